@@ -1,0 +1,137 @@
+#include "ado/Connection.h"
+
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUuid>
+
+#include "ado/ConnectionString.h"
+
+namespace platform::ado {
+
+namespace {
+
+QString errorText(const QSqlError& e) {
+  QString db = e.databaseText().trimmed();
+  QString drv = e.driverText().trimmed();
+  if (db.isEmpty()) return drv;
+  if (drv.isEmpty()) return db;
+  return db + " (" + drv + ")";
+}
+
+void setError(QString* error, const QString& text) {
+  if (error) *error = text;
+}
+
+}  // namespace
+
+QString useStatementCatalog(const QString& sql) {
+  static const QRegularExpression re(
+      R"(^\s*use\s+(\[(?:[^\]]|\]\])+\]|"(?:[^"]|"")+"|[^\s;\[\]"]+)\s*;?\s*$)",
+      QRegularExpression::CaseInsensitiveOption);
+  auto m = re.match(sql);
+  if (!m.hasMatch()) return QString();
+  QString name = m.captured(1);
+  if (name.startsWith('[')) return name.mid(1, name.size() - 2).replace("]]", "]");
+  if (name.startsWith('"')) return name.mid(1, name.size() - 2).replace("\"\"", "\"");
+  return name;
+}
+
+Connection::Connection() : name_("ado-" + QUuid::createUuid().toString(QUuid::WithoutBraces)) {}
+
+Connection::~Connection() {
+  close();
+  if (QSqlDatabase::contains(name_)) QSqlDatabase::removeDatabase(name_);
+}
+
+bool Connection::open(const QString& connectionString, QString* error) {
+  return openTarget(connectionString, QString(), error);
+}
+
+bool Connection::openTarget(const QString& connectionString, const QString& catalogOverride,
+                            QString* error) {
+  close();
+  PgTarget t = ConnectionString::parse(connectionString).target();
+  if (!catalogOverride.isEmpty())
+    t.database = catalogOverride.compare("master", Qt::CaseInsensitive) == 0 ? "postgres"
+                                                                           : catalogOverride;
+  {
+    QSqlDatabase db = QSqlDatabase::contains(name_) ? QSqlDatabase::database(name_, false)
+                                                    : QSqlDatabase::addDatabase("QPSQL", name_);
+    if (!db.isValid()) {
+      setError(error, "The PostgreSQL driver (QPSQL) is not available");
+      return false;
+    }
+    db.setHostName(t.host);
+    db.setPort(t.port);
+    db.setDatabaseName(t.database);
+    db.setUserName(t.user);
+    db.setPassword(t.password);
+    db.setConnectOptions(t.connectTimeoutSeconds > 0
+                             ? QString("connect_timeout=%1").arg(t.connectTimeoutSeconds)
+                             : QString());
+    if (!db.open()) {
+      setError(error, errorText(db.lastError()));
+      return false;
+    }
+  }
+  connectionString_ = connectionString;
+  if (commandTimeout_ > 0 && !setCommandTimeout(commandTimeout_, error)) {
+    close();
+    return false;
+  }
+  return true;
+}
+
+void Connection::close() {
+  if (QSqlDatabase::contains(name_)) {
+    QSqlDatabase db = QSqlDatabase::database(name_, false);
+    if (db.isOpen()) db.close();
+  }
+}
+
+bool Connection::isOpen() const {
+  return QSqlDatabase::contains(name_) && QSqlDatabase::database(name_, false).isOpen();
+}
+
+QSqlDatabase Connection::database() const { return QSqlDatabase::database(name_, false); }
+
+QString Connection::catalog() const {
+  return isOpen() ? database().databaseName() : QString();
+}
+
+bool Connection::execute(const QString& sql, QString* error) {
+  if (!isOpen()) {
+    setError(error, "The connection is not open");
+    return false;
+  }
+  const QString target = useStatementCatalog(sql);
+  if (!target.isEmpty()) {
+    const QString keep = connectionString_;
+    if (!openTarget(keep, target, error)) {
+      QString ignored;
+      openTarget(keep, QString(), &ignored);  // back to where the session was
+      return false;
+    }
+    return true;
+  }
+  QSqlQuery q(database());
+  if (!q.exec(sql)) {
+    setError(error, errorText(q.lastError()));
+    return false;
+  }
+  return true;
+}
+
+bool Connection::setCommandTimeout(int seconds, QString* error) {
+  commandTimeout_ = seconds < 0 ? 0 : seconds;
+  if (!isOpen()) return true;
+  QSqlQuery q(database());
+  if (!q.exec(QString("set statement_timeout = %1").arg(qint64(commandTimeout_) * 1000))) {
+    setError(error, errorText(q.lastError()));
+    return false;
+  }
+  return true;
+}
+
+}  // namespace platform::ado

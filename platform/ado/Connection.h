@@ -1,0 +1,52 @@
+#pragma once
+// An ADO connection over Qt SQL on PostgreSQL (driver QPSQL). Owns one
+// QSqlDatabase connection under a name of its own. Not copyable; use it on
+// the thread that opened it.
+
+#include <QSqlDatabase>
+#include <QString>
+
+namespace platform::ado {
+
+class Connection {
+ public:
+  Connection();
+  ~Connection();
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  // Opens the connection that an ADO connection string names; an open
+  // connection is closed first. False with the server's or driver's text.
+  bool open(const QString& connectionString, QString* error = nullptr);
+  void close();
+  bool isOpen() const;
+
+  // The string the connection was opened with (in ADO form).
+  const QString& connectionString() const { return connectionString_; }
+  // The database the session is in now.
+  QString catalog() const;
+  QSqlDatabase database() const;
+
+  // Runs one batch that returns no records. A batch that is only
+  // "use <catalog>" reopens the connection on that catalog, as the server's
+  // USE switches the session ("master" is the maintenance database).
+  bool execute(const QString& sql, QString* error = nullptr);
+
+  // Seconds a statement may run; 0 = no limit. Applies to the open session
+  // and to later ones.
+  bool setCommandTimeout(int seconds, QString* error = nullptr);
+
+ private:
+  bool openTarget(const QString& connectionString, const QString& catalogOverride,
+                  QString* error);
+
+  QString name_;
+  QString connectionString_;
+  int commandTimeout_ = 0;
+};
+
+// The catalog a batch switches to when it is a "use" statement ("use x",
+// "use [x]", "use \"x\"", with or without ";"); empty otherwise.
+QString useStatementCatalog(const QString& sql);
+
+}  // namespace platform::ado

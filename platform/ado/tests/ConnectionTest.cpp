@@ -1,0 +1,63 @@
+#include "ado/Connection.h"
+
+#include <gtest/gtest.h>
+
+#include <QSqlQuery>
+#include <QVariant>
+
+#include "TestServer.h"
+
+using platform::ado::Connection;
+
+namespace {
+
+TEST(AdoConnection, UseSwitchesTheSessionsCatalog) {
+  const QString name = platform::testing::uniqueDatabaseName("ado_use");
+  QString error;
+  ASSERT_TRUE(platform::testing::execOnServer("create database " + name, &error)) << error.toStdString();
+  Connection c;
+  ASSERT_TRUE(c.open(platform::testing::testServerConnection(), &error)) << error.toStdString();
+  EXPECT_EQ(c.catalog(), "postgres");
+  ASSERT_TRUE(c.execute("use [" + name + "]", &error)) << error.toStdString();
+  EXPECT_EQ(c.catalog(), name);
+  QSqlQuery q(c.database());
+  ASSERT_TRUE(q.exec("select current_database()") && q.next());
+  EXPECT_EQ(q.value(0).toString(), name);
+  ASSERT_TRUE(c.execute("use master", &error)) << error.toStdString();
+  EXPECT_EQ(c.catalog(), "postgres");
+  c.close();
+  platform::testing::dropDatabase(name);
+}
+
+TEST(AdoConnection, ErrorsCarryTheServersText) {
+  Connection c;
+  QString error;
+  ASSERT_TRUE(c.open(platform::testing::testServerConnection(), &error)) << error.toStdString();
+  EXPECT_FALSE(c.execute("select * from no_such_table_here", &error));
+  EXPECT_TRUE(error.contains("no_such_table_here")) << error.toStdString();
+  EXPECT_FALSE(c.execute("use no_such_database_here", &error));
+  EXPECT_TRUE(error.contains("no_such_database_here")) << error.toStdString();
+  EXPECT_TRUE(c.isOpen()) << "a failed use leaves the session where it was";
+  EXPECT_EQ(c.catalog(), "postgres");
+}
+
+TEST(AdoConnection, MissingServerIsAClearError) {
+  Connection c;
+  QString error;
+  EXPECT_FALSE(c.open("Provider=SQLOLEDB.1;Data Source=127.0.0.1,1;User ID=sa;Password=x;"
+                      "Connect Timeout=2",
+                      &error));
+  EXPECT_FALSE(error.isEmpty());
+  EXPECT_FALSE(c.isOpen());
+}
+
+TEST(AdoConnection, UseStatementForms) {
+  using platform::ado::useStatementCatalog;
+  EXPECT_EQ(useStatementCatalog("USE MonitorTrelm"), "MonitorTrelm");
+  EXPECT_EQ(useStatementCatalog("\n use [Monitor]]x] ;\n"), "Monitor]x");
+  EXPECT_EQ(useStatementCatalog("use \"a\"\"b\""), "a\"b");
+  EXPECT_EQ(useStatementCatalog("use x; drop table y"), "");
+  EXPECT_EQ(useStatementCatalog("select 1"), "");
+}
+
+}  // namespace
