@@ -34,11 +34,15 @@ std::string localTimeStamp() {
 
 int syslogPriority(std::uint16_t type) {
   switch (type) {
-    case EVENTLOG_ERROR_TYPE: return LOG_ERR;
+    case EVENTLOG_ERROR_TYPE:
+      return LOG_ERR;
     case EVENTLOG_WARNING_TYPE:
-    case EVENTLOG_AUDIT_FAILURE: return LOG_WARNING;
-    case EVENTLOG_AUDIT_SUCCESS: return LOG_NOTICE;
-    default: return LOG_INFO;
+    case EVENTLOG_AUDIT_FAILURE:
+      return LOG_WARNING;
+    case EVENTLOG_AUDIT_SUCCESS:
+      return LOG_NOTICE;
+    default:
+      return LOG_INFO;
   }
 }
 

@@ -90,10 +90,18 @@ std::string escapeField(const std::string& text) {
   for (char c : text) {
     const auto u = static_cast<unsigned char>(c);
     switch (c) {
-      case '\\': out += "\\\\"; break;
-      case '\t': out += "\\t"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
       default:
         if (u < 0x20 || u == 0x7F) {
           out += "\\x";
@@ -117,10 +125,18 @@ bool unescapeField(const std::string& field, std::string& text) {
     }
     if (++i >= field.size()) return false;
     switch (field[i]) {
-      case '\\': text += '\\'; break;
-      case 't': text += '\t'; break;
-      case 'n': text += '\n'; break;
-      case 'r': text += '\r'; break;
+      case '\\':
+        text += '\\';
+        break;
+      case 't':
+        text += '\t';
+        break;
+      case 'n':
+        text += '\n';
+        break;
+      case 'r':
+        text += '\r';
+        break;
       case 'x': {
         if (i + 2 >= field.size()) return false;
         int hi = hexValue(field[i + 1]);
@@ -130,7 +146,8 @@ bool unescapeField(const std::string& field, std::string& text) {
         i += 2;
         break;
       }
-      default: return false;
+      default:
+        return false;
     }
   }
   return true;
@@ -177,7 +194,8 @@ bool parseLine(const std::string& line, Entry& entry, std::string* error) {
     return fail(error, "string count does not match the fields");
   for (std::size_t i = 0; i < count; ++i) {
     std::string s;
-    if (!unescapeField(f[6 + i], s)) return fail(error, "bad escape in string " + std::to_string(i));
+    if (!unescapeField(f[6 + i], s))
+      return fail(error, "bad escape in string " + std::to_string(i));
     e.strings.push_back(std::move(s));
   }
   const std::string& hex = f.back();
@@ -211,8 +229,10 @@ ReadResult readLog(const std::string& source) {
     }
     Entry e;
     e.source = source;
-    if (parseLine(content.substr(start, nl - start), e)) r.entries.push_back(std::move(e));
-    else ++r.badLines;
+    if (parseLine(content.substr(start, nl - start), e))
+      r.entries.push_back(std::move(e));
+    else
+      ++r.badLines;
     start = nl + 1;
   }
   r.ok = true;

@@ -66,8 +66,8 @@ bool LockFile::lockWait(off_t byte, bool exclusive, int& err) {
 void LockFile::unlock(off_t byte) { setLock(fd_, F_OFD_SETLK, F_UNLCK, byte); }
 
 bool LockFile::writeText(const std::string& text, int& err) {
-  if (::ftruncate(fd_, 0) != 0 || ::pwrite(fd_, text.data(), text.size(), 0) !=
-                                       static_cast<ssize_t>(text.size())) {
+  if (::ftruncate(fd_, 0) != 0 ||
+      ::pwrite(fd_, text.data(), text.size(), 0) != static_cast<ssize_t>(text.size())) {
     err = errno;
     return false;
   }

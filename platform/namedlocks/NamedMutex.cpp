@@ -32,18 +32,17 @@ NamedMutex NamedMutex::create(const std::string& name, bool initialOwner) {
   m.name_ = name;
   auto state = std::make_unique<State>();
   State& s = *state;
-  const detail::OpenOutcome o =
-      detail::openObject(kKind, name, true, s.file, [&](int& err) {
-        if (!initialOwner) return true;
-        std::uint32_t slot = 0;
-        if (s.slot.take(0, slot, err) != WaitResult::acquired) {
-          if (err == 0) err = EAGAIN;
-          return false;
-        }
-        s.owner = std::this_thread::get_id();
-        s.depth = 1;
-        return true;
-      });
+  const detail::OpenOutcome o = detail::openObject(kKind, name, true, s.file, [&](int& err) {
+    if (!initialOwner) return true;
+    std::uint32_t slot = 0;
+    if (s.slot.take(0, slot, err) != WaitResult::acquired) {
+      if (err == 0) err = EAGAIN;
+      return false;
+    }
+    s.owner = std::this_thread::get_id();
+    s.depth = 1;
+    return true;
+  });
   m.lastError_ = o.lastError;
   m.error_ = o.error;
   if (o.ok) m.state_ = std::move(state);

@@ -58,7 +58,7 @@ class SlotSet {
   LockFile& file_;
   mutable std::mutex mutex_;
   std::condition_variable released_;
-  std::vector<bool> held_;        // guarded by mutex_
+  std::vector<bool> held_;       // guarded by mutex_
   bool blockingWaiter_ = false;  // guarded by mutex_: a thread sleeps in the kernel on slot 0
 };
 

@@ -31,7 +31,6 @@ std::string nativeProgramPath(const std::string& windowsProgram);
 // is looked up in PATH, with or without its ".exe") and spawns it. The other
 // arguments go through unchanged: the program maps its own paths when it
 // opens them.
-SpawnResult startCommandLine(std::string_view windowsCommandLine,
-                             const SpawnOptions& options = {});
+SpawnResult startCommandLine(std::string_view windowsCommandLine, const SpawnOptions& options = {});
 
 }  // namespace platform::process

@@ -66,7 +66,8 @@ std::vector<std::string> childEnvironment(
   for (char** e = environ; e != nullptr && *e != nullptr; ++e) env.emplace_back(*e);
   for (const auto& [name, value] : extra) {
     const std::string prefix = name + "=";
-    std::erase_if(env, [&](const std::string& v) { return v.compare(0, prefix.size(), prefix) == 0; });
+    std::erase_if(env,
+                  [&](const std::string& v) { return v.compare(0, prefix.size(), prefix) == 0; });
     env.push_back(prefix + value);
   }
   return env;
@@ -249,8 +250,8 @@ SpawnResult spawn(const std::vector<std::string>& argv, const SpawnOptions& opti
   std::vector<char*> envp = pointers(env);
   // glibc's posix_spawn returns only after the exec, and reports its failure.
   pid_t pid = -1;
-  if (int rc = posix_spawn(&pid, program.c_str(), &setup.actions, &setup.attr, argp.data(),
-                           envp.data());
+  if (int rc =
+          posix_spawn(&pid, program.c_str(), &setup.actions, &setup.attr, argp.data(), envp.data());
       rc != 0) {
     r.error = "cannot start " + program + ": " + systemText(rc);
     return r;

@@ -28,7 +28,7 @@ struct SpawnOptions {
   std::filesystem::path workingFolder;  // empty: the caller's
   // Added to the caller's environment, replacing a variable of the same name.
   std::vector<std::pair<std::string, std::string>> environment;
-  bool wait = false;                     // wait for the exit before returning
+  bool wait = false;  // wait for the exit before returning
   std::uint32_t waitTimeoutMs = kInfinite;
   // Descriptors the child gets as its standard input, output and error
   // (borrowed, dup'ed in the child); -1 inherits the caller's.

@@ -1,10 +1,9 @@
 #include "process/ProcessList.h"
 
 #include <dirent.h>
-#include <unistd.h>
-
 #include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>

@@ -1,5 +1,3 @@
-#include "eventlog/EventLog.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -10,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "eventlog/EventLog.h"
 #include "eventlog/EventLogReader.h"
 #include "process/Pipe.h"
 #include "process/Process.h"
@@ -48,8 +47,12 @@ struct RoundTrip {
 
 const RoundTrip kRoundTrips[] = {
     {EVENTLOG_ERROR_TYPE, 1, 1000, {"plain"}, {}},
-    {EVENTLOG_WARNING_TYPE, 2, 0xFFFFFFFF, {"tab\there", "line\nbreak\r\n", "back\\slash\\t"}, {0x00, 0x0a, 0xff}},
-    {EVENTLOG_INFORMATION_TYPE, 0, 7, {"\xD0\x9A\xD0\xB0\xD0\xBC\xD0\xB5\xD1\x80\xD0\xB0 3 \xD0\xBD\xD0\xB5 \xD0\xBE\xD1\x82\xD0\xB2\xD0\xB5\xD1\x87\xD0\xB0\xD0\xB5\xD1\x82"}, {}},
+    {EVENTLOG_WARNING_TYPE,
+     2,
+     0xFFFFFFFF,
+     {"tab\there", "line\nbreak\r\n", "back\\slash\\t"},
+     {0x00, 0x0a, 0xff}},
+    {EVENTLOG_INFORMATION_TYPE, 0, 7, {"Камера 3 не отвечает"}, {}},
     {EVENTLOG_AUDIT_SUCCESS, 65535, 1, {"", "", ""}, {0x09}},
     {EVENTLOG_AUDIT_FAILURE, 3, 2, {std::string("nul\0bell\a\x1b", 11), "\x7f"}, {}},
     {EVENTLOG_SUCCESS, 0, 0, {}, {}},
@@ -82,9 +85,19 @@ TEST(EventLog, EntriesComeBackAsWritten) {
 
 TEST(EventLog, RefusesSourceNamesThatAreNotPlainFileNames) {
   testing::TempRoot root;
-  const std::string refused[] = {"", ".", "..", "../escape", "a/b", "/etc/passwd", "a\\b",
-                                 "x..y", "tab\tname", "new\nline", std::string("nul\0x", 5),
-                                 "del\x7f", std::string(kMaxSourceBytes + 1, 's')};
+  const std::string refused[] = {"",
+                                 ".",
+                                 "..",
+                                 "../escape",
+                                 "a/b",
+                                 "/etc/passwd",
+                                 "a\\b",
+                                 "x..y",
+                                 "tab\tname",
+                                 "new\nline",
+                                 std::string("nul\0x", 5),
+                                 "del\x7f",
+                                 std::string(kMaxSourceBytes + 1, 's')};
   for (const std::string& source : refused) {
     EXPECT_FALSE(isValidSourceName(source)) << source;
     const Result r = reportEvent(source, EVENTLOG_ERROR_TYPE, 0, 1, {"x"});
@@ -97,7 +110,7 @@ TEST(EventLog, RefusesSourceNamesThatAreNotPlainFileNames) {
   for (const auto& entry : fs::recursive_directory_iterator(root.path()))
     EXPECT_TRUE(entry.is_directory()) << entry.path();
 
-  for (const std::string source : {"camrelay", "Monitor ZRN", "a.b", "x-y_z", "\xD0\xA1\xD0\xBB\xD1\x83\xD0\xB6\xD0\xB1\xD0\xB0"}) {
+  for (const std::string source : {"camrelay", "Monitor ZRN", "a.b", "x-y_z", "Служба"}) {
     EventSource s(source);
     ASSERT_TRUE(s.valid()) << s.error();
     EXPECT_TRUE(s.report(EVENTLOG_INFORMATION_TYPE, 0, 1, {"ok"}).ok) << source;
@@ -119,7 +132,7 @@ TEST(EventLog, SourceNamesMatchWithoutRegardToCase) {
 TEST(EventLog, CutsLongTexts) {
   testing::TempRoot root;
   std::string cyrillic;
-  while (cyrillic.size() < 3 * kMaxStringBytes) cyrillic += "\xD0\x96";  // "Ж"
+  while (cyrillic.size() < 3 * kMaxStringBytes) cyrillic += "Ж";
   const std::vector<std::string> many(kMaxStrings + 5, "s");
   const std::vector<std::uint8_t> data(kMaxDataBytes + 100, 0x5a);
   ASSERT_TRUE(reportEvent("Long", EVENTLOG_WARNING_TYPE, 0, 1, {cyrillic}, data).ok);
@@ -131,7 +144,7 @@ TEST(EventLog, CutsLongTexts) {
   const std::string& cut = r.entries[0].strings.at(0);
   EXPECT_LE(cut.size(), kMaxStringBytes);
   EXPECT_GT(cut.size(), kMaxStringBytes / 2);
-  const std::string ellipsis = "\xE2\x80\xA6";
+  const std::string ellipsis = "…";
   ASSERT_EQ(cut.substr(cut.size() - ellipsis.size()), ellipsis);
   const std::string body = cut.substr(0, cut.size() - ellipsis.size());
   EXPECT_EQ(body.size() % 2, 0u);  // whole characters only
@@ -183,9 +196,9 @@ TEST(EventLog, ProcessesAndThreadsAppendingAtOnceWriteWholeLines) {
   for (const char* tag : tags) {
     process::SpawnOptions options;
     options.stdinFd = start.readFd();
-    const auto r = process::spawn({WRITER_PATH, "Shared", tag, std::to_string(kPerThread),
-                                   std::to_string(kThreads)},
-                                  options);
+    const auto r = process::spawn(
+        {WRITER_PATH, "Shared", tag, std::to_string(kPerThread), std::to_string(kThreads)},
+        options);
     ASSERT_TRUE(r.ok) << r.error;
     writers.push_back(r.pid);
   }
@@ -210,8 +223,8 @@ TEST(EventLog, ProcessesAndThreadsAppendingAtOnceWriteWholeLines) {
     EXPECT_EQ(seq, expected);
     expected = seq + 1;
     const int t = std::stoi(e.strings[1]);
-    EXPECT_EQ(e.strings[3],
-              std::string(static_cast<std::size_t>(1000 + (seq * 37) % 3000), static_cast<char>('a' + t % 26)));
+    EXPECT_EQ(e.strings[3], std::string(static_cast<std::size_t>(1000 + (seq * 37) % 3000),
+                                        static_cast<char>('a' + t % 26)));
   }
   EXPECT_EQ(next.size(), std::size(tags) * kThreads);
   for (const auto& [key, count] : next) EXPECT_EQ(count, kPerThread) << key.first << key.second;

@@ -1,5 +1,3 @@
-#include "namedlocks/NamedMutex.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +10,7 @@
 #include <vector>
 
 #include "namedlocks/LockName.h"
+#include "namedlocks/NamedMutex.h"
 #include "namedlocks/NamedSemaphore.h"
 #include "process/Pipe.h"
 #include "process/Process.h"
@@ -78,10 +77,21 @@ class Holder {
 
 TEST(LockName, AwkwardNamesStayInsideTheLockFolder) {
   testing::TempRoot root;
-  const std::string names[] = {kRelayName, "Global\\ZelService", ".", "..", "../../etc/passwd",
-                               "a/b", "a\\b\\c", "%41", "A", "a", " ", "tab\tnew\nline",
-                               "\xD0\x9C\xD0\xBE\xD0\xBD\xD0\xB8\xD1\x82\xD0\xBE\xD1\x80",
-                               std::string(1000, 'x'), std::string(999, 'x') + "y"};
+  const std::string names[] = {kRelayName,
+                               "Global\\ZelService",
+                               ".",
+                               "..",
+                               "../../etc/passwd",
+                               "a/b",
+                               "a\\b\\c",
+                               "%41",
+                               "A",
+                               "a",
+                               " ",
+                               "tab\tnew\nline",
+                               "Монитор",
+                               std::string(1000, 'x'),
+                               std::string(999, 'x') + "y"};
   std::set<std::string> files;
   for (const std::string& name : names) {
     const std::string file = lockFileName("mutex", name);

@@ -17,9 +17,7 @@
 
 namespace {
 
-void say(const std::string& text) {
-  std::cout << text << std::endl;
-}
+void say(const std::string& text) { std::cout << text << std::endl; }
 
 template <typename Lock>
 int serve(Lock& lock) {
@@ -39,16 +37,21 @@ int main(int argc, char** argv) {
   if (argc > uidArg && ::setuid(static_cast<uid_t>(std::atoi(argv[uidArg]))) != 0) return 65;
   if (kind == "mutex") {
     NamedMutex m = NamedMutex::create(name, true);
-    if (!m.valid()) say("error " + std::to_string(m.lastError()));
-    else if (m.ownedByThisThread()) say("owned");
-    else say("exists " + std::to_string(m.lastError()));
+    if (!m.valid())
+      say("error " + std::to_string(m.lastError()));
+    else if (m.ownedByThisThread())
+      say("owned");
+    else
+      say("exists " + std::to_string(m.lastError()));
     return serve(m);
   }
   if (kind == "semaphore" && argc >= 4) {
     const auto max = static_cast<std::uint32_t>(std::atoi(argv[3]));
     NamedSemaphore s = NamedSemaphore::create(name, max, max);
-    if (!s.valid()) say("error " + std::to_string(s.lastError()));
-    else say(s.acquire(0) == WaitResult::acquired ? "acquired" : "busy");
+    if (!s.valid())
+      say("error " + std::to_string(s.lastError()));
+    else
+      say(s.acquire(0) == WaitResult::acquired ? "acquired" : "busy");
     return serve(s);
   }
   return 64;

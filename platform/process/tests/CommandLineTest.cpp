@@ -1,9 +1,9 @@
-#include "process/CommandLine.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "process/CommandLine.h"
 
 namespace platform::process {
 namespace {

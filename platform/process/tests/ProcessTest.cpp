@@ -1,5 +1,3 @@
-#include "process/Process.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +10,7 @@
 
 #include "process/CommandLine.h"
 #include "process/Pipe.h"
+#include "process/Process.h"
 #include "process/ProcessList.h"
 #include "testing/TempRoot.h"
 
@@ -41,8 +40,8 @@ fs::path copyProbe(const fs::path& to) {
 }
 
 const std::vector<std::string> kAwkwardArguments = {
-    "a;b", "$(touch pwned)", "`id`", "with  blanks", "\"quoted\"", "'single'", "*",
-    "back\\slash\\", "", "line\nbreak", "|&>", "\xD0\x9F\xD1\x80\xD0\xB8", "%PATH%"};
+    "a;b", "$(touch pwned)", "`id`", "with  blanks", "\"quoted\"", "'single'", "*", "back\\slash\\",
+    "",    "line\nbreak",    "|&>",  "При",          "%PATH%"};
 
 TEST(Spawn, EachArgumentArrivesLiterally) {
   testing::TempRoot root;
@@ -160,11 +159,16 @@ TEST(ProcessList, ImageNamesMatchAsOnWindows) {
     bool match;
   };
   const Case cases[] = {
-      {"relay", "relay", true},          {"relay", "RELAY.EXE", true},
-      {"Relay.exe", "relay", true},      {"/opt/zrn/bin/relay", "relay.exe", true},
-      {"c:\\bin\\Relay.EXE", "relay", true}, {"relay", "c:\\bin\\relay.exe", true},
-      {"relay2", "relay", false},        {"relay", "relay.com", false},
-      {"relay.exe.exe", "relay", false}, {"", "", false},
+      {"relay", "relay", true},
+      {"relay", "RELAY.EXE", true},
+      {"Relay.exe", "relay", true},
+      {"/opt/zrn/bin/relay", "relay.exe", true},
+      {"c:\\bin\\Relay.EXE", "relay", true},
+      {"relay", "c:\\bin\\relay.exe", true},
+      {"relay2", "relay", false},
+      {"relay", "relay.com", false},
+      {"relay.exe.exe", "relay", false},
+      {"", "", false},
   };
   for (const Case& c : cases)
     EXPECT_EQ(imageNameMatches(c.name, c.image), c.match) << c.name << " / " << c.image;
@@ -186,7 +190,8 @@ TEST(ProcessList, FindsARunningProgramByImageNameUntilItEnds) {
   std::string line;
   ASSERT_TRUE(out.readLine(line, kPatienceMs));
 
-  for (const std::string& image : {stem, stem + ".EXE", "zrnprobefind" + std::to_string(::getpid())})
+  for (const std::string& image :
+       {stem, stem + ".EXE", "zrnprobefind" + std::to_string(::getpid())})
     EXPECT_EQ(findByImageName(image), std::vector<pid_t>{r.pid}) << image;
   EXPECT_TRUE(findByImageName(stem + "x").empty());
 
@@ -212,7 +217,8 @@ TEST(StartCommandLine, MapsAWindowsProgramPathAndSplitsTheArguments) {
   ASSERT_TRUE(r.ok) << r.error;
   EXPECT_EQ(r.exit.exitCode, 0);
   const std::vector<std::string> got = readRecord(out);
-  const std::vector<std::string> want = {"a b", "c;d", "$(x)", "*", "say \"hi\"", "c:\\data\\x.ini"};
+  const std::vector<std::string> want = {"a b", "c;d",        "$(x)",
+                                         "*",   "say \"hi\"", "c:\\data\\x.ini"};
   ASSERT_EQ(got.size(), 2 + want.size());
   EXPECT_EQ(std::vector<std::string>(got.begin() + 2, got.end()), want);
 }
