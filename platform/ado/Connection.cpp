@@ -76,6 +76,12 @@ bool Connection::openTarget(const QString& connectionString, const QString& cata
     }
   }
   connectionString_ = connectionString;
+  {
+    // Notices ("… does not exist, skipping") are not errors and would only
+    // reach the terminal.
+    QSqlQuery q(database());
+    q.exec("set client_min_messages = warning");
+  }
   if (commandTimeout_ > 0 && !setCommandTimeout(commandTimeout_, error)) {
     close();
     return false;
