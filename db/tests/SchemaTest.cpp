@@ -130,7 +130,7 @@ TEST_F(SchemaTest, EveryTableAndViewHasItsColumns) {
         EXPECT_TRUE(have.contains(c.toLower())) << r.name << "." << c.toStdString();
     }
   }
-  // The spec's names work unquoted, in any case.
+  // The names as the console writes them work unquoted, in any case.
   exec("select BaseState, ClientVersion, isCenterLoader from SYS_CONSTANT");
   EXPECT_EQ(scalar("select count(*) from pg_indexes where indexname = 'k_fa' "
                    "and tablename = 'fail_cause'").toInt(), 1);
