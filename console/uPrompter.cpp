@@ -1,0 +1,70 @@
+#include "uPrompter.h"
+
+namespace {
+
+TScriptedPrompter& defaultPrompter() {
+  static TScriptedPrompter p;
+  return p;
+}
+
+TPrompter* gPrompter = nullptr;
+
+TModalResult firstButton(int buttons) {
+  const std::pair<int, TModalResult> order[] = {
+      {mbYes, TModalResult::Yes},         {mbOK, TModalResult::OK},
+      {mbNo, TModalResult::No},           {mbCancel, TModalResult::Cancel},
+      {mbAbort, TModalResult::Abort},     {mbRetry, TModalResult::Retry},
+      {mbIgnore, TModalResult::Ignore},   {mbAll, TModalResult::All},
+      {mbNoToAll, TModalResult::NoToAll}, {mbYesToAll, TModalResult::YesToAll},
+  };
+  for (const auto& [flag, result] : order)
+    if (buttons & flag) return result;
+  return TModalResult::None;
+}
+
+}  // namespace
+
+TPrompter& prompter() { return gPrompter ? *gPrompter : defaultPrompter(); }
+
+void setPrompter(TPrompter* p) { gPrompter = p; }
+
+QStringList TScriptedPrompter::messageTexts() const {
+  QStringList out;
+  for (const Asked& a : asked_)
+    if (a.what == Asked::Message) out << a.text;
+  return out;
+}
+
+void TScriptedPrompter::clear() {
+  messages_.clear();
+  inputs_.clear();
+  folders_.clear();
+  asked_.clear();
+}
+
+TModalResult TScriptedPrompter::message(TMsgKind kind, const QString& text, int buttons) {
+  asked_.push_back({Asked::Message, kind, text, buttons});
+  if (messages_.empty()) return firstButton(buttons);
+  TModalResult r = messages_.front();
+  messages_.pop_front();
+  return r;
+}
+
+bool TScriptedPrompter::input(const QString&, const QString& prompt, QString& value,
+                              const QString&) {
+  asked_.push_back({Asked::Input, TMsgKind::Custom, prompt, 0});
+  if (inputs_.empty()) return false;
+  const bool answered = !inputs_.front().isNull();
+  if (answered) value = inputs_.front();
+  inputs_.pop_front();
+  return answered;
+}
+
+std::optional<QString> TScriptedPrompter::selectFolder(const QString& start) {
+  asked_.push_back({Asked::Folder, TMsgKind::Custom, start, 0});
+  if (folders_.empty()) return std::nullopt;
+  const QString v = folders_.front();
+  folders_.pop_front();
+  if (v.isNull()) return std::nullopt;
+  return v;
+}
