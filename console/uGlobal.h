@@ -38,6 +38,7 @@ struct TConsoleGlobals {
   QString ExeFolder;   // the program's folder, native, with a trailing "/"
   QString LogBase;     // the program's full path without its extension
   QStringList NetSendHosts;
+  QString RequestFolder;  // folder of the service-request files
   QString PersonName = "Admin";
   std::array<int, 4> PanelPositions{};
   bool ArchiveForbidden = false;
