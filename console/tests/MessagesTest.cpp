@@ -1,0 +1,95 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QWidget>
+#include <memory>
+#include <vector>
+
+#include "MessageProbe.h"
+#include "uFormBroadcast.h"
+#include "uGlobal.h"
+#include "uMessages.h"
+#include "uProc.h"
+
+namespace {
+
+TEST(WinMessages, APostedMessageArrivesWithItsArguments) {
+  TMessageProbe probe;
+  PostWinMessage(&probe, WinMsg::kMsg403, 17, -5);
+  EXPECT_TRUE(probe.received.empty()) << "posted, not sent";
+  QCoreApplication::sendPostedEvents(&probe);
+  ASSERT_EQ(probe.received.size(), 1u);
+  EXPECT_EQ(probe.received[0].msg, 0x403);
+  EXPECT_EQ(probe.received[0].wParam, 17u);
+  EXPECT_EQ(probe.received[0].lParam, -5);
+}
+
+TEST(WinMessages, PostToAllFormsReachesEveryTopLevelWidget) {
+  TMessageProbe shown;
+  TMessageProbe hidden;
+  QWidget child(&shown);  // not a form of its own
+  shown.show();
+  const int posted = PostToAllForms(WinMsg::kFiltersChanged, 2, 3);
+  QCoreApplication::sendPostedEvents();
+  EXPECT_GE(posted, 2);
+  for (TMessageProbe* p : {&shown, &hidden}) {
+    ASSERT_EQ(p->count(0x40E), 1);
+    EXPECT_EQ(p->received[0].wParam, 2u);
+    EXPECT_EQ(p->received[0].lParam, 3);
+  }
+}
+
+class MdiTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    main_.setCentralWidget(area_);
+    main_.show();
+  }
+  QMainWindow main_;
+  QMdiArea* area_ = new QMdiArea(&main_);
+};
+
+TEST_F(MdiTest, GlbMakesTheFormAChildAndShowsItNormal) {
+  auto* form = new QWidget;
+  QMdiSubWindow* sub = area_->addSubWindow(form);
+  sub->showMinimized();
+  Glb::ShowAsMDIChild(form);
+  EXPECT_FALSE(sub->isMinimized());
+  EXPECT_TRUE(form->isVisible());
+
+  auto* loose = new QWidget;
+  Glb::ShowAsMDIChild(loose);
+  ASSERT_NE(qobject_cast<QMdiSubWindow*>(loose->parentWidget()), nullptr);
+  EXPECT_EQ(area_->subWindowList().size(), 2);
+  EXPECT_TRUE(loose->isVisible());
+}
+
+TEST_F(MdiTest, CPrHidesChildrenWhoseFormIsHiddenAndSkipsModalForms) {
+  auto* hiddenForm = new QWidget;
+  QMdiSubWindow* hiddenSub = area_->addSubWindow(hiddenForm);
+  hiddenSub->show();
+  hiddenForm->hide();
+  auto* form = new QWidget;
+  CPr::ShowAsMDIChild(form);
+  EXPECT_TRUE(form->isVisible());
+  EXPECT_FALSE(hiddenSub->isVisible());
+
+  auto* modal = new QWidget;
+  modal->setWindowModality(Qt::ApplicationModal);
+  CPr::ShowAsMDIChild(modal);
+  EXPECT_EQ(modal->parentWidget(), nullptr);
+  EXPECT_FALSE(modal->isVisible());
+  delete modal;
+}
+
+TEST(MdiWithoutMainWindow, TheFormIsShownOnItsOwn) {
+  QWidget form;
+  Glb::ShowAsMDIChild(&form);
+  EXPECT_TRUE(form.isVisible());
+  EXPECT_TRUE(form.isWindow());
+}
+
+}  // namespace

@@ -1,0 +1,27 @@
+#pragma once
+// The prompter of the running console: real message boxes, the masked input
+// box and the folder dialog, with the translated captions and buttons of
+// dialogTexts(). Made and installed by the program after the application
+// object exists; the program owns it. GUI thread.
+
+#include "uPrompter.h"
+
+class QWidget;
+
+class TWidgetPrompter : public TPrompter {
+ public:
+  // Boxes are shown over parent (nullptr: the active window).
+  explicit TWidgetPrompter(QWidget* parent = nullptr) : parent_(parent) {}
+
+  TModalResult message(TMsgKind kind, const QString& text, int buttons) override;
+  bool input(const QString& caption, const QString& prompt, QString& value,
+             const QString& mask) override;
+  // start and the answer in Windows form when they lie on the stand-in
+  // machine's drives.
+  std::optional<QString> selectFolder(const QString& start) override;
+
+ private:
+  QWidget* owner() const;
+
+  QWidget* parent_;
+};
