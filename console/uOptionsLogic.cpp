@@ -98,7 +98,9 @@ std::optional<QString> TOptionsLogic::AcceptFolder(const QString& chosen) {
     Glb::ShowFail(FormatText(Txt(491), {chosen}));
     return std::nullopt;
   }
-  if (!folder.endsWith('\\')) folder += '\\';
+  // A native folder (outside the stand-in root) takes the native separator.
+  const QChar separator = folder.startsWith('/') ? QChar('/') : QChar('\\');
+  if (!folder.endsWith(separator)) folder += separator;
   return folder;
 }
 
