@@ -1,5 +1,6 @@
 #include "sealkit/MachineKey.h"
 
+#include <cryptopp/osrng.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,8 +9,6 @@
 #include <cstdio>
 #include <system_error>
 #include <vector>
-
-#include <cryptopp/osrng.h>
 
 #include "sealkit/Sealkit.h"
 
@@ -172,8 +171,8 @@ Create createKeyFile(const fs::path& file, SecByteBlock& key, std::string* error
   ::unlink(temp.c_str());
   if (linked != 0) {
     if (linkErrno == EEXIST) return Create::Exists;
-    setError(error, "sealkit: cannot create key file " + file.string() + ": " +
-                        systemText(linkErrno));
+    setError(error,
+             "sealkit: cannot create key file " + file.string() + ": " + systemText(linkErrno));
     return Create::Failed;
   }
   key.swap(fresh);

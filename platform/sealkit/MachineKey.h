@@ -3,11 +3,11 @@
 // creates a new one without ever overwriting a file that is there. Internal to
 // platform_sealkit. Thread: any.
 
+#include <cryptopp/secblock.h>
+
 #include <filesystem>
 #include <optional>
 #include <string>
-
-#include <cryptopp/secblock.h>
 
 namespace platform::sealkit::detail {
 

@@ -1,12 +1,12 @@
 #include "sealkit/Sealkit.h"
 
-#include <exception>
-
 #include <cryptopp/aes.h>
 #include <cryptopp/base64.h>
 #include <cryptopp/filters.h>
 #include <cryptopp/gcm.h>
 #include <cryptopp/osrng.h>
+
+#include <exception>
 
 #include "machine/Machine.h"
 #include "registry/RegKey.h"
@@ -65,8 +65,8 @@ std::optional<std::string> fromBase64(std::string_view text) {
 // "SK<digits>:" names a version; anything else is not a sealed text at all.
 std::string versionError(std::string_view cipher) {
   const std::size_t colon = cipher.find(':');
-  bool versioned = cipher.size() > 2 && cipher.substr(0, 2) == "SK" && colon != std::string_view::npos &&
-                   colon > 2 && colon <= 8;
+  bool versioned = cipher.size() > 2 && cipher.substr(0, 2) == "SK" &&
+                   colon != std::string_view::npos && colon > 2 && colon <= 8;
   for (std::size_t i = 2; versioned && i < colon; ++i)
     versioned = cipher[i] >= '0' && cipher[i] <= '9';
   if (versioned)

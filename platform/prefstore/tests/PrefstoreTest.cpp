@@ -1,11 +1,10 @@
-#include "prefstore/Prefstore.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "eventlog/EventLogReader.h"
+#include "prefstore/Prefstore.h"
 #include "registry/RegKey.h"
 #include "testing/TempRoot.h"
 

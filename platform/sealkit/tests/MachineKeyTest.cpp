@@ -58,8 +58,7 @@ TEST(MachineKey, IsCreatedOwnerOnlyAndReused) {
   EXPECT_EQ(decrypts(*first), "Password=hunter2");
   EXPECT_EQ(decrypts(*second), "Password=hunter2");
   // Only the key: no temporary file is left behind.
-  EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator()),
-            1);
+  EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator()), 1);
 }
 
 TEST(MachineKey, IsRefusedWhenOpenToGroupOrOthersAndLeftAsItIs) {
@@ -83,8 +82,8 @@ TEST(MachineKey, IsRefusedWhenOpenToGroupOrOthersAndLeftAsItIs) {
 }
 
 TEST(MachineKey, IsRefusedWhenOfTheWrongSizeAndLeftAsItIs) {
-  for (std::size_t size : {std::size_t{0}, std::size_t{16}, kKeyBytes - 1, kKeyBytes + 1,
-                           std::size_t{4096}}) {
+  for (std::size_t size :
+       {std::size_t{0}, std::size_t{16}, kKeyBytes - 1, kKeyBytes + 1, std::size_t{4096}}) {
     testing::TempRoot root;
     const fs::path file = defaultKeyFile(root);
     const std::string data(size, '\x5a');
@@ -132,8 +131,8 @@ TEST(MachineKey, ProcessesRacingToCreateItEndWithOneKey) {
         if (::read(start[0], &byte, 1) != 0) ::_exit(2);
         const auto sealed = encrypts("child " + std::to_string(c));
         if (!sealed) ::_exit(3);
-        const bool sent = ::write(out[1], sealed->data(), sealed->size()) ==
-                          static_cast<ssize_t>(sealed->size());
+        const bool sent =
+            ::write(out[1], sealed->data(), sealed->size()) == static_cast<ssize_t>(sealed->size());
         ::_exit(sent ? 0 : 4);
       }
       ::close(out[1]);
@@ -146,7 +145,8 @@ TEST(MachineKey, ProcessesRacingToCreateItEndWithOneKey) {
     for (int c = 0; c < kChildren; ++c) {
       std::string sealed;
       char buffer[512];
-      for (ssize_t n; (n = ::read(outputs[c], buffer, sizeof buffer)) > 0;) sealed.append(buffer, n);
+      for (ssize_t n; (n = ::read(outputs[c], buffer, sizeof buffer)) > 0;)
+        sealed.append(buffer, n);
       ::close(outputs[c]);
       int status = 0;
       ASSERT_EQ(::waitpid(children[c], &status, 0), children[c]);

@@ -1,5 +1,3 @@
-#include "sealkit/Sealkit.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -8,6 +6,7 @@
 #include <vector>
 
 #include "registry/RegKey.h"
+#include "sealkit/Sealkit.h"
 #include "testing/TempRoot.h"
 
 namespace platform::sealkit {

@@ -1,5 +1,3 @@
-#include "zelkolvex/Zelkolvex.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,6 +5,7 @@
 
 #include "eventlog/EventLogReader.h"
 #include "testing/TempRoot.h"
+#include "zelkolvex/Zelkolvex.h"
 
 namespace platform::zelkolvex {
 namespace {
@@ -34,8 +33,8 @@ TEST(Zelkolvex, ZelConnectSucceedsAndLogsEachCall) {
     const eventlog::Entry& entry = log.entries[i];
     EXPECT_EQ(entry.type, eventlog::EVENTLOG_INFORMATION_TYPE);
     EXPECT_EQ(entry.eventId, kZelConnectEventId);
-    EXPECT_EQ(entry.strings, (std::vector<std::string>{"ZelConnect", kCalls[i].host,
-                                                       kCalls[i].port, kCalls[i].text}));
+    EXPECT_EQ(entry.strings, (std::vector<std::string>{"ZelConnect", kCalls[i].host, kCalls[i].port,
+                                                       kCalls[i].text}));
   }
 }
 
