@@ -135,6 +135,8 @@ void TfUpdate::closeEvent(QCloseEvent* event) {
   // Closing while the countdown runs is a refusal; only the data module
   // closes the window for good.
   if (state_ == Waiting) decided(Refused);
-  if (state_ == Finished) event->accept();
-  else event->ignore();
+  if (state_ == Finished)
+    event->accept();
+  else
+    event->ignore();
 }

@@ -129,8 +129,9 @@ class BaseTest : public ::testing::Test {
                             : prefix == QString("aed") ? "atm_ext_desc"
                                                        : "atm_decis_type";
       if (scalar("select to_regclass('" + table + "') is not null") != "true") continue;
-      text += "|" + scalar(QString("select string_agg(%1_id || %1_name, ',' order by %1_id) from %2")
-                               .arg(prefix, table));
+      text +=
+          "|" + scalar(QString("select string_agg(%1_id || %1_name, ',' order by %1_id) from %2")
+                           .arg(prefix, table));
     }
     return text;
   }
@@ -166,7 +167,7 @@ TEST_F(BaseTest, CompareVersionsTable) {
     const char* a;
     const char* b;
     bool lower;
-  } cases[] = {{"1.1.5", "1.1.5", false}, {"1.1.4", "1.1.5", true}, {"1.1.5", "1.1.4", false},
+  } cases[] = {{"1.1.5", "1.1.5", false}, {"1.1.4", "1.1.5", true},  {"1.1.5", "1.1.4", false},
                {"1.1.5", "1.2", true},    {"1.1.5", "1.1.10", true}, {"1.1", "1.1.0", false},
                {"1.1", "1.1.1", true},    {"1.1.5", "1.1", false},   {"2", "10", true},
                {"1.1.5", " 1.1.6", true}};
@@ -191,23 +192,44 @@ TEST_F(BaseTest, CheckVersionTable) {
   const QString newer = "Fail\tFailure to comply with version compatibility updates";
   const QString text729 = FormatText(Txt(729), {"1.1.4", "1.1.5"});
   const Case cases[] = {
-      {"1.1", true, false, 1, 8,
+      {"1.1",
+       true,
+       false,
+       1,
+       8,
        {lead, "Database compatibility version: 1.1", "Updating " + stepText("1.1", "1.1.2"),
         "update sys_constant set ClientVersion='1.1.2'", "Updating " + stepText("1.1.2", "1.1.3"),
         "Updating " + stepText("1.1.3", "1.1.4"), "update sys_constant set ClientVersion='1.1.4'",
         "Update to version 1.1.4 completed"},
-       text729, "1.1.4"},
-      {"1.1.2", false, false, 1, 2,
+       text729,
+       "1.1.4"},
+      {"1.1.2",
+       false,
+       false,
+       1,
+       2,
        {lead, "Updating " + stepText("1.1.2", "1.1.3"), "Update to version 1.1.4 completed"},
-       text729, "1.1.4"},
-      {"1.1.4", false, false, 1, 0,
+       text729,
+       "1.1.4"},
+      {"1.1.4",
+       false,
+       false,
+       1,
+       0,
        {lead, "Database compatibility version: 1.1.4", "Update to version 1.1.4 completed"},
-       text729, "1.1.4"},
+       text729,
+       "1.1.4"},
       {" 1.1.5 ", false, true, 0, 0, {lead, "Update not required."}, "", " 1.1.5 "},
       {"1.2", false, true, 0, 0, {lead, "Database compatibility version: 1.2", newer}, "", "1.2"},
       {"1.1.10", false, true, 0, 0, {lead, newer}, "", "1.1.10"},
-      {"1.x", false, false, 0, 0, {lead, "Database compatibility version: 1.x"},
-       FormatText(Txt(812), {"'x' is not a valid integer value"}), "1.x"},
+      {"1.x",
+       false,
+       false,
+       0,
+       0,
+       {lead, "Database compatibility version: 1.x"},
+       FormatText(Txt(812), {"'x' is not a valid integer value"}),
+       "1.x"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stored);
@@ -244,16 +266,15 @@ TEST_F(BaseTest, AFullRunLogsEveryStatementAndShowsItsSteps) {
   int steps = 0;
   QString message;
   EXPECT_FALSE(dm_.CheckVersion(steps, message));
-  EXPECT_EQ(record_.steps,
-            QStringList({stepText("1.1", "1.1.2"), stepText("1.1.2", "1.1.3"),
-                         stepText("1.1.3", "1.1.4")}));
-  EXPECT_EQ(record_.progress, 14 + 2 + 2);  // 1 + 3 x 4 + version; column + version; batch + version
+  EXPECT_EQ(record_.steps, QStringList({stepText("1.1", "1.1.2"), stepText("1.1.2", "1.1.3"),
+                                        stepText("1.1.3", "1.1.4")}));
+  EXPECT_EQ(record_.progress,
+            14 + 2 + 2);  // 1 + 3 x 4 + version; column + version; batch + version
   const QStringList lines = logLines();
   EXPECT_EQ(lines.filter("create table if not exists atm_").size(), 3);
   EXPECT_EQ(lines.filter("update sys_constant set ClientVersion=").size(), 3);
   // The lock was let go: another session takes it at once.
-  EXPECT_EQ(scalar("select pg_try_advisory_lock(hashtext('TMTrelmUpdate_" + name_ + "'))"),
-            "true");
+  EXPECT_EQ(scalar("select pg_try_advisory_lock(hashtext('TMTrelmUpdate_" + name_ + "'))"), "true");
   exec("select pg_advisory_unlock(hashtext('TMTrelmUpdate_" + name_ + "'))");
 }
 
@@ -275,10 +296,10 @@ TEST_F(BaseTest, RefusingLeavesTheSchemaAsItWas) {
 
 TEST_F(BaseTest, ALockHeldElsewhereStopsTheUpdateBeforeAnyStep) {
   EXPECT_EQ(dm_.UpdateLockName(), "TMTrelmUpdate_" + name_);
+  EXPECT_EQ(TdmBase().UpdateLockName(), "TMTrelmUpdate_");  // no catalog
   exec(kBackTo11);
   const QString before = snapshot();
-  ASSERT_EQ(scalar("select pg_try_advisory_lock(hashtext('TMTrelmUpdate_" + name_ + "'))"),
-            "true");
+  ASSERT_EQ(scalar("select pg_try_advisory_lock(hashtext('TMTrelmUpdate_" + name_ + "'))"), "true");
   int steps = -1;
   QString message;
   EXPECT_FALSE(dm_.CheckVersion(steps, message));
@@ -319,8 +340,9 @@ TEST_F(BaseTest, EachStepRunTwiceChangesNothingTheSecondTime) {
 
 TEST_F(BaseTest, UpdateTo114WithItsRowsPresentOnlyMovesTheVersion) {
   exec(kBackTo11);
-  exec(QString::fromUtf8("insert into hardware_type (ht_id, name) values (263, 'a'), (264, 'b'), "
-                         "(265, 'c')"));
+  exec(
+      QString::fromUtf8("insert into hardware_type (ht_id, name) values (263, 'a'), (264, 'b'), "
+                        "(265, 'c')"));
   setVersion("1.1.3");
   const QString before = snapshot();
   TUpdateRun run{"1.1.3", 0, {}};

@@ -7,8 +7,8 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "ui18n.h"
 #include "uUpdate.h"
+#include "ui18n.h"
 
 namespace {
 
@@ -83,13 +83,17 @@ TEST_F(UpdateWindowTest, RefusalByButtonOrByClosingAtAnySecond) {
     QTimer* timer = child<QTimer>(w, "tmApply");
     QObject::connect(timer, &QTimer::timeout, &w, [&] {
       if (++ticks != c.ticksFirst) return;
-      if (c.byButton) child<QPushButton>(w, "btCancel")->click();
-      else w.close();
+      if (c.byButton)
+        child<QPushButton>(w, "btCancel")->click();
+      else
+        w.close();
     });
     if (c.ticksFirst == 0)
       QTimer::singleShot(0, &w, [&] {
-        if (c.byButton) child<QPushButton>(w, "btCancel")->click();
-        else w.close();
+        if (c.byButton)
+          child<QPushButton>(w, "btCancel")->click();
+        else
+          w.close();
       });
     EXPECT_EQ(w.WaitForDecision("1.1.4 до 1.1.5"), TUpdatePrompt::Refused);
     EXPECT_EQ(w.State(), 1);
