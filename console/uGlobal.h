@@ -39,6 +39,12 @@ struct TConsoleGlobals {
   QString LogBase;     // the program's full path without its extension
   QStringList NetSendHosts;
   QString RequestFolder;  // folder of the service-request files
+  QString VersionText;
+  QString UserName = "nologin";
+  QString ConnectionString;  // in clear; never logged, stored or shown
+  QString StoredConnection;  // as read from the registry (enciphered)
+  QString HostFolder;        // the video host's folder, Windows form, trailing "\"
+  QDateTime OpenEndDate;
   QString PersonName = "Admin";
   std::array<int, 4> PanelPositions{};
   bool ArchiveForbidden = false;

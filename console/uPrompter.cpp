@@ -44,7 +44,9 @@ void TScriptedPrompter::clear() {
 
 TModalResult TScriptedPrompter::message(TMsgKind kind, const QString& text, int buttons) {
   asked_.push_back({Asked::Message, kind, text, buttons});
-  if (messages_.empty()) return firstButton(buttons);
+  // A box with one button asks nothing: it takes no scripted answer.
+  const bool single = buttons != 0 && (buttons & (buttons - 1)) == 0;
+  if (single || messages_.empty()) return firstButton(buttons);
   TModalResult r = messages_.front();
   messages_.pop_front();
   return r;

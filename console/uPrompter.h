@@ -60,7 +60,8 @@ class TScriptedPrompter : public TPrompter {
     int buttons = 0;
   };
 
-  // Answers used in order; when they run out a message gets its first
+  // Answers used in order by the boxes with more than one button (a box
+  // with one button is answered with it); when they run out a message gets its first
   // button of Yes/OK/... order, an input is cancelled, a folder is cancelled.
   void answerMessage(TModalResult r) { messages_.push_back(r); }
   // nullopt answers Cancel.
