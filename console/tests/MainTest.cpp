@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include <QDate>
+#include <QFileInfo>
+#include <QWidget>
+
+#include "namedlocks/NamedMutex.h"
+#include "process/Process.h"
+#include "registry/RegKey.h"
+#include "testing/TempRoot.h"
+#include "uBase.h"
+#include "uGlobal.h"
+#include "uMain.h"
+#include "uWindowPositions.h"
+
+namespace reg = platform::registry;
+
+namespace {
+
+class TCoreRunning : public TWindowFinder {
+ public:
+  bool TopLevelWindowExists(const QString& title) const override { return title == "core"; }
+};
+
+TEST(MainTest, SecondInstanceEndsAtOnceWithoutALog) {
+  platform::testing::TempRoot root;
+  auto held = platform::locks::NamedMutex::create(
+      "CAMRELAY_M-{44E678F7-DA79-11d3-9FE9-006067718D04}", true);
+  ASSERT_TRUE(held.valid());
+  const QString log = QFileInfo(ZRN_CAMRELAY_M).absolutePath() + "/camrelay_m_" +
+                      QString::number(QDate::currentDate().month()) + ".log";
+  const QFileInfo before(log);
+  const qint64 sizeBefore = before.exists() ? before.size() : -1;
+
+  platform::process::SpawnOptions options;
+  options.environment = {{"QT_QPA_PLATFORM", "offscreen"}};
+  auto child = platform::process::spawn({ZRN_CAMRELAY_M}, options);
+  ASSERT_TRUE(child) << child.error;
+  auto exit = platform::process::waitForExit(child.pid, 20000);
+  if (exit.state != platform::process::WaitState::exited) platform::process::terminate(child.pid);
+  ASSERT_EQ(exit.state, platform::process::WaitState::exited);
+  EXPECT_EQ(exit.exitCode, 0);
+  const QFileInfo after(log);
+  EXPECT_EQ(after.exists() ? after.size() : -1, sizeBefore);
+}
+
+TEST(MainTest, CloseRefusedWhileCoreRunsUnlessQuitRequested) {
+  platform::testing::TempRoot root;
+  Glb::InitGlobals(QString::fromStdString((root.path() / "camrelay_m").string()));
+  TdmBase dm;
+  TCoreRunning core;
+  TfMain fMain(dm, &core);
+  EXPECT_EQ(fMain.objectName(), "fMain");
+  EXPECT_EQ(fMain.windowTitle(), "Монитор ЗРН");
+  EXPECT_FALSE(fMain.FormCloseQuery());
+  EXPECT_FALSE(fMain.close());
+  fMain.setQuitRequested(true);
+  EXPECT_TRUE(fMain.FormCloseQuery());
+  EXPECT_TRUE(fMain.close());
+}
+
+TEST(MainTest, DefaultFinderSeesThisProcessesCoreWindow) {
+  platform::testing::TempRoot root;
+  Glb::InitGlobals(QString::fromStdString((root.path() / "camrelay_m").string()));
+  TdmBase dm;
+  TfMain fMain(dm);
+  EXPECT_TRUE(fMain.FormCloseQuery());
+  QWidget coreWindow;
+  coreWindow.setWindowTitle("core");
+  EXPECT_FALSE(fMain.FormCloseQuery());
+}
+
+TEST(MainTest, ArchiveSearchIsDisabled) {
+  platform::testing::TempRoot root;
+  Glb::InitGlobals(QString::fromStdString((root.path() / "camrelay_m").string()));
+  TdmBase dm;
+  TfMain fMain(dm);
+  auto* arc = fMain.findChild<QAction*>("aArcSearch");
+  ASSERT_NE(arc, nullptr);
+  EXPECT_FALSE(arc->isEnabled());
+  EXPECT_NE(fMain.findChild<QAction*>("miConnect"), nullptr);
+}
+
+std::uint32_t dword(const QString& key, const char* name) {
+  reg::RegKey k;
+  std::uint32_t v = 0xFFFFFFFF;
+  if (k.open(reg::Hive::CurrentUser, key.toStdString()) == reg::kErrorSuccess)
+    k.queryDword(name, v);
+  return v;
+}
+
+TEST(WindowPositionsTest, OnlyVisibleMdiChildrenAreSaved) {
+  platform::testing::TempRoot root;
+  reg::RegKey stale;
+  ASSERT_EQ(stale.create(reg::Hive::CurrentUser, PositionKey("fView2").toStdString()),
+            reg::kErrorSuccess);
+  ASSERT_EQ(stale.setDword("Width", 5), reg::kErrorSuccess);
+
+  ASSERT_TRUE(SavePlacements({{"fView", true, true, 800, 600, 10, 20},
+                              {"fView2", false, false, 1, 1, 1, 1},
+                              {"fAlarm", true, false, 300, 200, 30, 40}}));
+  EXPECT_EQ(dword(PositionKey("fView"), "Width"), 800u);
+  EXPECT_EQ(dword(PositionKey("fAlarm"), "Top"), 40u);
+  EXPECT_EQ(dword("Software\\ZelSoft\\MonitorTrelm", "MAXIMIZED"), 1u);
+
+  bool maximized = false;
+  const QList<TFormPlacement> read = ReadPlacements(maximized);
+  EXPECT_TRUE(maximized);
+  ASSERT_EQ(read.size(), 2);
+  EXPECT_EQ(read[0].form, "fView");
+  EXPECT_EQ(read[0].height, 600);
+  EXPECT_EQ(read[0].left, 10);
+  EXPECT_EQ(read[1].form, "fAlarm");
+  EXPECT_EQ(read[1].width, 300);
+}
+
+TEST(WindowPositionsTest, NothingSavedMeansNotMaximizedAndNoKeys) {
+  platform::testing::TempRoot root;
+  bool maximized = false;
+  EXPECT_TRUE(ReadPlacements(maximized).isEmpty());
+  EXPECT_TRUE(maximized);  // missing MAXIMIZED reads as true
+
+  ASSERT_TRUE(SavePlacements({{"fView", true, true, 1, 2, 3, 4}}));
+  ASSERT_TRUE(SavePlacements({{"fView", false, false, 0, 0, 0, 0}}));
+  EXPECT_TRUE(ReadPlacements(maximized).isEmpty());
+  EXPECT_FALSE(maximized);
+}
+
+}  // namespace

@@ -1,0 +1,33 @@
+// sealtool: stores the console's connection string the way the console
+// does, enciphered with sealkit in HKLM MONCONNECT, for scripts and the
+// demo. The string itself is never printed.
+//   sealtool store-connection "<ADO connection string>"
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "registry/RegKey.h"
+#include "sealkit/Sealkit.h"
+
+namespace reg = platform::registry;
+
+int main(int argc, char** argv) {
+  if (argc != 3 || std::strcmp(argv[1], "store-connection") != 0) {
+    std::fprintf(stderr, "usage: sealtool store-connection \"<ADO connection string>\"\n");
+    return 2;
+  }
+  std::string error;
+  auto sealed = platform::sealkit::encrypts(argv[2], &error);
+  if (!sealed) {
+    std::fprintf(stderr, "sealtool: %s\n", error.c_str());
+    return 1;
+  }
+  reg::RegKey key;
+  if (key.create(reg::Hive::LocalMachine, "Software\\ZelSoft\\MonitorTrelm") !=
+          reg::kErrorSuccess ||
+      key.setString("MONCONNECT", *sealed) != reg::kErrorSuccess) {
+    std::fprintf(stderr, "sealtool: %s\n", key.lastErrorText().c_str());
+    return 1;
+  }
+  return 0;
+}
