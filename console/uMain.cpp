@@ -265,7 +265,8 @@ void TfMain::SaveWindowPositions() {
     p.form = form;
     QWidget* w = findChild<QWidget*>(form);
     auto* sub = w != nullptr ? qobject_cast<QMdiSubWindow*>(w->parentWidget()) : nullptr;
-    if (sub != nullptr && sub->mdiArea() == mdi_ && sub->isVisible()) {
+    // Visible as a child, whether or not the hidden main window shows it.
+    if (sub != nullptr && sub->mdiArea() == mdi_ && sub->isVisibleTo(this)) {
       p.visibleMdiChild = true;
       p.maximized = sub->isMaximized();
       if (sub->windowState() != Qt::WindowNoState) sub->showNormal();

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QFileInfo>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
 #include <QWidget>
 
 #include "namedlocks/NamedMutex.h"
@@ -79,6 +83,34 @@ TEST(MainTest, ArchiveSearchIsDisabled) {
   ASSERT_NE(arc, nullptr);
   EXPECT_FALSE(arc->isEnabled());
   EXPECT_NE(fMain.findChild<QAction*>("miConnect"), nullptr);
+}
+
+std::uint32_t dword(const QString& key, const char* name);
+
+TEST(MainTest, ClosingSavesOnlyVisibleChildrenAndFreesThem) {
+  platform::testing::TempRoot root;
+  Glb::InitGlobals(QString::fromStdString((root.path() / "camrelay_m").string()));
+  TdmBase dm;
+  TfMain fMain(dm);
+  auto addChild = [&fMain](const char* name, QRect place) {
+    auto* form = new QWidget;
+    form->setObjectName(name);
+    QMdiSubWindow* sub = fMain.mdiArea()->addSubWindow(form);
+    sub->setGeometry(place);
+    sub->show();
+    return sub;
+  };
+  QPointer<QMdiSubWindow> view = addChild("fView", QRect(10, 20, 400, 300));
+  QPointer<QMdiSubWindow> alarm = addChild("fAlarm", QRect(5, 6, 200, 100));
+  alarm->hide();
+  EXPECT_TRUE(fMain.close());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(view.isNull());
+  EXPECT_FALSE(alarm.isNull());
+  EXPECT_EQ(dword(PositionKey("fView"), "Width"), 400u);
+  EXPECT_EQ(dword(PositionKey("fView"), "Top"), 20u);
+  EXPECT_EQ(dword(PositionKey("fAlarm"), "Width"), 0xFFFFFFFFu);
+  EXPECT_EQ(dword("Software\\ZelSoft\\MonitorTrelm", "MAXIMIZED"), 0u);
 }
 
 std::uint32_t dword(const QString& key, const char* name) {
