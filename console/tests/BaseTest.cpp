@@ -13,7 +13,7 @@
 #include "testing/TempRoot.h"
 #include "uBase.h"
 #include "uClock.h"
-#include "uDbScripts.h"
+#include "ScratchDatabase.h"
 #include "uFormat.h"
 #include "uGlobal.h"
 #include "uPrompter.h"
@@ -78,12 +78,10 @@ class BaseTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     setI18n(std::make_unique<Ti18n>("camrelay_m", ZRN_LANGUAGES_FOLDER "/ru-RU", true));
-    name_ = platform::testing::uniqueDatabaseName("base");
-    Connection installer;
-    QString connection = platform::testing::testServerConnection();
-    TScriptOutcome out = TDbScripts(installer, ZRN_DB_FOLDER).run(name_, connection, "RU");
-    ASSERT_TRUE(out.ok) << out.message.toStdString();
-    connection_ = connection;
+    database_ = std::make_unique<TScratchDatabase>("base");
+    ASSERT_TRUE(database_->ok());
+    name_ = database_->name();
+    connection_ = database_->connectionString();
     admin_ = std::make_unique<Connection>();
     QString error;
     ASSERT_TRUE(admin_->open(connection_, &error)) << error.toStdString();
@@ -91,7 +89,7 @@ class BaseTest : public ::testing::Test {
   }
   static void TearDownTestSuite() {
     admin_.reset();
-    platform::testing::dropDatabase(name_);
+    database_.reset();
     setI18n(nullptr);
   }
   void SetUp() override {
@@ -152,6 +150,7 @@ class BaseTest : public ::testing::Test {
     return Txt(494) + " " + from + " " + Txt(727) + " " + to;
   }
 
+  static inline std::unique_ptr<TScratchDatabase> database_;
   static inline QString name_, connection_, fresh_;
   static inline std::unique_ptr<Connection> admin_;
   platform::testing::TempRoot root_;

@@ -12,7 +12,7 @@
 #include "ado/Connection.h"
 #include "testing/TempRoot.h"
 #include "uCodePage.h"
-#include "uDbScripts.h"
+#include "ScratchDatabase.h"
 #include "uGlobal.h"
 
 namespace {
@@ -22,18 +22,17 @@ namespace {
 class ObjectListTest : public ::testing::Test {
  public:
   static void SetUpTestSuite() {
-    name_ = platform::testing::uniqueDatabaseName("objlist");
+    database_ = new TScratchDatabase("objlist");
+    ASSERT_TRUE(database_->ok());
     connection_ = new platform::ado::Connection;
-    QString cs = platform::testing::testServerConnection();
-    TScriptOutcome out = TDbScripts(*connection_, ZRN_DB_FOLDER).run(name_, cs, "RU");
-    ASSERT_TRUE(out.ok) << out.message.toStdString();
     QString error;
-    ASSERT_TRUE(connection_->open(cs, &error)) << error.toStdString();
+    ASSERT_TRUE(connection_->open(database_->connectionString(), &error)) << error.toStdString();
   }
   static void TearDownTestSuite() {
     delete connection_;
     connection_ = nullptr;
-    platform::testing::dropDatabase(name_);
+    delete database_;
+    database_ = nullptr;
   }
 
  protected:
@@ -79,13 +78,13 @@ class ObjectListTest : public ::testing::Test {
     return out;
   }
 
-  static QString name_;
+  static TScratchDatabase* database_;
   static platform::ado::Connection* connection_;
   platform::testing::TempRoot root_;
   QTemporaryDir dir_;
 };
 
-QString ObjectListTest::name_;
+TScratchDatabase* ObjectListTest::database_ = nullptr;
 platform::ado::Connection* ObjectListTest::connection_ = nullptr;
 
 const QString kHost = "C:\\Halvo\\";

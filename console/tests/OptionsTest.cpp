@@ -19,7 +19,7 @@
 #include "registry/RegKey.h"
 #include "testing/TempRoot.h"
 #include "uAppData.h"
-#include "uDbScripts.h"
+#include "ScratchDatabase.h"
 #include "uFormat.h"
 #include "uGlobal.h"
 #include "uMessages.h"
@@ -39,18 +39,15 @@ class OptionsTest : public ::testing::Test {
  public:
   static void SetUpTestSuite() {
     setI18n(std::make_unique<Ti18n>("camrelay_m", ZRN_LANGUAGES_FOLDER "/ru-RU", true));
-    name_ = platform::testing::uniqueDatabaseName("options");
+    database_ = std::make_unique<TScratchDatabase>("options");
+    ASSERT_TRUE(database_->ok());
     connection_ = std::make_unique<platform::ado::Connection>();
-    QString connection = platform::testing::testServerConnection();
-    TDbScripts scripts(*connection_, ZRN_DB_FOLDER);
-    const TScriptOutcome out = scripts.run(name_, connection, "RU");
-    ASSERT_TRUE(out.ok) << out.message.toStdString();
     QString error;
-    ASSERT_TRUE(connection_->open(connection, &error)) << error.toStdString();
+    ASSERT_TRUE(connection_->open(database_->connectionString(), &error)) << error.toStdString();
   }
   static void TearDownTestSuite() {
     connection_.reset();
-    platform::testing::dropDatabase(name_);
+    database_.reset();
     setI18n(nullptr);
   }
 
@@ -99,7 +96,7 @@ class OptionsTest : public ::testing::Test {
     QCoreApplication::processEvents();
   }
 
-  static QString name_;
+  static std::unique_ptr<TScratchDatabase> database_;
   static std::unique_ptr<platform::ado::Connection> connection_;
   platform::testing::TempRoot root_;
   QTemporaryDir dir_;
@@ -107,7 +104,7 @@ class OptionsTest : public ::testing::Test {
   TMessageProbe probe_;
 };
 
-QString OptionsTest::name_;
+std::unique_ptr<TScratchDatabase> OptionsTest::database_;
 std::unique_ptr<platform::ado::Connection> OptionsTest::connection_;
 
 TEST_F(OptionsTest, ShowingLoadsTheControlsWithOkAndApplyDisabled) {

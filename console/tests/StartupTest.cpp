@@ -11,7 +11,7 @@
 #include "sealkit/Sealkit.h"
 #include "testing/TempRoot.h"
 #include "uBase.h"
-#include "uDbScripts.h"
+#include "ScratchDatabase.h"
 #include "uFormat.h"
 #include "uGlobal.h"
 #include "uPrompter.h"
@@ -44,20 +44,17 @@ class TScriptedConnectionDialog : public TConnectionDialog {
 class ConnectionLoopTest : public ::testing::Test {
  public:
   static void SetUpTestSuite() {
-    name_ = platform::testing::uniqueDatabaseName("startup");
-    platform::ado::Connection c;
-    QString cs = platform::testing::testServerConnection();
-    TScriptOutcome out = TDbScripts(c, ZRN_DB_FOLDER).run(name_, cs, "RU");
-    ASSERT_TRUE(out.ok) << out.message.toStdString();
+    database_ = std::make_unique<TScratchDatabase>("startup");
+    ASSERT_TRUE(database_->ok());
   }
-  static void TearDownTestSuite() { platform::testing::dropDatabase(name_); }
+  static void TearDownTestSuite() { database_.reset(); }
 
  protected:
   void SetUp() override {
     setI18n(std::make_unique<Ti18n>("camrelay_m", ZRN_LANGUAGES_FOLDER "/ru-RU", true));
     Glb::InitGlobals(dir_.filePath("console.exe"));
     setPrompter(&prompter_);
-    good_ = platform::testing::connectionFor(name_);
+    good_ = database_->connectionString();
     noVersion_ = platform::testing::connectionFor("postgres");
   }
   void TearDown() override {
@@ -83,7 +80,7 @@ class ConnectionLoopTest : public ::testing::Test {
     return plain ? QString::fromStdString(*plain) : QString("?");
   }
 
-  static QString name_;
+  static inline std::unique_ptr<TScratchDatabase> database_;
   platform::testing::TempRoot root_;
   QTemporaryDir dir_;
   TScriptedPrompter prompter_;
@@ -92,7 +89,6 @@ class ConnectionLoopTest : public ::testing::Test {
   const QString bad_ = "Provider=SQLOLEDB.1;Data Source=127.0.0.1,1;User ID=sa;Connect Timeout=2";
 };
 
-QString ConnectionLoopTest::name_;
 
 TEST_F(ConnectionLoopTest, Cases) {
   enum Str { None, Good, Bad, NoVersion };

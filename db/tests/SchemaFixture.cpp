@@ -3,27 +3,23 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
-#include "TestServer.h"
 #include "ado/Connection.h"
-#include "uDbScripts.h"
+#include "ScratchDatabase.h"
 
-QString SchemaTest::name_;
+std::unique_ptr<TScratchDatabase> SchemaTest::database_;
 std::unique_ptr<platform::ado::Connection> SchemaTest::connection_;
 
 void SchemaTest::SetUpTestSuite() {
-  name_ = platform::testing::uniqueDatabaseName("schema");
+  database_ = std::make_unique<TScratchDatabase>("schema");
+  ASSERT_TRUE(database_->ok());
   connection_ = std::make_unique<platform::ado::Connection>();
-  QString connection = platform::testing::testServerConnection();
-  TDbScripts scripts(*connection_, ZRN_DB_FOLDER);
-  TScriptOutcome out = scripts.run(name_, connection, "RU");
-  ASSERT_TRUE(out.ok) << out.message.toStdString();
   QString error;
-  ASSERT_TRUE(connection_->open(connection, &error)) << error.toStdString();
+  ASSERT_TRUE(connection_->open(database_->connectionString(), &error)) << error.toStdString();
 }
 
 void SchemaTest::TearDownTestSuite() {
   connection_.reset();
-  platform::testing::dropDatabase(name_);
+  database_.reset();
 }
 
 void SchemaTest::SetUp() {

@@ -9,6 +9,7 @@
 #include <QVariant>
 #include <memory>
 
+class TScratchDatabase;
 namespace platform::ado {
 class Connection;
 }
@@ -28,6 +29,6 @@ class SchemaTest : public ::testing::Test {
   // The first column of the first row, or an invalid QVariant.
   QVariant scalar(const QString& sql);
 
-  static QString name_;
+  static std::unique_ptr<TScratchDatabase> database_;
   static std::unique_ptr<platform::ado::Connection> connection_;
 };

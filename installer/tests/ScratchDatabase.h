@@ -1,0 +1,25 @@
+#pragma once
+// Test helper: a console database made from the installer's scripts on the
+// test server, dropped again when the object goes. Meant to live for a test
+// suite. Thread: the test's thread.
+
+#include <QString>
+
+class TScratchDatabase {
+ public:
+  // Fails the current test (ADD_FAILURE) when the scripts do not run.
+  explicit TScratchDatabase(const QString& prefix);
+  ~TScratchDatabase();
+  TScratchDatabase(const TScratchDatabase&) = delete;
+  TScratchDatabase& operator=(const TScratchDatabase&) = delete;
+
+  bool ok() const { return ok_; }
+  const QString& name() const { return name_; }
+  // The ADO connection string of the database.
+  const QString& connectionString() const { return connection_; }
+
+ private:
+  QString name_;
+  QString connection_;
+  bool ok_ = false;
+};
