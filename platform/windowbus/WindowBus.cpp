@@ -1,0 +1,165 @@
+#include "windowbus/WindowBus.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <system_error>
+
+#include "machine/Machine.h"
+#include "windowbus/Frame.h"
+#include "windowbus/Socket.h"
+#include "windowbus/WindowRecord.h"
+
+namespace platform::windowbus {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+void removeStale(const fs::path& record, const WindowInfo* window) {
+  std::error_code ec;
+  fs::remove(record, ec);
+  if (window && window->socket.parent_path() == record.parent_path()) fs::remove(window->socket, ec);
+}
+
+// A window lives while its process does and something listens on its socket.
+bool isLive(const WindowInfo& w) {
+  if (::kill(w.pid, 0) != 0 && errno == ESRCH) return false;
+  bool refused = false;
+  std::string error;
+  detail::UniqueFd probe =
+      detail::connectTo(w.socket, std::chrono::milliseconds(200), refused, error);
+  return probe.valid() || !refused;
+}
+
+std::vector<WindowInfo> liveWindows() {
+  std::vector<WindowInfo> out;
+  const fs::path folder = windowFolder();
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const fs::path& p = it->path();
+    if (p.extension() != detail::kRecordSuffix) continue;
+    std::optional<WindowInfo> w = detail::readRecord(p);
+    if (!w) continue;  // being replaced, or not ours to judge
+    if (!isLive(*w)) {
+      removeStale(p, &*w);
+      continue;
+    }
+    out.push_back(std::move(*w));
+  }
+  std::sort(out.begin(), out.end(),
+            [](const WindowInfo& a, const WindowInfo& b) { return a.id < b.id; });
+  return out;
+}
+
+void setError(std::string* out, const std::string& text) {
+  if (out) *out = text;
+}
+
+std::optional<std::int64_t> deliver(const WindowInfo& window, const detail::Frame& frame,
+                                    std::chrono::milliseconds timeout, std::string* error) {
+  const auto deadline = Clock::now() + timeout;
+  bool refused = false;
+  std::string why;
+  detail::UniqueFd fd = detail::connectTo(window.socket, timeout, refused, why);
+  if (!fd.valid()) {
+    setError(error, why);
+    return std::nullopt;
+  }
+  const std::vector<unsigned char> bytes = detail::encodeFrame(frame);
+  if (!detail::sendPacket(fd.get(), bytes.data(), bytes.size(), why)) {
+    setError(error, why);
+    return std::nullopt;
+  }
+  if (frame.kind == detail::FrameKind::post) return 0;
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+  unsigned char reply[sizeof(detail::FrameHeader)];
+  std::size_t size = 0;
+  const int waitMs = static_cast<int>(std::max<std::int64_t>(left.count(), 1));
+  const detail::Receive r = detail::receivePacket(fd.get(), reply, sizeof reply, size, waitMs);
+  if (r != detail::Receive::packet) {
+    setError(error, r == detail::Receive::wouldBlock ? "no answer in time"
+                                                     : "the window closed the connection");
+    return std::nullopt;
+  }
+  const std::optional<detail::Frame> answer = detail::decodeFrame(reply, size, 0);
+  if (!answer || answer->kind != detail::FrameKind::reply) {
+    setError(error, "malformed answer");
+    return std::nullopt;
+  }
+  return answer->result;
+}
+
+}  // namespace
+
+fs::path windowFolder() {
+  const fs::path folder = runFolder() / "windows";
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  return folder;
+}
+
+std::optional<WindowInfo> findWindow(const std::string& className, const std::string& title) {
+  for (WindowInfo& w : liveWindows()) {
+    if ((className.empty() || w.className == className) && (title.empty() || w.title == title))
+      return std::move(w);
+  }
+  return std::nullopt;
+}
+
+std::vector<WindowInfo> enumWindows() { return liveWindows(); }
+
+std::vector<WindowInfo> enumThreadWindows(pid_t pid, std::uint64_t threadId) {
+  std::vector<WindowInfo> out;
+  for (WindowInfo& w : liveWindows())
+    if (w.pid == pid && w.threadId == threadId) out.push_back(std::move(w));
+  return out;
+}
+
+bool postMessage(const WindowInfo& window, std::uint32_t code, std::uint64_t wParam,
+                 std::uint64_t lParam, std::string* error) {
+  if (code == kWmCopyData) {
+    // Windows refuses to post WM_COPYDATA: its data would not outlive the call.
+    setError(error, "WM_COPYDATA can only be sent");
+    return false;
+  }
+  detail::Frame f;
+  f.kind = detail::FrameKind::post;
+  f.code = code;
+  f.wParam = wParam;
+  f.lParam = lParam;
+  return deliver(window, f, kPostTimeout, error).has_value();
+}
+
+std::optional<std::int64_t> sendMessage(const WindowInfo& window, std::uint32_t code,
+                                        std::uint64_t wParam, std::uint64_t lParam,
+                                        std::uint32_t timeoutMs, std::string* error) {
+  detail::Frame f;
+  f.kind = detail::FrameKind::send;
+  f.code = code;
+  f.wParam = wParam;
+  f.lParam = lParam;
+  return deliver(window, f, std::chrono::milliseconds(timeoutMs), error);
+}
+
+std::optional<std::int64_t> sendCopyData(const WindowInfo& window, std::uint64_t wParamSender,
+                                         std::uint64_t dwData, const std::string& bytes,
+                                         std::uint32_t timeoutMs, std::string* error) {
+  if (bytes.size() > kMaxCopyData) {
+    setError(error, "WM_COPYDATA payload of " + std::to_string(bytes.size()) +
+                        " bytes exceeds the bound of " + std::to_string(kMaxCopyData));
+    return std::nullopt;
+  }
+  detail::Frame f;
+  f.kind = detail::FrameKind::send;
+  f.code = kWmCopyData;
+  f.wParam = wParamSender;
+  f.dwData = dwData;
+  f.data = bytes;
+  return deliver(window, f, std::chrono::milliseconds(timeoutMs), error);
+}
+
+}  // namespace platform::windowbus

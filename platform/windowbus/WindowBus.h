@@ -1,0 +1,64 @@
+#pragma once
+// The window bus: FindWindow, EnumWindows, EnumThreadWindows, PostMessage
+// and SendMessage (WM_COPYDATA included) between processes of the stand-in
+// machine. Each window that others look for is a WindowHost: a record file
+// and a Unix-domain socket in <run folder>/windows. Lookup removes the files
+// of windows whose process has gone. No exceptions cross this interface.
+// Thread: any.
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform::windowbus {
+
+inline constexpr std::uint32_t kWmCopyData = 0x004A;
+// WM_COPYDATA carries at most this many bytes; more is refused.
+inline constexpr std::size_t kMaxCopyData = 64 * 1024;
+// How long a post may wait for the window's socket.
+inline constexpr std::chrono::milliseconds kPostTimeout{1000};
+
+// A registered window as lookup sees it (the HWND of the Windows side).
+struct WindowInfo {
+  std::uint64_t id = 0;
+  std::string className;
+  std::string title;
+  pid_t pid = -1;
+  std::uint64_t threadId = 0;
+  std::filesystem::path socket;
+};
+
+// <run folder>/windows, created on demand.
+std::filesystem::path windowFolder();
+
+// FindWindowA: exact comparison; an empty className or title matches any.
+// The first match in a stable order (by id), else nullopt.
+std::optional<WindowInfo> findWindow(const std::string& className, const std::string& title);
+// EnumWindows: the live windows, ordered by id.
+std::vector<WindowInfo> enumWindows();
+// EnumThreadWindows: the live windows of one thread of one process.
+std::vector<WindowInfo> enumThreadWindows(pid_t pid, std::uint64_t threadId);
+
+// PostMessage: true when the frame reached the window's socket. Waits at
+// most kPostTimeout. `error` (optional) tells why not.
+bool postMessage(const WindowInfo& window, std::uint32_t code, std::uint64_t wParam,
+                 std::uint64_t lParam, std::string* error = nullptr);
+
+// SendMessage(Timeout): the window's answer, or nullopt when it did not come
+// within timeoutMs (or the window refused or does not exist).
+std::optional<std::int64_t> sendMessage(const WindowInfo& window, std::uint32_t code,
+                                        std::uint64_t wParam, std::uint64_t lParam,
+                                        std::uint32_t timeoutMs, std::string* error = nullptr);
+
+// SendMessage(WM_COPYDATA): wParam is the sender's window handle, dwData and
+// bytes the COPYDATASTRUCT. More than kMaxCopyData bytes is refused unsent.
+std::optional<std::int64_t> sendCopyData(const WindowInfo& window, std::uint64_t wParamSender,
+                                         std::uint64_t dwData, const std::string& bytes,
+                                         std::uint32_t timeoutMs, std::string* error = nullptr);
+
+}  // namespace platform::windowbus

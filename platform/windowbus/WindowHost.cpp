@@ -1,0 +1,184 @@
+#include "windowbus/WindowHost.h"
+
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <system_error>
+#include <vector>
+
+#include "windowbus/Frame.h"
+#include "windowbus/WindowRecord.h"
+
+namespace platform::windowbus {
+
+namespace {
+
+constexpr std::size_t kMaxConnections = 128;
+constexpr std::size_t kPacketCapacity = sizeof(detail::FrameHeader) + kMaxCopyData;
+
+// Unique on the machine: the pid keeps processes apart, the counter windows
+// of one process, the clock a pid that was reused.
+std::uint64_t newWindowId() {
+  static std::atomic<std::uint32_t> counter{0};
+  const auto now = static_cast<std::uint64_t>(
+      std::chrono::steady_clock::now().time_since_epoch().count());
+  const std::uint64_t pid = static_cast<std::uint64_t>(::getpid()) & 0x3FFFFF;
+  return (pid << 40) | ((now & 0xFFFF) << 24) | (++counter & 0xFFFFFF);
+}
+
+}  // namespace
+
+WindowHost::WindowHost(std::string className, std::string title, std::uint64_t threadId,
+                       MessageHandler handler)
+    : handler_(std::move(handler)) {
+  const std::filesystem::path folder = windowFolder();
+  info_.id = newWindowId();
+  info_.className = std::move(className);
+  info_.title = std::move(title);
+  info_.pid = ::getpid();
+  info_.threadId = threadId;
+  char name[32];
+  std::snprintf(name, sizeof name, "%016llx", static_cast<unsigned long long>(info_.id));
+  info_.socket = folder / (std::string(name) + detail::kSocketSuffix);
+  recordFile_ = folder / (std::string(name) + detail::kRecordSuffix);
+
+  detail::UniqueFd listen = detail::listenAt(info_.socket, error_);
+  if (!listen.valid()) return;
+  detail::UniqueFd epoll = detail::makeEpoll(error_);
+  if (!epoll.valid() || !detail::epollAdd(epoll.get(), listen.get())) {
+    if (error_.empty()) error_ = "epoll_ctl: " + detail::systemText(errno);
+    ::unlink(info_.socket.c_str());
+    return;
+  }
+  // The record comes last: a window is found only once it listens.
+  if (!detail::writeRecord(recordFile_, info_, error_)) {
+    ::unlink(info_.socket.c_str());
+    return;
+  }
+  listen_ = std::move(listen);
+  epoll_ = std::move(epoll);
+}
+
+WindowHost::~WindowHost() {
+  if (pump_.joinable()) {
+    detail::signalEventFd(stop_.get());
+    pump_.join();
+  }
+  if (valid()) {
+    ::unlink(recordFile_.c_str());
+    ::unlink(info_.socket.c_str());
+  }
+}
+
+WindowInfo WindowHost::info() const {
+  std::scoped_lock lock(mutex_);
+  return info_;
+}
+
+bool WindowHost::setTitle(const std::string& title, std::string* error) {
+  std::string why = "window not registered";
+  bool ok = false;
+  if (valid()) {
+    std::scoped_lock lock(mutex_);
+    WindowInfo changed = info_;
+    changed.title = title;
+    ok = detail::writeRecord(recordFile_, changed, why);
+    if (ok) info_ = std::move(changed);
+  }
+  if (!ok && error) *error = why;
+  return ok;
+}
+
+void WindowHost::acceptWaiting() {
+  for (;;) {
+    detail::UniqueFd fd = detail::acceptOne(listen_.get());
+    if (!fd.valid()) return;
+    Connection c;
+    // Without credentials, or from another user who is not root: dropped.
+    if (!detail::peerCredentials(fd.get(), c.peer)) continue;
+    if (c.peer.uid != ::geteuid() && c.peer.uid != 0) continue;
+    if (connections_.size() >= kMaxConnections) continue;
+    if (!detail::epollAdd(epoll_.get(), fd.get())) continue;
+    const int key = fd.get();
+    c.fd = std::move(fd);
+    connections_.emplace(key, std::move(c));
+  }
+}
+
+// One frame per connection: false when the connection is done with.
+bool WindowHost::handleConnection(Connection& connection, bool& handled) {
+  std::vector<unsigned char> packet(kPacketCapacity);
+  std::size_t size = 0;
+  const detail::Receive r =
+      detail::receivePacket(connection.fd.get(), packet.data(), packet.size(), size, 0);
+  if (r == detail::Receive::wouldBlock) return true;
+  if (r != detail::Receive::packet) return false;
+  const std::optional<detail::Frame> frame = detail::decodeFrame(packet.data(), size, kMaxCopyData);
+  if (!frame || frame->kind == detail::FrameKind::reply) return false;
+  Message m;
+  m.code = frame->code;
+  m.wParam = frame->wParam;
+  m.lParam = frame->lParam;
+  m.delivery = frame->kind == detail::FrameKind::send ? Delivery::sent : Delivery::posted;
+  m.senderPid = connection.peer.pid;
+  m.senderUid = connection.peer.uid;
+  m.dwData = frame->dwData;
+  m.data = frame->data;
+  std::int64_t result = 0;
+  if (handler_) result = handler_(m);
+  handled = true;
+  if (m.delivery == Delivery::sent) {
+    detail::Frame reply;
+    reply.kind = detail::FrameKind::reply;
+    reply.code = m.code;
+    reply.result = result;
+    const std::vector<unsigned char> bytes = detail::encodeFrame(reply);
+    std::string ignored;  // a sender that gave up has only itself to blame
+    detail::sendPacket(connection.fd.get(), bytes.data(), bytes.size(), ignored);
+  }
+  return false;
+}
+
+int WindowHost::dispatchPending() {
+  if (!valid()) return 0;
+  int handled = 0;
+  std::array<int, 64> ready{};
+  const int n = detail::epollReady(epoll_.get(), ready.data(), static_cast<int>(ready.size()), 0);
+  for (int i = 0; i < n; ++i) {
+    if (ready[i] == listen_.get()) {
+      acceptWaiting();
+      continue;
+    }
+    auto it = connections_.find(ready[i]);
+    if (it == connections_.end()) continue;
+    bool handledOne = false;
+    if (!handleConnection(it->second, handledOne)) {
+      detail::epollRemove(epoll_.get(), it->first);
+      connections_.erase(it);
+    }
+    if (handledOne) ++handled;
+  }
+  return handled;
+}
+
+bool WindowHost::runOnThread() {
+  if (!valid() || pump_.joinable()) return false;
+  stop_ = detail::makeEventFd(error_);
+  if (!stop_.valid()) return false;
+  pump_ = std::thread([this] { pumpLoop(); });
+  return true;
+}
+
+void WindowHost::pumpLoop() {
+  const int fds[2] = {epoll_.get(), stop_.get()};
+  for (;;) {
+    bool readable[2] = {false, false};
+    detail::waitAny(fds, 2, -1, readable);
+    if (readable[1]) return;
+    if (readable[0]) dispatchPending();
+  }
+}
+
+}  // namespace platform::windowbus

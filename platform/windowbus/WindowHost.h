@@ -1,0 +1,92 @@
+#pragma once
+// A window other processes can find and send to: owns the listening socket
+// <run folder>/windows/<id>.sock and the record <id>.win beside it, and
+// removes both when destroyed. Messages wait in the socket until the owner
+// pumps them: poll fd() (or give it to a QSocketNotifier) and call
+// dispatchPending() on the owner's thread, or let runOnThread() pump on a
+// thread of its own. Connections from another user (not root) are dropped
+// unread. Owned by its creator, not copyable, not movable.
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "windowbus/Socket.h"
+#include "windowbus/WindowBus.h"
+
+namespace platform::windowbus {
+
+enum class Delivery { posted, sent };
+
+// One incoming message as the window procedure sees it.
+struct Message {
+  std::uint32_t code = 0;
+  std::uint64_t wParam = 0;
+  std::uint64_t lParam = 0;
+  Delivery delivery = Delivery::posted;
+  pid_t senderPid = -1;
+  uid_t senderUid = static_cast<uid_t>(-1);
+  // WM_COPYDATA only: COPYDATASTRUCT.dwData and the bytes (at most kMaxCopyData).
+  std::uint64_t dwData = 0;
+  std::string data;
+};
+
+// The window procedure; its result answers a sent message.
+using MessageHandler = std::function<std::int64_t(const Message&)>;
+
+class WindowHost {
+ public:
+  // Registers the window. Check valid(); error() tells why not.
+  WindowHost(std::string className, std::string title, std::uint64_t threadId,
+             MessageHandler handler);
+  ~WindowHost();
+  WindowHost(const WindowHost&) = delete;
+  WindowHost& operator=(const WindowHost&) = delete;
+
+  bool valid() const { return epoll_.valid(); }
+  const std::string& error() const { return error_; }
+  // Thread: any.
+  WindowInfo info() const;
+
+  // SetWindowText: rewrites the record atomically. Thread: any.
+  bool setTitle(const std::string& title, std::string* error = nullptr);
+
+  // Readable when something waits for dispatchPending(). Thread: any.
+  int fd() const { return epoll_.get(); }
+  // Accepts waiting connections and handles the frames that have arrived,
+  // calling the handler for each message; returns how many were handled.
+  // Never blocks. Thread: owner (the pump thread after runOnThread()).
+  int dispatchPending();
+
+  // Pumps on a thread of its own until destruction; the handler then runs on
+  // that thread. False if already running or invalid. Thread: owner.
+  bool runOnThread();
+
+ private:
+  struct Connection {
+    detail::UniqueFd fd;
+    detail::PeerCredentials peer;
+  };
+  void acceptWaiting();
+  bool handleConnection(Connection& connection, bool& handled);
+  void pumpLoop();
+
+  MessageHandler handler_;
+  std::string error_;
+  detail::UniqueFd listen_;
+  detail::UniqueFd epoll_;
+  detail::UniqueFd stop_;  // eventfd that ends the pump thread
+  std::map<int, Connection> connections_;  // by descriptor; owner thread only
+  std::filesystem::path recordFile_;
+  mutable std::mutex mutex_;
+  WindowInfo info_;  // guarded by mutex_
+  std::thread pump_;
+};
+
+}  // namespace platform::windowbus

@@ -1,0 +1,119 @@
+#include "windowbus/WindowRecord.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
+#include <sstream>
+
+#include "windowbus/Socket.h"
+
+namespace platform::windowbus::detail {
+
+namespace {
+
+// Titles may hold any byte; keep each field on one line.
+std::string escape(const std::string& s) {
+  std::string out;
+  for (const char c : s) {
+    if (c == '\\') out += "\\\\";
+    else if (c == '\n') out += "\\n";
+    else if (c == '\r') out += "\\r";
+    else out += c;
+  }
+  return out;
+}
+
+std::string unescape(const std::string& s) {
+  std::string out;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] != '\\' || i + 1 == s.size()) {
+      out += s[i];
+      continue;
+    }
+    const char c = s[++i];
+    out += c == 'n' ? '\n' : c == 'r' ? '\r' : c;
+  }
+  return out;
+}
+
+bool toNumber(const std::string& s, std::uint64_t& value) {
+  if (s.empty()) return false;
+  std::size_t used = 0;
+  try {
+    value = std::stoull(s, &used, 10);
+  } catch (...) {
+    return false;
+  }
+  return used == s.size();
+}
+
+}  // namespace
+
+std::string recordText(const WindowInfo& w) {
+  std::ostringstream out;
+  out << "id=" << w.id << "\npid=" << w.pid << "\nthread=" << w.threadId
+      << "\nclass=" << escape(w.className) << "\ntitle=" << escape(w.title)
+      << "\nsocket=" << escape(w.socket.native()) << "\n";
+  return out.str();
+}
+
+std::optional<WindowInfo> parseRecord(const std::string& text) {
+  WindowInfo w;
+  int seen = 0;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    const auto eq = line.find('=');
+    if (eq == std::string::npos) return std::nullopt;
+    const std::string key = line.substr(0, eq);
+    const std::string value = line.substr(eq + 1);
+    std::uint64_t n = 0;
+    if (key == "id" && toNumber(value, n)) w.id = n, seen |= 1;
+    else if (key == "pid" && toNumber(value, n) && n > 0) w.pid = static_cast<pid_t>(n), seen |= 2;
+    else if (key == "thread" && toNumber(value, n)) w.threadId = n, seen |= 4;
+    else if (key == "class") w.className = unescape(value), seen |= 8;
+    else if (key == "title") w.title = unescape(value), seen |= 16;
+    else if (key == "socket") w.socket = unescape(value), seen |= 32;
+  }
+  if (seen != 63) return std::nullopt;
+  return w;
+}
+
+bool writeRecord(const std::filesystem::path& file, const WindowInfo& window, std::string& error) {
+  const std::filesystem::path temp = file.native() + ".tmp";
+  const std::string text = recordText(window);
+  UniqueFd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+  if (!fd.valid()) {
+    error = "open " + temp.native() + ": " + systemText(errno);
+    return false;
+  }
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(fd.get(), text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      error = "write " + temp.native() + ": " + systemText(errno);
+      ::unlink(temp.c_str());
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  fd.reset();
+  if (::rename(temp.c_str(), file.c_str()) != 0) {
+    error = "rename " + temp.native() + ": " + systemText(errno);
+    ::unlink(temp.c_str());
+    return false;
+  }
+  return true;
+}
+
+std::optional<WindowInfo> readRecord(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream text;
+  text << in.rdbuf();
+  return parseRecord(text.str());
+}
+
+}  // namespace platform::windowbus::detail

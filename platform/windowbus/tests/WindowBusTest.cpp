@@ -1,0 +1,372 @@
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "machine/Machine.h"
+#include "process/Pipe.h"
+#include "process/Process.h"
+#include "testing/TempRoot.h"
+#include "windowbus/Frame.h"
+#include "windowbus/Socket.h"
+#include "windowbus/WindowBus.h"
+#include "windowbus/WindowHost.h"
+
+namespace platform::windowbus {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::uint32_t kPatienceMs = 10000;
+constexpr auto kPatience = std::chrono::milliseconds(kPatienceMs);
+
+// Messages a window received, collected from its pump thread.
+class Inbox {
+ public:
+  MessageHandler handler(std::int64_t answer) {
+    return [this, answer](const Message& m) {
+      {
+        std::scoped_lock lock(mutex_);
+        messages_.push_back(m);
+      }
+      ready_.notify_all();
+      return answer;
+    };
+  }
+  std::optional<Message> next() {
+    std::unique_lock lock(mutex_);
+    if (!ready_.wait_for(lock, kPatience, [this] { return !messages_.empty(); }))
+      return std::nullopt;
+    Message m = std::move(messages_.front());
+    messages_.pop_front();
+    return m;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::deque<Message> messages_;  // guarded by mutex_
+};
+
+// A program run to its end, with what it printed.
+struct ProgramRun {
+  int exitCode = -1;
+  std::vector<std::string> lines;
+};
+
+ProgramRun runProgram(const std::vector<std::string>& argv) {
+  process::Pipe out;
+  process::SpawnOptions options;
+  options.stdoutFd = out.writeFd();
+  options.wait = true;
+  options.waitTimeoutMs = kPatienceMs;
+  const process::SpawnResult r = process::spawn(argv, options);
+  out.closeWrite();
+  ProgramRun run;
+  if (!r.ok) return run;
+  run.exitCode = r.exit.exitCode;
+  for (std::string line; out.readLine(line, kPatienceMs);) run.lines.push_back(line);
+  return run;
+}
+
+// bus_helper host in another process.
+class HelperHost {
+ public:
+  HelperHost(const std::string& cls, const std::string& title) {
+    process::SpawnOptions options;
+    options.stdinFd = in_.readFd();
+    options.stdoutFd = out_.writeFd();
+    pid_ = process::spawn({HELPER_PATH, "host", cls, title, "9"}, options).pid;
+    in_.closeRead();
+    out_.closeWrite();
+  }
+  ~HelperHost() {
+    in_.closeWrite();
+    if (pid_ > 0) process::waitForExit(pid_, kPatienceMs);
+  }
+  HelperHost(const HelperHost&) = delete;
+  HelperHost& operator=(const HelperHost&) = delete;
+
+  pid_t pid() const { return pid_; }
+  std::string reply() {
+    std::string line;
+    return out_.readLine(line, kPatienceMs) ? line : "(nothing)";
+  }
+  bool kill() {
+    const bool ok = process::terminate(pid_).ok &&
+                    process::waitForExit(pid_, kPatienceMs).state == process::WaitState::exited;
+    pid_ = -1;
+    return ok;
+  }
+
+ private:
+  process::Pipe in_;
+  process::Pipe out_;
+  pid_t pid_ = -1;
+};
+
+TEST(WindowBus, FindsByClassTitleBothAndThread) {
+  testing::TempRoot root;
+  WindowHost a("TfMain", "Monitor", 1, nullptr);
+  WindowHost b("TfMain", "Архив", 2, nullptr);
+  WindowHost c("CamRelay", "Monitor", 2, nullptr);
+  ASSERT_TRUE(a.valid()) << a.error();
+  ASSERT_TRUE(b.valid()) << b.error();
+  ASSERT_TRUE(c.valid()) << c.error();
+  struct Case {
+    std::string cls, title;
+    std::optional<std::uint64_t> id;
+  };
+  const Case cases[] = {
+      {"CamRelay", "", c.info().id},   {"", "Архив", b.info().id},
+      {"TfMain", "Monitor", a.info().id}, {"CamRelay", "Monitor", c.info().id},
+      {"CamRelay", "Архив", std::nullopt}, {"tfmain", "", std::nullopt},
+      {"", "Monito", std::nullopt},
+  };
+  for (const Case& k : cases) {
+    const auto w = findWindow(k.cls, k.title);
+    ASSERT_EQ(w.has_value(), k.id.has_value()) << k.cls << "/" << k.title;
+    if (w) {
+      EXPECT_EQ(w->id, *k.id) << k.cls << "/" << k.title;
+    }
+  }
+  const auto any = findWindow("", "");
+  ASSERT_TRUE(any);
+  EXPECT_EQ(enumWindows().size(), 3u);
+  const auto thread2 = enumThreadWindows(::getpid(), 2);
+  ASSERT_EQ(thread2.size(), 2u);
+  for (const WindowInfo& w : thread2) {
+    EXPECT_EQ(w.pid, ::getpid());
+    EXPECT_EQ(w.threadId, 2u);
+  }
+  EXPECT_TRUE(enumThreadWindows(::getpid() + 1, 1).empty());
+}
+
+TEST(WindowBus, RenamedTitleIsFoundAndClosedWindowIsGone) {
+  testing::TempRoot root;
+  std::optional<WindowHost> host;
+  host.emplace("TfView", "Old\ntitle", 1, nullptr);
+  ASSERT_TRUE(host->valid()) << host->error();
+  EXPECT_TRUE(findWindow("", "Old\ntitle"));
+  ASSERT_TRUE(host->setTitle("New \\ title"));
+  EXPECT_FALSE(findWindow("", "Old\ntitle"));
+  const auto w = findWindow("TfView", "New \\ title");
+  ASSERT_TRUE(w);
+  EXPECT_EQ(w->title, "New \\ title");
+  host.reset();
+  EXPECT_FALSE(findWindow("TfView", ""));
+  EXPECT_TRUE(fs::is_empty(windowFolder()));
+}
+
+TEST(WindowBus, PostArrivesPostedAndSendArrivesSentWithItsAnswer) {
+  testing::TempRoot root;
+  Inbox inbox;
+  WindowHost host("TfMain", "Monitor", 1, inbox.handler(-42));
+  ASSERT_TRUE(host.valid()) << host.error();
+  ASSERT_TRUE(host.runOnThread());
+  const WindowInfo w = host.info();
+
+  ASSERT_TRUE(postMessage(w, 0x0401, 0xFFFFFFFFFFFFFFFFull, 5));
+  auto m = inbox.next();
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->code, 0x0401u);
+  EXPECT_EQ(m->wParam, 0xFFFFFFFFFFFFFFFFull);
+  EXPECT_EQ(m->lParam, 5u);
+  EXPECT_EQ(m->delivery, Delivery::posted);
+  EXPECT_EQ(m->senderPid, ::getpid());
+  EXPECT_EQ(m->senderUid, ::geteuid());
+
+  EXPECT_EQ(sendMessage(w, 0x0402, 1, 2, kPatienceMs), std::optional<std::int64_t>(-42));
+  m = inbox.next();
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->code, 0x0402u);
+  EXPECT_EQ(m->delivery, Delivery::sent);
+  EXPECT_EQ(m->wParam, 1u);
+  EXPECT_EQ(m->lParam, 2u);
+
+  std::string error;
+  EXPECT_FALSE(postMessage(w, kWmCopyData, 0, 0, &error));
+  EXPECT_FALSE(error.empty());
+}
+
+TEST(WindowBus, PumpedByTheOwnerThroughItsDescriptor) {
+  testing::TempRoot root;
+  Inbox inbox;
+  WindowHost host("TfMain", "Monitor", 1, inbox.handler(0));
+  ASSERT_TRUE(host.valid());
+  EXPECT_EQ(host.dispatchPending(), 0);
+  ASSERT_TRUE(postMessage(host.info(), 0x0400, 3, 4));
+  int handled = 0;
+  // The connection and its frame may show up in separate rounds.
+  while (handled == 0 && detail::waitReadable(host.fd(), kPatienceMs)) handled += host.dispatchPending();
+  EXPECT_EQ(handled, 1);
+  const auto m = inbox.next();
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->wParam, 3u);
+}
+
+TEST(WindowBus, CopyDataArrivesExactlyAndOverLongIsRefused) {
+  testing::TempRoot root;
+  Inbox inbox;
+  WindowHost host("TfMain", "Monitor", 1, inbox.handler(1));
+  ASSERT_TRUE(host.valid());
+  ASSERT_TRUE(host.runOnThread());
+  const WindowInfo w = host.info();
+  const std::string texts[] = {std::string("a\0b\0", 4), "Камера №3 — тревога", "",
+                               std::string(kMaxCopyData, '\xD1')};
+  for (const std::string& text : texts) {
+    EXPECT_EQ(sendCopyData(w, 77, 0x5A5A, text, kPatienceMs), std::optional<std::int64_t>(1));
+    const auto m = inbox.next();
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->code, kWmCopyData);
+    EXPECT_EQ(m->delivery, Delivery::sent);
+    EXPECT_EQ(m->wParam, 77u);
+    EXPECT_EQ(m->dwData, 0x5A5Au);
+    EXPECT_EQ(m->data, text);
+  }
+  std::string error;
+  EXPECT_FALSE(sendCopyData(w, 0, 0, std::string(kMaxCopyData + 1, 'x'), kPatienceMs, &error));
+  EXPECT_NE(error.find("exceeds"), std::string::npos) << error;
+  EXPECT_EQ(sendMessage(w, 0x0403, 0, 0, kPatienceMs), std::optional<std::int64_t>(1));
+  const auto m = inbox.next();
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->code, 0x0403u);  // nothing of the refused payload arrived
+}
+
+// Writes one raw packet to the window and tells whether the host hung up.
+bool hostHangsUpOn(const WindowInfo& w, const std::vector<unsigned char>& packet) {
+  bool refused = false;
+  std::string error;
+  detail::UniqueFd fd = detail::connectTo(w.socket, kPatience, refused, error);
+  if (!fd.valid() || !detail::sendPacket(fd.get(), packet.data(), packet.size(), error))
+    return false;
+  unsigned char buf[64];
+  std::size_t size = 0;
+  return detail::receivePacket(fd.get(), buf, sizeof buf, size, kPatienceMs) ==
+         detail::Receive::closed;
+}
+
+TEST(WindowBus, MalformedFramesCloseTheirConnectionOnly) {
+  testing::TempRoot root;
+  Inbox inbox;
+  WindowHost host("TfMain", "Monitor", 1, inbox.handler(5));
+  ASSERT_TRUE(host.valid());
+  ASSERT_TRUE(host.runOnThread());
+  const WindowInfo w = host.info();
+  detail::Frame good;
+  good.kind = detail::FrameKind::send;
+  good.code = kWmCopyData;
+  good.data = "abc";
+  std::vector<unsigned char> badMagic = detail::encodeFrame(good);
+  badMagic[0] ^= 0xFF;
+  std::vector<unsigned char> lyingLength = detail::encodeFrame(good);
+  lyingLength.pop_back();
+  detail::Frame big = good;
+  big.data.assign(kMaxCopyData + 1, 'x');
+  detail::Frame dataOnOther = good;
+  dataOnOther.code = 0x0400;
+  const std::vector<std::vector<unsigned char>> bad = {
+      {1, 2, 3}, badMagic, lyingLength, detail::encodeFrame(big), detail::encodeFrame(dataOnOther)};
+  for (std::size_t i = 0; i < bad.size(); ++i) EXPECT_TRUE(hostHangsUpOn(w, bad[i])) << i;
+  EXPECT_EQ(sendMessage(w, 0x0404, 0, 0, kPatienceMs), std::optional<std::int64_t>(5));
+  const auto m = inbox.next();
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->code, 0x0404u);
+}
+
+TEST(WindowBus, WindowOfAKilledProcessIsNotFoundAndItsFilesGo) {
+  testing::TempRoot root;
+  HelperHost helper("CamRelay", "Relay");
+  ASSERT_GT(helper.pid(), 0);
+  ASSERT_EQ(helper.reply(), "ready");
+  const auto w = findWindow("CamRelay", "Relay");
+  ASSERT_TRUE(w);
+  EXPECT_EQ(w->pid, helper.pid());
+  EXPECT_EQ(sendMessage(*w, 0x0400, 0, 0, kPatienceMs), std::optional<std::int64_t>(7));
+  ASSERT_TRUE(helper.kill());
+  EXPECT_TRUE(fs::exists(w->socket));  // SIGKILL left it behind
+  EXPECT_FALSE(findWindow("CamRelay", "Relay"));
+  EXPECT_FALSE(fs::exists(w->socket));
+  EXPECT_TRUE(fs::is_empty(windowFolder()));
+  EXPECT_FALSE(postMessage(*w, 0x0400, 0, 0));
+}
+
+TEST(WindowBus, SenderOfAnotherUserIsRefused) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to start a sender as another user";
+  testing::TempRoot root;
+  Inbox inbox;
+  WindowHost host("TfMain", "Monitor", 1, inbox.handler(3));
+  ASSERT_TRUE(host.valid());
+  ASSERT_TRUE(host.runOnThread());
+  // Let the other user reach the socket, so that only the peer check stops it.
+  for (const fs::path& p : {root.path(), runFolder(), windowFolder()})
+    ASSERT_EQ(::chmod(p.c_str(), 0755), 0) << p;
+  const ProgramRun other = runProgram({HELPER_PATH, "send", "65534", "Monitor", "0x0405"});
+  EXPECT_EQ(other.exitCode, 0);
+  EXPECT_EQ(other.lines, std::vector<std::string>{"none"});
+  const ProgramRun same = runProgram({HELPER_PATH, "send", "-", "Monitor", "0x0406"});
+  EXPECT_EQ(same.lines, std::vector<std::string>{"answer 3"});
+  const auto m = inbox.next();
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->code, 0x0406u);  // the refused message never reached the window
+}
+
+TEST(Winbus, ListsPostsSendsAndCopiesData) {
+  testing::TempRoot root;
+  Inbox inbox;
+  WindowHost host("TfMain", "Монитор", 12, inbox.handler(99));
+  ASSERT_TRUE(host.valid());
+  ASSERT_TRUE(host.runOnThread());
+
+  const ProgramRun list = runProgram({WINBUS_PATH, "list"});
+  EXPECT_EQ(list.exitCode, 0);
+  EXPECT_EQ(list.lines, std::vector<std::string>{"TfMain\tМонитор\t" +
+                                                 std::to_string(::getpid()) + "\t12"});
+
+  EXPECT_EQ(runProgram({WINBUS_PATH, "post", "--title", "Монитор", "--class", "TfMain", "0x401",
+                        "10", "0x20"})
+                .exitCode,
+            0);
+  auto m = inbox.next();
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->code, 0x401u);
+  EXPECT_EQ(m->wParam, 10u);
+  EXPECT_EQ(m->lParam, 0x20u);
+  EXPECT_EQ(m->delivery, Delivery::posted);
+
+  const ProgramRun sent = runProgram({WINBUS_PATH, "send", "--title", "Монитор", "1025"});
+  EXPECT_EQ(sent.exitCode, 0);
+  EXPECT_EQ(sent.lines, std::vector<std::string>{"99"});
+  m = inbox.next();
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->delivery, Delivery::sent);
+
+  const ProgramRun copy = runProgram({WINBUS_PATH, "copydata", "--title", "Монитор", "--data", "0x3",
+                               "тревога"});
+  EXPECT_EQ(copy.lines, std::vector<std::string>{"99"});
+  m = inbox.next();
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->dwData, 3u);
+  EXPECT_EQ(m->data, "тревога");
+
+  const std::vector<std::vector<std::string>> failing = {
+      {WINBUS_PATH, "post", "--title", "Nobody", "1"},
+      {WINBUS_PATH, "post", "--title", "Монитор", "--class", "Other", "1"},
+      {WINBUS_PATH, "post", "--title", "Монитор", "12x"},
+      {WINBUS_PATH, "post", "1"},
+      {WINBUS_PATH, "frobnicate"},
+  };
+  for (const auto& argv : failing) EXPECT_EQ(runProgram(argv).exitCode, 1) << argv[1];
+}
+
+}  // namespace
+}  // namespace platform::windowbus

@@ -1,0 +1,53 @@
+// Another process on the window bus, for the tests.
+//   bus_helper host CLASS TITLE THREAD   registers a window, says "ready",
+//                                        answers sent messages with 7 and
+//                                        exits when stdin ends
+//   bus_helper send UID TITLE CODE       becomes UID (unless "-"), sends CODE
+//                                        to the window titled TITLE and says
+//                                        "answer N", "none" or "nowindow"
+#include <unistd.h>
+
+#include <cstdlib>
+#include <iostream>
+#include <string>
+
+#include "windowbus/WindowBus.h"
+#include "windowbus/WindowHost.h"
+
+namespace {
+
+void say(const std::string& text) { std::cout << text << std::endl; }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace platform::windowbus;
+  if (argc != 5) return 64;
+  const std::string mode = argv[1];
+  if (mode == "host") {
+    WindowHost host(argv[2], argv[3], std::strtoull(argv[4], nullptr, 10),
+                    [](const Message&) -> std::int64_t { return 7; });
+    if (!host.valid() || !host.runOnThread()) {
+      say("error " + host.error());
+      return 1;
+    }
+    say("ready");
+    for (std::string line; std::getline(std::cin, line);) {
+    }
+    return 0;
+  }
+  if (mode == "send") {
+    const std::string uid = argv[2];
+    if (uid != "-" && ::setuid(static_cast<uid_t>(std::atoi(uid.c_str()))) != 0) return 65;
+    const auto w = findWindow("", argv[3]);
+    if (!w) {
+      say("nowindow");
+      return 0;
+    }
+    const auto answer =
+        sendMessage(*w, static_cast<std::uint32_t>(std::strtoul(argv[4], nullptr, 0)), 0, 0, 5000);
+    say(answer ? "answer " + std::to_string(*answer) : "none");
+    return 0;
+  }
+  return 64;
+}
