@@ -61,18 +61,23 @@ class Inbox {
 struct ProgramRun {
   int exitCode = -1;
   std::vector<std::string> lines;
+  std::string firstError;  // first line on stderr
 };
 
 ProgramRun runProgram(const std::vector<std::string>& argv) {
   process::Pipe out;
+  process::Pipe err;
   process::SpawnOptions options;
   options.stdoutFd = out.writeFd();
+  options.stderrFd = err.writeFd();
   options.wait = true;
   options.waitTimeoutMs = kPatienceMs;
   const process::SpawnResult r = process::spawn(argv, options);
   out.closeWrite();
+  err.closeWrite();
   ProgramRun run;
   if (!r.ok) return run;
+  err.readLine(run.firstError, kPatienceMs);
   run.exitCode = r.exit.exitCode;
   for (std::string line; out.readLine(line, kPatienceMs);) run.lines.push_back(line);
   return run;
@@ -312,7 +317,11 @@ TEST(WindowBus, SenderOfAnotherUserIsRefused) {
     ASSERT_EQ(::chmod(p.c_str(), 0755), 0) << p;
   const ProgramRun other = runProgram({HELPER_PATH, "send", "65534", "Monitor", "0x0405"});
   EXPECT_EQ(other.exitCode, 0);
-  EXPECT_EQ(other.lines, std::vector<std::string>{"none"});
+  // It connected and was hung up on (before or after its frame went out),
+  // rather than kept out by file modes.
+  ASSERT_EQ(other.lines.size(), 1u);
+  EXPECT_EQ(other.lines[0].rfind("none: ", 0), 0u) << other.lines[0];
+  EXPECT_EQ(other.lines[0].find("connect /"), std::string::npos) << other.lines[0];
   const ProgramRun same = runProgram({HELPER_PATH, "send", "-", "Monitor", "0x0406"});
   EXPECT_EQ(same.lines, std::vector<std::string>{"answer 3"});
   const auto m = inbox.next();
@@ -358,14 +367,26 @@ TEST(Winbus, ListsPostsSendsAndCopiesData) {
   EXPECT_EQ(m->dwData, 3u);
   EXPECT_EQ(m->data, "тревога");
 
-  const std::vector<std::vector<std::string>> failing = {
-      {WINBUS_PATH, "post", "--title", "Nobody", "1"},
-      {WINBUS_PATH, "post", "--title", "Монитор", "--class", "Other", "1"},
-      {WINBUS_PATH, "post", "--title", "Монитор", "12x"},
-      {WINBUS_PATH, "post", "1"},
-      {WINBUS_PATH, "frobnicate"},
+  struct Failing {
+    std::vector<std::string> argv;
+    std::string message;
   };
-  for (const auto& argv : failing) EXPECT_EQ(runProgram(argv).exitCode, 1) << argv[1];
+  const Failing failing[] = {
+      {{WINBUS_PATH, "post", "--title", "Nobody", "1"}, "winbus: no window titled \"Nobody\""},
+      {{WINBUS_PATH, "post", "--title", "Монитор", "--class", "Other", "1"},
+       "winbus: no window titled \"Монитор\" of class \"Other\""},
+      {{WINBUS_PATH, "post", "--title", "Монитор", "12x"}, "winbus: not a number: 12x"},
+      {{WINBUS_PATH, "post", "--title", "Монитор", "0x100000000"},
+       "winbus: message code out of range: 0x100000000"},
+      {{WINBUS_PATH, "post", "1"}, "winbus: --title is required"},
+      {{WINBUS_PATH, "frobnicate"}, "winbus: usage: winbus list"},
+  };
+  for (const Failing& f : failing) {
+    const ProgramRun run = runProgram(f.argv);
+    EXPECT_EQ(run.exitCode, 1) << f.message;
+    EXPECT_EQ(run.firstError, f.message);
+    EXPECT_TRUE(run.lines.empty()) << f.message;
+  }
 }
 
 }  // namespace

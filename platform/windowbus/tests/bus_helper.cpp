@@ -4,7 +4,7 @@
 //                                        exits when stdin ends
 //   bus_helper send UID TITLE CODE       becomes UID (unless "-"), sends CODE
 //                                        to the window titled TITLE and says
-//                                        "answer N", "none" or "nowindow"
+//                                        "answer N", "none: <why>" or "nowindow"
 #include <unistd.h>
 
 #include <cstdlib>
@@ -44,9 +44,10 @@ int main(int argc, char** argv) {
       say("nowindow");
       return 0;
     }
-    const auto answer =
-        sendMessage(*w, static_cast<std::uint32_t>(std::strtoul(argv[4], nullptr, 0)), 0, 0, 5000);
-    say(answer ? "answer " + std::to_string(*answer) : "none");
+    std::string error;
+    const auto answer = sendMessage(
+        *w, static_cast<std::uint32_t>(std::strtoul(argv[4], nullptr, 0)), 0, 0, 5000, &error);
+    say(answer ? "answer " + std::to_string(*answer) : "none: " + error);
     return 0;
   }
   return 64;
