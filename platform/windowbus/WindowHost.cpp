@@ -3,10 +3,9 @@
 #include <unistd.h>
 
 #include <array>
-#include <atomic>
+#include <cassert>
+#include <cstdio>
 #include <chrono>
-#include <system_error>
-#include <vector>
 
 #include "windowbus/Frame.h"
 #include "windowbus/WindowRecord.h"
@@ -32,7 +31,7 @@ std::uint64_t newWindowId() {
 
 WindowHost::WindowHost(std::string className, std::string title, std::uint64_t threadId,
                        MessageHandler handler)
-    : handler_(std::move(handler)) {
+    : handler_(std::move(handler)), owner_(std::this_thread::get_id()) {
   const std::filesystem::path folder = windowFolder();
   info_.id = newWindowId();
   info_.className = std::move(className);
@@ -109,13 +108,14 @@ void WindowHost::acceptWaiting() {
 
 // One frame per connection: false when the connection is done with.
 bool WindowHost::handleConnection(Connection& connection, bool& handled) {
-  std::vector<unsigned char> packet(kPacketCapacity);
+  packet_.resize(kPacketCapacity);
   std::size_t size = 0;
   const detail::Receive r =
-      detail::receivePacket(connection.fd.get(), packet.data(), packet.size(), size, 0);
+      detail::receivePacket(connection.fd.get(), packet_.data(), packet_.size(), size, 0);
   if (r == detail::Receive::wouldBlock) return true;
   if (r != detail::Receive::packet) return false;
-  const std::optional<detail::Frame> frame = detail::decodeFrame(packet.data(), size, kMaxCopyData);
+  const std::optional<detail::Frame> frame =
+      detail::decodeFrame(packet_.data(), size, kMaxCopyData);
   if (!frame || frame->kind == detail::FrameKind::reply) return false;
   Message m;
   m.code = frame->code;
@@ -127,8 +127,13 @@ bool WindowHost::handleConnection(Connection& connection, bool& handled) {
   m.dwData = frame->dwData;
   m.data = frame->data;
   std::int64_t result = 0;
-  if (handler_) result = handler_(m);
   handled = true;
+  try {
+    if (handler_) result = handler_(m);
+  } catch (...) {
+    // The pump is a thread's top or a GUI slot: the exception stops here.
+    return false;
+  }
   if (m.delivery == Delivery::sent) {
     detail::Frame reply;
     reply.kind = detail::FrameKind::reply;
@@ -142,6 +147,7 @@ bool WindowHost::handleConnection(Connection& connection, bool& handled) {
 }
 
 int WindowHost::dispatchPending() {
+  assert(onOwnerThread());
   if (!valid()) return 0;
   int handled = 0;
   std::array<int, 64> ready{};
@@ -164,6 +170,7 @@ int WindowHost::dispatchPending() {
 }
 
 bool WindowHost::runOnThread() {
+  assert(onOwnerThread());
   if (!valid() || pump_.joinable()) return false;
   stop_ = detail::makeEventFd(error_);
   if (!stop_.valid()) return false;
@@ -172,6 +179,7 @@ bool WindowHost::runOnThread() {
 }
 
 void WindowHost::pumpLoop() {
+  owner_ = std::this_thread::get_id();
   const int fds[2] = {epoll_.get(), stop_.get()};
   for (;;) {
     bool readable[2] = {false, false};

@@ -9,6 +9,7 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -16,6 +17,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "windowbus/Socket.h"
 #include "windowbus/WindowBus.h"
@@ -42,13 +44,16 @@ using MessageHandler = std::function<std::int64_t(const Message&)>;
 
 class WindowHost {
  public:
-  // Registers the window. Check valid(); error() tells why not.
+  // Registers the window; the calling thread becomes its owner. Check
+  // valid(); error() tells why not. Thread: owner (also the destructor,
+  // which stops the pump thread first).
   WindowHost(std::string className, std::string title, std::uint64_t threadId,
              MessageHandler handler);
   ~WindowHost();
   WindowHost(const WindowHost&) = delete;
   WindowHost& operator=(const WindowHost&) = delete;
 
+  // Thread: any.
   bool valid() const { return epoll_.valid(); }
   const std::string& error() const { return error_; }
   // Thread: any.
@@ -61,7 +66,8 @@ class WindowHost {
   int fd() const { return epoll_.get(); }
   // Accepts waiting connections and handles the frames that have arrived,
   // calling the handler for each message; returns how many were handled.
-  // Never blocks. Thread: owner (the pump thread after runOnThread()).
+  // Never blocks. A handler that throws gets its sender no answer.
+  // Thread: owner (the pump thread after runOnThread()).
   int dispatchPending();
 
   // Pumps on a thread of its own until destruction; the handler then runs on
@@ -77,7 +83,11 @@ class WindowHost {
   bool handleConnection(Connection& connection, bool& handled);
   void pumpLoop();
 
+  bool onOwnerThread() const { return owner_.load() == std::this_thread::get_id(); }
+
   MessageHandler handler_;
+  std::atomic<std::thread::id> owner_;
+  std::vector<unsigned char> packet_;  // receive buffer; owner thread only
   std::string error_;
   detail::UniqueFd listen_;
   detail::UniqueFd epoll_;

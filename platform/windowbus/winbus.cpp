@@ -56,17 +56,23 @@ bool parse(int argc, char** argv, Target& t, std::string& error) {
   bool haveTitle = false;
   for (int i = 2; i < argc; ++i) {
     const std::string a = argv[i];
-    if ((a == "--title" || a == "--class" || a == "--data") && i + 1 < argc) {
-      const std::string v = argv[++i];
-      if (a == "--title") t.title = v, haveTitle = true;
-      else if (a == "--class") t.className = v;
-      else if (!(t.data = number(v))) return error = "not a number: " + v, false;
-    } else {
+    if ((a != "--title" && a != "--class" && a != "--data") || i + 1 == argc) {
       t.rest.push_back(a);
+      continue;
+    }
+    const std::string v = argv[++i];
+    if (a == "--title") {
+      t.title = v;
+      haveTitle = true;
+    } else if (a == "--class") {
+      t.className = v;
+    } else if (t.data = number(v); !t.data) {
+      error = "not a number: " + v;
+      return false;
     }
   }
-  if (!haveTitle) return error = "--title is required", false;
-  return true;
+  if (!haveTitle) error = "--title is required";
+  return haveTitle;
 }
 
 int list() {

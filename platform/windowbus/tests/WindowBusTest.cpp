@@ -7,8 +7,10 @@
 #include <condition_variable>
 #include <deque>
 #include <filesystem>
+#include <future>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -245,6 +247,35 @@ TEST(WindowBus, CopyDataArrivesExactlyAndOverLongIsRefused) {
   const auto m = inbox.next();
   ASSERT_TRUE(m);
   EXPECT_EQ(m->code, 0x0403u);  // nothing of the refused payload arrived
+}
+
+TEST(WindowBus, SendGivesUpAfterItsTimeOutAndAThrowingHandlerAnswersNothing) {
+  testing::TempRoot root;
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  Inbox inbox;
+  MessageHandler record = inbox.handler(8);
+  WindowHost host("TfMain", "Monitor", 1, [&](const Message& m) -> std::int64_t {
+    if (m.code == 0x0501) released.wait_for(kPatience);
+    if (m.code == 0x0502) throw std::runtime_error("window procedure failed");
+    return record(m);
+  });
+  ASSERT_TRUE(host.valid());
+  ASSERT_TRUE(host.runOnThread());
+  const WindowInfo w = host.info();
+  std::string error;
+  EXPECT_FALSE(sendMessage(w, 0x0501, 0, 0, 50, &error));
+  EXPECT_EQ(error, "no answer in time");
+  release.set_value();
+  EXPECT_FALSE(sendMessage(w, 0x0502, 0, 0, kPatienceMs, &error));
+  EXPECT_EQ(error, "the window closed the connection");
+  EXPECT_EQ(sendMessage(w, 0x0503, 0, 0, kPatienceMs), std::optional<std::int64_t>(8));
+  const auto first = inbox.next();
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->code, 0x0501u);  // handled late, its answer unread
+  const auto next = inbox.next();
+  ASSERT_TRUE(next);
+  EXPECT_EQ(next->code, 0x0503u);
 }
 
 // Writes one raw packet to the window and tells whether the host hung up.
