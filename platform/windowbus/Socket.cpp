@@ -197,7 +197,8 @@ void waitAny(const int* fds, int count, int waitMs, bool* readable) {
   do {
     n = ::poll(p, static_cast<nfds_t>(count), waitMs);
   } while (n < 0 && errno == EINTR);
-  for (int i = 0; i < count; ++i) readable[i] = n > 0 && (p[i].revents & (POLLIN | POLLHUP | POLLERR));
+  for (int i = 0; i < count; ++i)
+    readable[i] = n > 0 && (p[i].revents & (POLLIN | POLLHUP | POLLERR));
 }
 
 void signalEventFd(int fd) {

@@ -22,7 +22,8 @@ namespace {
 void removeStale(const fs::path& record, const WindowInfo* window) {
   std::error_code ec;
   fs::remove(record, ec);
-  if (window && window->socket.parent_path() == record.parent_path()) fs::remove(window->socket, ec);
+  if (window && window->socket.parent_path() == record.parent_path())
+    fs::remove(window->socket, ec);
 }
 
 // A window lives while its process does and something listens on its socket.

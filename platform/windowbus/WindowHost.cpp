@@ -4,8 +4,8 @@
 
 #include <array>
 #include <cassert>
-#include <cstdio>
 #include <chrono>
+#include <cstdio>
 
 #include "windowbus/Frame.h"
 #include "windowbus/WindowRecord.h"
@@ -21,8 +21,8 @@ constexpr std::size_t kPacketCapacity = sizeof(detail::FrameHeader) + kMaxCopyDa
 // of one process, the clock a pid that was reused.
 std::uint64_t newWindowId() {
   static std::atomic<std::uint32_t> counter{0};
-  const auto now = static_cast<std::uint64_t>(
-      std::chrono::steady_clock::now().time_since_epoch().count());
+  const auto now =
+      static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
   const std::uint64_t pid = static_cast<std::uint64_t>(::getpid()) & 0x3FFFFF;
   return (pid << 40) | ((now & 0xFFFF) << 24) | (++counter & 0xFFFFFF);
 }

@@ -91,7 +91,7 @@ class WindowHost {
   std::string error_;
   detail::UniqueFd listen_;
   detail::UniqueFd epoll_;
-  detail::UniqueFd stop_;  // eventfd that ends the pump thread
+  detail::UniqueFd stop_;                  // eventfd that ends the pump thread
   std::map<int, Connection> connections_;  // by descriptor; owner thread only
   std::filesystem::path recordFile_;
   mutable std::mutex mutex_;

@@ -17,10 +17,14 @@ namespace {
 std::string escape(const std::string& s) {
   std::string out;
   for (const char c : s) {
-    if (c == '\\') out += "\\\\";
-    else if (c == '\n') out += "\\n";
-    else if (c == '\r') out += "\\r";
-    else out += c;
+    if (c == '\\')
+      out += "\\\\";
+    else if (c == '\n')
+      out += "\\n";
+    else if (c == '\r')
+      out += "\\r";
+    else
+      out += c;
   }
   return out;
 }
@@ -69,12 +73,28 @@ std::optional<WindowInfo> parseRecord(const std::string& text) {
     const std::string key = line.substr(0, eq);
     const std::string value = line.substr(eq + 1);
     std::uint64_t n = 0;
-    if (key == "id" && toNumber(value, n)) w.id = n, seen |= 1;
-    else if (key == "pid" && toNumber(value, n) && n > 0) w.pid = static_cast<pid_t>(n), seen |= 2;
-    else if (key == "thread" && toNumber(value, n)) w.threadId = n, seen |= 4;
-    else if (key == "class") w.className = unescape(value), seen |= 8;
-    else if (key == "title") w.title = unescape(value), seen |= 16;
-    else if (key == "socket") w.socket = unescape(value), seen |= 32;
+    const bool isNumber = toNumber(value, n);
+    int field = 0;
+    if (key == "id" && isNumber) {
+      w.id = n;
+      field = 1;
+    } else if (key == "pid" && isNumber && n > 0) {
+      w.pid = static_cast<pid_t>(n);
+      field = 2;
+    } else if (key == "thread" && isNumber) {
+      w.threadId = n;
+      field = 4;
+    } else if (key == "class") {
+      w.className = unescape(value);
+      field = 8;
+    } else if (key == "title") {
+      w.title = unescape(value);
+      field = 16;
+    } else if (key == "socket") {
+      w.socket = unescape(value);
+      field = 32;
+    }
+    seen |= field;
   }
   if (seen != 63) return std::nullopt;
   return w;

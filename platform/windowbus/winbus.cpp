@@ -92,8 +92,9 @@ int main(int argc, char** argv) {
   std::string error;
   if (!parse(argc, argv, t, error)) return fail(error);
   const std::optional<WindowInfo> w = findWindow(t.className, t.title);
-  if (!w) return fail("no window titled \"" + t.title + "\"" +
-                      (t.className.empty() ? "" : " of class \"" + t.className + "\""));
+  if (!w)
+    return fail("no window titled \"" + t.title + "\"" +
+                (t.className.empty() ? "" : " of class \"" + t.className + "\""));
   if (command == "copydata") {
     if (!t.data || t.rest.size() != 1) return usage();
     const auto answer = sendCopyData(*w, 0, *t.data, t.rest[0], kSendTimeoutMs, &error);

@@ -134,8 +134,8 @@ TEST(WindowBus, FindsByClassTitleBothAndThread) {
     std::optional<std::uint64_t> id;
   };
   const Case cases[] = {
-      {"CamRelay", "", c.info().id},   {"", "Архив", b.info().id},
-      {"TfMain", "Monitor", a.info().id}, {"CamRelay", "Monitor", c.info().id},
+      {"CamRelay", "", c.info().id},       {"", "Архив", b.info().id},
+      {"TfMain", "Monitor", a.info().id},  {"CamRelay", "Monitor", c.info().id},
       {"CamRelay", "Архив", std::nullopt}, {"tfmain", "", std::nullopt},
       {"", "Monito", std::nullopt},
   };
@@ -214,7 +214,8 @@ TEST(WindowBus, PumpedByTheOwnerThroughItsDescriptor) {
   ASSERT_TRUE(postMessage(host.info(), 0x0400, 3, 4));
   int handled = 0;
   // The connection and its frame may show up in separate rounds.
-  while (handled == 0 && detail::waitReadable(host.fd(), kPatienceMs)) handled += host.dispatchPending();
+  while (handled == 0 && detail::waitReadable(host.fd(), kPatienceMs))
+    handled += host.dispatchPending();
   EXPECT_EQ(handled, 1);
   const auto m = inbox.next();
   ASSERT_TRUE(m);
@@ -369,8 +370,8 @@ TEST(Winbus, ListsPostsSendsAndCopiesData) {
 
   const ProgramRun list = runProgram({WINBUS_PATH, "list"});
   EXPECT_EQ(list.exitCode, 0);
-  EXPECT_EQ(list.lines, std::vector<std::string>{"TfMain\tМонитор\t" +
-                                                 std::to_string(::getpid()) + "\t12"});
+  EXPECT_EQ(list.lines,
+            std::vector<std::string>{"TfMain\tМонитор\t" + std::to_string(::getpid()) + "\t12"});
 
   EXPECT_EQ(runProgram({WINBUS_PATH, "post", "--title", "Монитор", "--class", "TfMain", "0x401",
                         "10", "0x20"})
@@ -390,8 +391,8 @@ TEST(Winbus, ListsPostsSendsAndCopiesData) {
   ASSERT_TRUE(m);
   EXPECT_EQ(m->delivery, Delivery::sent);
 
-  const ProgramRun copy = runProgram({WINBUS_PATH, "copydata", "--title", "Монитор", "--data", "0x3",
-                               "тревога"});
+  const ProgramRun copy =
+      runProgram({WINBUS_PATH, "copydata", "--title", "Монитор", "--data", "0x3", "тревога"});
   EXPECT_EQ(copy.lines, std::vector<std::string>{"99"});
   m = inbox.next();
   ASSERT_TRUE(m);
