@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 
+#include "ado/ConnectionString.h"
 #include "registry/RegKey.h"
 #include "uFormat.h"
 #include "uGlobal.h"
@@ -106,13 +107,7 @@ bool AppData::CheckParams(QString& message) {
 QString AppData::EscapeQuotes(const QString& text) { return Glb::EscapeQuotes(text); }
 
 QString AppData::GetInitialCatalog(const QString& connectionString) {
-  for (const QString& part : connectionString.split(';')) {
-    const int eq = part.indexOf('=');
-    if (eq < 0) continue;
-    if (part.left(eq).trimmed().compare("Initial Catalog", Qt::CaseInsensitive) == 0)
-      return part.mid(eq + 1).trimmed();
-  }
-  return QString();
+  return platform::ado::ConnectionString::parse(connectionString).value("Initial Catalog");
 }
 
 QDateTime AppData::ParseDateTime(const QString& text) {

@@ -14,6 +14,7 @@
 #include "namedlocks/NamedSemaphore.h"
 #include "process/Pipe.h"
 #include "process/Process.h"
+#include "testing/ChildProcess.h"
 #include "testing/TempRoot.h"
 
 namespace platform::locks {
@@ -26,53 +27,15 @@ constexpr auto kPatience = std::chrono::milliseconds(kPatienceMs);
 const std::string kRelayName = "CAMRELAY_M-{44E678F7-DA79-11d3-9FE9-006067718D04}";
 
 // lock_holder in another process, talked to over its stdin and stdout.
-class Holder {
+class Holder : public testing::ChildProcess {
  public:
-  explicit Holder(std::vector<std::string> args) {
-    args.insert(args.begin(), HOLDER_PATH);
-    process::SpawnOptions options;
-    options.stdinFd = in_.readFd();
-    options.stdoutFd = out_.writeFd();
-    const process::SpawnResult r = process::spawn(args, options);
-    error_ = r.error;
-    pid_ = r.pid;
-    in_.closeRead();
-    out_.closeWrite();
-  }
-  ~Holder() {
-    if (pid_ > 0) {
-      in_.closeWrite();
-      process::waitForExit(pid_, kPatienceMs);
-    }
-  }
-  Holder(const Holder&) = delete;
-  Holder& operator=(const Holder&) = delete;
-
-  bool started() const { return pid_ > 0; }
-  const std::string& error() const { return error_; }
-
-  std::string reply() {
-    std::string line;
-    std::string error;
-    return out_.readLine(line, kPatienceMs, &error) ? line : "(" + error + ")";
-  }
-  std::string ask(const std::string& command) {
-    in_.writeAll(command + "\n");
-    return reply();
-  }
-  // SIGKILL, and wait until the kernel has buried it (and its locks).
-  bool kill() {
-    const bool ok = process::terminate(pid_).ok &&
-                    process::waitForExit(pid_, kPatienceMs).state == process::WaitState::exited;
-    pid_ = -1;
-    return ok;
-  }
+  explicit Holder(std::vector<std::string> args) : ChildProcess(withProgram(std::move(args))) {}
 
  private:
-  process::Pipe in_;
-  process::Pipe out_;
-  pid_t pid_ = -1;
-  std::string error_;
+  static std::vector<std::string> withProgram(std::vector<std::string> args) {
+    args.insert(args.begin(), HOLDER_PATH);
+    return args;
+  }
 };
 
 TEST(LockName, AwkwardNamesStayInsideTheLockFolder) {

@@ -17,6 +17,7 @@
 #include "machine/Machine.h"
 #include "process/Pipe.h"
 #include "process/Process.h"
+#include "testing/ChildProcess.h"
 #include "testing/TempRoot.h"
 #include "windowbus/Frame.h"
 #include "windowbus/Socket.h"
@@ -86,39 +87,10 @@ ProgramRun runProgram(const std::vector<std::string>& argv) {
 }
 
 // bus_helper host in another process.
-class HelperHost {
+class HelperHost : public testing::ChildProcess {
  public:
-  HelperHost(const std::string& cls, const std::string& title) {
-    process::SpawnOptions options;
-    options.stdinFd = in_.readFd();
-    options.stdoutFd = out_.writeFd();
-    pid_ = process::spawn({HELPER_PATH, "host", cls, title, "9"}, options).pid;
-    in_.closeRead();
-    out_.closeWrite();
-  }
-  ~HelperHost() {
-    in_.closeWrite();
-    if (pid_ > 0) process::waitForExit(pid_, kPatienceMs);
-  }
-  HelperHost(const HelperHost&) = delete;
-  HelperHost& operator=(const HelperHost&) = delete;
-
-  pid_t pid() const { return pid_; }
-  std::string reply() {
-    std::string line;
-    return out_.readLine(line, kPatienceMs) ? line : "(nothing)";
-  }
-  bool kill() {
-    const bool ok = process::terminate(pid_).ok &&
-                    process::waitForExit(pid_, kPatienceMs).state == process::WaitState::exited;
-    pid_ = -1;
-    return ok;
-  }
-
- private:
-  process::Pipe in_;
-  process::Pipe out_;
-  pid_t pid_ = -1;
+  HelperHost(const std::string& cls, const std::string& title)
+      : ChildProcess({HELPER_PATH, "host", cls, title, "9"}) {}
 };
 
 TEST(WindowBus, FindsByClassTitleBothAndThread) {
