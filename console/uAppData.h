@@ -6,6 +6,9 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QVariant>
+
+#include "uCmd.h"
 
 struct TViewSettings {
   int NEXTCOLS = 5;
@@ -39,4 +42,16 @@ class AppData {
   static QDateTime ParseDateTime(const QString& text);
   // Text 404, fetched once for the about box.
   static QString AboutText();
+};
+
+// Asks the objects window to find an object and, when given, one of its
+// requests, and to write the request file when WriteFile is set.
+class TCmdReqSearch : public TCmd {
+ public:
+  TCmdReqSearch(QWidget* form, int atmKey, QVariant requestKey, bool writeFile)
+      : TCmd(form), AtmKey(atmKey), RequestKey(std::move(requestKey)), WriteFile(writeFile) {}
+  const char* ClassName() const override { return "TCmdReqSearch"; }
+  int AtmKey;           // the object's ac_id
+  QVariant RequestKey;  // a request id, or none
+  bool WriteFile;
 };
