@@ -1,0 +1,261 @@
+// The control panel's tile data, loaded from the database.
+#include <QDir>
+#include <QFile>
+
+#include "LoaderSim.h"
+#include "View2Oracle.h"
+#include "ViewDatabase.h"
+#include "uFormat.h"
+#include "uSqlDialect.h"
+#include "uView2Logic.h"
+
+namespace {
+
+class View2LogicTest : public ViewDatabase {
+ protected:
+  void SetUp() override {
+    ViewDatabase::SetUp();
+    if (HasFatalFailure()) return;
+    logic_ = std::make_unique<TView2Logic>(dm_);
+  }
+  const TATMParam& tile(int ac) {
+    for (const auto& t : logic_->Tiles())
+      if (t.AcId == ac) return t;
+    static const TATMParam none;
+    ADD_FAILURE() << "no tile for " << ac;
+    return none;
+  }
+  std::vector<int> tileIds() {
+    std::vector<int> out;
+    for (const auto& t : logic_->Tiles()) out.push_back(t.AcId);
+    return out;
+  }
+  QString log() {
+    QString text;
+    for (const QString& name : QDir(dir_.path()).entryList(QDir::Files)) {
+      QFile f(dir_.filePath(name));
+      if (f.open(QIODevice::ReadOnly)) text += QString::fromUtf8(f.readAll());
+    }
+    return text;
+  }
+
+  std::unique_ptr<TView2Logic> logic_;
+};
+
+TEST_F(View2LogicTest, AlarmCategoriesLightOnlyTheirOwnTiles) {
+  // Each object has alarms of one kind: (c_id, device, accepted minutes
+  // before the load or open), and the category it must light with its sign.
+  struct TAlarm {
+    int c, ht;
+    double closed;
+  };
+  struct Case {
+    int ac;
+    std::vector<TAlarm> alarms;
+    qint32 TATMParam::*category;
+    int sign;
+  };
+  const Case cases[] = {
+      {1, {{7, 31, kOpen}, {9, 34, -2}}, &TATMParam::IsSensor, 1},
+      {2, {{16, 40, -4}}, &TATMParam::SKD, -1},
+      {3, {{16, 40, -6}}, nullptr, 0},
+      {4, {{12, 202, kOpen}}, &TATMParam::UPS, 1},
+      {5, {{12, 201, kOpen}}, &TATMParam::UPSFail, 1},
+      {6, {{11, 34, -1}}, &TATMParam::TermWrn, -1},
+      {7, {{15, 20, kOpen}, {15, 21, -1}}, &TATMParam::Hdwr, 1},
+      {8, {{17, 41, kOpen}}, &TATMParam::OPS, 1},
+      {9, {{18, 32, -3}}, &TATMParam::Sensors, -1},
+      {10, {{13, 267, kOpen}}, &TATMParam::IsSensor, 1},
+      {11, {}, nullptr, 0},
+  };
+  qint32 TATMParam::*all[] = {&TATMParam::IsSensor, &TATMParam::TermWrn, &TATMParam::UPS,
+                              &TATMParam::UPSFail,  &TATMParam::Hdwr,    &TATMParam::SKD,
+                              &TATMParam::OPS,      &TATMParam::Sensors};
+  for (const auto& c : cases) {
+    atm(c.ac, QString("atm %1").arg(c.ac, 2, 10, QChar('0')));
+    int fc = c.ac * 100 + 50;
+    for (const auto& a : c.alarms) {
+      alarm(c.ac, a.c, fc, -30, a.closed, a.ht);
+      fc -= 10;
+    }
+  }
+  ASSERT_EQ(logic_->LoadObj(), TView2Logic::TLoad::Loaded);
+  ASSERT_EQ(logic_->Tiles().size(), std::size(cases));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ac);
+    const TATMParam& t = tile(c.ac);
+    for (auto column : all) {
+      if (column != c.category) {
+        EXPECT_EQ(t.*column, 0);
+        continue;
+      }
+      // The open alarm outranks the accepted one; the value is the
+      // smallest cause id of the alarms of that state.
+      int expected = 0;
+      int fc = c.ac * 100 + 50;
+      for (const auto& a : c.alarms) {
+        const bool open = a.closed >= kOpen;
+        if ((c.sign > 0) == open) expected = fc;
+        fc -= 10;
+      }
+      EXPECT_EQ(t.*column, c.sign * expected);
+    }
+  }
+  EXPECT_EQ(logic_->CountCaption(), FormatText(Txt(103), {11, 11}));
+  EXPECT_EQ(logic_->DisplayTime(), kLoad);
+}
+
+TEST_F(View2LogicTest, CauseSlotsHoldTheEarliestOpenCauseWithTheAlarmsSign) {
+  atm(1, "a");
+  atm(2, "b");
+  const int fa = failure(1, -120, kOpen);
+  const int link = cause(fa, 1, 2, -120, kOpen);
+  const int alarmId = alarm(1, 2, link, -120, kOpen);
+  const int sw10 = cause(fa, 1, 3, -120, kOpen);
+  cause(fa, 1, 3, -60, kOpen);
+  cause(fa, 1, 3, -200, -130);   // over
+  cause(fa, 1, 9, -100, kOpen);  // no slot
+  const int old = failure(2, -500, -400);
+  cause(old, 2, 1, -500, -400);
+  ASSERT_EQ(logic_->LoadObj(), TView2Logic::TLoad::Loaded);
+  EXPECT_EQ(tile(1).Cause2, link);
+  EXPECT_EQ(tile(1).Cause3, -sw10);
+  EXPECT_EQ(tile(1).Cause1, 0);
+  EXPECT_EQ(tile(2).Cause1, 0);
+  exec(QString("update fail_atm_alarm set closedate=%1 where faa_id=%2").arg(ts(-1)).arg(alarmId));
+  ASSERT_EQ(logic_->LoadObj(), TView2Logic::TLoad::Loaded);
+  EXPECT_EQ(tile(1).Cause2, -link);
+}
+
+TEST_F(View2LogicTest, IgnoredObjectsFilterAndLoadTime) {
+  for (int ac : {1, 2, 3, 4}) atm(ac, QString("atm %1").arg(ac));
+  exec("insert into atm_ignore (ai_ac_id) values (3)");
+  failure(2, -60, kOpen);
+  failure(4, -300, -200);
+  ASSERT_EQ(logic_->LoadObj(), TView2Logic::TLoad::Loaded);
+  EXPECT_EQ(tileIds(), (std::vector<int>{1, 2, 4}));
+  EXPECT_EQ(logic_->CountCaption(), FormatText(Txt(103), {3, 3}));
+  EXPECT_EQ(logic_->LastFilterIndex, -1);
+
+  logic_->SetShowIgnored(true);
+  ASSERT_EQ(logic_->LoadObj(), TView2Logic::TLoad::Loaded);
+  EXPECT_EQ(tileIds(), (std::vector<int>{3}));
+  EXPECT_EQ(logic_->CountCaption(), FormatText(Txt(103), {1, 1}));
+
+  logic_->SetShowIgnored(false);
+  logic_->SetFilterOn(true);
+  ASSERT_EQ(logic_->LoadObj(), TView2Logic::TLoad::Loaded);
+  EXPECT_EQ(tileIds(), (std::vector<int>{2}));
+  EXPECT_EQ(logic_->CountCaption(), FormatText(Txt(103), {1, 3}));
+  EXPECT_EQ(scalar("select id from " + sqld::Table(logic_->TempTable())).toInt(), 0);
+
+  // Without a load time the workstation's clock stands in, for the alarm
+  // bound as well.
+  exec("update sys_constant set lastload=null");
+  exec(
+      "insert into fail_atm_alarm (date, closedate, ac_id, c_id, fc_id) values "
+      "('20260701 09:00:00', '20260701 09:27:00', 1, 16, 77)");
+  logic_->SetFilterOn(false);
+  ASSERT_EQ(logic_->LoadObj(), TView2Logic::TLoad::Loaded);
+  EXPECT_EQ(logic_->DisplayTime(), clock_.now());
+  EXPECT_EQ(tile(1).SKD, -77);
+  EXPECT_EQ(
+      logic_->TimeText(),
+      FormatText(Txt(197), {QLocale::system().toString(clock_.now().date(), QLocale::ShortFormat) +
+                            " 09:30:00"}));
+}
+
+TEST_F(View2LogicTest, MarksStayWithTheirObjects) {
+  atm(20, "b");
+  atm(30, "c");
+  ASSERT_EQ(logic_->LoadObj(), TView2Logic::TLoad::Loaded);
+  logic_->SetMarked(1, true);
+  atm(10, "a");
+  EXPECT_TRUE(logic_->UpdateView());
+  EXPECT_EQ(tileIds(), (std::vector<int>{10, 20, 30}));
+  EXPECT_FALSE(tile(10).Marked);
+  EXPECT_FALSE(tile(20).Marked);
+  EXPECT_TRUE(tile(30).Marked);
+  EXPECT_FALSE(logic_->UpdateView());
+  EXPECT_TRUE(tile(30).Marked);
+}
+
+TEST_F(View2LogicTest, AFailedLoadKeepsTheLastCompleteState) {
+  atm(1, "a");
+  atm(2, "b");
+  const int fa = failure(1, -60, kOpen);
+  const int fc = cause(fa, 1, 2, -60, kOpen);
+  ASSERT_EQ(logic_->LoadObj(), TView2Logic::TLoad::Loaded);
+  const auto tiles = logic_->Tiles();
+  const QString caption = logic_->CountCaption();
+  EXPECT_EQ(tile(1).Cause2, -fc);
+
+  atm(0, "0");
+  exec("update sys_constant set lastload=" + ts(60));
+  exec("alter table fail_atm_alarm rename to fail_atm_alarm_away");
+  EXPECT_EQ(logic_->LoadObj(), TView2Logic::TLoad::Failed);
+  exec("alter table fail_atm_alarm_away rename to fail_atm_alarm");
+  EXPECT_EQ(logic_->Tiles().size(), tiles.size());
+  EXPECT_EQ(tileIds(), (std::vector<int>{1, 2}));
+  EXPECT_EQ(tile(1).Cause2, -fc);
+  EXPECT_EQ(logic_->CountCaption(), caption);
+  EXPECT_EQ(logic_->DisplayTime(), kLoad);
+  // The table is back as the last complete load left it.
+  EXPECT_EQ(scalar("select string_agg(ac_id || ':' || id, ',' order by id) from " +
+                   sqld::Table(logic_->TempTable()))
+                .toString(),
+            "1:0,2:1");
+  EXPECT_TRUE(log().contains(FormatText(Txt(190), {"TfView2.LoadObj", ""}).section('\n', 0, 0)));
+
+  ASSERT_EQ(logic_->LoadObj(), TView2Logic::TLoad::Loaded);
+  EXPECT_EQ(tileIds(), (std::vector<int>{0, 1, 2}));
+  EXPECT_EQ(logic_->DisplayTime(), at(60));
+}
+
+TEST_F(View2LogicTest, NoConnectionKeepsTheTiles) {
+  atm(1, "a");
+  ASSERT_EQ(logic_->LoadObj(), TView2Logic::TLoad::Loaded);
+  dm_.Close();
+  EXPECT_EQ(logic_->LoadObj(), TView2Logic::TLoad::NotConnected);
+  EXPECT_EQ(tileIds(), (std::vector<int>{1}));
+}
+
+TEST_F(View2LogicTest, ASimulatedNetworkLoadsAsOneQueryComputesIt) {
+  platform::dataloader::TLoaderSim sim(dm_.cBase());
+  platform::dataloader::TNetworkOptions o;
+  o.atms = 40;
+  o.days = 30;
+  o.lastLoad = kLoad;
+  QString error;
+  ASSERT_TRUE(sim.Populate(o, &error)) << error.toStdString();
+  ASSERT_TRUE(sim.Step(3, 600, &error)) << error.toStdString();
+  exec("insert into atm_ignore (ai_ac_id) values (10003), (10017)");
+  logic_->Init();
+  ASSERT_EQ(logic_->CellPrm().Names.size(), 22u);
+  EXPECT_EQ(logic_->CellPrm().BandTops[21], 13);
+  EXPECT_EQ(logic_->DisplayTime(), at(10));
+  const auto expected = View2OracleTiles(dm_.cBase().database(), logic_->DisplayTime(), false);
+  ASSERT_EQ(logic_->Tiles().size(), 38u);
+  ASSERT_EQ(expected.size(), 38u);
+  int lit = 0;
+  for (size_t i = 0; i < expected.size(); ++i) {
+    const TATMParam& a = logic_->Tiles()[i];
+    const TATMParam& b = expected[i];
+    SCOPED_TRACE(b.AcId);
+    EXPECT_EQ(a.AcId, b.AcId);
+    EXPECT_EQ(a.ObjectName, b.ObjectName);
+    const qint32 TATMParam::*fields[] = {
+        &TATMParam::Cause1,    &TATMParam::Cause2,  &TATMParam::Cause20, &TATMParam::Cause3,
+        &TATMParam::Cause4,    &TATMParam::Cause21, &TATMParam::Cause5,  &TATMParam::Cause6,
+        &TATMParam::IsSensor,  &TATMParam::TermWrn, &TATMParam::UPS,     &TATMParam::UPSFail,
+        &TATMParam::Hdwr,      &TATMParam::SKD,     &TATMParam::OPS,     &TATMParam::Sensors,
+        &TATMParam::HasToWatch};
+    for (auto f : fields) {
+      EXPECT_EQ(a.*f, b.*f);
+      lit += a.*f != 0;
+    }
+  }
+  EXPECT_GT(lit, 0);
+}
+
+}  // namespace

@@ -1,0 +1,289 @@
+#include "uView2Logic.h"
+
+#include <QFont>
+#include <QGuiApplication>
+#include <QHash>
+#include <QLocale>
+#include <QPainter>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include "uBase.h"
+#include "uClock.h"
+#include "uFormat.h"
+#include "uGlobal.h"
+#include "uSqlDialect.h"
+#include "ui18n.h"
+
+namespace {
+
+constexpr const char* kUpsTypes = "200,202,203,204,206,213";
+
+// One alarm-category column: what counts as its open alarm and as its
+// recently accepted one (after the accepted-since bound).
+struct TCategory {
+  const char* column;
+  QString condition;
+};
+
+std::vector<TCategory> categories() {
+  return {
+      {"isSensor", "((faa.c_id between 7 and 18) and (not (faa.c_id in (11,12,15,16,17,18))))"},
+      {"Hdwr", "faa.c_id=15"},
+      {"SKD", "faa.c_id=16"},
+      {"OPS", "faa.c_id=17"},
+      {"Sensors", "faa.c_id=18"},
+      {"TermWrn", "faa.c_id=11"},
+      {"UPS", QString("faa.c_id=12 and faa.ht_id in (%1)").arg(kUpsTypes)},
+      {"UPSFail", QString("faa.c_id=12 and not (faa.ht_id in (%1))").arg(kUpsTypes)},
+  };
+}
+
+QString timeText(const QDateTime& t) {
+  const QLocale locale = QLocale::system();
+  return FormatText(Txt(197), {locale.toString(t.date(), QLocale::ShortFormat) + ' ' +
+                               t.time().toString("hh:mm:ss")});
+}
+
+QImage timePicture(const QImage& clean, const QString& text) {
+  QImage picture = clean;
+  // Text needs the fonts of a GUI application; without one the picture
+  // stays clean.
+  if (picture.isNull() || qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr)
+    return picture;
+  QPainter p(&picture);
+  p.setBrush(Qt::NoBrush);
+  QFont font = p.font();
+  font.setPointSize(10);
+  p.setFont(font);
+  p.drawText(QPoint(10, 5 + p.fontMetrics().ascent()), text);
+  return picture;
+}
+
+}  // namespace
+
+qint32* TATMParam::CauseSlot(int cId) {
+  switch (cId) {
+    case 1:
+      return &Cause1;
+    case 2:
+      return &Cause2;
+    case 3:
+      return &Cause3;
+    case 4:
+      return &Cause4;
+    case 5:
+      return &Cause5;
+    case 6:
+      return &Cause6;
+    case 20:
+      return &Cause20;
+    case 21:
+      return &Cause21;
+    default:
+      return nullptr;
+  }
+}
+
+// What one load builds before it becomes the panel's state.
+struct TView2Logic::TState {
+  QDateTime displayTime;
+  QString timeText;
+  QString countCaption;
+  std::vector<TATMParam> tiles;
+  int lastFilterIndex = 0;
+  int lastDurationIndex = 0;
+};
+
+TView2Logic::TView2Logic(TdmBase& dm)
+    : dm_(dm), tempTable_("#T" + Glb::NewGUIDText()), filter_(std::make_unique<TFilter>(dm)) {}
+
+TView2Logic::~TView2Logic() = default;
+
+QString TView2Logic::T() const { return sqld::Table(tempTable_); }
+
+void TView2Logic::Exec(const QString& sql) {
+  ++statements_;
+  dm_.Exec(sql);
+}
+
+void TView2Logic::Open(QSqlQuery& query, const QString& sql) {
+  ++statements_;
+  Glb::ReopenQuery(query, sql);
+}
+
+QString TView2Logic::CreateTableSql(const QString& tempTable) {
+  return "create temp table " + sqld::Table(tempTable) +
+         " as select atm_list.ac_id, atm_list.name, Bind, Dead, 0 as fa_id,"
+         " cast(null as integer) as minfa_id, timestamp '19000101' as minbd,"
+         " timestamp '19000101' as ed, timestamp '19000101' as bd,"
+         " cast(0 as smallint) as isAction, cast(null as timestamp) as SolveTime,"
+         " cast(null as double precision) as dd, cast(0 as smallint) as isIgnore,"
+         " 0 as isCmdFilter, cast(0 as smallint) as isWork, cast(0 as smallint) as isReq,"
+         " 0 as ar_id, 0 as fc_id6, 0 as isSensor, 0 as TermWrn, 0 as UPS, 0 as UPSFail,"
+         " 0 as Hdwr, 0 as SKD, 0 as OPS, 0 as Sensors, hasToWatch"
+         " from atm_list inner join vFailData2Watch on atm_list.ac_id = vFailData2Watch.ac_id";
+}
+
+void TView2Logic::Init(const QImage& cleanTimePicture) {
+  cleanTimePicture_ = cleanTimePicture;
+  timePicture_ = cleanTimePicture;
+  if (dm_.IsOpen()) {
+    try {
+      LoadCellPrm();
+    } catch (const EConsoleError& e) {
+      Glb::WriteLog(FormatText(Txt(190), {"TfView2.Create", e.message()}), 0);
+    }
+  }
+  LoadObj();
+}
+
+void TView2Logic::LoadCellPrm() {
+  QSqlQuery q(dm_.cBase().database());
+  Open(q, "select c_id,CauseName from causes where not (CauseName is null) order by c_id");
+  std::vector<std::pair<int, QString>> names;
+  while (q.next()) names.emplace_back(q.value(0).toInt(), q.value(1).toString());
+  cellPrm_ = TCellPrm::Build(names.empty() ? 0 : names.back().first, names);
+}
+
+void TView2Logic::SetMarked(int index, bool marked) {
+  if (index >= 0 && static_cast<size_t>(index) < tiles_.size()) tiles_[index].Marked = marked;
+}
+
+bool TView2Logic::UpdateView() {
+  const size_t before = tiles_.size();
+  try {
+    LoadObj();
+  } catch (const std::exception& e) {
+    LogAndShowError(FormatText(Txt(190), {"TfView2.UpdateView", QString::fromUtf8(e.what())}));
+  }
+  return tiles_.size() != before;
+}
+
+TView2Logic::TLoad TView2Logic::LoadObj() {
+  if (!dm_.IsOpen()) return TLoad::NotConnected;
+  QSqlDatabase db = dm_.cBase().database();
+  // One transaction, so that a failed load also puts the table back as the
+  // last complete load left it.
+  const bool inTransaction = db.transaction();
+  TState next;
+  try {
+    Load(next);
+    if (inTransaction && !db.commit()) throw EConsoleError("commit failed");
+  } catch (const EConsoleError& e) {
+    if (inTransaction) db.rollback();
+    Glb::WriteLog(FormatText(Txt(190), {"TfView2.LoadObj", e.message()}), 0);
+    return TLoad::Failed;
+  }
+  displayTime_ = next.displayTime;
+  timeText_ = next.timeText;
+  timePicture_ = timePicture(cleanTimePicture_, timeText_);
+  countCaption_ = next.countCaption;
+  tiles_ = std::move(next.tiles);
+  LastFilterIndex = next.lastFilterIndex;
+  LastDurationIndex = next.lastDurationIndex;
+  return TLoad::Loaded;
+}
+
+void TView2Logic::Load(TState& next) {
+  next.lastFilterIndex = LastFilterIndex;
+  next.lastDurationIndex = LastDurationIndex;
+  Exec("drop table if exists " + T());
+  QSqlQuery q(dm_.cBase().database());
+  q.setForwardOnly(true);
+  Open(q, "select LastLoad from sys_constant");
+  const QVariant last = q.next() ? q.value(0) : QVariant();
+  q.finish();
+  next.displayTime = last.isNull() ? consoleClock().now() : last.toDateTime();
+  next.timeText = timeText(next.displayTime);
+
+  Exec(CreateTableSql(tempTable_));
+  Exec("delete from " + T() +
+       QString(" where %1 (ac_id in (select ai_ac_id from atm_ignore))")
+           .arg(showIgnored_ ? "not" : ""));
+  Exec("update " + T() + " set minfa_id=0");
+  Open(q, "select count(*) from " + T());
+  const int total = q.next() ? q.value(0).toInt() : 0;
+  q.finish();
+
+  filter_->Reset(tempTable_, next.displayTime, next.displayTime);
+  if (filterOn_) {
+    filter_->Apply();
+    Exec("delete from " + T() + " where minfa_id=0");
+  } else {
+    next.lastFilterIndex = -1;
+    next.lastDurationIndex = 0;
+  }
+  Exec("create index on " + T() + " (name)");
+  // Tiles are numbered from 0 in name order.
+  Exec("alter table " + T() + " add column id integer");
+  Exec("update " + T() + " as tbl set id=n.rn-1 from (select ctid as c, row_number() over " +
+       "(order by name, ac_id) as rn from " + T() + ") as n where tbl.ctid=n.c");
+
+  const QString recent = sqld::Stamp(next.displayTime.addSecs(-5 * 60));
+  for (const auto& c : categories()) {
+    const QString col = c.column;
+    Exec("update " + T() + " as tbl set " + col +
+         "=tbl1.fc_id from (select min(fc_id) as fc_id,ac_id from fail_atm_alarm as faa"
+         " where faa.CloseDate is null and " +
+         c.condition + " group by ac_id) as tbl1 where tbl1.ac_id=tbl.ac_id");
+    Exec("update " + T() + " as tbl set " + col +
+         "=-tbl1.fc_id from (select min(fc_id) as fc_id,ac_id from fail_atm_alarm as faa"
+         " where faa.CloseDate>" +
+         recent + " and " + c.condition +
+         " group by ac_id) as tbl1 where tbl1.ac_id=tbl.ac_id and tbl." + col + "=0");
+  }
+  LoadTiles(next, total);
+  LoadCauseSlots(next);
+}
+
+void TView2Logic::LoadTiles(TState& next, int total) {
+  QSqlQuery q(dm_.cBase().database());
+  q.setForwardOnly(true);
+  Open(q,
+       "select ac_id,name,id,isSensor,TermWrn,UPS,UPSFail,Hdwr,SKD,OPS,Sensors,hasToWatch from " +
+           T() + " order by name, ac_id");
+  // The marks follow their objects, whatever place a tile takes now.
+  QHash<qint32, bool> marks;
+  for (const auto& t : tiles_)
+    if (t.Marked) marks.insert(t.AcId, true);
+  while (q.next()) {
+    const int id = q.value(2).toInt();
+    if (id < 0) throw EConsoleError("tile index out of range");
+    if (static_cast<size_t>(id) >= next.tiles.size()) next.tiles.resize(id + 1);
+    TATMParam& t = next.tiles[id];
+    t.AcId = q.value(0).toInt();
+    t.ObjectName = q.value(1).toString();
+    t.Marked = marks.value(t.AcId, false);
+    t.IsSensor = q.value(3).toInt();
+    t.TermWrn = q.value(4).toInt();
+    t.UPS = q.value(5).toInt();
+    t.UPSFail = q.value(6).toInt();
+    t.Hdwr = q.value(7).toInt();
+    t.SKD = q.value(8).toInt();
+    t.OPS = q.value(9).toInt();
+    t.Sensors = q.value(10).toInt();
+    t.HasToWatch = q.value(11).toInt();
+  }
+  next.countCaption = FormatText(Txt(103), {static_cast<int>(next.tiles.size()), total});
+}
+
+void TView2Logic::LoadCauseSlots(TState& next) {
+  QSqlQuery q(dm_.cBase().database());
+  q.setForwardOnly(true);
+  Open(q, "select tbl.ac_id,tbl.id,fc.c_id,fc.fc_id,faa.faa_id from " + T() +
+              " as tbl join fail_atm as fa on fa.ac_id=tbl.ac_id and fa.ed=" + sqld::kOpenEnd +
+              " join fail_cause as fc on fc.fa_id=fa.fa_id and fc.ed=" + sqld::kOpenEnd +
+              " left outer join fail_atm_alarm as faa on faa.CloseDate is null and "
+              "faa.fc_id=fc.fc_id order by tbl.ac_id,fc.bd desc,fc.fc_id desc");
+  // Later rows win, so each slot ends with its earliest-begun open cause.
+  while (q.next()) {
+    const int id = q.value(1).toInt();
+    if (id < 0 || static_cast<size_t>(id) >= next.tiles.size()) continue;
+    qint32* slot = next.tiles[id].CauseSlot(q.value(2).toInt());
+    if (slot == nullptr) continue;
+    const qint32 fcId = q.value(3).toInt();
+    *slot = q.value(4).isNull() ? -fcId : fcId;
+  }
+}

@@ -1,0 +1,107 @@
+#pragma once
+// The control panel's data: one TATMParam per monitored object, rebuilt by
+// LoadObj from the database through the panel's temporary table on the main
+// connection, with the count caption, the time of the data and its picture,
+// the timeline palette and the failure filter. The panel window TfView2 owns
+// one TView2Logic for its life, sets the toolbar state on it, calls Init at
+// creation and UpdateView for every reload, and paints what it exposes.
+// GUI thread only.
+
+#include <QDateTime>
+#include <QImage>
+#include <QString>
+#include <memory>
+#include <vector>
+
+#include "uCell.h"
+#include "uFilter.h"
+
+class TdmBase;
+
+// One tile. A cause slot or category value above 0 is an active alarm, below
+// 0 an alarm that the operator has answered; its absolute value is a
+// failure-cause id (fail_cause.fc_id, or the smallest fail_atm_alarm.fc_id).
+struct TATMParam {
+  qint32 AcId = 0;
+  QString ObjectName;
+  qint32 Cause1 = 0, Cause2 = 0, Cause20 = 0, Cause3 = 0, Cause4 = 0, Cause21 = 0, Cause5 = 0,
+         Cause6 = 0;
+  qint32 IsSensor = 0, TermWrn = 0, UPS = 0, UPSFail = 0, Hdwr = 0, SKD = 0, OPS = 0, Sensors = 0;
+  bool Marked = false;
+  qint32 HasToWatch = 0;
+
+  // The slot of cause cId (1 to 6, 20, 21), or nullptr for other causes.
+  qint32* CauseSlot(int cId);
+};
+
+class TView2Logic {
+ public:
+  enum class TLoad { Loaded, NotConnected, Failed };
+
+  explicit TView2Logic(TdmBase& dm);
+  ~TView2Logic();
+  TView2Logic(const TView2Logic&) = delete;
+  TView2Logic& operator=(const TView2Logic&) = delete;
+
+  // The panel's creation: the palette from `causes`, then the first load.
+  // A failure is logged and leaves the palette empty.
+  void Init(const QImage& cleanTimePicture = QImage());
+  // Rebuilds the temporary table and the tiles. A load that fails keeps the
+  // state of the last complete one (tiles, captions, time, the table) and
+  // logs the failure with text 190.
+  TLoad LoadObj();
+  // The reload every other window asks for; true when the highest tile index
+  // changed, so the grid must be laid out anew rather than only repainted.
+  bool UpdateView();
+
+  // The toolbar: tbIgnore down shows only the ignored objects, btFilter down
+  // applies the chosen filter.
+  void SetShowIgnored(bool on) { showIgnored_ = on; }
+  void SetFilterOn(bool on) { filterOn_ = on; }
+  bool ShowIgnored() const { return showIgnored_; }
+  bool FilterOn() const { return filterOn_; }
+  int LastFilterIndex = -1;
+  int LastDurationIndex = 0;
+
+  const std::vector<TATMParam>& Tiles() const { return tiles_; }
+  // The operator's mark; it follows the object across reloads.
+  void SetMarked(int index, bool marked);
+  const QString& TempTable() const { return tempTable_; }
+  QDateTime DisplayTime() const { return displayTime_; }
+  // Text 197 with the time of the data, as drawn on the time picture.
+  const QString& TimeText() const { return timeText_; }
+  const QImage& TimePicture() const { return timePicture_; }
+  // Text 103: tiles shown of the objects counted.
+  const QString& CountCaption() const { return countCaption_; }
+  const TCellPrm& CellPrm() const { return cellPrm_; }
+  TFilter& Filter() { return *filter_; }
+  // Statements run since creation (the filter's included).
+  int Statements() const { return statements_ + filter_->Statements(); }
+
+  // The statement that makes the table; public for the filter's tests.
+  static QString CreateTableSql(const QString& tempTable);
+
+ private:
+  struct TState;
+  void Load(TState& next);
+  void LoadTiles(TState& next, int total);
+  void LoadCauseSlots(TState& next);
+  void LoadCellPrm();
+  void Exec(const QString& sql);
+  void Open(class QSqlQuery& query, const QString& sql);
+  QString T() const;
+
+  TdmBase& dm_;
+  QString tempTable_;
+  std::unique_ptr<TFilter> filter_;
+  TCellPrm cellPrm_;
+  QImage cleanTimePicture_;
+  QImage timePicture_;
+  QDateTime displayTime_;
+  QString timeText_;
+  QString countCaption_;
+  std::vector<TATMParam> tiles_;
+  bool showIgnored_ = false;
+  bool filterOn_ = false;
+  int statements_ = 0;
+};
