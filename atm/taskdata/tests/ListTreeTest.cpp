@@ -124,7 +124,7 @@ TEST(RecordTest, CopiesItsBytes) {
   EXPECT_EQ(qCDATA_Record(1, 2, 0, bytes).qCDATA_Record_GetData(), nullptr);
 }
 
-TEST(FileTest, IndexHoldsRecordsInOrderAdded) {
+TEST(RecordFileTest, IndexHoldsRecordsInOrderAdded) {
   qCDATA_File file;
   const std::uint8_t byte = 0x5A;
   for (std::uint32_t tag = 10; tag < 13; ++tag)
@@ -145,7 +145,7 @@ TEST(FileTest, IndexHoldsRecordsInOrderAdded) {
   EXPECT_EQ(file.qCDATA_File_SetAt(1, file[0]), 1);
 }
 
-TEST(FileTest, RemovingOneRecordKeepsChainCountAndIndex) {
+TEST(RecordFileTest, RemovingOneRecordKeepsChainCountAndIndex) {
   qCDATA_File file;
   for (std::uint32_t tag = 0; tag < 3; ++tag) file.qCDATA_File_Add(tag, 0, 0, nullptr);
   file.qCDATA_File_Opt();
