@@ -4,6 +4,7 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "quelmar_data/qCDATA_Comm.h"
@@ -152,6 +153,23 @@ TEST(CommTest, ObjectsMadeInOneLibraryAreFreedFromAnother) {
   }
   EXPECT_EQ(liveComms(), before);
   dlclose(maker);
+}
+
+TEST(CommTest, ThreadsMakeAndFreeObjectsAtOnce) {
+  const std::size_t before = liveComms();
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([] {
+      for (int i = 0; i < 200; ++i) {
+        qCDATA_Comm* c = qCDATA_Comm_New("x", 1);
+        qCDATA_Comm* copy = qCDATA_Comm_New(c);
+        qCDATA_Comm_Delete(c);
+        qCDATA_Comm_Delete(copy);
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(liveComms(), before);
 }
 
 }  // namespace
