@@ -203,6 +203,9 @@ void TView2Logic::Load(TState& next) {
        QString(" where %1 (ac_id in (select ai_ac_id from atm_ignore))")
            .arg(showIgnored_ ? "not" : ""));
   Exec("update " + T() + " set minfa_id=0");
+  // Nothing analyses a temporary table by itself; without statistics the
+  // planner runs the filter's and the category statements as nested loops over every tile.
+  Exec("analyze " + T());
   Open(q, "select count(*) from " + T());
   const int total = q.next() ? q.value(0).toInt() : 0;
   q.finish();
