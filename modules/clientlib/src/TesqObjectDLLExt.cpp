@@ -65,3 +65,20 @@ void TesqObjectDLLExtShort::AddTo(CTesqObjectDLLExtArray& array, TesqObjectDLLEx
   // no others on an object of the short form.
   array.Add(reinterpret_cast<TesqObjectDLLExt*>(object));
 }
+
+namespace {
+
+// The layout TesqInterfaceOf relies on.
+struct LayoutProbe final : TesqObjectDLLExt2 {
+  LayoutProbe() : TesqObjectDLLExt2(nullptr) {}
+  CString GetObjectType() override { return {}; }
+  CString GetParentType() override { return {}; }
+};
+static_assert(sizeof(TesqObjectDLLExt) == 2 * sizeof(void*));
+
+}  // namespace
+
+bool TesqInterfaceLayoutHolds() {
+  LayoutProbe probe;
+  return TesqInterfaceOf(&probe) == static_cast<ITesqObjectDLLExt*>(&probe);
+}

@@ -104,6 +104,8 @@ class Event : public Msg {
   Event() = default;
   Event(const Event&) = default;
   Event& operator=(const Event&) = default;
+  // Any message may be assigned: type, id, action and parameters.
+  using Msg::operator=;
 };
 
 class React : public Msg {
@@ -114,6 +116,8 @@ class React : public Msg {
   React() = default;
   React(const React&) = default;
   React& operator=(const React&) = default;
+  // Any message may be assigned: type, id, action and parameters.
+  using Msg::operator=;
 };
 
 // Class records without operations of their own in the modules.

@@ -194,6 +194,16 @@ class TesqObjectDLLExt2 : public TesqObjectDLLExt,
   void OnObjectUpdated(const char*, const char*) override {}
 };
 
+// The platform reaches the interfaces of an object of the full contract from
+// its primary pointer: the ITesqObjectDLLExt part follows the primary part
+// (bases are laid out in the order declared).
+// True when the compiler laid the parts out so (checked by the tests).
+bool TesqInterfaceLayoutHolds();
+inline ITesqObjectDLLExt* TesqInterfaceOf(TesqObjectDLLExt* primary) {
+  return reinterpret_cast<ITesqObjectDLLExt*>(reinterpret_cast<char*>(primary) +
+                                              sizeof(TesqObjectDLLExt));
+}
+
 // The array of one CreateTesqObject call, in the order the module built
 // its objects.
 class CTesqObjectDLLExtArray : public CArray<TesqObjectDLLExt*, TesqObjectDLLExt*> {
