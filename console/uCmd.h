@@ -39,7 +39,9 @@ class TCmdWriteLog : public TCmd {
 class TCmdExecFn : public TCmd {
  public:
   TCmdExecFn(QWidget* form, QString name, QStringList params1 = {}, QStringList params2 = {})
-      : TCmd(form), Name(std::move(name)), Params1(std::move(params1)),
+      : TCmd(form),
+        Name(std::move(name)),
+        Params1(std::move(params1)),
         Params2(std::move(params2)) {}
   const char* ClassName() const override { return "TCmdExecFn"; }
   QString Name;
@@ -61,7 +63,9 @@ class TCmdModalLookUp : public TCmd {
 class TCmdModalLookUpExt : public TCmd {
  public:
   TCmdModalLookUpExt(QWidget* form, QVariant key, QString fieldName, QStringList fieldNames)
-      : TCmd(form), Key(std::move(key)), FieldName(std::move(fieldName)),
+      : TCmd(form),
+        Key(std::move(key)),
+        FieldName(std::move(fieldName)),
         FieldNames(std::move(fieldNames)) {}
   const char* ClassName() const override { return "TCmdModalLookUpExt"; }
   QVariant Key;
@@ -74,7 +78,10 @@ class TCmdModalLookUpExt : public TCmd {
 class TCmdWriteIniParam : public TCmd {
  public:
   TCmdWriteIniParam(QWidget* form, QString name, QString iniText, QString text1, QString text2)
-      : TCmd(form), Name(std::move(name)), IniText(std::move(iniText)), Text1(std::move(text1)),
+      : TCmd(form),
+        Name(std::move(name)),
+        IniText(std::move(iniText)),
+        Text1(std::move(text1)),
         Text2(std::move(text2)) {}
   const char* ClassName() const override { return "TCmdWriteIniParam"; }
   QString Name;
@@ -99,11 +106,18 @@ class TCmdGetWorkPlaceID : public TCmd {
 };
 
 // What every console window adds to its widget class: the one entry for
-// commands. The default serves nothing.
+// commands. The default serves nothing. The reference-list form and its
+// descendants say so at construction: they are shown as MDI children.
 class TFormEntry {
  public:
+  explicit TFormEntry(bool referenceList = false) : referenceList_(referenceList) {}
   virtual ~TFormEntry() = default;
   virtual void CmdExec(TCmd& cmd);
+
+  bool IsReferenceList() const { return referenceList_; }
+
+ private:
+  bool referenceList_;
 };
 
 // Result False with text 783 naming the command's class.

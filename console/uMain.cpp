@@ -6,6 +6,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QScreen>
 #include <QToolBar>
 #include <exception>
 
@@ -15,18 +16,60 @@
 #include "uBase.h"
 #include "uConnectDlg.h"
 #include "uFormat.h"
+#include "uForms.h"
 #include "uGlobal.h"
+#include "uMainBus.h"
+#include "uMainLogic.h"
 #include "uMessages.h"
 #include "uOptions.h"
 #include "uProc.h"
 #include "uStartup.h"
 #include "uWindowPositions.h"
 #include "ui18n.h"
+#include "windowbus/WindowBus.h"
+#include "windowbus/WindowHost.h"
+
+namespace wb = platform::windowbus;
+
+namespace {
+
+constexpr std::uint32_t kWmClose = 0x0010;
+const char kArchiveSearchTitle[] = "Search in archive - version 2.2";
+
+// The open forms of the application: its windows that take commands.
+QWidget* findOpenForm(const QString& name) {
+  for (QWidget* w : QApplication::allWidgets())
+    if (dynamic_cast<TFormEntry*>(w) != nullptr &&
+        w->objectName().compare(name, Qt::CaseInsensitive) == 0)
+      return w;
+  return nullptr;
+}
+
+bool isReferenceListForm(QWidget* form) {
+  const auto* entry = dynamic_cast<TFormEntry*>(form);
+  return entry != nullptr && entry->IsReferenceList();
+}
+
+// Sets what a display-settings message reached, in its order.
+void placeForm(QWidget* form, const TPanelPlacement& p) {
+  if (p.left) form->move(*p.left, form->y());
+  if (p.top) form->move(form->x(), *p.top);
+  if (p.width) form->resize(*p.width, form->height());
+  if (p.height) form->resize(form->width(), *p.height);
+}
+
+}  // namespace
 
 bool TWindowFinder::TopLevelWindowExists(const QString& title) const {
   for (QWidget* w : QApplication::topLevelWidgets())
     if (w->windowTitle() == title) return true;
-  return false;
+  return BusWindowExists(title);
+}
+
+bool TWindowFinder::PostToTopLevel(const QString& title, int msg, quintptr wParam,
+                                   qintptr lParam) const {
+  return PostToBusWindow(title, static_cast<std::uint32_t>(msg), wParam,
+                         static_cast<std::uint64_t>(lParam));
 }
 
 TfMain::TfMain(TdmBase& dm, const TWindowFinder* finder, QWidget* parent)
@@ -37,19 +80,27 @@ TfMain::TfMain(TdmBase& dm, const TWindowFinder* finder, QWidget* parent)
   }
   setObjectName("fMain");
   setWindowTitle("Монитор ЗРН");
+  bus_ = std::make_unique<TMainBus>("TfMain", windowTitle(),
+                                    [this](const wb::Message& m) { return BusMessage(m); });
   buildUi();
   connectDlg_ = new TfConnectDlg(this);
   startup_ = std::make_unique<TStartup>(dm_, *connectDlg_);
 }
 
-TfMain::~TfMain() { Glb::WriteLog("Application closed"); }
+TfMain::~TfMain() {
+  bus_.reset();
+  uForms::FreeForms();
+  Glb::WriteLog("Application closed");
+}
+
+bool TfMain::OnWindowBus() const { return bus_ && bus_->valid(); }
 
 bool TfMain::FormCreate() {
   const QString cannotGoOn = Txt(816);
   startFailed_ = true;
   firstShow_ = true;
   quitRequested_ = false;
-  displayId_ = 0;
+  messages_ = TMainMessages();
   try {
     const QString program = QCoreApplication::applicationFilePath();
     Glb::InitGlobals(program);
@@ -79,11 +130,64 @@ bool TfMain::FormCreate() {
   return false;
 }
 
-QWidget* TfMain::OpenFormByName(const QString& name, bool show) {
-  Q_UNUSED(show);
-  Glb::WriteLog("Form " + name + " is not available");
-  CPr::ShowInfo(Txt(707) + ": " + name);
-  return nullptr;
+void TfMain::CmdExec(TCmd& cmd) {
+  const QString kind = QString::fromLatin1(cmd.ClassName());
+  try {
+    if (kind == "TCmdWriteLog") {
+      Glb::WriteLog(static_cast<TCmdWriteLog&>(cmd).Text, 0);
+      cmd.Result = true;
+    } else if (kind == "TCmdExecFn") {
+      auto& fn = static_cast<TCmdExecFn&>(cmd);
+      if (QWidget* open = findOpenForm(fn.Name)) {
+        fn.FoundForm = open;
+        fn.Result = true;
+      } else {
+        fn.ErrorText.clear();
+        fn.Result = uForms::ExecCmd(fn.Name, fn.FoundForm, fn.ErrorText);
+      }
+    } else {
+      TFormEntry::CmdExec(cmd);
+    }
+  } catch (const EConsoleError& e) {
+    CmdFailed(cmd, kind, "TfMain.CmdExec", e.message());
+  } catch (const std::exception& e) {
+    CmdFailed(cmd, kind, "TfMain.CmdExec", QString::fromUtf8(e.what()));
+  }
+}
+
+QWidget* TfMain::FindFormByName(const QString& name, bool show) {
+  TCmdExecFn cmd(this, name);
+  CmdExec(cmd);
+  if (!cmd.Result) {
+    Glb::WriteLog(cmd.ErrorText, 1);
+    CPr::ShowError(cmd.ErrorText);
+  }
+  QWidget* form = cmd.FoundForm;
+  if (form != nullptr && show) {
+    // Lets a list window finish its deferred start-up.
+    TWinMessageEvent finish(WinMsg::kMsg466, 0, 0);
+    QCoreApplication::sendEvent(form, &finish);
+    if (isReferenceListForm(form)) {
+      CPr::ShowAsMDIChild(form);
+    } else {
+      if (form->isVisible() && !form->isModal()) form->hide();
+      form->setWindowModality(Qt::ApplicationModal);
+      form->show();
+    }
+  }
+  return form;
+}
+
+bool TfMain::RemoveRec(int acId) { return TMainLogic(dm_.cBase().database()).RemoveRec(acId); }
+
+void TfMain::CloseChildProcesses() {
+  IControlPanel* panel = uForms::ControlPanel();
+  if (panel == nullptr) return;
+  std::vector<TStartedProcess>& started = panel->StartedProcesses();
+  while (!started.empty()) {
+    PostToProcessWindows(started.front().pid, kWmClose);
+    started.erase(started.begin());
+  }
 }
 
 QAction* TfMain::addItem(QMenu* menu, const char* name, const QString& caption) {
@@ -95,7 +199,7 @@ QAction* TfMain::addItem(QMenu* menu, const char* name, const QString& caption) 
 void TfMain::addFormItem(QMenu* menu, const char* name, const QString& caption, const QString& form,
                          bool show) {
   connect(addItem(menu, name, caption), &QAction::triggered, this,
-          [this, form, show] { OpenFormByName(form, show); });
+          [this, form, show] { FindFormByName(form, show); });
 }
 
 void TfMain::buildUi() {
@@ -159,7 +263,7 @@ void TfMain::buildUi() {
   tools->setObjectName("ToolBar");
   QAction* objects = tools->addAction("Справочник объектов ЗРН");
   objects->setObjectName("tbRequest");
-  connect(objects, &QAction::triggered, this, [this] { OpenFormByName("fRequest", true); });
+  connect(objects, &QAction::triggered, this, [this] { FindFormByName("fRequest", true); });
 }
 
 void TfMain::buildReferenceMenu(QMenu* menu) {
@@ -251,10 +355,128 @@ void TfMain::FormClose() {
 
 bool TfMain::event(QEvent* event) {
   if (event->type() == TWinMessageEvent::eventType()) {
-    if (static_cast<TWinMessageEvent*>(event)->msg() == WinMsg::kMsg5F7) RestoreWindowPositions();
+    auto* m = static_cast<TWinMessageEvent*>(event);
+    WinMessage(m->msg(), m->wParam(), m->lParam(), true);
     return true;
   }
   return QMainWindow::event(event);
+}
+
+void TfMain::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  if (event->type() == QEvent::WindowTitleChange && bus_) bus_->setTitle(windowTitle());
+}
+
+std::int64_t TfMain::BusMessage(const wb::Message& m) {
+  const bool posted = m.delivery == wb::Delivery::posted;
+  if (m.code == wb::kWmCopyData) {
+    // Copy data only means something while its sender waits.
+    if (!posted) CopyData(m.dwData, QByteArray(m.data.data(), qsizetype(m.data.size())));
+  } else if (posted) {
+    PostWinMessage(this, int(m.code), quintptr(m.wParam), qintptr(m.lParam));
+  } else {
+    WinMessage(int(m.code), quintptr(m.wParam), qintptr(m.lParam), false);
+  }
+  return 0;
+}
+
+void TfMain::WinMessage(int msg, quintptr wParam, qintptr lParam, bool posted) {
+  switch (msg) {
+    case WinMsg::kMsg402:
+      if (messages_.HidesPanels(qintptr(wParam))) {
+        if (QWidget* history = uForms::HistoryPanelForm()) history->hide();
+        if (QWidget* control = uForms::ControlPanelForm()) control->hide();
+      }
+      break;
+    case WinMsg::kMsg403:
+      ObjectListChanged(qintptr(wParam));
+      break;
+    case WinMsg::kMsg404:
+      if (IControlPanel* control = uForms::ControlPanel()) control->UpdateView();
+      break;
+    case WinMsg::kMsg5F6:
+      if (wParam == 1 && lParam == 1) {
+        if (isMinimized()) showNormal();
+        raise();
+        activateWindow();
+      }
+      break;
+    case WinMsg::kMsg5F7:
+      try {
+        RestoreWindowPositions();
+      } catch (...) {
+        // The working windows simply stay where they are.
+      }
+      break;
+    case WinMsg::kMsgBD0:
+      if (!posted) break;
+      CloseChildProcesses();
+      quitRequested_ = true;
+      close();
+      break;
+    default:
+      break;
+  }
+}
+
+void TfMain::ObjectListChanged(qintptr wParam) {
+  try {
+    if (wParam <= 0)
+      TMainLogic(dm_.cBase().database()).ImportObjectList(Globals().HostFolder);
+    else
+      RemoveRec(int(wParam));
+  } catch (const EConsoleError& e) {
+    LogAndShowError(e.message());
+  } catch (const std::exception& e) {
+    LogAndShowError(QString::fromUtf8(e.what()));
+  }
+  if (QWidget* request = findOpenForm("fRequest")) PostWinMessage(request, WinMsg::kMsg5F5);
+  if (IControlPanel* control = uForms::ControlPanel()) {
+    control->ClearMarks();
+    control->UpdateView();
+  }
+  if (IHistoryPanel* history = uForms::HistoryPanel()) history->RefreshView(false);
+  finder_->PostToTopLevel(kArchiveSearchTitle, WinMsg::kMsg404, 0, 0);
+}
+
+void TfMain::CopyData(std::uint64_t code, const QByteArray& bytes) {
+  if (code == std::uint64_t(TMainMessages::kRights)) {
+    const TRights r = TMainMessages::Apply49(bytes);
+    if (!r.error.isEmpty()) LogAndShowError(r.error);
+  } else if (code == std::uint64_t(TMainMessages::kDisplaySettings)) {
+    ApplyDisplaySettings(bytes);
+  }
+}
+
+void TfMain::ApplyDisplaySettings(const QByteArray& bytes) {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  const TDisplaySettings s =
+      messages_.Apply48(bytes, screen != nullptr ? screen->size() : QSize(0, 0));
+  if (!s.handled) return;
+  QWidget* control = s.getControlPanel ? FindFormByName("fView2", false) : nullptr;
+  if (control != nullptr) {
+    placeForm(control, s.controlPanel);
+    if (IControlPanel* panel = uForms::ControlPanel(); panel && s.relayoutControlPanel) {
+      panel->ReProcessResolution();
+      if (s.frameRate) panel->SetFrameRate(*s.frameRate);
+      if (s.warnLive) panel->SetWarnBeforeLive(*s.warnLive);
+    }
+    if (s.controlPanel.visible) control->setVisible(*s.controlPanel.visible);
+  }
+  QWidget* history = s.getHistoryPanel ? FindFormByName("fView", false) : nullptr;
+  if (history != nullptr) {
+    placeForm(history, s.historyPanel);
+    if (s.historyPanel.visible) history->setVisible(*s.historyPanel.visible);
+    if (IHistoryPanel* panel = uForms::HistoryPanel(); panel && s.refreshHistoryPanel)
+      panel->RefreshView(false);
+  }
+  IControlPanel* controlPanel = uForms::ControlPanel();
+  IHistoryPanel* historyPanel = uForms::HistoryPanel();
+  if (s.linkPanels && controlPanel != nullptr && historyPanel != nullptr) {
+    historyPanel->SetControlPanelRefresh([controlPanel] { controlPanel->UpdateView(); });
+    controlPanel->SetHistoryRefresh([historyPanel] { historyPanel->RefreshView(true); });
+  }
+  if (!s.error.isEmpty()) LogAndShowError(s.error);
 }
 
 void TfMain::SaveWindowPositions() {
@@ -287,7 +509,7 @@ void TfMain::RestoreWindowPositions() {
   bool maximized = true;
   bool first = true;
   for (const TFormPlacement& p : ReadPlacements(maximized)) {
-    QWidget* form = OpenFormByName(p.form, p.form != "fView2");
+    QWidget* form = FindFormByName(p.form, p.form != "fView2");
     if (form == nullptr) continue;
     if (p.form == "fView2") CPr::ShowAsMDIChild(form);
     QWidget* frame = form->parentWidget() != nullptr ? form->parentWidget() : form;

@@ -5,7 +5,11 @@
 // it; it borrows the data module. GUI thread.
 
 #include <QMainWindow>
+#include <cstdint>
 #include <memory>
+
+#include "uCmd.h"
+#include "uMainMessages.h"
 
 class QAction;
 class QMdiArea;
@@ -13,17 +17,23 @@ class QMenu;
 class TdmBase;
 class TfConnectDlg;
 class TfOptions;
+class TMainBus;
 class TStartup;
 
-// Looks for a top-level window by its title. The default sees only this
-// process's windows; the lookup between processes comes with the window bus.
+namespace platform::windowbus {
+struct Message;
+}
+
+// Top-level windows by title: this process's and those on the window bus.
 class TWindowFinder {
  public:
   virtual ~TWindowFinder() = default;
   virtual bool TopLevelWindowExists(const QString& title) const;
+  // Posts to the first such window; false when there is none.
+  virtual bool PostToTopLevel(const QString& title, int msg, quintptr wParam, qintptr lParam) const;
 };
 
-class TfMain : public QMainWindow {
+class TfMain : public QMainWindow, public TFormEntry {
  public:
   // finder: borrowed; nullptr uses the default.
   explicit TfMain(TdmBase& dm, const TWindowFinder* finder = nullptr, QWidget* parent = nullptr);
@@ -33,15 +43,32 @@ class TfMain : public QMainWindow {
   // program then ends without a message loop.
   bool FormCreate();
 
-  // Opens a window by its name, showing it when asked. The windows are not
-  // built yet: logs and tells the operator so; nullptr.
-  QWidget* OpenFormByName(const QString& name, bool show);
+  // Serves TCmdWriteLog and TCmdExecFn; nothing else.
+  void CmdExec(TCmd& cmd) override;
+
+  // The window by its name, found among the open forms or made by the
+  // factory; shown (as an MDI child for a list window) when asked.
+  // nullptr, after an error box, when there is no such window.
+  QWidget* FindFormByName(const QString& name, bool show);
+
+  // Removes the object with ac_id acId and all its rows.
+  bool RemoveRec(int acId);
+  // Asks every viewer the control panel started to close; does not wait.
+  void CloseChildProcesses();
+
+  // One window message, as the window procedure gets it. A sent 0xBD0 is
+  // not heard: it is taken before dispatch only when posted.
+  void WinMessage(int msg, quintptr wParam, qintptr lParam, bool posted);
+  // WM_COPYDATA, codes 48 and 49; the bytes are copied out by the caller.
+  void CopyData(std::uint64_t code, const QByteArray& bytes);
 
   bool StartFailed() const { return startFailed_; }
   bool FirstShow() const { return firstShow_; }
   bool QuitRequested() const { return quitRequested_; }
   void setQuitRequested(bool on) { quitRequested_ = on; }
-  int DisplayId() const { return displayId_; }
+  int DisplayId() const { return messages_.DisplayId(); }
+  // Whether other processes can find this window.
+  bool OnWindowBus() const;
 
   QMdiArea* mdiArea() const { return mdi_; }
   bool FormCloseQuery() const;
@@ -56,6 +83,7 @@ class TfMain : public QMainWindow {
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;
   bool event(QEvent* event) override;
 
  private:
@@ -67,6 +95,9 @@ class TfMain : public QMainWindow {
   void FormShow();
   void FormClose();
   void runHostProgram(const QString& relative, int missingText);
+  std::int64_t BusMessage(const platform::windowbus::Message& m);
+  void ApplyDisplaySettings(const QByteArray& bytes);
+  void ObjectListChanged(qintptr wParam);
 
   TdmBase& dm_;
   std::unique_ptr<TWindowFinder> ownFinder_;
@@ -74,7 +105,8 @@ class TfMain : public QMainWindow {
   bool startFailed_ = true;
   bool firstShow_ = true;
   bool quitRequested_ = false;
-  int displayId_ = 0;
+  TMainMessages messages_;
+  std::unique_ptr<TMainBus> bus_;
 
   QMdiArea* mdi_ = nullptr;
   TfConnectDlg* connectDlg_ = nullptr;

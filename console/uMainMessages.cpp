@@ -119,6 +119,7 @@ TDisplaySettings TMainMessages::Apply48(const QString& text, QSize screen) {
   if (!(v = f.number(1))) return stop();
   g.CommentRequired = *v == 1;
 
+  r.getControlPanel = true;
   if (!placePanel(f, 3, screen, r.controlPanel)) return stop();
   g.PanelPositions[kControlPos] = *r.controlPanel.left;
   g.PanelPositions[kControlPos + 1] = *r.controlPanel.top;
@@ -138,6 +139,7 @@ TDisplaySettings TMainMessages::Apply48(const QString& text, QSize screen) {
   if (!(v = f.number(2))) return stop();
   r.controlPanel.visible = *v == 1;
 
+  r.getHistoryPanel = true;
   if (!placePanel(f, 8, screen, r.historyPanel)) return stop();
   g.PanelPositions[kHistoryPos] = *r.historyPanel.left;
   g.PanelPositions[kHistoryPos + 1] = *r.historyPanel.top;
@@ -145,6 +147,7 @@ TDisplaySettings TMainMessages::Apply48(const QString& text, QSize screen) {
   if (!(v = f.number(7))) return stop();
   r.historyPanel.visible = *v == 1;
   r.refreshHistoryPanel = *v == 1;
+  r.linkPanels = true;
   return r;
 }
 

@@ -26,12 +26,15 @@ struct TPanelPlacement {
 struct TDisplaySettings {
   bool handled = false;
   QString error;
+  bool getControlPanel = false;       // fetch (and so make) "fView2"
   TPanelPlacement controlPanel;       // "fView2"
   std::optional<int> frameRate;       // the control panel's camera frame rate
   std::optional<bool> warnLive;       // its "warn before live video" switch
   bool relayoutControlPanel = false;  // recompute its tiles and repaint its grid
+  bool getHistoryPanel = false;       // fetch (and so make) "fView"
   TPanelPlacement historyPanel;       // "fView"
   bool refreshHistoryPanel = false;   // refresh without forcing, after showing
+  bool linkPanels = false;            // every step was done
 };
 
 // The outcome of code 49: as for TDisplaySettings, without panel work.

@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <memory>
 
+#include "uCmd.h"
 #include "uOptionsLogic.h"
 
 class QCheckBox;
@@ -17,7 +18,7 @@ class QSpinBox;
 class QTabWidget;
 class QToolButton;
 
-class TfOptions : public QDialog {
+class TfOptions : public QDialog, public TFormEntry {
  public:
   // db: the main connection.
   explicit TfOptions(QSqlDatabase db, QWidget* parent = nullptr);

@@ -1,1 +1,281 @@
+// The main window as other processes reach it: over the real window bus,
+// with the bus tool and a helper program as the other side.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "TestForms.h"
+#include "machine/Machine.h"
+#include "process/Pipe.h"
+#include "process/Process.h"
+#include "testing/ChildProcess.h"
+#include "testing/TempRoot.h"
+#include "uBase.h"
+#include "uForms.h"
+#include "uGlobal.h"
+#include "uMain.h"
+#include "uPrompter.h"
+#include "ui18n.h"
+#include "windowbus/WindowBus.h"
+
+namespace fs = std::filesystem;
+namespace proc = platform::process;
+
+namespace {
+
+constexpr char kTitle[] = "Monitor ZRN - version 3.0";
+
+struct TProgramRun {
+  int exitCode = -1;
+  std::vector<std::string> lines;
+};
+
+// Runs a program to its end while this thread's event loop goes on, so
+// that the console can answer it.
+TProgramRun runPumping(const std::vector<std::string>& argv) {
+  proc::Pipe out;
+  proc::SpawnOptions options;
+  options.stdoutFd = out.writeFd();
+  const proc::SpawnResult started = proc::spawn(argv, options);
+  out.closeWrite();
+  TProgramRun run;
+  if (!started) return run;
+  for (int i = 0; i < 2000; ++i) {  // 10 s at most
+    QCoreApplication::processEvents();
+    const proc::WaitResult w = proc::waitForExit(started.pid, 5);
+    if (w.state == proc::WaitState::exited) {
+      run.exitCode = w.exitCode;
+      break;
+    }
+  }
+  for (std::string line; out.readLine(line, 1000);) run.lines.push_back(line);
+  QCoreApplication::processEvents();
+  return run;
+}
+
+TProgramRun winbus(std::vector<std::string> args) {
+  args.insert(args.begin(), ZRN_WINBUS);
+  return runPumping(args);
+}
+
+TProgramRun post(const std::string& code, const std::string& w = "0", const std::string& l = "0") {
+  return winbus({"post", "--title", kTitle, "--class", "TfMain", code, w, l});
+}
+TProgramRun send(const std::string& code, const std::string& w = "0", const std::string& l = "0") {
+  return winbus({"send", "--title", kTitle, "--class", "TfMain", code, w, l});
+}
+TProgramRun copyData(int code, const std::string& text) {
+  return winbus(
+      {"copydata", "--title", kTitle, "--class", "TfMain", "--data", std::to_string(code), text});
+}
+
+// A window of another program: says what it gets.
+class OtherWindow : public platform::testing::ChildProcess {
+ public:
+  explicit OtherWindow(const std::string& title)
+      : ChildProcess({ZRN_BUS_HELPER, "host", "Other", title, "1"}) {}
+};
+
+class MainBusTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    setI18n(std::make_unique<Ti18n>("camrelay_m", ZRN_LANGUAGES_FOLDER "/en-US", true));
+  }
+  static void TearDownTestSuite() { setI18n(nullptr); }
+
+  void SetUp() override {
+    Glb::InitGlobals(QString::fromStdString((root_.path() / "camrelay_m").string()));
+    setPrompter(&prompter_);
+    uForms::ClearRegistrations();
+    uForms::RegisterForm("fView2", [this] { return control_ = new TTestControlPanel; });
+    uForms::RegisterForm("fView", [this] { return history_ = new TTestHistoryPanel; });
+    fMain_ = std::make_unique<TfMain>(dm_);
+    ASSERT_TRUE(fMain_->OnWindowBus());
+    fMain_->setWindowTitle(kTitle);
+  }
+  void TearDown() override {
+    fMain_.reset();
+    uForms::ClearRegistrations();
+    setPrompter(nullptr);
+  }
+
+  // Code 48 that shows both panels with display id 7 (18 fields).
+  void showPanels() {
+    ASSERT_EQ(copyData(48, "7;0;1;0;0;50;50;1;50;0;50;50;0;0;0;0;0;0").exitCode, 0);
+    ASSERT_NE(control_, nullptr);
+    ASSERT_NE(history_, nullptr);
+  }
+
+  platform::testing::TempRoot root_;
+  TScriptedPrompter prompter_;
+  TdmBase dm_;
+  std::unique_ptr<TfMain> fMain_;
+  TTestControlPanel* control_ = nullptr;
+  TTestHistoryPanel* history_ = nullptr;
+};
+
+TEST_F(MainBusTest, FoundByTitleThenByClassAmongItsThreadsWindows) {
+  const auto byTitle = platform::windowbus::findWindow("", kTitle);
+  ASSERT_TRUE(byTitle);
+  EXPECT_EQ(byTitle->pid, ::getpid());
+  const auto same = platform::windowbus::enumThreadWindows(byTitle->pid, byTitle->threadId);
+  ASSERT_EQ(same.size(), 1u);
+  EXPECT_EQ(same[0].className, "TfMain");
+  const TProgramRun list = winbus({"list"});
+  ASSERT_EQ(list.lines.size(), 1u);
+  EXPECT_EQ(list.lines[0].rfind(std::string("TfMain\t") + kTitle + "\t", 0), 0u);
+}
+
+TEST_F(MainBusTest, DisplaySettingsPlaceShowAndLinkThePanels) {
+  const QSize screen = QGuiApplication::primaryScreen()->size();
+  ASSERT_EQ(copyData(48, "3;1;1;10;20;50;25;0;0;0;100;100;1;1;0;0;0;0;12;1").exitCode, 0);
+  ASSERT_NE(control_, nullptr);
+  ASSERT_NE(history_, nullptr);
+  EXPECT_EQ(fMain_->DisplayId(), 3);
+  EXPECT_TRUE(Globals().CommentRequired);
+  EXPECT_EQ(control_->pos(), QPoint(10 * screen.width() / 100, 20 * screen.height() / 100));
+  EXPECT_EQ(control_->size(), QSize(screen.width() / 2, screen.height() / 4));
+  EXPECT_TRUE(control_->isVisible());
+  EXPECT_EQ(control_->relayouts, 1);
+  EXPECT_EQ(control_->frameRate, 12);
+  EXPECT_TRUE(control_->warnLive);
+  EXPECT_FALSE(history_->isVisible());
+  EXPECT_TRUE(history_->refreshes.empty());
+  EXPECT_EQ(Globals().IconRows, 2);
+
+  ASSERT_TRUE(history_->controlRefresh && control_->historyRefresh);
+  history_->controlRefresh();
+  EXPECT_EQ(control_->updates, 1);
+  control_->historyRefresh();
+  EXPECT_EQ(history_->refreshes, std::vector<bool>{true});
+  control_->hide();
+}
+
+TEST_F(MainBusTest, ABadFieldKeepsTheStepsBeforeItAndIsReported) {
+  // Field 6 (the control panel's height) is not a number.
+  ASSERT_EQ(copyData(48, "4;0;1;10;20;30;x;1;0;0;50;50;0;0;0;0;0;0").exitCode, 0);
+  ASSERT_NE(control_, nullptr);
+  EXPECT_EQ(history_, nullptr);
+  EXPECT_EQ(fMain_->DisplayId(), 4);
+  EXPECT_EQ(control_->relayouts, 0);
+  EXPECT_FALSE(control_->isVisible());
+  // The box comes after the sender had its answer.
+  QCoreApplication::processEvents();
+  ASSERT_EQ(prompter_.messageTexts().size(), 1);
+  EXPECT_TRUE(prompter_.messageTexts()[0].contains("'x'"));
+}
+
+TEST_F(MainBusTest, FieldCountsOutsideTheRangeAndOtherCodesChangeNothing) {
+  ASSERT_EQ(copyData(48, "5;1;1;0;0;50;50;1;50;0;50;50;0;0;0;0;0").exitCode, 0);          // 17
+  ASSERT_EQ(copyData(48, "5;1;1;0;0;50;50;1;50;0;50;50;0;0;0;0;0;0;1;1;1").exitCode, 0);  // 21
+  ASSERT_EQ(copyData(50, "5;1;1;0;0;50;50;1;50;0;50;50;0;0;0;0;0;0").exitCode, 0);
+  EXPECT_EQ(control_, nullptr);
+  EXPECT_EQ(fMain_->DisplayId(), 0);
+  EXPECT_TRUE(prompter_.messageTexts().isEmpty());
+}
+
+TEST_F(MainBusTest, RightsSetThePersonAndTheArchiveSwitch) {
+  ASSERT_EQ(copyData(49, "1;Иванов;смена 2").exitCode, 0);
+  EXPECT_TRUE(Globals().ArchiveForbidden);
+  EXPECT_EQ(Globals().PersonName, "Иванов;смена 2");
+  ASSERT_EQ(copyData(49, "0").exitCode, 0);
+  EXPECT_TRUE(Globals().ArchiveForbidden);
+}
+
+TEST_F(MainBusTest, HidingThePanelsNeedsTheirDisplayId) {
+  showPanels();
+  ASSERT_EQ(post("0x402", "8").exitCode, 0);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(control_->isVisible());
+  EXPECT_TRUE(history_->isVisible());
+  ASSERT_EQ(post("0x402", "7").exitCode, 0);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(control_->isVisible());
+  EXPECT_FALSE(history_->isVisible());
+}
+
+TEST_F(MainBusTest, AnotherUserIsNotHeard) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to send as another user";
+  showPanels();
+  const fs::path folders[] = {root_.path(), platform::runFolder(),
+                              platform::windowbus::windowFolder()};
+  for (const fs::path& p : folders) fs::permissions(p, fs::perms::all);
+  const TProgramRun other = runPumping({ZRN_BUS_HELPER, "send", "65534", kTitle, "0x402"});
+  ASSERT_EQ(other.lines.size(), 1u);
+  EXPECT_NE(other.lines[0].rfind("none", 0), std::string::npos);
+  EXPECT_TRUE(control_->isVisible());
+  // The window lives on for its own user.
+  ASSERT_EQ(send("0x402", "7").exitCode, 0);
+  EXPECT_FALSE(control_->isVisible());
+}
+
+TEST_F(MainBusTest, ObjectListChangeRefreshesEveryOpenWindow) {
+  showPanels();
+  auto* request = new TTestForm("fRequest");
+  OtherWindow search("Search in archive - version 2.2");
+  ASSERT_EQ(search.reply(), "ready");
+  const int refreshesBefore = static_cast<int>(history_->refreshes.size());
+  // No database here: the removal fails, and the refreshes still follow.
+  ASSERT_EQ(post("0x403", "12").exitCode, 0);
+  QCoreApplication::processEvents();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(request->reloads, 1);
+  EXPECT_EQ(control_->markClears, 1);
+  EXPECT_EQ(control_->updates, 1);
+  ASSERT_EQ(static_cast<int>(history_->refreshes.size()), refreshesBefore + 1);
+  EXPECT_FALSE(history_->refreshes.back());
+  EXPECT_EQ(search.reply(), "got 1028 0 0 posted");
+  delete request;
+
+  ASSERT_EQ(post("0x404").exitCode, 0);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(control_->updates, 2);
+}
+
+TEST_F(MainBusTest, BringingToFrontNeedsOneAndOne) {
+  fMain_->showMinimized();
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(fMain_->isMinimized());
+  for (const auto& [w, l] : {std::pair{"1", "0"}, {"0", "1"}, {"2", "1"}}) {
+    ASSERT_EQ(post("0x5F6", w, l).exitCode, 0);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(fMain_->isMinimized()) << w << "," << l;
+  }
+  ASSERT_EQ(post("0x5F6", "1", "1").exitCode, 0);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(fMain_->isMinimized());
+}
+
+TEST_F(MainBusTest, ShutdownOnlyWhenPostedAndThenEvenWhileCoreRuns) {
+  showPanels();
+  OtherWindow core("core");
+  ASSERT_EQ(core.reply(), "ready");
+  OtherWindow viewer("Viewer");
+  ASSERT_EQ(viewer.reply(), "ready");
+  control_->started.push_back({viewer.pid()});
+  fMain_->show();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(fMain_->close());  // refused while "core" exists
+
+  ASSERT_EQ(send("0xBD0").exitCode, 0);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(fMain_->QuitRequested());
+  EXPECT_TRUE(fMain_->isVisible());
+  EXPECT_EQ(control_->started.size(), 1u);
+
+  ASSERT_EQ(post("0xBD0").exitCode, 0);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(fMain_->QuitRequested());
+  EXPECT_FALSE(fMain_->isVisible());
+  EXPECT_TRUE(control_->started.empty());
+  EXPECT_EQ(viewer.reply(), "got 16 0 0 posted");
+  EXPECT_EQ(viewer.reply(), "closed");
+}
+
+}  // namespace

@@ -1,7 +1,9 @@
 // Another process on the window bus, for the tests.
 //   bus_helper host CLASS TITLE THREAD   registers a window, says "ready",
-//                                        answers sent messages with 7 and
-//                                        exits when stdin ends
+//                                        says "got CODE WPARAM LPARAM posted|sent"
+//                                        for each message, answers sent ones
+//                                        with 7, exits on a posted WM_CLOSE
+//                                        (saying "closed") or when stdin ends
 //   bus_helper send UID TITLE CODE       becomes UID (unless "-"), sends CODE
 //                                        to the window titled TITLE and says
 //                                        "answer N", "none: <why>" or "nowindow"
@@ -9,6 +11,7 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <mutex>
 #include <string>
 
 #include "windowbus/WindowBus.h"
@@ -16,7 +19,12 @@
 
 namespace {
 
-void say(const std::string& text) { std::cout << text << std::endl; }
+std::mutex sayMutex;
+
+void say(const std::string& text) {
+  std::lock_guard<std::mutex> lock(sayMutex);
+  std::cout << text << std::endl;
+}
 
 }  // namespace
 
@@ -26,7 +34,16 @@ int main(int argc, char** argv) {
   const std::string mode = argv[1];
   if (mode == "host") {
     WindowHost host(argv[2], argv[3], std::strtoull(argv[4], nullptr, 10),
-                    [](const Message&) -> std::int64_t { return 7; });
+                    [](const Message& m) -> std::int64_t {
+                      const bool posted = m.delivery == Delivery::posted;
+                      say("got " + std::to_string(m.code) + " " + std::to_string(m.wParam) + " " +
+                          std::to_string(m.lParam) + (posted ? " posted" : " sent"));
+                      if (posted && m.code == 0x0010) {
+                        say("closed");
+                        ::_exit(0);
+                      }
+                      return 7;
+                    });
     if (!host.valid() || !host.runOnThread()) {
       say("error " + host.error());
       return 1;
