@@ -76,8 +76,8 @@ class TCell {
   void Clear();
   // Reads the failures that touch [columnBegin, columnEnd) from the query's
   // rows (fa_id, bd, ed, fc_id, cbd, ced, c_id, sorted by failure begin and
-  // cause begin), leaving the cursor for the next cell of the run. Does
-  // nothing unless the cell needs loading.
+  // cause begin) of a query that can move back, leaving the cursor for the
+  // next cell of the run. Does nothing unless the cell needs loading.
   void Load(QSqlQuery& query, int cellHeight, bool overflow, const TCellPrm& palette,
             const QDateTime& windowEnd, const QDateTime& windowStart, const QDateTime& columnBegin,
             const QDateTime& columnEnd, double pixelsPerDay);

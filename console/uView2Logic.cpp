@@ -175,6 +175,9 @@ TView2Logic::TLoad TView2Logic::LoadObj() {
     if (inTransaction) db.rollback();
     Glb::WriteLog(FormatText(Txt(190), {"TfView2.LoadObj", e.message()}), 0);
     return TLoad::Failed;
+  } catch (...) {
+    if (inTransaction) db.rollback();
+    throw;
   }
   displayTime_ = next.displayTime;
   timeText_ = next.timeText;
