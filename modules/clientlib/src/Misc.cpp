@@ -144,8 +144,8 @@ int prefixLength(const std::string& p) {
 int misc_MakeFolderPath(const char* path) {
   const std::string p = path != nullptr ? path : "";
   if (p.empty() || p.size() > 259) return 0;
-  if (isFolder(p)) return 1;
   if (p.size() == 1 && isSeparator(p[0])) return 0;
+  if (isFolder(p)) return 1;
   const int prefix = prefixLength(p);
   if (prefix < 0) return 0;
   if (p.size() >= 2 && p[1] == ':') {

@@ -47,10 +47,12 @@ CString RegistryKey::GetString(const char* valueName, const char* defaultText,
     std::string name = valueName != nullptr ? valueName : "";
     if (name.size() > kMaxValueName) name.resize(kMaxValueName);
     Value value;
-    if (key_.queryValue(name, value) == 0 && value.data.size() <= bufferSize) {
-      // The bytes as they are, up to the first NUL, whatever the value's type.
+    if (key_.queryValue(name, value) == 0) {
+      // The bytes as they are, up to the first NUL, whatever the value's type;
+      // the buffer must hold them and the terminator.
       std::string bytes(value.data.begin(), value.data.end());
-      text = CString(bytes.substr(0, bytes.find('\0')));
+      bytes = bytes.substr(0, bytes.find('\0'));
+      if (bytes.size() < bufferSize) text = CString(std::move(bytes));
     }
   }
   if (text.IsEmpty() && defaultText != nullptr) return defaultText;
