@@ -99,6 +99,12 @@ bool Scenario::runLine(const std::string& line, std::string* error) {
     if (cmd == "list") o->lists[{w[3], w[4]}] = splitList(w[5]);
     return true;
   }
+  if (cmd == "computer") {
+    if (!need(2)) return false;
+    // The modules ask the stand-in machine for their computer's name.
+    ::setenv("STANDIN_COMPUTERNAME", w[1].c_str(), 1);
+    return true;
+  }
   if (cmd == "person") {
     if (!need(3)) return false;
     world.setPersonAt(w[1], w[2]);

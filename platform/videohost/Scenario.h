@@ -6,7 +6,8 @@
 //   load <file> [full|short]          type <TYPE> <parent type|-> [title]
 //   event <TYPE> <event> <title>      object <TYPE> <id> <name> [k=v...]
 //   state <TYPE> <id> <state>         test <TYPE> <id> 0|1
-//   person <computer> <person id>     list <TYPE> <id> <param> <listed type> <id,id...>
+//   computer <name> (this machine)    person <computer> <person id>
+//   list <TYPE> <id> <param> <listed type> <id,id...>
 //   create <TYPE> <id> <name> [k=v...]   init|refresh|delete|remove <TYPE> <id>
 //   setup <TYPE> <id> [k=v...]        message <TYPE> <id> <ACTION> [k=v...]
 //   updated <TYPE> <id>               describe

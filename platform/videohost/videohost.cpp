@@ -15,20 +15,25 @@ int main(int argc, char** argv) {
     std::cerr << "usage: videohost [scenario file]\n";
     return 1;
   }
-  platform::videohost::VideoHost host;
-  platform::videohost::Scenario scenario(host, std::cout);
-  std::string error;
-  bool ok = false;
+  std::ifstream file;
   if (argc == 2) {
-    std::ifstream in(argv[1]);
-    if (!in) {
+    file.open(argv[1]);
+    if (!file) {
       std::cerr << "videohost: cannot read " << argv[1] << "\n";
       return 1;
     }
-    ok = scenario.run(in, &error);
-  } else {
-    ok = scenario.run(std::cin, &error);
   }
-  if (!ok) std::cerr << "videohost: " << error << "\n";
-  return ok ? 0 : 1;
+  try {
+    platform::videohost::VideoHost host;
+    platform::videohost::Scenario scenario(host, std::cout);
+    std::string error;
+    const bool ok = scenario.run(argc == 2 ? file : std::cin, &error);
+    if (!ok) std::cerr << "videohost: " << error << "\n";
+    return ok ? 0 : 1;
+  } catch (const std::exception& e) {
+    std::cerr << "videohost: " << e.what() << "\n";
+  } catch (...) {
+    std::cerr << "videohost: a module raised an exception\n";
+  }
+  return 1;
 }

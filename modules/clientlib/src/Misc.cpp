@@ -209,6 +209,8 @@ bool GzipFile(const char* sourcePath, const char* targetPath, int level) {
   try {
     const std::string source = nativeFilePath(sourcePath);
     const std::string target = nativeFilePath(targetPath);
+    // No target is made for a source that cannot be read.
+    if (::access(source.c_str(), R_OK) != 0) return false;
     CryptoPP::FileSource(source.c_str(), true,
                          new CryptoPP::Gzip(new CryptoPP::FileSink(target.c_str(), true),
                                             static_cast<unsigned int>(level), 15, true));

@@ -139,6 +139,7 @@ TEST(MiscTest, GzipRoundTrip) {
   EXPECT_EQ(back, text);
   EXPECT_LT(fs::file_size(gz), text.size());
   EXPECT_FALSE(GzipFile("C:\\logs\\missing.log", "C:\\logs\\m.GZ", 9));
+  EXPECT_FALSE(fs::exists(platform::winpath::toNative("C:\\logs\\m.GZ")));
 }
 
 TEST(MiscTest, ModuleDirIsTheProgramsFolder) {
