@@ -1,0 +1,143 @@
+#pragma once
+// qCOS_Task: a named node of the task tree that owns at most one thread. A
+// queue-driven task's thread takes the messages posted with qCOS_Task_PutMsg
+// from its own queue and hands them, one at a time, to qCOS_Task_Call; codes
+// a handler does not know travel up to the parent. The parent is the task
+// that created it; it outlives its children. Not copyable.
+//
+// Threads: qCOS_Task_PutMsg, qCOS_Task_Start, qCOS_Task_Stop and the break
+// flag: any thread (one thread at a time starts or stops a given task).
+// qCOS_Task_GetMsg, qCOS_Task_OnStep and qCOS_Task_Call: the task's own
+// thread. Catch-all handlers in overrides must rethrow
+// platform::threads::ThreadExit, which ends the thread.
+//
+// A derived class whose thread uses members of its own stops the task in its
+// own destructor: the base destructor runs after those members are gone.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include "quelmar_data/qCDATA_Tree.h"
+
+namespace platform::threads {
+class Event;
+class Thread;
+}  // namespace platform::threads
+
+// The two message arguments; pointer-sized, as they carry objects.
+using TaskWParam = std::uintptr_t;
+using TaskLParam = std::intptr_t;
+
+inline constexpr std::uint32_t qCOS_MSG_STOP = 0x800A;
+inline constexpr std::uint32_t qCOS_MSG_SEND_DATA = 0x800B;
+inline constexpr std::uint32_t qCOS_MSG_RELEASED = 0x800C;
+inline constexpr std::uint32_t qCOS_MSG_ERROR = 0x800D;
+inline constexpr std::uint32_t qCOS_MSG_SEND_COMM = 0x800E;
+inline constexpr std::uint32_t qCOS_MSG_SYSLOG = 0x8032;
+
+class qCOS_Task;
+using qCOS_TaskCleanUp = unsigned long (*)(unsigned long);
+
+class qCOS_Task : public qCDATA_Tree {
+ public:
+  static constexpr int kNameSize = 128;
+  static constexpr int kStopWaitMs = 30000;
+
+  qCOS_Task(qCOS_Task* parent, const char* name);
+  // Stops the thread (as this class does it) and waits until it has ended,
+  // then the children's threads, so that nothing runs on or posts to a
+  // destroyed task.
+  ~qCOS_Task() override;
+
+  // Slots 8 to 35, in this order.
+  virtual void qCOS_Task_OnStop();
+  virtual int qCOS_Task_OnStart();
+  virtual int qCOS_Task_OnContinue();
+  virtual int qCOS_Task_OnStep(std::uint32_t& code, TaskWParam& wParam, TaskLParam& lParam);
+  virtual int qCOS_Task_OnStopping(qCOS_Task* task);
+  virtual int qCOS_Task_OnStarting(qCOS_Task* task);
+  virtual void qCOS_Task_OnStarted(qCOS_Task* task, int ok);
+  virtual void qCOS_Task_OnStopped(qCOS_Task* task, int ok);
+  virtual int qCOS_Task_Load(std::uint32_t stackSize);
+  virtual int qCOS_Task_Unload();
+  virtual int qCOS_Task_OnRelease(qCOS_Task* child);
+  virtual unsigned long qCOS_Task_Remove(qCOS_Task* child);
+  virtual int qCOS_Task_Start(std::intptr_t appl, std::uint32_t stackSize, int resume);
+  virtual int qCOS_Task_Stop();
+  virtual int qCOS_Task_Suspend();
+  virtual int qCOS_Task_Resume();
+  virtual unsigned long qCOS_Task_Call(std::uint32_t code, TaskWParam wParam, TaskLParam lParam);
+  virtual int qCOS_Task_PutMsg(std::uint32_t code, TaskWParam wParam, TaskLParam lParam);
+  virtual int qCOS_Task_GetMsg(std::uint32_t& code, TaskWParam& wParam, TaskLParam& lParam);
+  virtual int qCOS_Task_Poll(int& milliseconds);
+  virtual int qCOS_Task_NeedBreak();
+  virtual void qCOS_Task_BreakOff();
+  virtual void qCOS_Task_BreakOn();
+  virtual int qCOS_Task_Route(qCOS_Task** table, int index, std::uint32_t code, TaskWParam wParam,
+                              TaskLParam lParam);
+  virtual int qCOS_Task_IsStopped();
+  virtual char* qCOS_Task_GetName();
+  virtual void qCOS_Task_TrackError(const char* text1, const char* text2, std::uint32_t code);
+  virtual int qCOS_Task_OnBreakEvent();
+
+  std::uint32_t qCOS_Task_GetObjId() const { return objId_; }
+  void qCOS_Task_SetObjId(std::uint32_t id) { objId_ = id; }
+  std::int32_t qCOS_Task_GetDebug() const { return debug_; }
+  void qCOS_Task_SetDebug(std::int32_t level) { debug_ = level; }
+  // The thread's handle (null without a thread) and id (0 without one).
+  platform::threads::Thread* qCOS_Task_Handle() const { return handle_.load(); }
+  std::uint32_t qCOS_Task_ThreadId() const { return threadId_.load(); }
+  qCOS_TaskCleanUp qCOS_Task_GetCleanUp() const { return cleanUp_; }
+  // Closes the thread handle (waiting for a thread that still runs; on the
+  // task's own thread it does nothing) and clears id and handle.
+  void qCOS_Task_CleanUp();
+  // The parent, or null for a root.
+  qCOS_Task* qCOS_Task_GetParent() const;
+  // The stop event (null for a queue-driven task).
+  platform::threads::Event* qCOS_Task_StopEvent() const { return stopEvent_.get(); }
+  // True when `child` is one of this task's children now.
+  bool isChild(const qCOS_Task* child) const;
+
+  qCOS_Task(const qCOS_Task&) = delete;
+  qCOS_Task& operator=(const qCOS_Task&) = delete;
+
+ protected:
+  // For a class whose thread waits on events: creates the manual-reset stop
+  // event (not set); false when it cannot be made.
+  bool qCOS_Task_CreateStopEvent();
+  // qCOS_Task_Load with another thread procedure (which ends with
+  // TaskCleanUp).
+  int loadThread(std::uint32_t (*procedure)(qCOS_Task*), std::uint32_t stackSize);
+  // Waits until the thread has ended (a thread never resumed is cancelled)
+  // and closes its handle. Not on the task's own thread.
+  void waitForThread();
+  // The thread that posted the message qCOS_Task_GetMsg took last (0 when
+  // not one of ours). Thread: owner.
+  std::uint32_t lastSender() const { return lastSender_; }
+
+ private:
+  void stopChildren();
+
+  std::uint32_t objId_ = 0xFFFFFFFFu;
+  std::int32_t debug_ = 0;  // the creator sets it before it is read
+  std::atomic<std::int32_t> break_{0};
+  std::atomic<std::uint32_t> threadId_{0};
+  std::atomic<platform::threads::Thread*> handle_{nullptr};
+  std::unique_ptr<platform::threads::Event> stopEvent_;
+  char name_[kNameSize] = {};
+  qCOS_TaskCleanUp cleanUp_ = nullptr;
+  std::unique_ptr<platform::threads::Thread> thread_;  // owns what handle_ names
+  std::uint32_t lastSender_ = 0;
+};
+
+// The thread procedure of a queue-driven task; answers 0.
+std::uint32_t TaskThread(qCOS_Task* task);
+// The end of a task's thread: qCOS_Task_OnBreakEvent; unless it answered 0,
+// qCOS_Task_OnStop, TaskRelease and the end of the calling thread.
+void TaskCleanUp(qCOS_Task* task);
+// Posts qCOS_MSG_RELEASED with the task to its parent.
+void TaskRelease(qCOS_Task* task);
+// Frees the object that a message of a library code carries (a log record,
+// an error report) when nobody will handle it.
+void TaskDropMessage(std::uint32_t code, TaskWParam wParam, TaskLParam lParam);

@@ -1,0 +1,36 @@
+#include "quelmar_os/CWatchDog.h"
+
+#include "threads/Event.h"
+#include "threads/Threads.h"
+
+CWatchDog::CWatchDog(std::uint32_t code, std::uint32_t param, std::uint32_t periodMs,
+                     qCOS_Task* parent)
+    : qCOS_Task(parent, "WATCHDOG"), period_(periodMs), code_(code), param_(param) {
+  if (!qCOS_Task_CreateStopEvent()) throw -1;
+}
+
+CWatchDog::~CWatchDog() = default;
+
+int CWatchDog::qCOS_Task_Load(std::uint32_t stackSize) {
+  try {
+    return loadThread(&WatchDogThread, stackSize);
+  } catch (...) {
+    return 0;
+  }
+}
+
+std::uint32_t WatchDogThread(qCOS_Task* task) {
+  auto* dog = static_cast<CWatchDog*>(task);
+  try {
+    qCOS_Task* parent = dog->qCOS_Task_GetParent();
+    platform::threads::Event* stop = dog->GetHandle();
+    while (!stop->wait(dog->GetSleep()))
+      parent->qCOS_Task_PutMsg(dog->GetMsg(), 0, static_cast<TaskLParam>(dog->GetParam()));
+  } catch (const platform::threads::ThreadExit&) {
+    throw;
+  } catch (...) {
+    // Ends in the clean-up all the same.
+  }
+  TaskCleanUp(dog);
+  return 0;
+}

@@ -1,0 +1,199 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "TaskTestKit.h"
+#include "quelmar_os/CWatchDog.h"
+#include "quelmar_os/qCOS_JOB.h"
+#include "quelmar_os/qCOS_TaskList.h"
+#include "threads/Event.h"
+
+namespace {
+
+using taskos_test::Recorder;
+using taskos_test::Seen;
+
+constexpr std::uint32_t kWork = 0x9501;
+constexpr std::uint32_t kTick = 0x9502;
+constexpr std::uint32_t kDoJob = 0x9503;
+constexpr std::uint32_t kJobDone = 0x9504;
+
+// Which worker took which message.
+struct Ledger {
+  std::mutex mutex;
+  std::map<int, std::string> takenBy;  // guarded by mutex
+  platform::threads::Event all;
+  int expected = 0;
+};
+
+class ListWorker : public qCOS_Task {
+ public:
+  ListWorker(qCOS_Task* parent, const char* name, Ledger& ledger)
+      : qCOS_Task(parent, name), ledger_(ledger) {}
+  ~ListWorker() override { qCOS_Task_Stop(); }
+  unsigned long qCOS_Task_Call(std::uint32_t code, TaskWParam w, TaskLParam l) override {
+    if (code != kWork) return qCOS_Task::qCOS_Task_Call(code, w, l);
+    std::scoped_lock lock(ledger_.mutex);
+    ledger_.takenBy[static_cast<int>(w)] = qCOS_Task_GetName();
+    if (static_cast<int>(ledger_.takenBy.size()) == ledger_.expected) ledger_.all.set();
+    return 1;
+  }
+
+ private:
+  Ledger& ledger_;
+};
+
+class WorkerList : public qCOS_TaskList {
+ public:
+  WorkerList(qCOS_Task* parent, Ledger& ledger, int skip = 0)
+      : qCOS_TaskList(parent, "LIST"), ledger_(ledger), skip_(skip) {}
+  qCOS_Task* qCOS_TaskList_Child(qCOS_Task* parent, const char* name) override {
+    if (++made_ == skip_) return nullptr;
+    return new (std::nothrow) ListWorker(parent, name, ledger_);
+  }
+
+ private:
+  Ledger& ledger_;
+  int skip_;
+  int made_ = 0;
+};
+
+TEST(TaskListTest, SetCountKeepsPositiveCountsAndMakesTheRestTwo) {
+  const std::pair<int, int> cases[] = {{0, 2}, {-5, 2}, {1, 1}, {7, 7}};
+  for (const auto& [given, stored] : cases) {
+    qCOS_TaskList list(nullptr, "L");
+    EXPECT_EQ(list.qCOS_TaskList_GetCount(), 1);
+    list.qCOS_TaskList_SetCount(given);
+    EXPECT_EQ(list.qCOS_TaskList_GetCount(), stored) << given;
+  }
+}
+
+TEST(TaskListTest, MessagesGoToTheWorkersInRotation) {
+  struct Case {
+    int count;
+    int skip;  // the worker not created, 0 for none
+    std::vector<std::string> order;
+  };
+  const Case cases[] = {
+      // The chain is first, third, second; routing starts at index 1.
+      {3, 0, {"LIST[3]", "LIST[2]", "LIST[1]", "LIST[3]", "LIST[2]", "LIST[1]"}},
+      // Only two workers: index 2 wraps to the first.
+      {3, 3, {"LIST[2]", "LIST[1]", "LIST[1]", "LIST[2]", "LIST[1]", "LIST[1]"}},
+      {1, 0, {"LIST[1]", "LIST[1]", "LIST[1]"}},
+  };
+  for (const Case& c : cases) {
+    Recorder root(nullptr, "ROOT");
+    Ledger ledger;
+    ledger.expected = static_cast<int>(c.order.size());
+    WorkerList list(&root, ledger, c.skip);
+    list.qCOS_TaskList_SetCount(c.count);
+    ASSERT_EQ(list.qCOS_Task_Start(0, 0, 1), 1);
+    for (int i = 0; i < ledger.expected; ++i) ASSERT_EQ(list.qCOS_Task_PutMsg(kWork, i, 0), 1);
+    ASSERT_TRUE(ledger.all.wait(20000));
+    std::scoped_lock lock(ledger.mutex);
+    for (int i = 0; i < ledger.expected; ++i)
+      EXPECT_EQ(ledger.takenBy[i], c.order[static_cast<std::size_t>(i)]) << c.count << " " << i;
+  }
+}
+
+TEST(TaskListTest, AMessageAWorkerHandsBackGoesUpInsteadOfRoundAndRound) {
+  Recorder root(nullptr, "ROOT");
+  ASSERT_EQ(root.qCOS_Task_Start(0, 0, 1), 1);
+  {
+    qCOS_TaskList list(&root, "PLAIN");
+    list.qCOS_TaskList_SetCount(3);
+    ASSERT_EQ(list.qCOS_Task_Start(0, 0, 1), 1);
+    for (int i = 0; i < 4; ++i) ASSERT_EQ(list.qCOS_Task_PutMsg(kWork, i, 0), 1);
+    ASSERT_TRUE(root.waitForCount(kWork, 4));
+  }
+  // Each message arrived once; the destroyed list and its workers are gone.
+  EXPECT_EQ(Recorder::count(root.seen(), kWork), 4u);
+}
+
+TEST(TaskListTest, AListWithoutChildrenRoutesNothing) {
+  qCOS_TaskList list(nullptr, "EMPTY");
+  EXPECT_EQ(list.qCOS_TaskList_Route(kWork, 0, 0), 0);
+}
+
+TEST(TaskListTest, TheWatchdogTicksUntilStoppedAndIsReleased) {
+  Recorder root(nullptr, "ROOT");
+  ASSERT_EQ(root.qCOS_Task_Start(0, 0, 1), 1);
+  CWatchDog dog(kTick, 77, 10, &root);
+  EXPECT_STREQ(dog.qCOS_Task_GetName(), "WATCHDOG");
+  EXPECT_EQ(dog.GetSleep(), 10u);
+  ASSERT_EQ(dog.qCOS_Task_Start(0, 0, 1), 1);
+  ASSERT_TRUE(root.waitForCount(kTick, 3));
+  ASSERT_EQ(dog.qCOS_Task_Stop(), 1);
+  ASSERT_TRUE(root.waitForCount(qCOS_MSG_RELEASED, 1));
+  for (const Seen& s : root.seen()) {
+    if (s.code == kTick) {
+      EXPECT_EQ(s.lParam, 77);
+    } else if (s.code == qCOS_MSG_RELEASED) {
+      EXPECT_EQ(s.lParam, reinterpret_cast<TaskLParam>(&dog));
+    }
+  }
+  // The stop event stays set: a new start ends at once.
+  ASSERT_EQ(dog.qCOS_Task_Start(0, 0, 1), 1);
+  ASSERT_TRUE(root.waitForCount(qCOS_MSG_RELEASED, 2));
+}
+
+// Answers every job it gets with the job's data doubled.
+class JobWorker : public qCOS_Task {
+ public:
+  explicit JobWorker(qCOS_Task* parent) : qCOS_Task(parent, "JOBS") {}
+  ~JobWorker() override { qCOS_Task_Stop(); }
+  unsigned long qCOS_Task_Call(std::uint32_t code, TaskWParam w, TaskLParam l) override {
+    if (code != kDoJob) return qCOS_Task::qCOS_Task_Call(code, w, l);
+    auto* job = reinterpret_cast<qCOS_JOB*>(l);
+    return static_cast<unsigned long>(job->qCOS_JOB_RETURN(job->qCOS_JOB_GetData() * 2));
+  }
+};
+
+std::atomic<int> gReleased{0};
+void countRelease(long) { gReleased.fetch_add(1); }
+
+TEST(TaskListTest, AJobComesBackToItsOwnerWithItsResult) {
+  Recorder owner(nullptr, "OWNER");
+  ASSERT_EQ(owner.qCOS_Task_Start(0, 0, 1), 1);
+  JobWorker worker(&owner);
+  ASSERT_EQ(worker.qCOS_Task_Start(0, 0, 1), 1);
+  qCOS_JOB* job = qCOS_JOB_New(21, kJobDone, 5, &countRelease, &owner);
+  ASSERT_NE(job, nullptr);
+  EXPECT_EQ(job->qCOS_JOB_GetResult(), -1);
+  ASSERT_EQ(worker.qCOS_Task_PutMsg(kDoJob, 0, reinterpret_cast<TaskLParam>(job)), 1);
+  ASSERT_TRUE(owner.waitForCount(kJobDone, 1));
+  const Seen reply = owner.seen().back();
+  EXPECT_EQ(reply.wParam, 5u);
+  ASSERT_EQ(reply.lParam, reinterpret_cast<TaskLParam>(job));
+  EXPECT_EQ(job->qCOS_JOB_GetResult(), 42);
+  gReleased = 0;
+  job->qCOS_JOB_FREE();
+  job->qCOS_JOB_FREE();
+  EXPECT_EQ(gReleased.load(), 1);
+  qCOS_JOB_Delete(job);
+
+  qCOS_JOB lonely(1, kJobDone, 0, nullptr, nullptr);
+  EXPECT_EQ(lonely.qCOS_JOB_RETURN(9), 0);
+  EXPECT_EQ(lonely.qCOS_JOB_GetResult(), -1);
+}
+
+TEST(TaskListTest, AChainOfJobsPopsAndClears) {
+  qCOS_JOB* a = qCOS_JOB_New(1, 0, 0, &countRelease, nullptr);
+  qCOS_JOB* b = qCOS_JOB_New(2, 0, 0, &countRelease, nullptr);
+  qCOS_JOB* c = qCOS_JOB_New(3, 0, 0, &countRelease, nullptr);
+  a->qCOS_JOB_PUSH(b);
+  b->qCOS_JOB_PUSH(c);
+  EXPECT_EQ(a->qCOS_JOB_POP(), b);
+  EXPECT_EQ(a->qCOS_JOB_POP(), nullptr);
+  a->qCOS_JOB_PUSH(b);
+  gReleased = 0;
+  qCOS_JOB_Clear(a);
+  EXPECT_EQ(gReleased.load(), 3);
+}
+
+}  // namespace
