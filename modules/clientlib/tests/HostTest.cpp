@@ -2,8 +2,10 @@
 // their objects by both contracts.
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <cstdio>
+#include <fstream>
 #include <set>
 #include <sstream>
 
@@ -262,16 +264,16 @@ TEST_F(HostTest, ModuleShowsOnlyItsExport) {
     const std::string command = std::string("nm -D --defined-only ") + file;
     FILE* pipe = ::popen(command.c_str(), "r");
     ASSERT_NE(pipe, nullptr);
-    std::set<std::string> functions;
+    std::set<std::string> symbols;
     char line[512];
     while (std::fgets(line, sizeof line, pipe) != nullptr) {
       std::istringstream words(line);
       std::string address, kind, name;
       words >> address >> kind >> name;
-      if (kind == "T" || kind == "W") functions.insert(name);
+      symbols.insert(name);
     }
     ASSERT_EQ(::pclose(pipe), 0);
-    EXPECT_EQ(functions, std::set<std::string>{"CreateTesqObject"}) << file;
+    EXPECT_EQ(symbols, std::set<std::string>{"CreateTesqObject"}) << file;
   }
 }
 
@@ -300,6 +302,37 @@ TEST_F(HostTest, ScenarioDrivesAModule) {
   std::istringstream bad("frobnicate\n");
   EXPECT_FALSE(scenario.run(bad, &error));
   EXPECT_EQ(error, "line 1: unknown command 'frobnicate'");
+}
+
+TEST_F(HostTest, ProgramRunsAScenarioFile) {
+  struct Case {
+    std::string scenario;
+    int exitCode;
+    std::string output;
+  };
+  const Case cases[] = {
+      {std::string("computer HOST9\nload ") + TEST_SHORT_MODULE_PATH +
+           " short\ntype SLAVE -\ncreate TEST_SHORT 4 Four parent_id=HOST9\ninit TEST_SHORT 4\n"
+           "describe\n",
+       0, "sent React TEST_SHORT 4 SETUP parent_id=HOST9\n"},
+      {"load /nowhere/none.mdl\n", 1, ""},
+  };
+  for (const Case& c : cases) {
+    const std::filesystem::path file = root_.path() / "scenario.txt";
+    { std::ofstream(file) << c.scenario; }
+    const std::string command = std::string(VIDEOHOST_PATH) + " " + file.string() + " 2>/dev/null";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
+    const int status = ::pclose(pipe);
+    EXPECT_EQ(WEXITSTATUS(status), c.exitCode) << output;
+    EXPECT_EQ(output.substr(0, c.output.size()), c.output);
+    if (c.exitCode == 0) {
+      EXPECT_NE(output.find("type TEST_SHORT parent SLAVE number 153"), std::string::npos);
+    }
+  }
 }
 
 }  // namespace

@@ -222,6 +222,40 @@ TEST_F(MsgFileTest, RemoteNameFromTheLocalPath) {
   fs::remove(nativeFilePath(inside.c_str()));
 }
 
+TEST_F(MsgFileTest, ArchivedAsAnObjectWithEitherSchema) {
+  const std::string path = makeFile("C:\\data\\obj.bin", 10);
+  Msg header("FILE", "2", "PUT");
+  MsgFile sent(path.c_str(), "C:\\obj\\copy.bin", &header);
+  CMemFile memory;
+  {
+    CArchive ar(&memory, CArchive::store);
+    ar << static_cast<CObject*>(&sent);
+  }
+  // A record of the first schema has no header text.
+  std::vector<BYTE> older = {0xFF, 0xFF, 0x01, 0x00, 0x07, 0x00};
+  for (char c : std::string("MsgFile")) older.push_back(static_cast<BYTE>(c));
+  const std::vector<BYTE> rest = record("C:\\obj\\older.bin", "abc");
+  // Skip the header text of the sender's record: its length byte and 15 characters.
+  older.insert(older.end(), rest.begin() + 16, rest.end());
+  struct Case {
+    std::vector<BYTE> bytes;
+    const char* id;
+    const char* stored;
+  };
+  for (const Case& c :
+       {Case{memory.bytes(), "2", "C:\\obj\\copy.bin"}, Case{older, "", "C:\\obj\\older.bin"}}) {
+    CMemFile in(c.bytes);
+    CArchive ar(&in, CArchive::load);
+    std::unique_ptr<CObject> object(ar.ReadObject(RUNTIME_CLASS(CNetObject)));
+    auto* got = dynamic_cast<MsgFile*>(object.get());
+    ASSERT_NE(got, nullptr);
+    EXPECT_TRUE(got->IsOk()) << c.stored;
+    EXPECT_EQ(got->GetHeader().GetId(), c.id);
+    EXPECT_TRUE(fs::exists(platform::winpath::toNative(c.stored)));
+    EXPECT_EQ(in.GetPosition(), in.GetLength());
+  }
+}
+
 TEST_F(MsgFileTest, VisitedSlavesListEachComputerOnce) {
   struct Case {
     const char* before;
