@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <mutex>
 
+#include "threads/Threads.h"
+
 namespace platform::threads {
 
 class Event {

@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <vector>
+
+#include "lasterror/LastError.h"
+#include "threads/Event.h"
+#include "threads/Threads.h"
+
+namespace {
+
+using namespace platform::threads;
+
+std::atomic<int> gDropped{0};
+void countDrop(const Message&) { gDropped.fetch_add(1); }
+
+TEST(ThreadsTest, APostWithoutALiveQueueFailsAtOnce) {
+  Message m;
+  EXPECT_EQ(getMessage(m), -1);  // the test's thread was not made here
+  EXPECT_FALSE(postThreadMessage(12345678, 1, 0, 0));
+  EXPECT_EQ(platform::lasterror::getLastError(), kErrorInvalidThreadId);
+
+  auto thread = Thread::create([] { return 7u; }, false);
+  ASSERT_NE(thread, nullptr);
+  ASSERT_TRUE(thread->wait(kInfinite));
+  EXPECT_EQ(thread->exitCode(), 7u);
+  EXPECT_FALSE(postThreadMessage(thread->id(), 1, 0, 0));
+}
+
+TEST(ThreadsTest, MessagesComeOneAtATimeInOrderUntilQuit) {
+  std::vector<std::uintptr_t> got;
+  auto thread = Thread::create(
+      [&] {
+        Message m;
+        while (getMessage(m) == 1) {
+          got.push_back(m.wParam);
+          if (m.wParam == 3) postQuitMessage(0);
+        }
+        return 0u;
+      },
+      true);
+  ASSERT_NE(thread, nullptr);
+  // The queue is there while the thread is still held.
+  for (std::uintptr_t i = 1; i <= 5; ++i) EXPECT_TRUE(postThreadMessage(thread->id(), 1, i, 0));
+  EXPECT_EQ(thread->exitCode(), kStillActive);
+  EXPECT_TRUE(thread->resume());
+  ASSERT_TRUE(thread->wait(kInfinite));
+  // Messages 4 and 5 came before the quit and were taken; none after it.
+  EXPECT_EQ(got, (std::vector<std::uintptr_t>{1, 2, 3, 4, 5}));
+}
+
+TEST(ThreadsTest, ThreadExitEndsTheThreadAndLeftMessagesAreDropped) {
+  gDropped = 0;
+  Event posted;
+  auto thread = Thread::create(
+      [&] {
+        posted.wait(kInfinite);
+        try {
+          exitThread(3);
+        } catch (...) {
+          throw;  // a catch-all passes it on
+        }
+        return 0u;
+      },
+      false, &countDrop);
+  ASSERT_NE(thread, nullptr);
+  ASSERT_TRUE(postThreadMessage(thread->id(), 1, 0, 0));
+  ASSERT_TRUE(postThreadMessage(thread->id(), 2, 0, 0));
+  posted.set();
+  ASSERT_TRUE(thread->wait(kInfinite));
+  EXPECT_EQ(thread->exitCode(), 3u);
+  EXPECT_EQ(gDropped.load(), 2);
+}
+
+TEST(ThreadsTest, ACancelledThreadNeverRuns) {
+  std::atomic<bool> ran{false};
+  auto thread = Thread::create(
+      [&] {
+        ran = true;
+        return 0u;
+      },
+      true);
+  ASSERT_NE(thread, nullptr);
+  EXPECT_TRUE(thread->cancel());
+  EXPECT_FALSE(thread->resume());
+  ASSERT_TRUE(thread->wait(kInfinite));
+  EXPECT_FALSE(ran.load());
+}
+
+TEST(ThreadsTest, EventsResetByHandOrByTheWait) {
+  Event manual(true, false);
+  EXPECT_FALSE(manual.wait(0));
+  manual.set();
+  EXPECT_TRUE(manual.wait(0));
+  EXPECT_TRUE(manual.wait(0));
+  manual.reset();
+  EXPECT_FALSE(manual.isSet());
+  Event automatic(false, true);
+  EXPECT_TRUE(automatic.wait(0));
+  EXPECT_FALSE(automatic.wait(0));
+}
+
+}  // namespace
