@@ -8,7 +8,6 @@
 
 #include <optional>
 #include <string>
-#include <variant>
 
 #include "clientlib/TesqObjectDLLExt.h"
 

@@ -20,9 +20,13 @@ ObjectType& World::addType(const std::string& name, const std::string& parentTyp
 }
 
 void World::addEvent(const std::string& type, const std::string& event, const std::string& title) {
-  const ObjectType* known = findType(type);
-  ObjectType& t = known != nullptr ? const_cast<ObjectType&>(*known) : addType(type, {});
-  t.events.emplace_back(event, title);
+  for (ObjectType& t : types_) {
+    if (t.name == type) {
+      t.events.emplace_back(event, title);
+      return;
+    }
+  }
+  addType(type, {}).events.emplace_back(event, title);
 }
 
 const ObjectType* World::findType(const std::string& name) const {
