@@ -24,8 +24,11 @@ std::uint32_t WatchDogThread(qCOS_Task* task) {
   try {
     qCOS_Task* parent = dog->qCOS_Task_GetParent();
     platform::threads::Event* stop = dog->GetHandle();
-    while (!stop->wait(dog->GetSleep()))
-      parent->qCOS_Task_PutMsg(dog->GetMsg(), 0, static_cast<TaskLParam>(dog->GetParam()));
+    while (!stop->wait(dog->GetSleep())) {
+      // A watchdog made without a parent ticks for nobody.
+      if (parent != nullptr)
+        parent->qCOS_Task_PutMsg(dog->GetMsg(), 0, static_cast<TaskLParam>(dog->GetParam()));
+    }
   } catch (const platform::threads::ThreadExit&) {
     throw;
   } catch (...) {

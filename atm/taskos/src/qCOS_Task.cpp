@@ -1,5 +1,6 @@
 #include "quelmar_os/qCOS_Task.h"
 
+#include <cassert>
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -176,6 +177,11 @@ int qCOS_Task::qCOS_Task_Unload() {
     else
       delivered = qCOS_Task_Call(qCOS_MSG_STOP, 0, 0) != 0;
     if (!delivered) {
+      // The thread may have ended by itself while the stop was being posted.
+      if (thread_ != nullptr && thread_->wait(0)) {
+        qCOS_Task_CleanUp();
+        return 1;
+      }
       qCOS_Task_BreakOn();
       return 0;
     }
@@ -301,6 +307,7 @@ int qCOS_Task::qCOS_Task_PutMsg(std::uint32_t code, TaskWParam wParam, TaskLPara
 }
 
 int qCOS_Task::qCOS_Task_GetMsg(std::uint32_t& code, TaskWParam& wParam, TaskLParam& lParam) {
+  assert(thread_ == nullptr || thread_->isCurrent());
   platform::threads::Message m;
   const int got = platform::threads::getMessage(m);
   if (got < 0) return -1;

@@ -51,33 +51,53 @@ class qCOS_Task : public qCDATA_Tree {
   ~qCOS_Task() override;
 
   // Slots 8 to 35, in this order.
+  // The thread's hooks. Thread: owner.
   virtual void qCOS_Task_OnStop();
   virtual int qCOS_Task_OnStart();
   virtual int qCOS_Task_OnContinue();
   virtual int qCOS_Task_OnStep(std::uint32_t& code, TaskWParam& wParam, TaskLParam& lParam);
+  // A child's start and stop asked of and told to its parents. Thread: the
+  // one that starts or stops the child.
   virtual int qCOS_Task_OnStopping(qCOS_Task* task);
   virtual int qCOS_Task_OnStarting(qCOS_Task* task);
   virtual void qCOS_Task_OnStarted(qCOS_Task* task, int ok);
   virtual void qCOS_Task_OnStopped(qCOS_Task* task, int ok);
+  // Creates the thread, held suspended (the stack size is the system's).
+  // Thread: the starting one.
   virtual int qCOS_Task_Load(std::uint32_t stackSize);
+  // Delivers the stop and waits up to 30 s; a thread that ended by itself
+  // or was never resumed needs no stop. Thread: the stopping one.
   virtual int qCOS_Task_Unload();
   virtual int qCOS_Task_OnRelease(qCOS_Task* child);
+  // Unlinks a child (not destroyed). Thread: owner.
   virtual unsigned long qCOS_Task_Remove(qCOS_Task* child);
+  // Thread: any (one at a time for a task). A stop from the task's own
+  // handler answers 0 at once; the thread ends when the handler returns.
   virtual int qCOS_Task_Start(std::intptr_t appl, std::uint32_t stackSize, int resume);
   virtual int qCOS_Task_Stop();
   virtual int qCOS_Task_Suspend();
   virtual int qCOS_Task_Resume();
+  // The default handler: stop, release, and every other code to the parent
+  // (its object freed when nobody takes it). Thread: owner.
   virtual unsigned long qCOS_Task_Call(std::uint32_t code, TaskWParam wParam, TaskLParam lParam);
+  // Up to 10 tries, 10 to 100 ms apart; 0 at once without a thread.
+  // Thread: any.
   virtual int qCOS_Task_PutMsg(std::uint32_t code, TaskWParam wParam, TaskLParam lParam);
+  // The next message; the stop message ends the thread. Thread: owner.
   virtual int qCOS_Task_GetMsg(std::uint32_t& code, TaskWParam& wParam, TaskLParam& lParam);
+  // Waits in slices of 1 s for the thread to end. Thread: the stopping one.
   virtual int qCOS_Task_Poll(int& milliseconds);
+  // The break flag. Thread: any.
   virtual int qCOS_Task_NeedBreak();
   virtual void qCOS_Task_BreakOff();
   virtual void qCOS_Task_BreakOn();
+  // Posts to table[index]. Thread: any.
   virtual int qCOS_Task_Route(qCOS_Task** table, int index, std::uint32_t code, TaskWParam wParam,
                               TaskLParam lParam);
   virtual int qCOS_Task_IsStopped();
   virtual char* qCOS_Task_GetName();
+  // The report to the parent as qCOS_MSG_ERROR, else to the event log.
+  // Thread: any.
   virtual void qCOS_Task_TrackError(const char* text1, const char* text2, std::uint32_t code);
   virtual int qCOS_Task_OnBreakEvent();
 
