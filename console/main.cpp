@@ -7,6 +7,7 @@
 #include "uBase.h"
 #include "uMain.h"
 #include "uUpdate.h"
+#include "uView2.h"
 #include "uWidgetPrompter.h"
 #include "ui18n.h"
 
@@ -38,6 +39,7 @@ int main(int argc, char** argv) {
   int rc = 0;
   {
     TdmBase dmBase;
+    RegisterView2Form(dmBase);
     std::unique_ptr<TfMain> fMain;
     dmBase.SetUpdatePromptFactory([&fMain]() -> std::unique_ptr<TUpdatePrompt> {
       return std::make_unique<TfUpdate>(fMain.get());

@@ -1,0 +1,163 @@
+// The control panel window: the reload debounce, the filter bar, closing
+// and hiding, the form factory, and the tiles of a real database.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QToolButton>
+
+#include "ViewDatabase.h"
+#include "uForms.h"
+#include "uMessages.h"
+#include "uTileGrid.h"
+#include "uView2.h"
+#include "uView2Bar.h"
+#include "uView2Logic.h"
+
+namespace {
+
+// Runs events until done() or the time-out; false on time-out.
+template <typename F>
+bool waitFor(F done, int ms = 5000) {
+  QElapsedTimer t;
+  t.start();
+  while (!done()) {
+    if (t.elapsed() > ms) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  return true;
+}
+
+void runEvents(int ms) {
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+class View2Window : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setI18n(std::make_unique<Ti18n>("camrelay_m", ZRN_LANGUAGES_FOLDER "/en-US", true));
+  }
+  void TearDown() override { setI18n(nullptr); }
+  TdmBase dm_;  // not connected: loads do nothing
+};
+
+}  // namespace
+
+TEST(View2Bar, FilterChoiceReloadsOnlyWhenThePairChanges) {
+  struct Case {
+    bool on;
+    int index, duration, lastIndex, lastDuration;
+    bool reloads;
+  } cases[] = {
+      {true, 2, 0, 2, 0, false}, {true, 3, 0, 2, 0, true},   {true, 2, 4, 2, 0, true},
+      {true, 0, 0, -1, 0, true}, {false, 3, 1, 2, 0, false}, {false, 2, 0, 2, 0, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(view2::FilterChoiceReloads(c.on, c.index, c.duration, c.lastIndex, c.lastDuration),
+              c.reloads)
+        << c.index << "/" << c.duration;
+}
+
+TEST_F(View2Window, ThreeRestartsGiveOneReload) {
+  TfView2 panel(dm_);
+  panel.SetReloadInterval(40);
+  const int before = panel.Reloads();
+  for (int i = 0; i < 3; ++i) {
+    panel.RestartReload();
+    QCoreApplication::processEvents();
+  }
+  ASSERT_TRUE(waitFor([&] { return panel.Reloads() == before + 1; }));
+  runEvents(200);
+  EXPECT_EQ(panel.Reloads(), before + 1);
+}
+
+TEST_F(View2Window, CloseIsRefusedAndHidingClosesOwnedWindows) {
+  TfView2 panel(dm_);
+  EXPECT_TRUE(panel.windowFlags().testFlag(Qt::FramelessWindowHint));
+  EXPECT_EQ(panel.minimumSize(), QSize(725, 200));
+  panel.show();
+  EXPECT_FALSE(panel.close());
+  EXPECT_TRUE(panel.isVisible());
+  QWidget journal, editor;
+  journal.show();
+  editor.show();
+  panel.OwnWindow(&journal);
+  panel.OwnWindow(&editor);
+  panel.hide();
+  EXPECT_FALSE(journal.isVisible());
+  EXPECT_FALSE(editor.isVisible());
+}
+
+TEST_F(View2Window, ToolbarHoldsItsControlsInOrder) {
+  TfView2 panel(dm_);
+  QWidget* bar = panel.findChild<QWidget*>("ToolBar1");
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar->parentWidget()->objectName(), "plRight");
+  QStringList names;
+  for (QObject* o : bar->children())
+    if (auto* w = qobject_cast<QWidget*>(o)) names << w->objectName();
+  EXPECT_EQ(names, QStringList({"tbLegend", "tbShowDetails", "tbReload", "tbCutIgnore", "tbIgnore",
+                                "btFilter", "cbFilter", "btFilterAbout", "cbDd", "tbJournal",
+                                "imCurTimeView"}));
+  auto* cbFilter = panel.findChild<QComboBox*>("cbFilter");
+  auto* cbDd = panel.findChild<QComboBox*>("cbDd");
+  EXPECT_EQ(cbFilter->count(), 9);
+  EXPECT_EQ(cbDd->count(), 10);
+  EXPECT_FALSE(cbFilter->isEnabled());
+  EXPECT_FALSE(cbDd->isEnabled());
+  panel.findChild<QToolButton*>("btFilter")->click();
+  EXPECT_TRUE(cbFilter->isEnabled());
+  EXPECT_TRUE(cbDd->isEnabled());
+  EXPECT_EQ(panel.windowTitle(), Txt(101));
+}
+
+TEST_F(View2Window, FactoryMakesThePanelForTheMainWindowsMessages) {
+  uForms::ClearRegistrations();
+  RegisterView2Form(dm_);
+  QWidget* form = nullptr;
+  QString error;
+  ASSERT_TRUE(uForms::ExecCmd("fView2", form, error)) << error.toStdString();
+  IControlPanel* panel = uForms::ControlPanel();
+  ASSERT_NE(panel, nullptr);
+  panel->SetFrameRate(10);
+  panel->SetWarnBeforeLive(false);
+  auto* view = dynamic_cast<TfView2*>(form);
+  EXPECT_EQ(view->CameraFps, 10);
+  EXPECT_FALSE(view->WarnBeforeLive);
+  // The display settings switched two more slots on: 2 rows of icons.
+  Globals().IconRows = 2;
+  panel->ReProcessResolution();
+  EXPECT_EQ(view->TileGeometry().rowHeight, 88);
+  Globals().IconRows = 1;
+  panel->ReProcessResolution();
+  EXPECT_EQ(view->TileGeometry().rowHeight, 64);
+  uForms::FreeForms();
+  uForms::ClearRegistrations();
+}
+
+class View2WindowDb : public ViewDatabase {};
+
+TEST_F(View2WindowDb, TilesOfTheDatabaseAndCompoundFiltersAfter0x40E) {
+  atm(1, "Alpha");
+  atm(2, "Beta");
+  const int fa = failure(2, -30, kOpen);
+  const int fc = cause(fa, 2, 3, -30, kOpen);
+  alarm(2, 3, fc, -30, kOpen);
+  TfView2 panel(dm_);
+  ASSERT_EQ(panel.Logic().Tiles().size(), 2u);
+  EXPECT_GT(panel.Logic().Tiles()[1].Cause3, 0);
+  auto* cbFilter = panel.findChild<QComboBox*>("cbFilter");
+  cbFilter->setCurrentIndex(4);
+  exec("insert into compound_filter (filtername) values ('Long'), ('Night')");
+  PostWinMessage(&panel, WinMsg::kFiltersChanged);
+  ASSERT_TRUE(waitFor([&] { return cbFilter->count() == 11; }));
+  EXPECT_EQ(cbFilter->itemText(9), "Long");
+  EXPECT_EQ(cbFilter->currentIndex(), 4);
+  atm(3, "Gamma");
+  panel.SetReloadInterval(20);
+  panel.RestartReload();
+  ASSERT_TRUE(waitFor([&] { return panel.Logic().Tiles().size() == 3; }));
+}

@@ -1,0 +1,123 @@
+#pragma once
+// The control panel ("fView2"): a frameless window of tiles, one per
+// monitored object, with the alarm icons of its categories, the toolbar with
+// the filter bar, and the two timers that keep the tiles fresh. Made once by
+// the form factory and kept for the program's life; shown and hidden by the
+// main window, never closed. The windows it owns are closed when it hides.
+// GUI thread.
+
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "uCmd.h"
+#include "uForms.h"
+#include "uView2Paint.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QTimer;
+class QToolButton;
+class TCell;
+class TdmBase;
+class TfLegend2;
+class TTileGrid;
+class TView2Logic;
+
+class TfView2 : public QWidget, public TFormEntry, public IControlPanel {
+ public:
+  explicit TfView2(TdmBase& dm, QWidget* parent = nullptr);
+  ~TfView2() override;
+
+  // IControlPanel
+  void ReProcessResolution() override;
+  void SetFrameRate(int rate) override { CameraFps = rate; }
+  void SetWarnBeforeLive(bool on) override { WarnBeforeLive = on; }
+  void UpdateView() override;
+  void ClearMarks() override;
+  std::vector<TStartedProcess>& StartedProcesses() override { return ViewerProcesses; }
+  void SetHistoryRefresh(std::function<void()> refresh) override;
+
+  // A reload 3 seconds (or the interval set) after the last call.
+  void RestartReload();
+  void SetReloadInterval(int ms);
+  void GridReSize();
+  void cbFilterUpdate();
+  bool IsFailWindowShowing() const;
+  // A window of this panel, closed when the panel hides.
+  void OwnWindow(QWidget* window);
+
+  TView2Logic& Logic() { return *logic_; }
+  TTileGrid* Grid() const { return gv_; }
+  const view2::TTileGeometry& TileGeometry() const { return geometry_; }
+  const view2::TIconPictures& Pictures() const { return pictures_; }
+  int Reloads() const { return reloads_; }
+  int HitPosition() const { return hitPosition_; }
+
+  int CameraFps = 0;
+  bool WarnBeforeLive = true;
+  int ScreenWidth = 0;
+  int ScreenHeight = 0;
+  std::vector<TStartedProcess> ViewerProcesses;
+
+ protected:
+  bool event(QEvent* e) override;
+  void showEvent(QShowEvent* e) override;
+  void hideEvent(QHideEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+  void changeEvent(QEvent* e) override;
+
+ private:
+  void FormCreate();
+  void buildUi();
+  QWidget* buildToolBar();
+  void Localize();
+  void gvDrawCell(QPainter& p, int col, int row, const QRect& rect);
+  void filterChange(const char* routine);
+  void btFilterClick();
+  void tbReloadClick();
+  void tbLegendClick();
+  void showData();
+
+  TdmBase& dm_;
+  std::unique_ptr<TView2Logic> logic_;
+  std::unique_ptr<TCell> cell_;
+  view2::TIconPictures pictures_;
+  view2::TTileGeometry geometry_;
+  QImage cleanTimePicture_;
+  std::function<void()> historyRefresh_;
+  std::vector<QPointer<QWidget>> owned_;
+  QPointer<TfLegend2> legend_;
+  int hitPosition_ = 0;
+  int reloads_ = 0;
+
+  QWidget* plTop_ = nullptr;
+  QLabel* plTopLeft_ = nullptr;
+  QToolButton* btTables_ = nullptr;
+  QMenu* tablesMenu_ = nullptr;
+  QWidget* plRight_ = nullptr;
+  QWidget* toolBar_ = nullptr;
+  QToolButton* tbLegend_ = nullptr;
+  QToolButton* tbShowDetails_ = nullptr;
+  QToolButton* tbReload_ = nullptr;
+  QToolButton* tbCutIgnore_ = nullptr;
+  QToolButton* tbIgnore_ = nullptr;
+  QToolButton* btFilter_ = nullptr;
+  QComboBox* cbFilter_ = nullptr;
+  QToolButton* btFilterAbout_ = nullptr;
+  QComboBox* cbDd_ = nullptr;
+  QToolButton* tbJournal_ = nullptr;
+  QLabel* imCurTimeView_ = nullptr;
+  QLineEdit* etFont_ = nullptr;
+  TTileGrid* gv_ = nullptr;
+  QTimer* tmReload_ = nullptr;
+  QTimer* tmReloadCheck_ = nullptr;
+};
+
+// Makes "fView2" known to the form factory, over the data module dm.
+void RegisterView2Form(TdmBase& dm);
