@@ -92,7 +92,11 @@ TEST(TaskListTest, MessagesGoToTheWorkersInRotation) {
     ledger.expected = static_cast<int>(c.order.size());
     WorkerList list(&root, ledger, c.skip);
     list.qCOS_TaskList_SetCount(c.count);
-    ASSERT_EQ(list.qCOS_Task_Start(0, 0, 1), 1);
+    ASSERT_EQ(list.qCOS_Task_Start(9, 0, 1), 1);
+    // The workers start with the list's arguments; the list itself with 0.
+    EXPECT_EQ(list.qCDATA_List_GetAppl(), 0u);
+    for (qCDATA_List* w = list.qCDATA_Tree_GetChild(); w != nullptr; w = w->qCDATA_List_GetNext())
+      EXPECT_EQ(w->qCDATA_List_GetAppl(), 9u);
     for (int i = 0; i < ledger.expected; ++i) ASSERT_EQ(list.qCOS_Task_PutMsg(kWork, i, 0), 1);
     ASSERT_TRUE(ledger.all.wait(20000));
     std::scoped_lock lock(ledger.mutex);

@@ -251,6 +251,24 @@ TEST(TaskTest, PollWaitsOneSliceAndRefusesNegativeSlices) {
   EXPECT_EQ(child.qCOS_Task_Stop(), 1);
 }
 
+TEST(TaskTest, RecordsQueuedBehindAStopAreFreed) {
+  Recorder root(nullptr, "ROOT");
+  Worker child(&root, "CHILD");
+  ASSERT_EQ(child.qCOS_Task_Start(0, 0, 1), 1);
+  qCOS_Task lone(nullptr, "LONE");
+  qCOS_SYSLOGMSG(&lone, 1, "warm-up");  // makes the record heap; the failed post frees it
+  ASSERT_EQ(child.qCOS_Task_PutMsg(kBlock, 0, 0), 1);
+  const std::size_t live = platform::heaps::heapLiveBlocks(qCOS_SysLog::m_hHeap);
+  ASSERT_EQ(child.qCOS_Task_PutMsg(qCOS_MSG_STOP, 0, 0), 1);
+  for (int i = 0; i < 3; ++i) qCOS_SYSLOGMSG(&child, 1, "never handled");
+  EXPECT_EQ(platform::heaps::heapLiveBlocks(qCOS_SysLog::m_hHeap), live + 3);
+  child.release.set();
+  int wait = 20000;
+  ASSERT_EQ(child.qCOS_Task_Poll(wait), 1);
+  EXPECT_EQ(platform::heaps::heapLiveBlocks(qCOS_SysLog::m_hHeap), live);
+  EXPECT_EQ(child.qCOS_Task_Stop(), 1);
+}
+
 TEST(TaskTest, ADestroyedParentFirstStopsItsChildren) {
   auto root = std::make_unique<Recorder>(nullptr, "ROOT");
   ASSERT_EQ(root->qCOS_Task_Start(0, 0, 1), 1);
