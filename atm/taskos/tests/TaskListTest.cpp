@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <new>
@@ -198,6 +199,62 @@ TEST(TaskListTest, AChainOfJobsPopsAndClears) {
   gReleased = 0;
   qCOS_JOB_Clear(a);
   EXPECT_EQ(gReleased.load(), 3);
+}
+
+}  // namespace
+
+namespace {
+
+// The vtable index of a virtual member function (Itanium ABI: the pointer
+// holds 1 plus the byte offset of its slot).
+template <class F>
+std::ptrdiff_t slotOf(F f) {
+  static_assert(sizeof(F) == 2 * sizeof(void*));
+  std::uintptr_t raw = 0;
+  std::memcpy(&raw, &f, sizeof raw);
+  return static_cast<std::ptrdiff_t>((raw - 1) / sizeof(void*));
+}
+
+TEST(TaskLayoutTest, VirtualOperationsKeepTheirSlotOrder) {
+  const std::ptrdiff_t base = slotOf(&qCDATA_Tree::qCDATA_Tree_After);
+  const std::vector<std::ptrdiff_t> slots = {slotOf(&qCOS_Task::qCOS_Task_OnStop),
+                                             slotOf(&qCOS_Task::qCOS_Task_OnStart),
+                                             slotOf(&qCOS_Task::qCOS_Task_OnContinue),
+                                             slotOf(&qCOS_Task::qCOS_Task_OnStep),
+                                             slotOf(&qCOS_Task::qCOS_Task_OnStopping),
+                                             slotOf(&qCOS_Task::qCOS_Task_OnStarting),
+                                             slotOf(&qCOS_Task::qCOS_Task_OnStarted),
+                                             slotOf(&qCOS_Task::qCOS_Task_OnStopped),
+                                             slotOf(&qCOS_Task::qCOS_Task_Load),
+                                             slotOf(&qCOS_Task::qCOS_Task_Unload),
+                                             slotOf(&qCOS_Task::qCOS_Task_OnRelease),
+                                             slotOf(&qCOS_Task::qCOS_Task_Remove),
+                                             slotOf(&qCOS_Task::qCOS_Task_Start),
+                                             slotOf(&qCOS_Task::qCOS_Task_Stop),
+                                             slotOf(&qCOS_Task::qCOS_Task_Suspend),
+                                             slotOf(&qCOS_Task::qCOS_Task_Resume),
+                                             slotOf(&qCOS_Task::qCOS_Task_Call),
+                                             slotOf(&qCOS_Task::qCOS_Task_PutMsg),
+                                             slotOf(&qCOS_Task::qCOS_Task_GetMsg),
+                                             slotOf(&qCOS_Task::qCOS_Task_Poll),
+                                             slotOf(&qCOS_Task::qCOS_Task_NeedBreak),
+                                             slotOf(&qCOS_Task::qCOS_Task_BreakOff),
+                                             slotOf(&qCOS_Task::qCOS_Task_BreakOn),
+                                             slotOf(&qCOS_Task::qCOS_Task_Route),
+                                             slotOf(&qCOS_Task::qCOS_Task_IsStopped),
+                                             slotOf(&qCOS_Task::qCOS_Task_GetName),
+                                             slotOf(&qCOS_Task::qCOS_Task_TrackError),
+                                             slotOf(&qCOS_Task::qCOS_Task_OnBreakEvent),
+                                             slotOf(&qCOS_TaskList::qCOS_TaskList_Child),
+                                             slotOf(&qCOS_TaskList::qCOS_TaskList_OnRemove),
+                                             slotOf(&qCOS_TaskList::qCOS_TaskList_Route),
+                                             slotOf(&qCOS_TaskList::qCOS_TaskList_StartChilds),
+                                             slotOf(&qCOS_TaskList::qCOS_TaskList_SetCount)};
+  for (std::size_t i = 0; i < slots.size(); ++i)
+    EXPECT_EQ(slots[i], base + 1 + static_cast<std::ptrdiff_t>(i)) << "operation " << i;
+  // The overrides take the base's slots.
+  EXPECT_EQ(slotOf(&qCOS_TaskList::qCOS_Task_Load), slotOf(&qCOS_Task::qCOS_Task_Load));
+  EXPECT_EQ(slotOf(&CWatchDog::qCOS_Task_Load), slotOf(&qCOS_Task::qCOS_Task_Load));
 }
 
 }  // namespace
