@@ -64,6 +64,7 @@ TfView2::TfView2(TdmBase& dm, QWidget* parent) : QWidget(parent), dm_(dm) {
   setAutoFillBackground(true);
   buildUi();
   FormCreate();
+  QCoreApplication::instance()->installEventFilter(this);
 }
 
 TfView2::~TfView2() = default;
@@ -105,6 +106,9 @@ void TfView2::buildUi() {
   etFont_->setFont(font);
   etFont_->hide();
   gv_ = new TTileGrid(this);
+  QPalette grid = gv_->viewport()->palette();
+  grid.setColor(QPalette::Base, WinColor(view2::kPanelColor));
+  gv_->viewport()->setPalette(grid);
   gv_->SetDrawCell(
       [this](QPainter& p, int col, int row, const QRect& r) { gvDrawCell(p, col, row, r); });
   gv_->SetIsTile([this](int col, int row) {
@@ -395,7 +399,24 @@ void TfView2::hideEvent(QHideEvent* e) {
     if (w != nullptr) w->close();
 }
 
-void TfView2::closeEvent(QCloseEvent* e) { e->ignore(); }
+void TfView2::closeEvent(QCloseEvent* e) {
+  // The operator cannot close the panel; only the end of the program does.
+  if (quitting_)
+    e->accept();
+  else
+    e->ignore();
+}
+
+bool TfView2::eventFilter(QObject* watched, QEvent* e) {
+  // Qt asks every window to close before it quits; the panel must not stop
+  // the program from ending. A quit that another window refuses is over
+  // once the events already posted have run.
+  if (watched == QCoreApplication::instance() && e->type() == QEvent::Quit) {
+    quitting_ = true;
+    QTimer::singleShot(0, this, [this] { quitting_ = false; });
+  }
+  return QWidget::eventFilter(watched, e);
+}
 
 void TfView2::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);

@@ -69,6 +69,7 @@ class TfView2 : public QWidget, public TFormEntry, public IControlPanel {
   void showEvent(QShowEvent* e) override;
   void hideEvent(QHideEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
   void changeEvent(QEvent* e) override;
 
@@ -95,6 +96,7 @@ class TfView2 : public QWidget, public TFormEntry, public IControlPanel {
   QPointer<TfLegend2> legend_;
   int hitPosition_ = 0;
   int reloads_ = 0;
+  bool quitting_ = false;
 
   QWidget* plTop_ = nullptr;
   QLabel* plTopLeft_ = nullptr;

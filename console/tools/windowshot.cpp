@@ -2,18 +2,93 @@
 // picture of it: for the demo and for engineers checking a layout.
 //   windowshot --connection <ADO string with catalog> --languages <folder>
 //              --window fOptions --out <file.png>
+//   windowshot ... --window fView2 --display "<display settings text>"
+//              --out <file.png> [--refresh-after <seconds> --out2 <file.png>]
+// The control panel is placed and shown by the display settings as the main
+// window does; with --refresh-after it then waits, restarts its reload as
+// its check timer does and saves a second picture after the reload.
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QLabel>
 #include <QPixmap>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTextStream>
 
 #include "ado/Connection.h"
 #include "uAppData.h"
+#include "uBase.h"
 #include "uGlobal.h"
+#include "uMainMessages.h"
 #include "uOptions.h"
+#include "uView2.h"
+#include "uView2Logic.h"
 #include "ui18n.h"
+
+namespace {
+
+void runEvents(int ms) {
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+bool save(QWidget& form, const QString& file, QTextStream& err) {
+  if (form.grab().save(file, "PNG")) return true;
+  err << "windowshot: cannot write " << file << "\n";
+  return false;
+}
+
+void report(TfView2& panel, const QString& file) {
+  QTextStream out(stdout);
+  out << file << ": " << panel.Logic().CountCaption() << ", " << panel.Logic().TimeText()
+      << Qt::endl;
+}
+
+// The control panel as the display settings place and show it.
+int shootPanel(const QCommandLineParser& parser, QTextStream& err) {
+  TdmBase dm;
+  QString error;
+  if (!dm.Open(parser.value("connection"), &error)) {
+    err << "windowshot: cannot connect: " << error << "\n";
+    return 1;
+  }
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  TMainMessages messages;
+  const TDisplaySettings s = messages.Apply48(parser.value("display"), screen->size());
+  if (!s.handled || !s.error.isEmpty()) {
+    err << "windowshot: display settings not taken: " << s.error << "\n";
+    return 2;
+  }
+  TfView2 panel(dm);
+  const TPanelPlacement& p = s.controlPanel;
+  panel.setGeometry(p.left.value_or(0), p.top.value_or(0), p.width.value_or(panel.width()),
+                    p.height.value_or(panel.height()));
+  panel.ReProcessResolution();
+  if (s.frameRate) panel.SetFrameRate(*s.frameRate);
+  if (s.warnLive) panel.SetWarnBeforeLive(*s.warnLive);
+  panel.show();
+  runEvents(300);
+  if (!save(panel, parser.value("out"), err)) return 1;
+  report(panel, parser.value("out"));
+  if (!parser.isSet("refresh-after")) return 0;
+  runEvents(parser.value("refresh-after").toInt() * 1000);
+  const int reloads = panel.Reloads();
+  panel.RestartReload();
+  QElapsedTimer t;
+  t.start();
+  while (panel.Reloads() == reloads && t.elapsed() < 30000)
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+  runEvents(300);
+  if (!save(panel, parser.value("out2"), err)) return 1;
+  report(panel, parser.value("out2"));
+  return 0;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -25,6 +100,9 @@ int main(int argc, char** argv) {
   parser.addOption({"window", "The window to show (fOptions).", "name", "fOptions"});
   parser.addOption({"tab", "The tab to show first.", "index", "0"});
   parser.addOption({"out", "The PNG file to write.", "file"});
+  parser.addOption({"display", "fView2: the display settings text (code 48).", "text"});
+  parser.addOption({"refresh-after", "fView2: seconds before the second picture.", "seconds"});
+  parser.addOption({"out2", "fView2: the PNG file after the reload.", "file"});
   parser.process(app);
   QTextStream err(stderr);
 
@@ -32,6 +110,8 @@ int main(int argc, char** argv) {
   PatchDialogTexts(i18n(), false);
   Glb::InitGlobals(QDir::temp().filePath("windowshot"));
   AppData::LoadParams();
+
+  if (parser.value("window") == "fView2") return shootPanel(parser, err);
 
   platform::ado::Connection connection;
   QString error;
@@ -45,7 +125,8 @@ int main(int argc, char** argv) {
   }
   TfOptions form(connection.database());
   form.show();
-  if (auto* tabs = form.findChild<QTabWidget*>()) tabs->setCurrentIndex(parser.value("tab").toInt());
+  if (auto* tabs = form.findChild<QTabWidget*>())
+    tabs->setCurrentIndex(parser.value("tab").toInt());
   QApplication::processEvents();
   if (!form.grab().save(parser.value("out"), "PNG")) {
     err << "windowshot: cannot write " << parser.value("out") << "\n";
