@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTimer>
 #include <QToolButton>
 
 #include "ViewDatabase.h"
@@ -89,6 +90,19 @@ TEST_F(View2Window, CloseIsRefusedAndHidingClosesOwnedWindows) {
   panel.hide();
   EXPECT_FALSE(journal.isVisible());
   EXPECT_FALSE(editor.isVisible());
+}
+
+TEST_F(View2Window, TheProgramsEndClosesIt) {
+  TfView2 panel(dm_);
+  panel.show();
+  QTimer::singleShot(0, [] { QCoreApplication::quit(); });
+  // Should the panel hold the program open, the loop ends with 7 instead.
+  QTimer::singleShot(5000, [] { QCoreApplication::exit(7); });
+  EXPECT_EQ(QCoreApplication::exec(), 0);
+  EXPECT_FALSE(panel.isVisible());
+  panel.show();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(panel.close()) << "refused again once the quit is over";
 }
 
 TEST_F(View2Window, ToolbarHoldsItsControlsInOrder) {
