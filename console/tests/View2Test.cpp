@@ -5,12 +5,17 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTimer>
 #include <QToolButton>
 
 #include "ViewDatabase.h"
+#include "testing/TempRoot.h"
 #include "uForms.h"
+#include "uMain.h"
 #include "uMessages.h"
+#include "uPrompter.h"
 #include "uTileGrid.h"
 #include "uView2.h"
 #include "uView2Bar.h"
@@ -150,6 +155,35 @@ TEST_F(View2Window, FactoryMakesThePanelForTheMainWindowsMessages) {
   EXPECT_EQ(view->TileGeometry().rowHeight, 64);
   uForms::FreeForms();
   uForms::ClearRegistrations();
+}
+
+TEST_F(View2Window, DisplaySettingsPlaceShowAndHideTheRealPanel) {
+  platform::testing::TempRoot root;
+  Glb::InitGlobals(QString::fromStdString((root.path() / "camrelay_m").string()));
+  TScriptedPrompter prompter;  // the history panel is not made yet: one error box
+  setPrompter(&prompter);
+  uForms::ClearRegistrations();
+  RegisterView2Form(dm_);
+  {
+    TfMain fMain(dm_);
+    const QSize screen = QGuiApplication::primaryScreen()->size();
+    fMain.CopyData(48, "1;0;1;0;10;100;50;0;0;0;0;0;1;1;0;0;0;0;9;0");
+    auto* panel = dynamic_cast<TfView2*>(uForms::ControlPanelForm());
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(panel->pos(), QPoint(0, 10 * screen.height() / 100));
+    EXPECT_EQ(panel->width(), std::max(725, screen.width()));
+    EXPECT_EQ(panel->TileGeometry().rowHeight, 88) << "two rows of icons";
+    EXPECT_EQ(panel->CameraFps, 9);
+    EXPECT_FALSE(panel->WarnBeforeLive);
+    fMain.CopyData(48, "1;0;0;0;10;100;50;0;0;0;0;0;0;0;0;0;0;0");
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_EQ(panel->TileGeometry().rowHeight, 64);
+    EXPECT_EQ(panel->CameraFps, 9) << "18 fields keep the frame rate";
+  }
+  uForms::FreeForms();
+  uForms::ClearRegistrations();
+  setPrompter(nullptr);
 }
 
 class View2WindowDb : public ViewDatabase {};
