@@ -1,0 +1,22 @@
+// zelservice: the ATM service between the ATM application, the video system
+// and a host.
+
+#include <memory>
+
+#include "CAtmService.h"
+
+int main(int argc, char** argv) {
+  // Sockets need no start here. A service that cannot build its tasks ends
+  // with a failure the service manager can see.
+  std::unique_ptr<CAtmService> service;
+  try {
+    service = std::make_unique<CAtmService>(nullptr);
+  } catch (...) {
+    return 1;
+  }
+  g_service = service.get();
+  service->qCOS_NTS_GoToService(argc, argv);
+  service.reset();
+  g_service = nullptr;
+  return 0;
+}

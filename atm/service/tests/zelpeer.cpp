@@ -1,0 +1,151 @@
+// zelpeer: the peers of zelservice for the demo, on the relay test
+// library's sockets in one folder: an ATM application on NDC.sock (a hello,
+// then event records), a video system on VIDEO.sock that answers each poll,
+// and a host on HOST.sock. Prints every frame that passes and ends after
+// the given number of seconds.
+//   zelpeer FOLDER [RECORDS [INTERVAL_MS [SECONDS]]]
+
+#include <poll.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "RelayLink.h"
+
+namespace {
+
+std::mutex printMutex;
+std::atomic<bool> running{true};
+
+std::string shown(const std::string& frame) {
+  std::string out;
+  for (unsigned char c : frame) {
+    if (c == 0x01)
+      out += "<SOH>";
+    else if (c == 0x04)
+      out += "<EOT>";
+    else if (c == 0x1C)
+      out += "<FS>";
+    else if (c == 0)
+      out += '.';
+    else if (c < 0x20 || c > 0x7E) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      out += hex;
+    } else
+      out += static_cast<char>(c);
+  }
+  return out;
+}
+
+void print(const char* who, const char* way, const std::string& frame) {
+  std::scoped_lock lock(printMutex);
+  std::printf("%-5s %s %s\n", who, way, shown(frame).c_str());
+  std::fflush(stdout);
+}
+
+int acceptOne(int listener) {
+  while (running) {
+    pollfd p{listener, POLLIN, 0};
+    if (::poll(&p, 1, 100) == 1) return ::accept(listener, nullptr, nullptr);
+  }
+  return -1;
+}
+
+bool readable(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  return ::poll(&p, 1, 100) == 1;
+}
+
+void ndcPeer(int listener, int records, int intervalMs) {
+  const int fd = acceptOne(listener);
+  if (fd < 0) return;
+  const std::string hello = std::string("\x01") + "ATM00123" + '\0';
+  relaylink::sendFrame(fd, hello);
+  print("NDC", "->", hello);
+  for (int i = 0; i < records && running; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(intervalMs));
+    std::string record(177, '\0');
+    record[0] = 'A' + static_cast<char>(i % 26);
+    record[4] = 1;
+    const std::string card = "CARD " + std::to_string(i + 1);
+    record.replace(5, card.size(), card);
+    const std::string amount = std::to_string((i + 1) * 500);
+    record.replace(25, amount.size(), amount);
+    record.replace(57, 6, "TX" + std::to_string(1000 + i));
+    relaylink::sendFrame(fd, record);
+    print("NDC", "->", record.substr(0, 80) + "...");
+  }
+  while (running) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ::close(fd);
+}
+
+void videoPeer(int listener) {
+  const int fd = acceptOne(listener);
+  if (fd < 0) return;
+  std::string frame;
+  while (running) {
+    if (!readable(fd)) continue;
+    if (!relaylink::recvFrame(fd, frame)) break;
+    print("VIDEO", "<-", frame);
+    if (frame ==
+        "\x01"
+        "15\x04") {
+      const std::string answer =
+          "\x01"
+          "23\x1c"
+          "CAMERAS OK\x04";
+      relaylink::sendFrame(fd, answer);
+      print("VIDEO", "->", answer);
+    }
+  }
+  ::close(fd);
+}
+
+void hostPeer(int listener) {
+  const int fd = acceptOne(listener);
+  if (fd < 0) return;
+  std::string frame;
+  while (running) {
+    if (!readable(fd)) continue;
+    if (!relaylink::recvFrame(fd, frame)) break;
+    print("HOST", "<-", frame);
+  }
+  ::close(fd);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: zelpeer FOLDER [RECORDS [INTERVAL_MS [SECONDS]]]\n");
+    return 2;
+  }
+  const std::string folder = argv[1];
+  const int records = argc > 2 ? std::atoi(argv[2]) : 5;
+  const int intervalMs = argc > 3 ? std::atoi(argv[3]) : 500;
+  const int seconds = argc > 4 ? std::atoi(argv[4]) : 10;
+  const int ndc = relaylink::listenAt(folder + "/NDC.sock");
+  const int video = relaylink::listenAt(folder + "/VIDEO.sock");
+  const int host = relaylink::listenAt(folder + "/HOST.sock");
+  if (ndc < 0 || video < 0 || host < 0) {
+    std::fprintf(stderr, "zelpeer: cannot listen in %s\n", folder.c_str());
+    return 1;
+  }
+  std::printf("listening on %s/{NDC,VIDEO,HOST}.sock\n", folder.c_str());
+  std::fflush(stdout);
+  std::thread a(ndcPeer, ndc, records, intervalMs);
+  std::thread b(videoPeer, video);
+  std::thread c(hostPeer, host);
+  std::this_thread::sleep_for(std::chrono::seconds(seconds));
+  running = false;
+  a.join();
+  b.join();
+  c.join();
+  return 0;
+}
