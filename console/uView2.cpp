@@ -363,10 +363,10 @@ void TfView2::tbReloadClick() {
 }
 
 void TfView2::tbLegendClick() {
+  // Made once, without a parent window, as the application's own dialog.
   if (legend_ == nullptr) {
-    legend_ = new TfLegend2(pictures_, nullptr);
-    legend_->setAttribute(Qt::WA_DeleteOnClose, false);
-    OwnWindow(legend_);
+    legend_ = std::make_unique<TfLegend2>(pictures_);
+    OwnWindow(legend_.get());
   }
   legend_->exec();
 }

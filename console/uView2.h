@@ -93,7 +93,7 @@ class TfView2 : public QWidget, public TFormEntry, public IControlPanel {
   QImage cleanTimePicture_;
   std::function<void()> historyRefresh_;
   std::vector<QPointer<QWidget>> owned_;
-  QPointer<TfLegend2> legend_;
+  std::unique_ptr<TfLegend2> legend_;
   int hitPosition_ = 0;
   int reloads_ = 0;
   bool quitting_ = false;

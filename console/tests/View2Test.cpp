@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QListWidget>
 #include <QScreen>
 #include <QTimer>
 #include <QToolButton>
@@ -13,6 +14,7 @@
 #include "ViewDatabase.h"
 #include "testing/TempRoot.h"
 #include "uForms.h"
+#include "uLegend2.h"
 #include "uMain.h"
 #include "uMessages.h"
 #include "uPrompter.h"
@@ -184,6 +186,20 @@ TEST_F(View2Window, DisplaySettingsPlaceShowAndHideTheRealPanel) {
   uForms::FreeForms();
   uForms::ClearRegistrations();
   setPrompter(nullptr);
+}
+
+TEST_F(View2Window, LegendListsTheCategoriesWithThePanelsPictures) {
+  const view2::TIconPictures pictures = view2::BuiltInPictures();
+  TfLegend2 legend(pictures);
+  EXPECT_EQ(legend.windowTitle(), Txt(154));
+  ASSERT_EQ(legend.lbLegend()->count(), 11);
+  EXPECT_EQ(legend.lbLegend()->item(0)->text(), Txt(143));
+  EXPECT_EQ(legend.lbLegend()->item(0)->data(Qt::DecorationRole).value<QImage>(),
+            pictures.active[8]);
+  EXPECT_EQ(legend.lbLegend()->item(10)->data(Qt::DecorationRole).value<QImage>(),
+            pictures.active[4]);
+  ASSERT_EQ(legend.lbColors()->count(), 4);
+  EXPECT_EQ(legend.lbColors()->item(3)->text(), Txt(160));
 }
 
 class View2WindowDb : public ViewDatabase {};
