@@ -1,0 +1,239 @@
+// NDC event records through the service's system task: each record posted
+// to the system task is turned into a "13" frame and posted to the VIDEO
+// task. Throughput (records a second) and the latency from a record's
+// arrival at the system task to the VIDEO task receiving its frame, against
+// the simplest baseline: a bare mutex-and-condition-variable queue between
+// two threads carrying the same record. The ratios are printed after the run.
+
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "CSystemTask.h"
+#include "quelmar_data/qCDATA_Comm.h"
+#include "threads/Event.h"
+
+namespace {
+
+constexpr int kBatch = 5000;
+constexpr std::size_t kRecordSize = 177;
+using Record = std::array<std::uint8_t, kRecordSize>;
+
+Record makeRecord() {
+  Record r{};
+  r[0] = 'E';
+  r[4] = 1;
+  const char text[] = "CARD 4000";
+  std::copy(std::begin(text), std::end(text) - 1, r.begin() + 5);
+  const char amount[] = "12345";
+  std::copy(std::begin(amount), std::end(amount) - 1, r.begin() + 25);
+  return r;
+}
+
+// What both channels' receivers do with a frame: count it and wake the
+// sender at the target.
+struct Receiver {
+  std::atomic<int> received{0};
+  std::atomic<int> target{0};
+  platform::threads::Event done{false, false};
+  void got() {
+    if (received.fetch_add(1) + 1 == target.load()) done.set();
+  }
+  void expect(int n) {
+    received = 0;
+    target = n;
+  }
+};
+
+// The VIDEO task: a real queue-driven task that takes the frames.
+class VideoSink : public qCOS_Task {
+ public:
+  VideoSink(qCOS_Task* parent, Receiver& r) : qCOS_Task(parent, "VIDEO"), receiver_(r) {}
+  ~VideoSink() override { qCOS_Task_Stop(); }
+  unsigned long qCOS_Task_Call(std::uint32_t code, TaskWParam w, TaskLParam l) override {
+    if (code == kMsgSendFrame) {
+      auto* object = reinterpret_cast<qCDATA_Comm*>(l);
+      if (object != nullptr && object->qCDATA_Comm_GetBuffer()[2] == '3') receiver_.got();
+      if (w == 1) qCDATA_Comm_Delete(object);
+      return 0;
+    }
+    return qCOS_Task::qCOS_Task_Call(code, w, l);
+  }
+
+ private:
+  Receiver& receiver_;
+};
+
+// A fresh stand-in root so that the service reads default settings.
+class BenchRoot {
+ public:
+  BenchRoot() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "zelbench-XXXXXX").string();
+    if (mkdtemp(tmpl.data()) != nullptr) path_ = tmpl;
+    setenv("STANDIN_ROOT", path_.c_str(), 1);
+  }
+  ~BenchRoot() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+
+ private:
+  std::string path_;
+};
+
+class ServiceChannel {
+ public:
+  explicit ServiceChannel(Receiver& r) {
+    SystemTaskSeams seams;
+    seams.createSubTask = [this, &r](CSystemTask& parent, const char* key) -> qCOS_Task* {
+      if (std::string(key) == "VIDEO")
+        links_.push_back(std::make_unique<VideoSink>(&parent, r));
+      else
+        links_.push_back(std::make_unique<qCOS_Task>(&parent, key));
+      return links_.back().get();
+    };
+    task_ = std::make_unique<CSystemTask>("ZEL-SERVICE", seams);
+    task_->qCOS_Task_Start(0, 0, 1);
+    const std::uint8_t hello[] = {0x01, 'A', 'T', 'M', '4', '2', 0};
+    post(hello, sizeof hello);
+  }
+  ~ServiceChannel() { task_.reset(); }
+  void post(const std::uint8_t* bytes, std::uint32_t length) {
+    qCDATA_Comm* object = qCDATA_Comm_New(bytes, length);
+    if (task_->qCOS_Task_PutMsg(kMsgFrame, kNdcId, reinterpret_cast<TaskLParam>(object)) == 0)
+      qCDATA_Comm_Delete(object);
+  }
+  void post(const Record& r) { post(r.data(), static_cast<std::uint32_t>(r.size())); }
+
+ private:
+  std::vector<std::unique_ptr<qCOS_Task>> links_;
+  std::unique_ptr<CSystemTask> task_;
+};
+
+class BareChannel {
+ public:
+  explicit BareChannel(Receiver& r) : receiver_(r), consumer_([this] { run(); }) {}
+  ~BareChannel() {
+    {
+      std::scoped_lock lock(mutex_);
+      quit_ = true;
+    }
+    ready_.notify_one();
+    consumer_.join();
+  }
+  void post(const Record& r) {
+    {
+      std::scoped_lock lock(mutex_);
+      queue_.push_back(r);
+    }
+    ready_.notify_one();
+  }
+
+ private:
+  void run() {
+    for (;;) {
+      {
+        std::unique_lock lock(mutex_);
+        ready_.wait(lock, [this] { return quit_ || !queue_.empty(); });
+        if (queue_.empty()) return;
+        queue_.pop_front();
+      }
+      receiver_.got();
+    }
+  }
+
+  Receiver& receiver_;
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::deque<Record> queue_;  // guarded by mutex_
+  bool quit_ = false;         // guarded by mutex_
+  std::thread consumer_;
+};
+
+std::mutex gResultsMutex;
+std::map<std::string, double> gResults;  // guarded by gResultsMutex
+
+void keep(const std::string& name, double value) {
+  std::scoped_lock lock(gResultsMutex);
+  gResults[name] = value;
+}
+
+template <class Channel>
+void throughput(benchmark::State& state, const char* kind) {
+  BenchRoot root;
+  Receiver receiver;
+  Channel channel(receiver);
+  const Record record = makeRecord();
+  double seconds = 0;
+  std::int64_t records = 0;
+  for (auto _ : state) {
+    receiver.expect(kBatch);
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kBatch; ++i) channel.post(record);
+    receiver.done.wait(platform::threads::kInfinite);
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    records += kBatch;
+  }
+  state.SetItemsProcessed(records);
+  keep(std::string("throughput ") + kind, static_cast<double>(records) / seconds);
+}
+
+template <class Channel>
+void latency(benchmark::State& state, const char* kind) {
+  BenchRoot root;
+  Receiver receiver;
+  Channel channel(receiver);
+  const Record record = makeRecord();
+  double seconds = 0;
+  std::int64_t records = 0;
+  for (auto _ : state) {
+    receiver.expect(1);
+    const auto start = std::chrono::steady_clock::now();
+    channel.post(record);
+    receiver.done.wait(platform::threads::kInfinite);
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ++records;
+  }
+  keep(std::string("latency ") + kind, seconds * 1e6 / static_cast<double>(records));
+}
+
+void BM_ServiceRecords(benchmark::State& s) { throughput<ServiceChannel>(s, "service"); }
+void BM_BareQueueRecords(benchmark::State& s) { throughput<BareChannel>(s, "bare"); }
+void BM_ServiceLatency(benchmark::State& s) { latency<ServiceChannel>(s, "service"); }
+void BM_BareQueueLatency(benchmark::State& s) { latency<BareChannel>(s, "bare"); }
+
+BENCHMARK(BM_ServiceRecords)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BareQueueRecords)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ServiceLatency)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_BareQueueLatency)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::scoped_lock lock(gResultsMutex);
+  const double st = gResults["throughput service"], bt = gResults["throughput bare"];
+  const double sl = gResults["latency service"], bl = gResults["latency bare"];
+  std::printf("NDC records turned into \"13\" frames and posted to VIDEO: %.0f a second\n", st);
+  std::printf("bare mutex-and-condition-variable queue: %.0f records a second\n", bt);
+  if (st > 0) std::printf("throughput ratio bare/service: %.2f\n", bt / st);
+  std::printf("latency NDC record to VIDEO frame: %.1f us; bare queue: %.1f us\n", sl, bl);
+  if (bl > 0) std::printf("latency ratio service/bare: %.2f\n", sl / bl);
+  return 0;
+}
