@@ -31,7 +31,8 @@ constexpr int kConnectPauseMs = 50;
 // late frame finds no queue and is freed here.
 class RelayTask : public qCOS_Task {
  public:
-  RelayTask(qCOS_Task* parent, const char* path) : qCOS_Task(parent, "RELAY"), path_(path) {}
+  // Named by its parameter, so that a test can tell which text it was given.
+  RelayTask(qCOS_Task* parent, const char* path) : qCOS_Task(parent, path), path_(path) {}
 
   int qCOS_Task_OnStart() override {
     if (fd_ < 0) {

@@ -146,6 +146,19 @@ TEST_F(Settings, BareNameNeverFromTheCurrentFolder) {
   std::filesystem::current_path(old);
 }
 
+TEST_F(Settings, DefaultLibraryAndParameters) {
+  // The default library, found through the library folder setting.
+  std::filesystem::copy_file(ZEL_RELAY_PATH, root_.path() / "zel_tcpip.so");
+  putSetting("PARAMETERS", "LIBRARY_FOLDER", root_.path().string());
+  CSystemTask task("ZEL-SERVICE");
+  EXPECT_STREQ(task.video()->qCOS_Task_GetName(), "VIDEO");
+  EXPECT_STREQ(task.host()->qCOS_Task_GetName(), "HOST");
+  EXPECT_STREQ(task.ndc()->qCOS_Task_GetName(), "NDC");
+  EXPECT_EQ(task.video()->qCOS_Task_GetObjId(), 0u);
+  EXPECT_EQ(task.ndc()->qCOS_Task_GetObjId(), 2u);
+  EXPECT_TRUE(eventLogHas("LOAD", "NDC " + (root_.path() / "zel_tcpip.so").string()));
+}
+
 TEST(LibraryPath, Candidates) {
   using zelservice::libraryCandidates;
   EXPECT_EQ(libraryCandidates("zel_tcpip.dll", "/opt/zel", "/lib/zel"),
