@@ -9,7 +9,13 @@ CWatchDog::CWatchDog(std::uint32_t code, std::uint32_t param, std::uint32_t peri
   if (!qCOS_Task_CreateStopEvent()) throw -1;
 }
 
-CWatchDog::~CWatchDog() = default;
+CWatchDog::~CWatchDog() {
+  // The thread reads this object's fields: it ends before they go.
+  try {
+    qCOS_Task_Stop();
+  } catch (...) {
+  }
+}
 
 int CWatchDog::qCOS_Task_Load(std::uint32_t stackSize) {
   try {
@@ -24,10 +30,12 @@ std::uint32_t WatchDogThread(qCOS_Task* task) {
   try {
     qCOS_Task* parent = dog->qCOS_Task_GetParent();
     platform::threads::Event* stop = dog->GetHandle();
-    while (!stop->wait(dog->GetSleep())) {
+    const std::uint32_t sleep = dog->GetSleep();
+    const std::uint32_t msg = dog->GetMsg();
+    const auto param = static_cast<TaskLParam>(dog->GetParam());
+    while (!stop->wait(sleep)) {
       // A watchdog made without a parent ticks for nobody.
-      if (parent != nullptr)
-        parent->qCOS_Task_PutMsg(dog->GetMsg(), 0, static_cast<TaskLParam>(dog->GetParam()));
+      if (parent != nullptr) parent->qCOS_Task_PutMsg(msg, 0, param);
     }
   } catch (const platform::threads::ThreadExit&) {
     throw;
