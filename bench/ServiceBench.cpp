@@ -6,15 +6,11 @@
 // two threads carrying the same record. The ratios are printed after the run.
 
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <array>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
-#include <deque>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -22,8 +18,10 @@
 #include <thread>
 #include <vector>
 
+#include "BareQueue.h"
 #include "CSystemTask.h"
 #include "quelmar_data/qCDATA_Comm.h"
+#include "testing/TempRoot.h"
 #include "threads/Event.h"
 
 namespace {
@@ -77,23 +75,6 @@ class VideoSink : public qCOS_Task {
   Receiver& receiver_;
 };
 
-// A fresh stand-in root so that the service reads default settings.
-class BenchRoot {
- public:
-  BenchRoot() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "zelbench-XXXXXX").string();
-    if (mkdtemp(tmpl.data()) != nullptr) path_ = tmpl;
-    setenv("STANDIN_ROOT", path_.c_str(), 1);
-  }
-  ~BenchRoot() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-
- private:
-  std::string path_;
-};
-
 class ServiceChannel {
  public:
   explicit ServiceChannel(Receiver& r) {
@@ -125,42 +106,11 @@ class ServiceChannel {
 
 class BareChannel {
  public:
-  explicit BareChannel(Receiver& r) : receiver_(r), consumer_([this] { run(); }) {}
-  ~BareChannel() {
-    {
-      std::scoped_lock lock(mutex_);
-      quit_ = true;
-    }
-    ready_.notify_one();
-    consumer_.join();
-  }
-  void post(const Record& r) {
-    {
-      std::scoped_lock lock(mutex_);
-      queue_.push_back(r);
-    }
-    ready_.notify_one();
-  }
+  explicit BareChannel(Receiver& r) : queue_([&r](Record&) { r.got(); }) {}
+  void post(const Record& r) { queue_.post(r); }
 
  private:
-  void run() {
-    for (;;) {
-      {
-        std::unique_lock lock(mutex_);
-        ready_.wait(lock, [this] { return quit_ || !queue_.empty(); });
-        if (queue_.empty()) return;
-        queue_.pop_front();
-      }
-      receiver_.got();
-    }
-  }
-
-  Receiver& receiver_;
-  std::mutex mutex_;
-  std::condition_variable ready_;
-  std::deque<Record> queue_;  // guarded by mutex_
-  bool quit_ = false;         // guarded by mutex_
-  std::thread consumer_;
+  TBareQueue<Record> queue_;
 };
 
 std::mutex gResultsMutex;
@@ -173,7 +123,7 @@ void keep(const std::string& name, double value) {
 
 template <class Channel>
 void throughput(benchmark::State& state, const char* kind) {
-  BenchRoot root;
+  platform::testing::TempRoot root;  // default settings
   Receiver receiver;
   Channel channel(receiver);
   const Record record = makeRecord();
@@ -193,7 +143,7 @@ void throughput(benchmark::State& state, const char* kind) {
 
 template <class Channel>
 void latency(benchmark::State& state, const char* kind) {
-  BenchRoot root;
+  platform::testing::TempRoot root;  // default settings
   Receiver receiver;
   Channel channel(receiver);
   const Record record = makeRecord();

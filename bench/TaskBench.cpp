@@ -8,9 +8,7 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
-#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -19,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "BareQueue.h"
 #include "quelmar_os/qCOS_Task.h"
 #include "threads/Event.h"
 
@@ -78,45 +77,16 @@ class TaskChannel {
 
 class BareChannel {
  public:
-  explicit BareChannel(Handler& h) : handler_(h), consumer_([this] { run(); }) {}
-  ~BareChannel() {
-    {
-      std::scoped_lock lock(mutex_);
-      quit_ = true;
-    }
-    ready_.notify_one();
-    consumer_.join();
+  explicit BareChannel(Handler& h)
+      : queue_([&h](std::pair<std::uint32_t, std::uintptr_t>& m) { h.handle(m.first, m.second); }) {
   }
   bool post(std::uint32_t code, std::uintptr_t w) {
-    {
-      std::scoped_lock lock(mutex_);
-      queue_.emplace_back(code, w);
-    }
-    ready_.notify_one();
+    queue_.post({code, w});
     return true;
   }
 
  private:
-  void run() {
-    for (;;) {
-      std::pair<std::uint32_t, std::uintptr_t> m;
-      {
-        std::unique_lock lock(mutex_);
-        ready_.wait(lock, [this] { return quit_ || !queue_.empty(); });
-        if (queue_.empty()) return;
-        m = queue_.front();
-        queue_.pop_front();
-      }
-      handler_.handle(m.first, m.second);
-    }
-  }
-
-  Handler& handler_;
-  std::mutex mutex_;
-  std::condition_variable ready_;
-  std::deque<std::pair<std::uint32_t, std::uintptr_t>> queue_;  // guarded by mutex_
-  bool quit_ = false;                                           // guarded by mutex_
-  std::thread consumer_;
+  TBareQueue<std::pair<std::uint32_t, std::uintptr_t>> queue_;
 };
 
 // Messages a second (throughput) or microseconds a message (latency), by name.
