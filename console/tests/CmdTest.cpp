@@ -21,25 +21,8 @@
 
 namespace {
 
-class CmdTest : public ::testing::Test {
+class CmdTest : public TMainWindowTest {
  protected:
-  static void SetUpTestSuite() {
-    setI18n(std::make_unique<Ti18n>("camrelay_m", ZRN_LANGUAGES_FOLDER "/en-US", true));
-  }
-  static void TearDownTestSuite() { setI18n(nullptr); }
-
-  void SetUp() override {
-    Glb::InitGlobals(QString::fromStdString((root_.path() / "camrelay_m").string()));
-    setPrompter(&prompter_);
-    uForms::ClearRegistrations();
-    fMain_ = std::make_unique<TfMain>(dm_);
-  }
-  void TearDown() override {
-    fMain_.reset();
-    uForms::ClearRegistrations();
-    setPrompter(nullptr);
-  }
-
   // Registers a reference-list maker that counts what it made.
   void registerReferenceForms() {
     uForms::RegisterReferenceForm([this](const TRefTableDef& table) {
@@ -48,10 +31,6 @@ class CmdTest : public ::testing::Test {
     });
   }
 
-  platform::testing::TempRoot root_;
-  TScriptedPrompter prompter_;
-  TdmBase dm_;
-  std::unique_ptr<TfMain> fMain_;
   int made_ = 0;
 };
 

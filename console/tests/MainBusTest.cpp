@@ -82,27 +82,16 @@ class OtherWindow : public platform::testing::ChildProcess {
       : ChildProcess({ZRN_BUS_HELPER, "host", "Other", title, "1"}) {}
 };
 
-class MainBusTest : public ::testing::Test {
+class MainBusTest : public TMainWindowTest {
  protected:
-  static void SetUpTestSuite() {
-    setI18n(std::make_unique<Ti18n>("camrelay_m", ZRN_LANGUAGES_FOLDER "/en-US", true));
-  }
-  static void TearDownTestSuite() { setI18n(nullptr); }
-
-  void SetUp() override {
-    Glb::InitGlobals(QString::fromStdString((root_.path() / "camrelay_m").string()));
-    setPrompter(&prompter_);
-    uForms::ClearRegistrations();
+  void registerForms() override {
     uForms::RegisterForm("fView2", [this] { return control_ = new TTestControlPanel; });
     uForms::RegisterForm("fView", [this] { return history_ = new TTestHistoryPanel; });
-    fMain_ = std::make_unique<TfMain>(dm_);
+  }
+  void SetUp() override {
+    TMainWindowTest::SetUp();
     ASSERT_TRUE(fMain_->OnWindowBus());
     fMain_->setWindowTitle(kTitle);
-  }
-  void TearDown() override {
-    fMain_.reset();
-    uForms::ClearRegistrations();
-    setPrompter(nullptr);
   }
 
   // Code 48 that shows both panels with display id 7 (18 fields).
@@ -112,10 +101,6 @@ class MainBusTest : public ::testing::Test {
     ASSERT_NE(history_, nullptr);
   }
 
-  platform::testing::TempRoot root_;
-  TScriptedPrompter prompter_;
-  TdmBase dm_;
-  std::unique_ptr<TfMain> fMain_;
   TTestControlPanel* control_ = nullptr;
   TTestHistoryPanel* history_ = nullptr;
 };

@@ -1,16 +1,26 @@
 #pragma once
 // Test helpers: windows that stand where the console's panels and list
-// windows will be, registered with the form factory by the tests. They
-// record what the main window asks of them. GUI thread.
+// windows will be, registered with the form factory by the tests, which
+// record what the main window asks of them; and a fixture with a main
+// window on a fresh stand-in root. GUI thread.
+
+#include <gtest/gtest.h>
 
 #include <QEvent>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <vector>
 
+#include "testing/TempRoot.h"
+#include "uBase.h"
 #include "uCmd.h"
 #include "uForms.h"
+#include "uGlobal.h"
+#include "uMain.h"
 #include "uMessages.h"
+#include "uPrompter.h"
+#include "ui18n.h"
 
 class TTestForm : public QWidget, public TFormEntry {
  public:
@@ -64,4 +74,33 @@ class TTestHistoryPanel : public TTestForm, public IHistoryPanel {
 
   std::vector<bool> refreshes;
   std::function<void()> controlRefresh;
+};
+
+// A main window (not started) over an empty factory, English texts and a
+// scripted prompter. registerForms() runs before the window is made.
+class TMainWindowTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    setI18n(std::make_unique<Ti18n>("camrelay_m", ZRN_LANGUAGES_FOLDER "/en-US", true));
+  }
+  static void TearDownTestSuite() { setI18n(nullptr); }
+
+  void SetUp() override {
+    Glb::InitGlobals(QString::fromStdString((root_.path() / "camrelay_m").string()));
+    setPrompter(&prompter_);
+    uForms::ClearRegistrations();
+    registerForms();
+    fMain_ = std::make_unique<TfMain>(dm_);
+  }
+  void TearDown() override {
+    fMain_.reset();
+    uForms::ClearRegistrations();
+    setPrompter(nullptr);
+  }
+  virtual void registerForms() {}
+
+  platform::testing::TempRoot root_;
+  TScriptedPrompter prompter_;
+  TdmBase dm_;
+  std::unique_ptr<TfMain> fMain_;
 };
