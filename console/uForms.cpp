@@ -77,15 +77,15 @@ const TRefTableDef* FindReferenceTable(const QString& name) {
 QStringList ColumnSpecifiers(const TRefTableDef& table) {
   static const QRegularExpression textRef(QStringLiteral("<(\\d+)>"));
   QStringList out;
-  for (const QString& spec : QString::fromLatin1(table.columns).split(';')) {
+  for (const QString& specifier : QString::fromLatin1(table.columns).split(';')) {
     QString filled;
     qsizetype from = 0;
-    for (auto it = textRef.globalMatch(spec); it.hasNext();) {
+    for (auto it = textRef.globalMatch(specifier); it.hasNext();) {
       const auto m = it.next();
-      filled += spec.mid(from, m.capturedStart() - from) + Txt(m.captured(1).toInt());
+      filled += specifier.mid(from, m.capturedStart() - from) + Txt(m.captured(1).toInt());
       from = m.capturedEnd();
     }
-    out << filled + spec.mid(from);
+    out << filled + specifier.mid(from);
   }
   return out;
 }
