@@ -1,6 +1,7 @@
 #include "uView2Logic.h"
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHash>
 #include <QLocale>
@@ -40,26 +41,11 @@ std::vector<TCategory> categories() {
   };
 }
 
-QString timeText(const QDateTime& t) {
-  const QLocale locale = QLocale::system();
-  return FormatText(Txt(197), {locale.toString(t.date(), QLocale::ShortFormat) + ' ' +
-                               t.time().toString("hh:mm:ss")});
-}
-
-QImage timePicture(const QImage& clean, const QString& text) {
-  QImage picture = clean;
-  // Text needs the fonts of a GUI application; without one the picture
-  // stays clean.
-  if (picture.isNull() || qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr)
-    return picture;
-  QPainter p(&picture);
-  p.setBrush(Qt::NoBrush);
-  QFont font = p.font();
-  font.setPointSize(10);
-  p.setFont(font);
-  p.drawText(QPoint(10, 5 + p.fontMetrics().ascent()), text);
-  return picture;
-}
+// The picture's text starts 10 pixels in; it is made smaller rather than
+// cut where a language's words do not fit at the usual size.
+constexpr int kTimeTextLeft = 10;
+constexpr int kTimeFontSize = 10;
+constexpr int kTimeFontSmallest = 6;
 
 }  // namespace
 
@@ -95,6 +81,36 @@ struct TView2Logic::TState {
   int lastFilterIndex = 0;
   int lastDurationIndex = 0;
 };
+
+QString TView2Logic::TimeTextOf(const QDateTime& t) {
+  // Month names in the interface's language, whatever the process's locale.
+  return FormatText(Txt(197), {LanguageLocale().toString(t, "d MMM HH:mm:ss")});
+}
+
+int TView2Logic::TimeFontSize(const QFont& base, const QString& text, int width) {
+  QFont font = base;
+  int size = kTimeFontSize;
+  for (; size > kTimeFontSmallest; --size) {
+    font.setPointSize(size);
+    if (kTimeTextLeft + QFontMetrics(font).horizontalAdvance(text) <= width) break;
+  }
+  return size;
+}
+
+QImage TView2Logic::DrawTimePicture(const QImage& clean, const QString& text) {
+  QImage picture = clean;
+  // Text needs the fonts of a GUI application; without one the picture
+  // stays clean.
+  if (picture.isNull() || qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr)
+    return picture;
+  QPainter p(&picture);
+  p.setBrush(Qt::NoBrush);
+  QFont font = p.font();
+  font.setPointSize(TimeFontSize(font, text, picture.width()));
+  p.setFont(font);
+  p.drawText(QPoint(kTimeTextLeft, 5 + p.fontMetrics().ascent()), text);
+  return picture;
+}
 
 TView2Logic::TView2Logic(TdmBase& dm)
     : dm_(dm), tempTable_("#T" + Glb::NewGUIDText()), filter_(std::make_unique<TFilter>(dm)) {}
@@ -181,7 +197,7 @@ TView2Logic::TLoad TView2Logic::LoadObj() {
   }
   displayTime_ = next.displayTime;
   timeText_ = next.timeText;
-  timePicture_ = timePicture(cleanTimePicture_, timeText_);
+  timePicture_ = DrawTimePicture(cleanTimePicture_, timeText_);
   countCaption_ = next.countCaption;
   tiles_ = std::move(next.tiles);
   LastFilterIndex = next.lastFilterIndex;
@@ -199,7 +215,7 @@ void TView2Logic::Load(TState& next) {
   const QVariant last = q.next() ? q.value(0) : QVariant();
   q.finish();
   next.displayTime = last.isNull() ? consoleClock().now() : last.toDateTime();
-  next.timeText = timeText(next.displayTime);
+  next.timeText = TimeTextOf(next.displayTime);
 
   Exec(CreateTableSql(tempTable_));
   Exec("delete from " + T() +

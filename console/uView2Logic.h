@@ -8,6 +8,7 @@
 // GUI thread only.
 
 #include <QDateTime>
+#include <QFont>
 #include <QImage>
 #include <QString>
 #include <memory>
@@ -77,6 +78,14 @@ class TView2Logic {
   TFilter& Filter() { return *filter_; }
   // Statements run since creation (the filter's included).
   int Statements() const { return statements_ + filter_->Statements(); }
+
+  // Text 197 with t in the interface's language.
+  static QString TimeTextOf(const QDateTime& t);
+  // The point size (10, or smaller until it fits) at which text fits into
+  // a picture `width` pixels wide after its left margin.
+  static int TimeFontSize(const QFont& base, const QString& text, int width);
+  // The clean picture with text drawn on it.
+  static QImage DrawTimePicture(const QImage& clean, const QString& text);
 
   // The statement that makes the table; public for the filter's tests.
   static QString CreateTableSql(const QString& tempTable);

@@ -563,3 +563,14 @@ void LocalizeGridTexts(const Ti18n& texts) {
 }
 
 QString GridText(const QString& libraryText) { return gridTexts().value(libraryText, libraryText); }
+
+QLocale LanguageLocale() {
+  QString path = i18n().LibraryPath();
+  path.replace('\\', '/');
+  const QStringList parts = path.split('/', Qt::SkipEmptyParts);
+  if (parts.size() >= 2) {
+    const QLocale named(QString(parts[parts.size() - 2]).replace('-', '_'));
+    if (named.language() != QLocale::C) return named;
+  }
+  return QLocale::system();
+}

@@ -11,6 +11,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QLocale>
 #include <QPair>
 #include <QString>
 #include <QStringList>
@@ -62,6 +63,9 @@ Ti18n& i18n();
 // Replaces the installed loader (nullptr puts back the unloaded one).
 void setI18n(std::unique_ptr<Ti18n> loader);
 inline QString Txt(int id) { return i18n().GetString(id); }
+// The locale of the installed texts' language, named by the folder of the
+// loaded file ("ru-RU"); the process's locale when that names none.
+QLocale LanguageLocale();
 
 // The installer's loader: the language folder is args[1] when args[0] is
 // "STR_DROP" or "STR_DROP_ALL" (args without the program name), else the

@@ -159,10 +159,9 @@ TEST_F(View2LogicTest, IgnoredObjectsFilterAndLoadTime) {
   ASSERT_EQ(logic_->LoadObj(), TView2Logic::TLoad::Loaded);
   EXPECT_EQ(logic_->DisplayTime(), clock_.now());
   EXPECT_EQ(tile(1).SKD, -77);
-  EXPECT_EQ(
-      logic_->TimeText(),
-      FormatText(Txt(197), {QLocale::system().toString(clock_.now().date(), QLocale::ShortFormat) +
-                            " 09:30:00"}));
+  EXPECT_EQ(logic_->TimeText(), TView2Logic::TimeTextOf(clock_.now()));
+  EXPECT_TRUE(logic_->TimeText().contains(QString::fromUtf8("1 июл. 09:30:00")))
+      << logic_->TimeText().toStdString();
 }
 
 TEST_F(View2LogicTest, MarksStayWithTheirObjects) {

@@ -5,6 +5,8 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFontMetrics>
+#include <QImage>
 #include <QGuiApplication>
 #include <QListWidget>
 #include <QScreen>
@@ -224,4 +226,36 @@ TEST_F(View2WindowDb, TilesOfTheDatabaseAndCompoundFiltersAfter0x40E) {
   panel.SetReloadInterval(20);
   panel.RestartReload();
   ASSERT_TRUE(waitFor([&] { return panel.Logic().Tiles().size() == 3; }));
+}
+
+// The time picture in each language: the month in the language's words, the
+// whole text inside the 169 x 24 picture for the longest month names.
+TEST(View2TimePicture, ShowsTheWholeTextInTheLanguagesWords) {
+  struct Case {
+    const char* language;
+    const char* december;
+  } cases[] = {{"ru-RU", "дек."}, {"en-US", "Dec"}};
+  for (const Case& c : cases) {
+    setI18n(std::make_unique<Ti18n>("camrelay_m", ZRN_LANGUAGES_FOLDER "/" + QString(c.language),
+                                    true));
+    const QString december = TView2Logic::TimeTextOf(QDateTime(QDate(2026, 12, 28), QTime(23, 59, 59)));
+    EXPECT_TRUE(december.contains(QString::fromUtf8(c.december))) << december.toStdString();
+    for (int month = 1; month <= 12; ++month) {
+      const QString text = TView2Logic::TimeTextOf(QDateTime(QDate(2026, month, 28), QTime(23, 58, 58)));
+      QImage clean(169, 24, QImage::Format_ARGB32);
+      clean.fill(Qt::white);
+      QFont font;
+      font.setPointSize(TView2Logic::TimeFontSize(font, text, clean.width()));
+      EXPECT_LE(10 + QFontMetrics(font).horizontalAdvance(text), clean.width())
+          << c.language << " " << text.toStdString();
+      // Nothing drawn in the last column: the text ends inside the picture.
+      const QImage drawn = TView2Logic::DrawTimePicture(clean, text);
+      bool inkAtEdge = false;
+      for (int y = 0; y < drawn.height(); ++y)
+        inkAtEdge = inkAtEdge || drawn.pixel(drawn.width() - 1, y) != QColor(Qt::white).rgb();
+      EXPECT_FALSE(inkAtEdge) << c.language << " " << text.toStdString();
+      EXPECT_NE(drawn, clean);
+    }
+  }
+  setI18n(nullptr);
 }
