@@ -1,4 +1,4 @@
-// camrelay_m, the operator console: texts, the single-instance guard, the
+// camrelay_m, the operator console: the single-instance guard, texts, the
 // data module and the main window, whose creation is the start-up.
 #include <QApplication>
 #include <memory>
@@ -18,24 +18,26 @@ constexpr const char* kInstanceMutex = "CAMRELAY_M-{44E678F7-DA79-11d3-9FE9-0060
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Taken before anything needs a display, so that a second start ends
+  // silently wherever it is started. Held until the process ends: it names
+  // the running instance.
+  auto instance = platform::locks::NamedMutex::create(kInstanceMutex, true);
+  if (instance.alreadyExisted() || instance.lastError() == platform::locks::ERROR_ACCESS_DENIED)
+    return 0;
+  if (instance.valid()) instance.release();
+
   QApplication app(argc, argv);
   // The hidden main window must not end the program when a dialog closes.
   QApplication::setQuitOnLastWindowClosed(false);
 
+  // In place before the text loader, whose missing-file box must be seen.
+  TWidgetPrompter prompter;
+  prompter.setTranscript(qEnvironmentVariable("ZRN_PROMPT_TRANSCRIPT"));
+  setPrompter(&prompter);
   setI18n(std::make_unique<Ti18n>("camrelay_m", QCoreApplication::applicationDirPath(), false));
   PatchDialogTexts(i18n(), false);
-  TWidgetPrompter prompter;
-  setPrompter(&prompter);
-
-  // Held until the process ends: it names the running instance.
-  auto instance = platform::locks::NamedMutex::create(kInstanceMutex, true);
-  if (instance.alreadyExisted() || instance.lastError() == platform::locks::ERROR_ACCESS_DENIED) {
-    setPrompter(nullptr);
-    return 0;
-  }
-  if (instance.valid()) instance.release();
-
   LocalizeGridTexts(i18n());
+
   int rc = 0;
   {
     TdmBase dmBase;

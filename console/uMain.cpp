@@ -85,6 +85,8 @@ TfMain::TfMain(TdmBase& dm, const TWindowFinder* finder, QWidget* parent)
   buildUi();
   connectDlg_ = new TfConnectDlg(this);
   startup_ = std::make_unique<TStartup>(dm_, *connectDlg_);
+  // A shutdown that arrives while start-up shows a box ends start-up there.
+  startup_->SetStopRequested([this] { return closed_; });
 }
 
 TfMain::~TfMain() {
@@ -117,8 +119,10 @@ bool TfMain::FormCreate() {
     startup_->ReadMachineSettings();
     if (!startup_->Connect()) return false;
     setWindowTitle(Glb::GetTitle());
+    if (closed_) return false;
     startup_->AfterConnect();
     startFailed_ = false;
+    if (closed_) return false;
     setWindowState(windowState() | Qt::WindowMinimized);
     return true;
   } catch (const EConsoleError& e) {
@@ -226,7 +230,8 @@ void TfMain::buildUi() {
   monitoring->setObjectName("miMonitoring");
   addFormItem(monitoring, "aView", "Мониторинг ЗРН", "fView");
   addFormItem(monitoring, "aAlarm", "Журнал событий ЗРН", "fAlarm");
-  addFormItem(monitoring, "aView2", "Панель контроля ЗРН", "fView2", false);
+  connect(addItem(monitoring, "aView2", "Панель контроля ЗРН"), &QAction::triggered, this,
+          &TfMain::aView2Execute);
   addItem(monitoring, "miFailCount", "Количество сбоев");
 
   QMenu* apps = bar->addMenu("Приложения");
@@ -243,7 +248,8 @@ void TfMain::buildUi() {
   settings->setObjectName("miSettings");
   connect(addItem(settings, "miParams", "Параметры"), &QAction::triggered, this,
           &TfMain::miParamsClick);
-  addFormItem(settings, "miFilters", "Фильтры", "fCompoundFilter", false);
+  connect(addItem(settings, "miFilters", "Фильтры"), &QAction::triggered, this,
+          &TfMain::miFiltersClick);
   addItem(settings, "aLoader", "Загрузка данных");
 
   QMenu* window = bar->addMenu("Окно");
@@ -294,7 +300,23 @@ void TfMain::buildReferenceMenu(QMenu* menu) {
 }
 
 void TfMain::miConnectClick() {
-  if (startup_->ChangeConnection()) QCoreApplication::quit();
+  if (!startup_->ChangeConnection()) return;
+  // The program ends here whatever windows are open: a quit would ask every
+  // window to close, and this one refuses while the platform's core runs.
+  quitRequested_ = true;
+  QCoreApplication::exit(0);
+}
+
+void TfMain::aView2Execute() {
+  if (QWidget* panel = FindFormByName("fView2", false)) CPr::ShowAsMDIChild(panel);
+}
+
+void TfMain::miFiltersClick() {
+  QWidget* editor = FindFormByName("fCompoundFilter", false);
+  if (editor == nullptr) return;
+  editor->hide();
+  editor->setWindowModality(Qt::ApplicationModal);
+  editor->show();
 }
 
 void TfMain::miParamsClick() {
@@ -340,13 +362,16 @@ void TfMain::closeEvent(QCloseEvent* event) {
   }
   FormClose();
   event->accept();
+  closed_ = true;
   // Closing the main window ends the application.
   QCoreApplication::quit();
 }
 
 void TfMain::FormClose() {
   try {
-    AppData::SaveParams();
+    // Closed before start-up read them, the settings would be overwritten
+    // with the defaults.
+    if (startup_->SettingsLoaded()) AppData::SaveParams();
     SaveWindowPositions();
   } catch (...) {
     // Closing goes on whatever the settings steps do.

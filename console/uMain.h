@@ -39,8 +39,9 @@ class TfMain : public QMainWindow, public TFormEntry {
   explicit TfMain(TdmBase& dm, const TWindowFinder* finder = nullptr, QWidget* parent = nullptr);
   ~TfMain() override;
 
-  // The start-up; false when it failed (after its message), and the
-  // program then ends without a message loop.
+  // The start-up; false when it failed (after its message) or the window
+  // was closed meanwhile (a shutdown message during a start-up box), and
+  // the program then ends without a message loop.
   bool FormCreate();
 
   // Serves TCmdWriteLog and TCmdExecFn; nothing else.
@@ -63,8 +64,11 @@ class TfMain : public QMainWindow, public TFormEntry {
   void CopyData(std::uint64_t code, const QByteArray& bytes);
 
   bool StartFailed() const { return startFailed_; }
+  void setStartFailed(bool on) { startFailed_ = on; }
   bool FirstShow() const { return firstShow_; }
   bool QuitRequested() const { return quitRequested_; }
+  // The window has accepted a close.
+  bool Closed() const { return closed_; }
   void setQuitRequested(bool on) { quitRequested_ = on; }
   int DisplayId() const { return messages_.DisplayId(); }
   // Whether other processes can find this window.
@@ -77,6 +81,8 @@ class TfMain : public QMainWindow, public TFormEntry {
 
   void miConnectClick();
   void miParamsClick();
+  void miFiltersClick();
+  void aView2Execute();
   void aRepGenExecute();
   void aEventSearchExecute();
 
@@ -105,6 +111,7 @@ class TfMain : public QMainWindow, public TFormEntry {
   bool startFailed_ = true;
   bool firstShow_ = true;
   bool quitRequested_ = false;
+  bool closed_ = false;
   TMainMessages messages_;
   std::unique_ptr<TMainBus> bus_;
 

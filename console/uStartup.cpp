@@ -87,13 +87,15 @@ bool TStartup::Connect() {
   const QString fromRegistry = g.ConnectionString;
   if (g.ConnectionString.isEmpty()) {
     std::optional<QString> chosen = PromptConnectionString();
+    if (stopped()) return false;
     if (!chosen) {
       CPr::ShowInfo(Txt(816));
       return false;
     }
     g.ConnectionString = *chosen;
   }
-  auto fail = [] {
+  auto fail = [this] {
+    if (stopped()) return false;
     Glb::WriteLog(Txt(816), 1);
     CPr::ShowError(Txt(816));
     return false;
@@ -102,7 +104,7 @@ bool TStartup::Connect() {
     QString error;
     if (!dm_.Open(g.ConnectionString, &error)) {
       std::optional<QString> chosen = askAgain(830, error);
-      if (!chosen) return fail();
+      if (!chosen || stopped()) return fail();
       g.ConnectionString = *chosen;
       continue;
     }
@@ -112,7 +114,7 @@ bool TStartup::Connect() {
       g.ConnectionString.clear();
       dm_.Close();
       std::optional<QString> chosen = askAgain(831, QString());
-      if (!chosen) return fail();
+      if (!chosen || stopped()) return fail();
       g.ConnectionString = *chosen;
       continue;
     }
@@ -150,7 +152,9 @@ void TStartup::AfterConnect() {
   int steps = 0;
   QString message;
   if (!dm_.CheckVersion(steps, message)) Glb::ShowFail(message);
+  if (stopped()) return;
   AppData::LoadParams();
+  settingsLoaded_ = true;
   Glb::ReopenQuery(q, "select ClientVersion,isTermo from sys_constant");
   if (q.next()) {
     const QString version = q.value(0).toString();
@@ -161,7 +165,17 @@ void TStartup::AfterConnect() {
     }
   }
   q.finish();
-  TMainLogic(dm_.cBase().database()).ImportObjectList(g.HostFolder);
+  if (stopped()) return;
+  // Start-up has succeeded once connected: an import that fails is reported
+  // and the console goes on running.
+  try {
+    TMainLogic(dm_.cBase().database()).ImportObjectList(g.HostFolder);
+  } catch (const EConsoleError& e) {
+    LogAndShowError(e.message());
+  } catch (const std::exception& e) {
+    LogAndShowError(QString::fromUtf8(e.what()));
+  }
+  if (stopped()) return;
   platform::zelkolvex::ZelConnect("127.0.0.1", "2222", "");
 }
 

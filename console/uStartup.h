@@ -5,6 +5,7 @@
 // its creation. Borrows the data module; GUI thread.
 
 #include <QString>
+#include <functional>
 #include <optional>
 
 class TdmBase;
@@ -50,6 +51,13 @@ class TStartup {
   // version warning, object list, integration kit.
   void AfterConnect();
 
+  // Asked after each box of start-up: true ends start-up there (Connect
+  // gives false without a further message, AfterConnect skips its rest).
+  void SetStopRequested(std::function<bool()> stop) { stopRequested_ = std::move(stop); }
+
+  // The user settings have been loaded (only then may closing save them).
+  bool SettingsLoaded() const { return settingsLoaded_; }
+
   // "Connect to database" of the menu: true when a new string was stored
   // (the program then ends).
   bool ChangeConnection();
@@ -57,7 +65,10 @@ class TStartup {
  private:
   // Logs and shows a failure text, then asks for another string.
   std::optional<QString> askAgain(int text, const QString& detail);
+  bool stopped() const { return stopRequested_ && stopRequested_(); }
 
   TdmBase& dm_;
   TConnectionDialog& dialog_;
+  std::function<bool()> stopRequested_;
+  bool settingsLoaded_ = false;
 };

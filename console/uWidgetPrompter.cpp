@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
@@ -84,7 +85,16 @@ QWidget* TWidgetPrompter::owner() const {
   return parent_ ? parent_ : QApplication::activeWindow();
 }
 
+void TWidgetPrompter::note(const QString& text) const {
+  if (transcript_.isEmpty()) return;
+  QFile file(transcript_);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) return;
+  QString line = text;
+  file.write(line.replace('\n', ' ').toUtf8() + '\n');
+}
+
 TModalResult TWidgetPrompter::message(TMsgKind kind, const QString& text, int buttons) {
+  note(text);
   const TDialogTexts& texts = dialogTexts();
   QMessageBox box(iconOf(kind), texts.caption(kind), text, QMessageBox::NoButton, owner());
   if (kind == TMsgKind::Custom) box.setWindowTitle(QApplication::applicationDisplayName());

@@ -4,6 +4,8 @@
 // dialogTexts(). Made and installed by the program after the application
 // object exists; the program owns it. GUI thread.
 
+#include <QString>
+
 #include "uPrompter.h"
 
 class QWidget;
@@ -12,6 +14,11 @@ class TWidgetPrompter : public TPrompter {
  public:
   // Boxes are shown over parent (nullptr: the active window).
   explicit TWidgetPrompter(QWidget* parent = nullptr) : parent_(parent) {}
+
+  // Each box's text is also appended as one line to this file before the
+  // box shows (empty: none), so that a test or the demo can see what the
+  // program asked of its operator.
+  void setTranscript(const QString& file) { transcript_ = file; }
 
   TModalResult message(TMsgKind kind, const QString& text, int buttons) override;
   bool input(const QString& caption, const QString& prompt, QString& value,
@@ -23,5 +30,8 @@ class TWidgetPrompter : public TPrompter {
  private:
   QWidget* owner() const;
 
+  void note(const QString& text) const;
+
   QWidget* parent_;
+  QString transcript_;
 };

@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -26,6 +28,7 @@ class TCoreRunning : public TWindowFinder {
   bool TopLevelWindowExists(const QString& title) const override { return title == "core"; }
 };
 
+// A second start ends silently, with or without a display to show on.
 TEST(MainTest, SecondInstanceEndsAtOnceWithoutALog) {
   platform::testing::TempRoot root;
   auto held = platform::locks::NamedMutex::create(
@@ -33,19 +36,58 @@ TEST(MainTest, SecondInstanceEndsAtOnceWithoutALog) {
   ASSERT_TRUE(held.valid());
   const QString log = QFileInfo(ZRN_CAMRELAY_M).absolutePath() + "/camrelay_m_" +
                       QString::number(QDate::currentDate().month()) + ".log";
-  const QFileInfo before(log);
-  const qint64 sizeBefore = before.exists() ? before.size() : -1;
+  using Environment = std::vector<std::pair<std::string, std::string>>;
+  const struct {
+    const char* name;
+    Environment environment;
+  } cases[] = {
+      {"offscreen", {{"QT_QPA_PLATFORM", "offscreen"}}},
+      {"no display", {{"QT_QPA_PLATFORM", ""}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QFileInfo before(log);
+    const qint64 sizeBefore = before.exists() ? before.size() : -1;
+    platform::process::SpawnOptions options;
+    options.environment = c.environment;
+    auto child = platform::process::spawn({ZRN_CAMRELAY_M}, options);
+    ASSERT_TRUE(child) << child.error;
+    auto exit = platform::process::waitForExit(child.pid, 20000);
+    if (exit.state != platform::process::WaitState::exited) platform::process::terminate(child.pid);
+    ASSERT_EQ(exit.state, platform::process::WaitState::exited);
+    EXPECT_EQ(exit.exitCode, 0);
+    const QFileInfo after(log);
+    EXPECT_EQ(after.exists() ? after.size() : -1, sizeBefore);
+  }
+}
+
+// The box that says the language file is missing is the first thing the
+// operator sees: the program's prompter is in place before texts load.
+TEST(MainTest, MissingLanguageFileIsShownToTheOperator) {
+  platform::testing::TempRoot root;
+  QDir().mkpath(QString::fromStdString((root.path() / "c" / "langs").string()));
+  reg::RegKey halvo;
+  ASSERT_EQ(halvo.create(reg::Hive::LocalMachine, "SOFTWARE\\ZelSoft\\HALVO\\HalvoService"),
+            reg::kErrorSuccess);
+  ASSERT_EQ(halvo.setString("CulturePath", "C:\\langs\\"), reg::kErrorSuccess);
+  const QString transcript = QString::fromStdString((root.path() / "asked.txt").string());
 
   platform::process::SpawnOptions options;
-  options.environment = {{"QT_QPA_PLATFORM", "offscreen"}};
+  options.environment = {{"QT_QPA_PLATFORM", "offscreen"},
+                         {"ZRN_PROMPT_TRANSCRIPT", transcript.toStdString()}};
   auto child = platform::process::spawn({ZRN_CAMRELAY_M}, options);
   ASSERT_TRUE(child) << child.error;
-  auto exit = platform::process::waitForExit(child.pid, 20000);
-  if (exit.state != platform::process::WaitState::exited) platform::process::terminate(child.pid);
-  ASSERT_EQ(exit.state, platform::process::WaitState::exited);
-  EXPECT_EQ(exit.exitCode, 0);
-  const QFileInfo after(log);
-  EXPECT_EQ(after.exists() ? after.size() : -1, sizeBefore);
+  QString first;
+  for (int i = 0; i < 400 && first.isEmpty(); ++i) {  // 20 s at most
+    QFile file(transcript);
+    if (file.open(QIODevice::ReadOnly)) first = QString::fromUtf8(file.readLine()).trimmed();
+    if (first.isEmpty() &&
+        platform::process::waitForExit(child.pid, 50).state == platform::process::WaitState::exited)
+      break;
+  }
+  platform::process::terminate(child.pid);
+  platform::process::waitForExit(child.pid, 5000);
+  EXPECT_EQ(first.toStdString(), "File \"C:\\langs\\camrelay_m.resources.dll\" not found.");
 }
 
 TEST(MainTest, CloseRefusedWhileCoreRunsUnlessQuitRequested) {

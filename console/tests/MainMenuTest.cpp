@@ -1,0 +1,244 @@
+// The main window's menus and tool button, as the operator uses them: each
+// item and the window or action it gives.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTimer>
+#include <functional>
+
+#include "TestForms.h"
+#include "registry/RegKey.h"
+#include "uFormat.h"
+#include "uStartup.h"
+#include "winpath/WinPath.h"
+
+namespace reg = platform::registry;
+
+namespace {
+
+template <typename F>
+bool waitFor(F done, int ms = 5000) {
+  QElapsedTimer t;
+  t.start();
+  while (!done()) {
+    if (t.elapsed() > ms) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  return true;
+}
+
+class MainMenuTest : public TMainWindowTest {
+ protected:
+  void registerForms() override {
+    for (const char* name : {"fView", "fAlarm", "fRequest", "fFailCount", "fCompoundFilter"})
+      uForms::RegisterForm(name, [name] { return new TTestForm(name); });
+    uForms::RegisterForm("fView2", [] { return new TTestControlPanel; });
+    uForms::RegisterReferenceForm([](const TRefTableDef& table) {
+      return new TTestForm(QString::fromLatin1(table.name), true);
+    });
+  }
+  void SetUp() override {
+    TMainWindowTest::SetUp();
+    Globals().HostFolder = "C:\\Halvo\\";
+    // The operator reaches the menus once start-up is over and the main
+    // window is restored.
+    fMain_->setStartFailed(false);
+    fMain_->resize(800, 600);
+    fMain_->show();
+  }
+  QWidget* form(const QString& name) const {
+    for (QWidget* w : QApplication::allWidgets())
+      if (w->objectName() == name && dynamic_cast<TFormEntry*>(w) != nullptr) return w;
+    return nullptr;
+  }
+  void trigger(const char* item) {
+    auto* action = fMain_->findChild<QAction*>(item);
+    ASSERT_NE(action, nullptr) << item;
+    action->trigger();
+    QCoreApplication::processEvents();
+  }
+  // A stand-in for an outside program under the video host's folder that
+  // notes it was started.
+  QString installProgram(const QString& relative) {
+    const QString path =
+        QString::fromStdString(
+        platform::winpath::toNative("C:\\Halvo\\" + relative.toStdString()).string());
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile script(path);
+    EXPECT_TRUE(script.open(QIODevice::WriteOnly));
+    const QString marker = path + ".started";
+    script.write(("#!/bin/sh\necho started > '" + marker + "'\n").toUtf8());
+    script.close();
+    ::chmod(path.toLocal8Bit().constData(), 0755);
+    return marker;
+  }
+};
+
+// Items that open a window: the window by name, and how it must show.
+TEST_F(MainMenuTest, EachWindowItemOpensItsWindow) {
+  enum Shown { Modal, MdiChild, ListChild };
+  struct Case {
+    const char* item;
+    const char* form;
+    Shown shown;
+  } cases[] = {
+      {"miRequest", "fRequest", Modal},
+      {"tbRequest", "fRequest", Modal},
+      {"miFailType", "fail_type", ListChild},
+      {"miOperatorAction", "operator_action", ListChild},
+      {"miAtmModel", "atm_model", ListChild},
+      {"miAtmOwner", "atm_owner", ListChild},
+      {"miAtmForm", "atm_form", ListChild},
+      {"miAtmServiceType", "atm_service_type", ListChild},
+      {"miAtmLinkOperator", "atm_link_operator", ListChild},
+      {"miAtmLink", "atm_link", ListChild},
+      {"miAtmType", "atm_type", ListChild},
+      {"miAtmStatus", "atm_status", ListChild},
+      {"miAtmCashType", "atm_cash_type", ListChild},
+      {"miAtmServiceCompany", "atm_service_company", ListChild},
+      {"miAtmAccessLevel", "atm_access_level", ListChild},
+      {"miAtmExtDesc", "atm_ext_desc", ListChild},
+      {"miAtmDecisType", "atm_decis_type", ListChild},
+      {"aView", "fView", Modal},
+      {"aAlarm", "fAlarm", Modal},
+      {"aView2", "fView2", MdiChild},
+      {"aFailCount", "fFailCount", Modal},
+      {"miFilters", "fCompoundFilter", Modal},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.item);
+    trigger(c.item);
+    QWidget* w = form(c.form);
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->isVisible());
+    auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+    if (c.shown == Modal) {
+      EXPECT_TRUE(w->isModal());
+      EXPECT_EQ(sub, nullptr);
+    } else {
+      ASSERT_NE(sub, nullptr) << "shown as a child of the main window";
+      EXPECT_EQ(sub->mdiArea(), fMain_->mdiArea());
+      EXPECT_TRUE(sub->isVisibleTo(fMain_.get()));
+    }
+    w->hide();
+    w->setWindowModality(Qt::NonModal);
+  }
+  EXPECT_TRUE(prompter_.messageTexts().isEmpty()) << prompter_.messageTexts().join("|").toStdString();
+}
+
+// Items that do nothing, or something other than opening a window.
+TEST_F(MainMenuTest, EachOtherItemDoesWhatItSays) {
+  struct Case {
+    const char* item;
+    std::function<void()> arrange;
+    std::function<void()> check;
+  };
+  QString marker;
+  const Case cases[] = {
+      {"miLoadRef", {}, [&] { EXPECT_TRUE(prompter_.asked().empty()); }},
+      {"aLoader", {}, [&] { EXPECT_TRUE(prompter_.asked().empty()); }},
+      {"miFailCount", {}, [&] { EXPECT_TRUE(prompter_.asked().empty()); }},
+      {"aRepGen", {},
+       [&] {
+         EXPECT_EQ(prompter_.messageTexts(),
+                   QStringList{FormatText(Txt(835), {QString("C:\\Halvo\\system\\sumprint.exe")})});
+       }},
+      {"aEventSearch", {},
+       [&] {
+         EXPECT_EQ(prompter_.messageTexts(),
+                   QStringList{FormatText(Txt(836), {QString("C:\\Halvo\\system\\journview.exe")})});
+       }},
+      {"aRepGen", [&] { marker = installProgram("system\\sumprint.exe"); },
+       [&] {
+         EXPECT_TRUE(waitFor([&] { return QFile::exists(marker); }));
+         EXPECT_TRUE(prompter_.asked().empty());
+       }},
+      {"aEventSearch", [&] { marker = installProgram("system\\journview.exe"); },
+       [&] {
+         EXPECT_TRUE(waitFor([&] { return QFile::exists(marker); }));
+         EXPECT_TRUE(prompter_.asked().empty());
+       }},
+      {"miParams", {},
+       [&] {
+         QWidget* options = form("fOptions");
+         ASSERT_NE(options, nullptr);
+         EXPECT_TRUE(options->isVisible());
+         options->hide();
+       }},
+      {"miConnect", [&] { prompter_.answerMessage(TModalResult::No); },
+       [&] {
+         EXPECT_EQ(prompter_.messageTexts(), QStringList{Txt(832)});
+         reg::RegKey machine;
+         std::string stored;
+         EXPECT_TRUE(machine.open(reg::Hive::LocalMachine, TStartup::kMachineKey) !=
+                         reg::kErrorSuccess ||
+                     machine.queryString("MONCONNECT", stored) != reg::kErrorSuccess);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.item);
+    prompter_.clear();
+    if (c.arrange) c.arrange();
+    trigger(c.item);
+    c.check();
+  }
+  auto* archive = fMain_->findChild<QAction*>("aArcSearch");
+  ASSERT_NE(archive, nullptr);
+  EXPECT_FALSE(archive->isEnabled());
+}
+
+TEST_F(MainMenuTest, WindowItemsArrangeTheChildren) {
+  QList<QMdiSubWindow*> subs;
+  for (int i = 0; i < 2; ++i) {
+    subs << fMain_->mdiArea()->addSubWindow(new QWidget);
+    subs.last()->setGeometry(0, 0, 50, 50);
+    subs.last()->show();
+  }
+  for (const char* item : {"miCascade", "miTileHorizontal", "miTileVertical"}) {
+    SCOPED_TRACE(item);
+    for (QMdiSubWindow* s : subs) s->setGeometry(0, 0, 50, 50);
+    trigger(item);
+    EXPECT_NE(subs[0]->geometry(), subs[1]->geometry());
+  }
+}
+
+TEST_F(MainMenuTest, ExitClosesTheMainWindow) {
+  fMain_->show();
+  trigger("miExit");
+  EXPECT_TRUE(fMain_->Closed());
+  EXPECT_FALSE(fMain_->isVisible());
+}
+
+// A new connection string ends the program at once, also while the
+// platform's core runs (when closing the window is refused).
+TEST_F(MainMenuTest, ConnectingAnewEndsTheProgramEvenWhileCoreRuns) {
+  QWidget core;
+  core.setWindowTitle("core");
+  fMain_->show();
+  ASSERT_FALSE(fMain_->FormCloseQuery());
+  prompter_.answerMessage(TModalResult::Yes);  // 832: choose a connection
+  prompter_.answerMessage(TModalResult::Yes);  // 833: the default one
+  QTimer::singleShot(0, fMain_.get(), [this] { fMain_->findChild<QAction*>("miConnect")->trigger(); });
+  QTimer guard;
+  guard.setSingleShot(true);
+  QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+  guard.start(5000);
+  EXPECT_EQ(QCoreApplication::exec(), 0);
+  guard.stop();
+  EXPECT_EQ(prompter_.messageTexts().last(), Txt(834));
+  reg::RegKey loader;
+  std::string check = "x";
+  ASSERT_EQ(loader.open(reg::Hive::LocalMachine, TStartup::kLoaderKey), reg::kErrorSuccess);
+  EXPECT_EQ(loader.queryString("MONCONNECTCHECK", check), reg::kErrorSuccess);
+  EXPECT_EQ(check, "");
+}
+
+}  // namespace
