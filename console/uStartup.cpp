@@ -53,8 +53,10 @@ void TStartup::ReadMachineSettings() {
 }
 
 std::optional<QString> TStartup::PromptConnectionString() {
-  if (!Glb::Confirm(Txt(832))) return std::nullopt;
-  if (Glb::Confirm(Txt(833))) {
+  if (!Glb::Confirm(Txt(832)) || stopped()) return std::nullopt;
+  const bool useDefault = Glb::Confirm(Txt(833));
+  if (stopped()) return std::nullopt;
+  if (useDefault) {
     reg::RegKey machine;
     QString fallback = kBuiltInDefault;
     if (machine.open(reg::Hive::LocalMachine, kMachineKey) == reg::kErrorSuccess) {
@@ -67,11 +69,12 @@ std::optional<QString> TStartup::PromptConnectionString() {
   const QString seed = "Provider=SQLOLEDB.1";
   for (;;) {
     std::optional<QString> chosen = dialog_.Edit(seed);
+    if (stopped()) return std::nullopt;
     if (chosen && *chosen != seed) {
       Glb::WriteLog("DB connection string is defined");
       return chosen;
     }
-    if (!Glb::Confirm(Txt(832))) return std::nullopt;
+    if (!Glb::Confirm(Txt(832)) || stopped()) return std::nullopt;
   }
 }
 

@@ -59,6 +59,17 @@ TProgramRun runPumping(const std::vector<std::string>& argv) {
   return run;
 }
 
+// A posted message is read from its socket some time after its sender
+// has gone: run events until what it does has happened.
+template <typename F>
+bool arrives(F done, int ms = 5000) {
+  for (int waited = 0; !done(); waited += 10) {
+    if (waited > ms) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  return true;
+}
+
 TProgramRun winbus(std::vector<std::string> args) {
   args.insert(args.begin(), ZRN_WINBUS);
   return runPumping(args);
@@ -180,8 +191,7 @@ TEST_F(MainBusTest, HidingThePanelsNeedsTheirDisplayId) {
   EXPECT_TRUE(control_->isVisible());
   EXPECT_TRUE(history_->isVisible());
   ASSERT_EQ(post("0x402", "7").exitCode, 0);
-  QCoreApplication::processEvents();
-  EXPECT_FALSE(control_->isVisible());
+  EXPECT_TRUE(arrives([&] { return !control_->isVisible(); }));
   EXPECT_FALSE(history_->isVisible());
 }
 
@@ -208,7 +218,7 @@ TEST_F(MainBusTest, ObjectListChangeRefreshesEveryOpenWindow) {
   const int refreshesBefore = static_cast<int>(history_->refreshes.size());
   // No database here: the removal fails, and the refreshes still follow.
   ASSERT_EQ(post("0x403", "12").exitCode, 0);
-  QCoreApplication::processEvents();
+  ASSERT_TRUE(arrives([&] { return request->reloads > 0; }));
   QCoreApplication::processEvents();
   EXPECT_EQ(request->reloads, 1);
   EXPECT_EQ(control_->markClears, 1);
@@ -219,8 +229,7 @@ TEST_F(MainBusTest, ObjectListChangeRefreshesEveryOpenWindow) {
   delete request;
 
   ASSERT_EQ(post("0x404").exitCode, 0);
-  QCoreApplication::processEvents();
-  EXPECT_EQ(control_->updates, 2);
+  EXPECT_TRUE(arrives([&] { return control_->updates == 2; }));
 }
 
 TEST_F(MainBusTest, BringingToFrontNeedsOneAndOne) {
@@ -233,8 +242,7 @@ TEST_F(MainBusTest, BringingToFrontNeedsOneAndOne) {
     EXPECT_TRUE(fMain_->isMinimized()) << w << "," << l;
   }
   ASSERT_EQ(post("0x5F6", "1", "1").exitCode, 0);
-  QCoreApplication::processEvents();
-  EXPECT_FALSE(fMain_->isMinimized());
+  EXPECT_TRUE(arrives([&] { return !fMain_->isMinimized(); }));
 }
 
 TEST_F(MainBusTest, ShutdownOnlyWhenPostedAndThenEvenWhileCoreRuns) {
@@ -255,12 +263,47 @@ TEST_F(MainBusTest, ShutdownOnlyWhenPostedAndThenEvenWhileCoreRuns) {
   EXPECT_EQ(control_->started.size(), 1u);
 
   ASSERT_EQ(post("0xBD0").exitCode, 0);
-  QCoreApplication::processEvents();
-  EXPECT_TRUE(fMain_->QuitRequested());
+  EXPECT_TRUE(arrives([&] { return fMain_->QuitRequested(); }));
   EXPECT_FALSE(fMain_->isVisible());
   EXPECT_TRUE(control_->started.empty());
   EXPECT_EQ(viewer.reply(), "got 16 0 0 posted");
   EXPECT_EQ(viewer.reply(), "closed");
+}
+
+}  // namespace
+
+namespace {
+
+// Answers like an operator who takes a while: while the first box is open
+// a shutdown is posted to the console and has arrived before the answer.
+class TShutdownDuringBox : public TScriptedPrompter {
+ public:
+  explicit TShutdownDuringBox(TfMain& main) : main_(main) {}
+  TModalResult message(TMsgKind kind, const QString& text, int buttons) override {
+    if (asked().empty()) {
+      posted = post("0xBD0").exitCode == 0;
+      for (int i = 0; i < 500 && !main_.Closed(); ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return TScriptedPrompter::message(kind, text, buttons);
+  }
+  bool posted = false;
+
+ private:
+  TfMain& main_;
+};
+
+TEST_F(MainBusTest, ShutdownDuringAStartUpBoxEndsTheConsoleOnceTheBoxCloses) {
+  TShutdownDuringBox operatorAnswers(*fMain_);
+  operatorAnswers.answerMessage(TModalResult::Yes);  // 832: go on choosing a connection
+  setPrompter(&operatorAnswers);
+  EXPECT_FALSE(fMain_->FormCreate());
+  setPrompter(&prompter_);
+  EXPECT_TRUE(operatorAnswers.posted);
+  EXPECT_TRUE(fMain_->Closed());
+  EXPECT_TRUE(fMain_->QuitRequested());
+  // Nothing more was asked once the box had closed.
+  EXPECT_EQ(operatorAnswers.messageTexts(), QStringList{Txt(832)});
 }
 
 }  // namespace
