@@ -12,11 +12,11 @@
 #include <QHash>
 #include <QList>
 #include <QLocale>
-#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <memory>
 
+#include "uGridTexts.h"
 #include "uPrompter.h"
 
 // The texts of one language file, loaded once when created and kept until
@@ -105,12 +105,3 @@ void PatchDialogTexts(const Ti18n& texts, bool installer);
 const TDialogTexts& dialogTexts();
 // The ids PatchDialogTexts fetches, in the order it fetches them.
 QList<int> DialogTextIds(bool installer);
-
-// The grid texts that are translated: (text id, the grid's own English
-// text), in the order they are applied; a text id may serve several texts.
-const QList<QPair<int, QString>>& GridTextTable();
-// Translates every text of the table (a text listed twice takes its last
-// id). GUI thread, before any window is created.
-void LocalizeGridTexts(const Ti18n& texts);
-// The translated text, or the grid's own text when it is not translated.
-QString GridText(const QString& libraryText);

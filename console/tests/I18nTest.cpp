@@ -332,38 +332,65 @@ TEST(DialogTexts, PatchOrderForConsoleAndInstaller) {
   EXPECT_EQ(dialogTexts().retry, "t255");
 }
 
-TEST(GridTexts, TableAndLocalizing) {
+TEST(GridTexts, TableKeepsItsOrderAndIds) {
   const auto& table = GridTextTable();
-  ASSERT_EQ(table.size(), 177);
-  EXPECT_EQ(table.front(), qMakePair(533, QStringLiteral("Sort Ascending")));
-  EXPECT_EQ(table.back(), qMakePair(705, QStringLiteral("&Category:")));
-  QList<int> ids;
-  for (const auto& entry : table) {
-    EXPECT_NE(entry.first, 550);
-    EXPECT_NE(entry.first, 551);
-    ids << entry.first;
+  ASSERT_EQ(table.size(), 177u);
+  EXPECT_EQ(table.front().id, 533);
+  EXPECT_STREQ(table.front().libraryText, "Sort Ascending");
+  EXPECT_EQ(table.back().id, 705);
+  EXPECT_STREQ(table.back().libraryText, "&Category:");
+  for (const TGridTextEntry& entry : table) {
+    EXPECT_NE(entry.id, 550);
+    EXPECT_NE(entry.id, 551);
   }
-  EXPECT_EQ(GridText("not a grid text"), "not a grid text");
+}
 
+struct GridTextCase {
+  const char* name;
+  TGridText key;
+  const char* english;     // the grid's own text
+  const char* translated;  // from the test's language file
+};
+
+class GridTextTest : public ::testing::TestWithParam<GridTextCase> {};
+
+// Every id gets its own wording in the language file, so that entries that
+// share an English wording but not an id must come out different.
+TEST_P(GridTextTest, EachEntryTakesTheTextOfItsOwnId) {
+  const GridTextCase& c = GetParam();
+  EXPECT_STREQ(GridTextTable()[static_cast<std::size_t>(c.key)].libraryText, c.english);
+  QList<int> ids;
+  for (const TGridTextEntry& entry : GridTextTable()) ids << entry.id;
   platform::testing::TempRoot root;
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   writeFile(fs::path(dir.filePath("x.resources.dll").toStdString()), numberedTexts(ids));
   LocalizeGridTexts(Ti18n("x", dir.path(), true));
-  const std::pair<const char*, const char*> cases[] = {
-      {"Sort Ascending", "t533"},
-      {"does not end with", "t641"},
-      {"You cannot create recursive levels", "t639"},
-      {"<No data to display>", "t639"},
-      {"Delete record?", "t696"},
-      {"Cancel", "t698"},
-      {"OK", "t581"},
-      {"Filters (*.flt)|*.flt", "t584"},
-      {"&Category:", "t705"},
-      {"not a grid text", "not a grid text"},
-  };
-  for (const auto& [library, expected] : cases) EXPECT_EQ(GridText(library), expected) << library;
+  EXPECT_EQ(GridText(c.key), c.translated);
 }
+
+// Pairs of one English wording and two ids, one id with two wordings, the ends.
+const GridTextCase kGridTextCases[] = {
+    {"GridConfirm", TGridText::GridConfirmCaption, "Confirm", "t640"},
+    {"VGridConfirm", TGridText::VGridConfirmCaption, "Confirm", "t697"},
+    {"NavigatorDeleteQuestion", TGridText::NavigatorDeleteQuestion, "Delete record?", "t638"},
+    {"VGridDeleteQuestion", TGridText::VGridDeleteQuestion, "Delete record?", "t696"},
+    {"BuilderCancel", TGridText::BuilderDialogCancel, "Cancel", "t582"},
+    {"VGridCancel", TGridText::VGridCancel, "Cancel", "t698"},
+    {"RecursiveLevels", TGridText::GridRecursiveLevels, "You cannot create recursive levels",
+     "t639"},
+    {"NoData", TGridText::GridNoData, "<No data to display>", "t639"},
+    {"NotEndsWith", TGridText::OperatorNotEndsWith, "does not end with", "t641"},
+    {"VGridOk", TGridText::VGridOk, "OK", "t581"},
+    {"FileFilter", TGridText::BuilderDialogFileFilter, "Filters (*.flt)|*.flt", "t584"},
+    {"First", TGridText::HeaderSortAscending, "Sort Ascending", "t533"},
+    {"Last", TGridText::VGridCategory, "&Category:", "t705"},
+};
+
+INSTANTIATE_TEST_SUITE_P(GridTexts, GridTextTest, ::testing::ValuesIn(kGridTextCases),
+                         [](const ::testing::TestParamInfo<GridTextCase>& param) {
+                           return std::string(param.param.name);
+                         });
 
 // Every text line of the shipped files is read, and the Russian ones are the ones used.
 TEST(I18nRealFiles, LoadEveryLine) {

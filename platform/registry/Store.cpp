@@ -59,8 +59,8 @@ Status statusFor(const fs::path& file, const SqlError& e) {
   const std::string where = "registry file " + file.string();
   switch (kindOf(e)) {
     case SqlKind::Damaged:
-      return Status(Error::Damaged,
-                    where + " is damaged (" + e.message + "); it was left unchanged");
+      return Status(Error::Damaged, where + " is damaged (" + e.message + ", SQLite error " +
+                                        std::to_string(e.code) + "); it was left unchanged");
     case SqlKind::Busy:
       return Status(Error::Busy, where + " is held by another process (" + e.message + ")");
     case SqlKind::Denied:

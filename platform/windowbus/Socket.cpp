@@ -6,9 +6,11 @@
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/timerfd.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <system_error>
@@ -211,6 +213,26 @@ void drainEventFd(int fd) {
   std::uint64_t value = 0;
   while (::read(fd, &value, sizeof value) < 0 && errno == EINTR) {
   }
+}
+
+UniqueFd makeTimerFd(std::string& error) {
+  UniqueFd fd(::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC));
+  if (!fd.valid()) error = "timerfd_create: " + systemText(errno);
+  return fd;
+}
+
+void armTimerFd(int fd, std::chrono::nanoseconds after) {
+  // A zero it_value would disarm the timer instead.
+  const auto ns = std::max<std::chrono::nanoseconds::rep>(after.count(), 1);
+  itimerspec spec{};
+  spec.it_value.tv_sec = static_cast<time_t>(ns / 1000000000);
+  spec.it_value.tv_nsec = static_cast<long>(ns % 1000000000);
+  ::timerfd_settime(fd, 0, &spec, nullptr);
+}
+
+void disarmTimerFd(int fd) {
+  const itimerspec spec{};
+  ::timerfd_settime(fd, 0, &spec, nullptr);
 }
 
 }  // namespace platform::windowbus::detail

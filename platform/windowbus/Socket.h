@@ -71,7 +71,13 @@ bool waitReadable(int fd, int waitMs);
 // Waits until one of fds is readable; readable[i] tells which.
 void waitAny(const int* fds, int count, int waitMs, bool* readable);
 void signalEventFd(int fd);
+// Empties an eventfd or a timerfd (both hold an 8-byte counter).
 void drainEventFd(int fd);
+// A non-blocking monotonic timerfd, readable once armed time has passed.
+UniqueFd makeTimerFd(std::string& error);
+// Fires once after `after` (at least 1 ns); disarmTimerFd stops it.
+void armTimerFd(int fd, std::chrono::nanoseconds after);
+void disarmTimerFd(int fd);
 
 std::string systemText(int err);
 

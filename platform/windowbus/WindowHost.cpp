@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cassert>
 #include <chrono>
@@ -14,7 +15,6 @@ namespace platform::windowbus {
 
 namespace {
 
-constexpr std::size_t kMaxConnections = 128;
 constexpr std::size_t kPacketCapacity = sizeof(detail::FrameHeader) + kMaxCopyData;
 
 // Unique on the machine: the pid keeps processes apart, the counter windows
@@ -46,7 +46,9 @@ WindowHost::WindowHost(std::string className, std::string title, std::uint64_t t
   detail::UniqueFd listen = detail::listenAt(info_.socket, error_);
   if (!listen.valid()) return;
   detail::UniqueFd epoll = detail::makeEpoll(error_);
-  if (!epoll.valid() || !detail::epollAdd(epoll.get(), listen.get())) {
+  detail::UniqueFd timer = epoll.valid() ? detail::makeTimerFd(error_) : detail::UniqueFd();
+  if (!timer.valid() || !detail::epollAdd(epoll.get(), listen.get()) ||
+      !detail::epollAdd(epoll.get(), timer.get())) {
     if (error_.empty()) error_ = "epoll_ctl: " + detail::systemText(errno);
     ::unlink(info_.socket.c_str());
     return;
@@ -57,6 +59,7 @@ WindowHost::WindowHost(std::string className, std::string title, std::uint64_t t
     return;
   }
   listen_ = std::move(listen);
+  timer_ = std::move(timer);
   epoll_ = std::move(epoll);
 }
 
@@ -90,20 +93,59 @@ bool WindowHost::setTitle(const std::string& title, std::string* error) {
   return ok;
 }
 
-void WindowHost::acceptWaiting() {
+// A frame that is already there is handled at once, so that a flood of new
+// connections cannot push out a sender that has spoken.
+int WindowHost::acceptWaiting() {
+  int handled = 0;
   for (;;) {
     detail::UniqueFd fd = detail::acceptOne(listen_.get());
-    if (!fd.valid()) return;
+    if (!fd.valid()) return handled;
     Connection c;
     // Without credentials, or from another user who is not root: dropped.
     if (!detail::peerCredentials(fd.get(), c.peer)) continue;
     if (c.peer.uid != ::geteuid() && c.peer.uid != 0) continue;
-    if (connections_.size() >= kMaxConnections) continue;
-    if (!detail::epollAdd(epoll_.get(), fd.get())) continue;
-    const int key = fd.get();
     c.fd = std::move(fd);
+    bool handledOne = false;
+    const bool waiting = handleConnection(c, handledOne);
+    if (handledOne) ++handled;
+    if (!waiting) continue;
+    if (connections_.size() >= kMaxPendingConnections) dropOldest();
+    if (!detail::epollAdd(epoll_.get(), c.fd.get())) continue;
+    c.deadline = std::chrono::steady_clock::now() + kFirstFrameTimeout;
+    const int key = c.fd.get();
     connections_.emplace(key, std::move(c));
   }
+}
+
+void WindowHost::close(std::map<int, Connection>::iterator it) {
+  detail::epollRemove(epoll_.get(), it->first);
+  connections_.erase(it);
+}
+
+void WindowHost::dropOldest() {
+  auto oldest = std::min_element(
+      connections_.begin(), connections_.end(),
+      [](const auto& a, const auto& b) { return a.second.deadline < b.second.deadline; });
+  if (oldest != connections_.end()) close(oldest);
+}
+
+void WindowHost::dropExpired() {
+  const auto now = std::chrono::steady_clock::now();
+  for (auto it = connections_.begin(); it != connections_.end();) {
+    auto next = std::next(it);
+    if (it->second.deadline <= now) close(it);
+    it = next;
+  }
+}
+
+void WindowHost::armForNextDeadline() {
+  if (connections_.empty()) {
+    detail::disarmTimerFd(timer_.get());
+    return;
+  }
+  auto next = connections_.begin()->second.deadline;
+  for (const auto& [key, c] : connections_) next = std::min(next, c.deadline);
+  detail::armTimerFd(timer_.get(), next - std::chrono::steady_clock::now());
 }
 
 // One frame per connection: false when the connection is done with.
@@ -154,18 +196,21 @@ int WindowHost::dispatchPending() {
   const int n = detail::epollReady(epoll_.get(), ready.data(), static_cast<int>(ready.size()), 0);
   for (int i = 0; i < n; ++i) {
     if (ready[i] == listen_.get()) {
-      acceptWaiting();
+      handled += acceptWaiting();
+      continue;
+    }
+    if (ready[i] == timer_.get()) {
+      detail::drainEventFd(timer_.get());
       continue;
     }
     auto it = connections_.find(ready[i]);
     if (it == connections_.end()) continue;
     bool handledOne = false;
-    if (!handleConnection(it->second, handledOne)) {
-      detail::epollRemove(epoll_.get(), it->first);
-      connections_.erase(it);
-    }
+    if (!handleConnection(it->second, handledOne)) close(it);
     if (handledOne) ++handled;
   }
+  dropExpired();
+  armForNextDeadline();
   return handled;
 }
 

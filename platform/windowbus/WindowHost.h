@@ -5,11 +5,16 @@
 // pumps them: poll fd() (or give it to a QSocketNotifier) and call
 // dispatchPending() on the owner's thread, or let runOnThread() pump on a
 // thread of its own. Connections from another user (not root) are dropped
-// unread. Owned by its creator, not copyable, not movable.
+// unread. A connection that has not sent its frame within kFirstFrameTimeout
+// is closed, and when kMaxPendingConnections wait for their frames the
+// oldest makes room for a new one, so that peers that connect and say
+// nothing never keep others out. Owned by its creator, not copyable, not
+// movable.
 
 #include <sys/types.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -25,6 +30,11 @@
 namespace platform::windowbus {
 
 enum class Delivery { posted, sent };
+
+// How long an accepted connection may take to send its one frame.
+inline constexpr std::chrono::milliseconds kFirstFrameTimeout{2000};
+// Connections kept open while they wait for their frame.
+inline constexpr std::size_t kMaxPendingConnections = 128;
 
 // One incoming message as the window procedure sees it.
 struct Message {
@@ -78,8 +88,13 @@ class WindowHost {
   struct Connection {
     detail::UniqueFd fd;
     detail::PeerCredentials peer;
+    std::chrono::steady_clock::time_point deadline;  // for its frame
   };
-  void acceptWaiting();
+  int acceptWaiting();
+  void dropOldest();
+  void dropExpired();
+  void armForNextDeadline();
+  void close(std::map<int, Connection>::iterator it);
   bool handleConnection(Connection& connection, bool& handled);
   void pumpLoop();
 
@@ -92,6 +107,7 @@ class WindowHost {
   detail::UniqueFd listen_;
   detail::UniqueFd epoll_;
   detail::UniqueFd stop_;                  // eventfd that ends the pump thread
+  detail::UniqueFd timer_;                 // timerfd in epoll_: the next deadline
   std::map<int, Connection> connections_;  // by descriptor; owner thread only
   std::filesystem::path recordFile_;
   mutable std::mutex mutex_;

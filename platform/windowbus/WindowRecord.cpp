@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include "windowbus/Socket.h"
@@ -42,8 +43,9 @@ std::string unescape(const std::string& s) {
   return out;
 }
 
+// Decimal digits only: stoull would take a sign or blanks ("-1" wraps round).
 bool toNumber(const std::string& s, std::uint64_t& value) {
-  if (s.empty()) return false;
+  if (s.empty() || s.find_first_not_of("0123456789") != std::string::npos) return false;
   std::size_t used = 0;
   try {
     value = std::stoull(s, &used, 10);
@@ -52,6 +54,8 @@ bool toNumber(const std::string& s, std::uint64_t& value) {
   }
   return used == s.size();
 }
+
+constexpr std::uint64_t kMaxPid = std::numeric_limits<pid_t>::max();
 
 }  // namespace
 
@@ -78,7 +82,9 @@ std::optional<WindowInfo> parseRecord(const std::string& text) {
     if (key == "id" && isNumber) {
       w.id = n;
       field = 1;
-    } else if (key == "pid" && isNumber && n > 0) {
+    } else if (key == "pid" && isNumber && n > 0 && n <= kMaxPid) {
+      // 0 and negative pids name process groups or every process: kill(pid, 0)
+      // would then call a dead window live.
       w.pid = static_cast<pid_t>(n);
       field = 2;
     } else if (key == "thread" && isNumber) {

@@ -285,7 +285,7 @@ std::string damagedFile(const std::string& kind, const std::filesystem::path& sc
     sqlite3_close(db);
     return readBytes(scratch);
   }
-  // A real store whose pages after the first were overwritten.
+  // A real store whose pages after the first were overwritten, or cut short.
   {
     auto store = Store::openFile(scratch);
     if (!store || !store.value()->createKey("K")) return {};
@@ -294,6 +294,8 @@ std::string damagedFile(const std::string& kind, const std::filesystem::path& sc
                                 Value::text(std::string(50, 'v')));
   }
   std::string bytes = readBytes(scratch);
+  if (kind == "cut in its header") return bytes.substr(0, 60);
+  if (kind == "cut in half") return bytes.substr(0, bytes.size() / 2);
   for (size_t i = 4096; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7);
   return bytes;
 }
@@ -301,12 +303,12 @@ std::string damagedFile(const std::string& kind, const std::filesystem::path& sc
 TEST_F(StoreTest, ADamagedFileIsReportedAndLeftAlone) {
   const std::filesystem::path file = store_->file();
   store_.reset();  // the file gets replaced below
-  for (const std::string kind :
-       {"garbage", "header then garbage", "other database", "damaged pages"}) {
+  for (const std::string kind : {"garbage", "header then garbage", "other database",
+                                 "damaged pages", "cut in its header", "cut in half"}) {
     SCOPED_TRACE(kind);
     const auto scratch = root_.path() / ("scratch-" + std::to_string(kind.size()) + ".db");
     const std::string bytes = damagedFile(kind, scratch);
-    ASSERT_GT(bytes.size(), 4096u);
+    ASSERT_FALSE(bytes.empty());
     writeBytes(file, bytes);
 
     auto opened = Store::open(Hive::LocalMachine);

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <mutex>
 #include <optional>
@@ -23,6 +24,7 @@
 #include "windowbus/Socket.h"
 #include "windowbus/WindowBus.h"
 #include "windowbus/WindowHost.h"
+#include "windowbus/WindowRecord.h"
 
 namespace platform::windowbus {
 namespace {
@@ -291,6 +293,99 @@ TEST(WindowBus, MalformedFramesCloseTheirConnectionOnly) {
   ASSERT_TRUE(m);
   EXPECT_EQ(m->code, 0x0404u);
 }
+
+// Raw connections that never send a frame.
+std::vector<detail::UniqueFd> connectIdle(const WindowInfo& w, std::size_t count) {
+  std::vector<detail::UniqueFd> idle;
+  for (std::size_t i = 0; i < count; ++i) {
+    bool refused = false;
+    std::string error;
+    detail::UniqueFd fd = detail::connectTo(w.socket, kPatience, refused, error);
+    if (!fd.valid()) break;
+    idle.push_back(std::move(fd));
+  }
+  return idle;
+}
+
+class IdlePeersTest : public ::testing::TestWithParam<std::size_t> {};
+
+// The answer must come before the idle ones would have timed out: room is
+// made for the sender, it does not wait for their time to run out.
+TEST_P(IdlePeersTest, DoNotKeepAMessageOut) {
+  testing::TempRoot root;
+  Inbox inbox;
+  WindowHost host("TfMain", "Monitor", 1, inbox.handler(6));
+  ASSERT_TRUE(host.valid()) << host.error();
+  ASSERT_TRUE(host.runOnThread());
+  const WindowInfo w = host.info();
+  const std::vector<detail::UniqueFd> idle = connectIdle(w, GetParam());
+  ASSERT_EQ(idle.size(), GetParam());
+  std::future<std::optional<std::int64_t>> answer =
+      std::async(std::launch::async, [&w] { return sendMessage(w, 0x0407, 0, 0, kPatienceMs); });
+  ASSERT_EQ(answer.wait_for(kFirstFrameTimeout), std::future_status::ready);
+  EXPECT_EQ(answer.get(), std::optional<std::int64_t>(6));
+  const auto m = inbox.next();
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->code, 0x0407u);
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowBus, IdlePeersTest,
+                         ::testing::Values(kMaxPendingConnections - 1, kMaxPendingConnections,
+                                           kMaxPendingConnections + 40),
+                         [](const ::testing::TestParamInfo<std::size_t>& param) {
+                           return std::to_string(param.param) + "Idle";
+                         });
+
+// Also when the owner pumps through fd(): the deadline makes it readable.
+TEST(WindowBus, AnIdlePeerIsHungUpOnAfterTheFirstFrameTimeOut) {
+  testing::TempRoot root;
+  WindowHost host("TfMain", "Monitor", 1, nullptr);
+  ASSERT_TRUE(host.valid()) << host.error();
+  std::vector<detail::UniqueFd> idle = connectIdle(host.info(), 1);
+  ASSERT_EQ(idle.size(), 1u);
+  std::future<detail::Receive> seen = std::async(std::launch::async, [&idle] {
+    unsigned char buf[64];
+    std::size_t size = 0;
+    return detail::receivePacket(idle[0].get(), buf, sizeof buf, size, kPatienceMs);
+  });
+  while (seen.wait_for(std::chrono::seconds(0)) != std::future_status::ready &&
+         detail::waitReadable(host.fd(), kPatienceMs))
+    host.dispatchPending();
+  ASSERT_EQ(seen.wait_for(kPatience), std::future_status::ready);
+  EXPECT_EQ(seen.get(), detail::Receive::closed);
+}
+
+struct ForgedPid {
+  const char* name;
+  const char* pid;
+};
+
+class ForgedPidTest : public ::testing::TestWithParam<ForgedPid> {};
+
+// A record of a listening socket whose pid would fool kill(pid, 0).
+TEST_P(ForgedPidTest, RecordIsRefused) {
+  testing::TempRoot root;
+  WindowHost host("TfMain", "Monitor", 1, nullptr);
+  ASSERT_TRUE(host.valid()) << host.error();
+  const WindowInfo w = host.info();
+  const std::string text = "id=1\npid=" + std::string(GetParam().pid) +
+                           "\nthread=1\nclass=Forged\ntitle=Forged\nsocket=" + w.socket.native() +
+                           "\n";
+  EXPECT_FALSE(detail::parseRecord(text));
+  std::ofstream(windowFolder() / "forged.win") << text;
+  EXPECT_FALSE(findWindow("Forged", ""));
+  EXPECT_TRUE(findWindow("TfMain", "Monitor"));
+}
+
+const ForgedPid kForgedPids[] = {
+    {"Zero", "0"},   {"MinusOne", "-1"},      {"Negative", "-4242"},     {"Plus", "+1"},
+    {"Blank", " 1"}, {"Wraps", "4294967296"}, {"OverPid", "2147483648"},
+};
+
+INSTANTIATE_TEST_SUITE_P(WindowBus, ForgedPidTest, ::testing::ValuesIn(kForgedPids),
+                         [](const ::testing::TestParamInfo<ForgedPid>& param) {
+                           return std::string(param.param.name);
+                         });
 
 TEST(WindowBus, WindowOfAKilledProcessIsNotFoundAndItsFilesGo) {
   testing::TempRoot root;
