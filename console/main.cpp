@@ -5,7 +5,9 @@
 
 #include "namedlocks/NamedMutex.h"
 #include "uBase.h"
+#include "uGlobal.h"
 #include "uMain.h"
+#include "uRegistryCheck.h"
 #include "uUpdate.h"
 #include "uView2.h"
 #include "uWidgetPrompter.h"
@@ -34,6 +36,16 @@ int main(int argc, char** argv) {
   TWidgetPrompter prompter;
   prompter.setTranscript(qEnvironmentVariable("ZRN_PROMPT_TRANSCRIPT"));
   setPrompter(&prompter);
+  // Texts, the connection and every setting come from the registry: a store
+  // that cannot be read is said once, plainly, instead of empty questions.
+  QString damaged;
+  if (!CheckRegistryStores(damaged)) {
+    Glb::InitGlobals(QCoreApplication::applicationFilePath());
+    Glb::WriteLog(damaged, 1);
+    prompter.message(TMsgKind::Error, damaged, mbOK);
+    setPrompter(nullptr);
+    return 1;
+  }
   setI18n(std::make_unique<Ti18n>("camrelay_m", QCoreApplication::applicationDirPath(), false));
   PatchDialogTexts(i18n(), false);
   LocalizeGridTexts(i18n());

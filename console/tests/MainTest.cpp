@@ -9,6 +9,7 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QWidget>
+#include <filesystem>
 
 #include "namedlocks/NamedMutex.h"
 #include "process/Process.h"
@@ -27,6 +28,28 @@ class TCoreRunning : public TWindowFinder {
  public:
   bool TopLevelWindowExists(const QString& title) const override { return title == "core"; }
 };
+
+// Starts the console on root's machine and gives the text of the first box
+// it shows (the box then waits for an operator, so the start is ended).
+QString firstBoxOfAStart(const platform::testing::TempRoot& root) {
+  const QString transcript = QString::fromStdString((root.path() / "asked.txt").string());
+  platform::process::SpawnOptions options;
+  options.environment = {{"QT_QPA_PLATFORM", "offscreen"},
+                         {"ZRN_PROMPT_TRANSCRIPT", transcript.toStdString()}};
+  auto child = platform::process::spawn({ZRN_CAMRELAY_M}, options);
+  if (!child) return "spawn failed: " + QString::fromStdString(child.error);
+  QString first;
+  for (int i = 0; i < 400 && first.isEmpty(); ++i) {  // 20 s at most
+    QFile file(transcript);
+    if (file.open(QIODevice::ReadOnly)) first = QString::fromUtf8(file.readLine()).trimmed();
+    if (first.isEmpty() &&
+        platform::process::waitForExit(child.pid, 50).state == platform::process::WaitState::exited)
+      break;
+  }
+  platform::process::terminate(child.pid);
+  platform::process::waitForExit(child.pid, 5000);
+  return first;
+}
 
 // A second start ends silently, with or without a display to show on.
 TEST(MainTest, SecondInstanceEndsAtOnceWithoutALog) {
@@ -70,24 +93,27 @@ TEST(MainTest, MissingLanguageFileIsShownToTheOperator) {
   ASSERT_EQ(halvo.create(reg::Hive::LocalMachine, "SOFTWARE\\ZelSoft\\HALVO\\HalvoService"),
             reg::kErrorSuccess);
   ASSERT_EQ(halvo.setString("CulturePath", "C:\\langs\\"), reg::kErrorSuccess);
-  const QString transcript = QString::fromStdString((root.path() / "asked.txt").string());
-
-  platform::process::SpawnOptions options;
-  options.environment = {{"QT_QPA_PLATFORM", "offscreen"},
-                         {"ZRN_PROMPT_TRANSCRIPT", transcript.toStdString()}};
-  auto child = platform::process::spawn({ZRN_CAMRELAY_M}, options);
-  ASSERT_TRUE(child) << child.error;
-  QString first;
-  for (int i = 0; i < 400 && first.isEmpty(); ++i) {  // 20 s at most
-    QFile file(transcript);
-    if (file.open(QIODevice::ReadOnly)) first = QString::fromUtf8(file.readLine()).trimmed();
-    if (first.isEmpty() &&
-        platform::process::waitForExit(child.pid, 50).state == platform::process::WaitState::exited)
-      break;
-  }
-  platform::process::terminate(child.pid);
-  platform::process::waitForExit(child.pid, 5000);
+  const QString first = firstBoxOfAStart(root);
   EXPECT_EQ(first.toStdString(), "File \"C:\\langs\\camrelay_m.resources.dll\" not found.");
+}
+
+// A registry store that cannot be read is named once, in the log and to
+// the operator, before any question is asked.
+TEST(MainTest, DamagedRegistryStoreIsNamedBeforeAnythingIsAsked) {
+  platform::testing::TempRoot root;
+  reg::RegKey touch;
+  ASSERT_EQ(touch.create(reg::Hive::LocalMachine, "SOFTWARE\\ZelSoft"), reg::kErrorSuccess);
+  touch.close();
+  const auto store = root.path() / "registry" / "HKLM.db";
+  ASSERT_TRUE(std::filesystem::exists(store));
+  {
+    QFile file(QString::fromStdString(store.string()));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(QByteArray(4096, 'x'));
+  }
+  const QString first = firstBoxOfAStart(root);
+  EXPECT_NE(first.indexOf(QString::fromStdString(store.string())), -1) << first.toStdString();
+  EXPECT_EQ(first.indexOf("res_err"), -1);
 }
 
 TEST(MainTest, CloseRefusedWhileCoreRunsUnlessQuitRequested) {
