@@ -14,7 +14,15 @@
 #include <QTimer>
 #include <functional>
 
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include "ScratchDatabase.h"
 #include "TestForms.h"
+#include "ado/Connection.h"
+#include "eventlog/EventLog.h"
+#include "sealkit/Sealkit.h"
+#include "zelkolvex/Zelkolvex.h"
 #include "registry/RegKey.h"
 #include "uFormat.h"
 #include "uStartup.h"
@@ -239,6 +247,75 @@ TEST_F(MainMenuTest, ConnectingAnewEndsTheProgramEvenWhileCoreRuns) {
   ASSERT_EQ(loader.open(reg::Hive::LocalMachine, TStartup::kLoaderKey), reg::kErrorSuccess);
   EXPECT_EQ(loader.queryString("MONCONNECTCHECK", check), reg::kErrorSuccess);
   EXPECT_EQ(check, "");
+}
+
+}  // namespace
+
+namespace {
+
+// The whole start-up of the main window against a database of its own.
+class MainStartTest : public TMainWindowTest {
+ protected:
+  void SetUp() override {
+    TMainWindowTest::SetUp();
+    database_ = std::make_unique<TScratchDatabase>("mainstart");
+    ASSERT_TRUE(database_->ok());
+    auto sealed = platform::sealkit::encrypts(database_->connectionString().toStdString());
+    ASSERT_TRUE(sealed);
+    reg::RegKey machine, halvo;
+    ASSERT_EQ(machine.create(reg::Hive::LocalMachine, TStartup::kMachineKey), reg::kErrorSuccess);
+    ASSERT_EQ(machine.setString("MONCONNECT", *sealed), reg::kErrorSuccess);
+    ASSERT_EQ(halvo.create(reg::Hive::LocalMachine, TStartup::kHalvoKey), reg::kErrorSuccess);
+    ASSERT_EQ(halvo.setString("FolderLog", "C:\\Halvo"), reg::kErrorSuccess);
+    const QString list = QString::fromStdString(
+        platform::winpath::toNative("C:\\Halvo\\system\\atmtable.ini").string());
+    QDir().mkpath(QFileInfo(list).absolutePath());
+    QFile file(list);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[ATM]\r\n1=12345678_1017_Central\r\n");
+  }
+  void TearDown() override {
+    dm_.Close();
+    TMainWindowTest::TearDown();
+    database_.reset();
+  }
+  void execOnDatabase(const QString& sql) {
+    platform::ado::Connection c;
+    QString error;
+    ASSERT_TRUE(c.open(database_->connectionString(), &error)) << error.toStdString();
+    QSqlQuery q(c.database());
+    ASSERT_TRUE(q.exec(sql)) << q.lastError().text().toStdString();
+  }
+  bool zelConnectCalled() const {
+    QFile log(QString::fromStdString(
+        platform::eventlog::logFilePath(platform::zelkolvex::kEventSource).string()));
+    return log.open(QIODevice::ReadOnly) && log.readAll().contains("ZelConnect");
+  }
+
+  std::unique_ptr<TScratchDatabase> database_;
+};
+
+TEST_F(MainStartTest, ObjectListIsImportedAndStartUpEnds) {
+  ASSERT_TRUE(fMain_->FormCreate());
+  EXPECT_FALSE(fMain_->StartFailed());
+  EXPECT_TRUE(prompter_.asked().empty()) << prompter_.messageTexts().join("|").toStdString();
+  EXPECT_TRUE(zelConnectCalled());
+  QSqlQuery q(dm_.cBase().database());
+  ASSERT_TRUE(q.exec("select terminal_id, name from atm_list where ac_id=1017") && q.next());
+  EXPECT_EQ(q.value(1).toString(), "Central");
+}
+
+// A database error in the import's first steps reaches the general error
+// handler, and the console goes on running: start-up has succeeded by then.
+TEST_F(MainStartTest, ADatabaseErrorOfTheImportIsReportedAndTheConsoleRuns) {
+  execOnDatabase("alter table atm_list rename column ismaydel to ismaydel_gone");
+  ASSERT_TRUE(fMain_->FormCreate());
+  EXPECT_FALSE(fMain_->StartFailed());
+  ASSERT_EQ(prompter_.asked().size(), 1u);
+  EXPECT_EQ(prompter_.asked()[0].kind, TMsgKind::Error);
+  EXPECT_TRUE(prompter_.asked()[0].text.contains("ismaydel", Qt::CaseInsensitive))
+      << prompter_.asked()[0].text.toStdString();
+  EXPECT_TRUE(zelConnectCalled());
 }
 
 }  // namespace
