@@ -12,12 +12,6 @@
 
 namespace {
 
-QString errorText(const QSqlError& e) {
-  QString text = e.databaseText().trimmed();
-  if (text.isEmpty()) text = e.text().trimmed();
-  return text;
-}
-
 // The column guard of the update statements: runs `ddl` only when the
 // table has no such column (the catalog test of the original batches).
 QString unlessColumn(const QString& table, const QString& column, const QString& ddl) {
@@ -77,7 +71,7 @@ end $$)");
 class TTransactionGuard {
  public:
   explicit TTransactionGuard(QSqlDatabase db) : db_(std::move(db)) {
-    if (!db_.transaction()) throw EConsoleError(errorText(db_.lastError()));
+    if (!db_.transaction()) throw EConsoleError(Glb::SqlErrorText(db_));
   }
   ~TTransactionGuard() {
     if (!done_) db_.rollback();
@@ -85,7 +79,7 @@ class TTransactionGuard {
   TTransactionGuard(const TTransactionGuard&) = delete;
   TTransactionGuard& operator=(const TTransactionGuard&) = delete;
   void commit() {
-    if (!db_.commit()) throw EConsoleError(errorText(db_.lastError()));
+    if (!db_.commit()) throw EConsoleError(Glb::SqlErrorText(db_));
     done_ = true;
   }
 
@@ -125,10 +119,12 @@ bool TdmBase::Open(const QString& connectionString, QString* error) {
   qGet_ = std::make_unique<QSqlQuery>(cBase_->database());
   qTmGet_ = std::make_unique<QSqlQuery>(cBase_->database());
   qGetL_ = std::make_unique<QSqlQuery>(cBase4Loader_->database());
+  opened_ = true;
   return true;
 }
 
 void TdmBase::Close() {
+  opened_ = false;
   for (auto* q : {qExe_.get(), qGet_.get(), qTmGet_.get(), qGetL_.get()}) q->finish();
   cBase_->close();
   cBase4Loader_->close();
@@ -136,7 +132,7 @@ void TdmBase::Close() {
 
 void TdmBase::Exec(const QString& sql) {
   qExe_->finish();
-  if (!qExe_->exec(sql)) throw EConsoleError(errorText(qExe_->lastError()));
+  if (!qExe_->exec(sql)) throw EConsoleError(Glb::SqlErrorText(*qExe_));
   qExe_->finish();
 }
 
@@ -163,7 +159,7 @@ bool TdmBase::SessionLost() {
 
 bool TdmBase::ConnectionBroken(const QString& extraText) noexcept {
   try {
-    if (!cBase_->isOpen()) {
+    if (!opened_) {
       prompter().message(TMsgKind::Error, Txt(191) + extraText, mbOK);
       return false;
     }
@@ -204,7 +200,7 @@ bool TdmBase::TryLock(const QString& name, QString* error) {
   q.prepare(kTryLockSql);
   q.bindValue(":name", name);
   if (!q.exec() || !q.next()) {
-    *error = errorText(q.lastError());
+    *error = Glb::SqlErrorText(q);
     return false;
   }
   if (!q.value(0).toBool()) {
@@ -218,7 +214,7 @@ void TdmBase::Unlock(const QString& name) {
   QSqlQuery q(cBase_->database());
   q.prepare(kUnlockSql);
   q.bindValue(":name", name);
-  if (!q.exec()) throw EConsoleError(errorText(q.lastError()));
+  if (!q.exec()) throw EConsoleError(Glb::SqlErrorText(q));
 }
 
 bool TdmBase::CheckVersion(int& stepCount, QString& message) {

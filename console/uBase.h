@@ -67,6 +67,7 @@ class TdmBase {
   // False with the server's text; then neither is open.
   bool Open(const QString& connectionString, QString* error = nullptr);
   void Close();
+  // The main connection can be used now.
   bool IsOpen() const { return cBase_->isOpen(); }
 
   // Runs one batch without records on cBase; EConsoleError with the
@@ -74,9 +75,10 @@ class TdmBase {
   void Exec(const QString& sql);
   // BaseState of sys_constant (1: free for writing); EConsoleError.
   int GetBaseState();
-  // After a caught database error: when cBase was open and its session is
-  // lost, closes both connections, shows text 191 + extraText and gives
-  // true. When cBase is not open: the same box and false. Never throws.
+  // After a caught database error: when cBase was opened (and not closed
+  // since) and its session is lost, closes both connections, shows text
+  // 191 + extraText and gives true. When cBase is not open: the same box
+  // and false. Never throws.
   bool ConnectionBroken(const QString& extraText) noexcept;
 
   // True when a is lower than b (b is newer), comparing the "."-separated
@@ -118,4 +120,7 @@ class TdmBase {
   std::unique_ptr<QSqlQuery> qExe_, qGet_, qTmGet_, qGetL_;
   TUpdatePromptFactory promptFactory_;
   TUpdatePrompt* updateWindow_ = nullptr;  // while an update runs
+  // Opened and not closed: a connection the server dropped reads as not
+  // open to the driver, but it is still the open connection of the console.
+  bool opened_ = false;
 };

@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
@@ -138,9 +140,35 @@ QString Glb::EscapeQuotes(const QString& text) {
 
 QString Glb::QuotedSQL(const QString& text) { return "'" + EscapeQuotes(text) + "'"; }
 
+namespace {
+
+QString errorOf(const QSqlError& e) {
+  const QString server = e.databaseText().trimmed();
+  return server.isEmpty() ? e.text().trimmed() : server;
+}
+
+// A driver whose connection broke answers later statements with an empty
+// error; the connection's own last error still says why.
+QString errorOf(const QSqlError& statement, const QSqlDriver* driver) {
+  QString text = errorOf(statement);
+  if (text.isEmpty() && driver != nullptr) text = errorOf(driver->lastError());
+  if (text.isEmpty() && (driver == nullptr || !driver->isOpen()))
+    text = QStringLiteral("the connection to the database is not open");
+  if (text.isEmpty()) text = QStringLiteral("the statement failed without a message");
+  return text;
+}
+
+}  // namespace
+
+QString Glb::SqlErrorText(const QSqlQuery& query) {
+  return errorOf(query.lastError(), query.driver());
+}
+
+QString Glb::SqlErrorText(const QSqlDatabase& db) { return errorOf(db.lastError(), db.driver()); }
+
 void Glb::ReopenQuery(QSqlQuery& query, const QString& sql) {
   query.finish();
-  if (!query.exec(sql)) throw EConsoleError(query.lastError().text());
+  if (!query.exec(sql)) throw EConsoleError(SqlErrorText(query));
 }
 
 QString Glb::NewGUIDText() {

@@ -11,6 +11,7 @@
 #include <array>
 #include <stdexcept>
 
+class QSqlDatabase;
 class QSqlQuery;
 class QWidget;
 
@@ -81,6 +82,11 @@ class Glb {
   // doubled. The one way a text goes into SQL that is built as text.
   static QString QuotedSQL(const QString& text);
   static QString EscapeQuotes(const QString& text);
+
+  // Why a statement failed: the server's message, else the driver's; never
+  // empty (on a connection that is no longer open it says so).
+  static QString SqlErrorText(const QSqlQuery& query);
+  static QString SqlErrorText(const QSqlDatabase& db);
 
   // Closes the query, sets its text and runs it; EConsoleError on failure.
   static void ReopenQuery(QSqlQuery& query, const QString& sql);

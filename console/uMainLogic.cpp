@@ -13,7 +13,7 @@
 namespace {
 
 void run(QSqlQuery& q) {
-  if (!q.exec()) throw EConsoleError(q.lastError().text());
+  if (!q.exec()) throw EConsoleError(Glb::SqlErrorText(q));
 }
 
 // The value of the first line with this key, as an ini reader would give it.
@@ -56,10 +56,10 @@ TMainLogic::ImportCounts TMainLogic::ImportObjectList(const QString& hostFolder)
   }
 
   QSqlQuery q(db_);
-  if (!q.exec("update atm_list set isMayDel=1")) throw EConsoleError(q.lastError().text());
+  if (!q.exec("update atm_list set isMayDel=1")) throw EConsoleError(Glb::SqlErrorText(q));
   QHash<int, TSnapshotRow> snapshot;
   if (!q.exec("select ac_id, Terminal_id, Name from atm_list order by id"))
-    throw EConsoleError(q.lastError().text());
+    throw EConsoleError(Glb::SqlErrorText(q));
   while (q.next()) {
     const int acId = q.value(0).toInt();
     if (!snapshot.contains(acId)) snapshot.insert(acId, {q.value(1).toString(), q.value(2).toString()});

@@ -38,7 +38,7 @@ TOptionsValues TOptionsLogic::Load() const {
   v.requestFolder = Globals().RequestFolder;
 
   QSqlQuery q(db_);
-  if (!q.exec(kSelectSql)) throw EConsoleError(q.lastError().text());
+  if (!q.exec(kSelectSql)) throw EConsoleError(Glb::SqlErrorText(q));
   if (q.next()) {
     v.logErase = optionalInt(q.value(0));
     v.isStat = q.value(1).toInt() != 0;
@@ -78,7 +78,7 @@ TApplyResult TOptionsLogic::Apply(const TOptionsValues& values,
   q.bindValue(":e", intOrNull(values.logErase));
   q.bindValue(":t", isTermo);
   q.bindValue(":d", intOrNull(values.statDay));
-  if (!q.exec()) errors << q.lastError().text();
+  if (!q.exec()) errors << Glb::SqlErrorText(q);
   if (!errors.isEmpty()) throw EConsoleError(errors.join("\n"));
   return TApplyResult::Applied;
 }

@@ -182,18 +182,19 @@ TView2Logic::TLoad TView2Logic::LoadObj() {
   QSqlDatabase db = dm_.cBase().database();
   // One transaction, so that a failed load also puts the table back as the
   // last complete load left it.
-  const bool inTransaction = db.transaction();
   TState next;
   try {
-    Load(next);
-    if (inTransaction && !db.commit()) throw EConsoleError("commit failed");
+    if (!db.transaction()) throw EConsoleError(Glb::SqlErrorText(db));
+    try {
+      Load(next);
+      if (!db.commit()) throw EConsoleError(Glb::SqlErrorText(db));
+    } catch (...) {
+      db.rollback();
+      throw;
+    }
   } catch (const EConsoleError& e) {
-    if (inTransaction) db.rollback();
     Glb::WriteLog(FormatText(Txt(190), {"TfView2.LoadObj", e.message()}), 0);
     return TLoad::Failed;
-  } catch (...) {
-    if (inTransaction) db.rollback();
-    throw;
   }
   displayTime_ = next.displayTime;
   timeText_ = next.timeText;

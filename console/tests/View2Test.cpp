@@ -13,6 +13,12 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "ScratchDatabase.h"
+#include "TestServer.h"
 #include "ViewDatabase.h"
 #include "testing/TempRoot.h"
 #include "uForms.h"
@@ -257,5 +263,55 @@ TEST(View2TimePicture, ShowsTheWholeTextInTheLanguagesWords) {
       EXPECT_NE(drawn, clean);
     }
   }
+  setI18n(nullptr);
+}
+
+// The database server goes away under a running panel and comes back.
+TEST(View2LostServer, ALoadLogsTheDriversMessageAndTheBrokenConnectionIsSeen) {
+  setI18n(std::make_unique<Ti18n>("camrelay_m", ZRN_LANGUAGES_FOLDER "/ru-RU", true));
+  platform::testing::TempRoot root;
+  QTemporaryDir dir;
+  Glb::InitGlobals(dir.filePath("camrelay_m.exe"));
+  TScriptedPrompter prompter;
+  setPrompter(&prompter);
+  auto logText = [&dir] {
+    QString text;
+    for (const QString& name : QDir(dir.path()).entryList({"*.log"}, QDir::Files)) {
+      QFile f(dir.filePath(name));
+      if (f.open(QIODevice::ReadOnly)) text += QString::fromUtf8(f.readAll());
+    }
+    return text;
+  };
+
+  platform::testing::TPrivateServer server;
+  ASSERT_TRUE(server.ok()) << server.error().toStdString();
+  TScratchDatabase database("lostserver", server.connectionString());
+  ASSERT_TRUE(database.ok());
+  TdmBase dm;
+  QString error;
+  ASSERT_TRUE(dm.Open(database.connectionString(), &error)) << error.toStdString();
+  {
+    TfView2 panel(dm);
+    EXPECT_FALSE(logText().contains("TfView2.LoadObj"));
+
+    ASSERT_TRUE(server.stop()) << server.error().toStdString();
+    panel.UpdateView();
+    const QString log = logText();
+    const qsizetype at = log.indexOf("TfView2.LoadObj:");
+    ASSERT_NE(at, -1) << log.toStdString();
+    // The line goes on with the driver's own words.
+    EXPECT_GT(log.mid(at + 16).trimmed().size(), 10) << log.toStdString();
+    EXPECT_TRUE(prompter.asked().empty()) << "a panel load tells the log only";
+
+    EXPECT_TRUE(dm.ConnectionBroken("extra"));
+    EXPECT_EQ(prompter.messageTexts(), QStringList{Txt(191) + "extra"});
+    EXPECT_FALSE(dm.IsOpen());
+
+    ASSERT_TRUE(server.start()) << server.error().toStdString();
+    const QString before = logText();
+    panel.UpdateView();
+    EXPECT_EQ(logText(), before) << "without a connection a load does nothing";
+  }
+  setPrompter(nullptr);
   setI18n(nullptr);
 }

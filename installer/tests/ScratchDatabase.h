@@ -9,6 +9,9 @@ class TScratchDatabase {
  public:
   // Fails the current test (ADD_FAILURE) when the scripts do not run.
   explicit TScratchDatabase(const QString& prefix);
+  // On another server (its connection string without a catalog), which
+  // takes the database with it when it goes: nothing is dropped.
+  TScratchDatabase(const QString& prefix, const QString& server);
   ~TScratchDatabase();
   TScratchDatabase(const TScratchDatabase&) = delete;
   TScratchDatabase& operator=(const TScratchDatabase&) = delete;
@@ -22,4 +25,5 @@ class TScratchDatabase {
   QString name_;
   QString connection_;
   bool ok_ = false;
+  bool dropAtEnd_ = true;
 };

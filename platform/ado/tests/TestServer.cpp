@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QProcess>
 #include <QUuid>
 #include <cstdlib>
 
@@ -41,6 +43,38 @@ QString connectionFor(const QString& database) {
   auto cs = platform::ado::ConnectionString::parse(testServerConnection());
   cs.set("Initial Catalog", database);
   return cs.toString();
+}
+
+TPrivateServer::TPrivateServer() {
+  // Under /tmp, where the server's own user can reach it when tests run as root.
+  const QString base = QDir::tempPath() + "/zrn-private-pg-" + QUuid::createUuid().toString(QUuid::Id128);
+  if (!QDir().mkpath(base)) {
+    error_ = "cannot make " + base;
+    return;
+  }
+  folder_ = base;
+  QString out;
+  if (run("start", &out)) connection_ = out.trimmed();
+}
+
+TPrivateServer::~TPrivateServer() {
+  if (folder_.isEmpty()) return;
+  run("stop", nullptr);
+  QDir(folder_).removeRecursively();
+}
+
+bool TPrivateServer::stop() { return run("stop", nullptr); }
+
+bool TPrivateServer::start() { return run("start", nullptr); }
+
+bool TPrivateServer::run(const QString& command, QString* out) {
+  QProcess db;
+  db.start(QStringLiteral(ZRN_DB_SCRIPT), {command, folder_});
+  const bool finished = db.waitForFinished(60000);
+  if (out != nullptr) *out = QString::fromUtf8(db.readAllStandardOutput());
+  if (finished && db.exitStatus() == QProcess::NormalExit && db.exitCode() == 0) return true;
+  error_ = "scripts/db " + command + " failed: " + QString::fromUtf8(db.readAllStandardError());
+  return false;
 }
 
 }  // namespace platform::testing

@@ -26,4 +26,30 @@ void dropDatabase(const QString& name);
 // The server connection string with the catalog set.
 QString connectionFor(const QString& database);
 
+// A server of the test's own (scripts/db in a temporary folder), for tests
+// that stop and start the server under a running program. Stopped and
+// removed when destroyed. Thread: the test's thread.
+class TPrivateServer {
+ public:
+  TPrivateServer();
+  ~TPrivateServer();
+  TPrivateServer(const TPrivateServer&) = delete;
+  TPrivateServer& operator=(const TPrivateServer&) = delete;
+
+  // Started; otherwise error() says why.
+  bool ok() const { return !connection_.isEmpty(); }
+  const QString& error() const { return error_; }
+  // The server connection string (no catalog).
+  const QString& connectionString() const { return connection_; }
+  bool stop();
+  bool start();
+
+ private:
+  bool run(const QString& command, QString* out);
+
+  QString folder_;
+  QString connection_;
+  QString error_;
+};
+
 }  // namespace platform::testing
