@@ -532,7 +532,7 @@ void TfMain::SaveWindowPositions() {
 
 void TfMain::RestoreWindowPositions() {
   bool maximized = true;
-  bool first = true;
+  QWidget* first = nullptr;
   for (const TFormPlacement& p : ReadPlacements(maximized)) {
     QWidget* form = FindFormByName(p.form, p.form != "fView2");
     if (form == nullptr) continue;
@@ -541,7 +541,12 @@ void TfMain::RestoreWindowPositions() {
     QCoreApplication::processEvents();
     frame->showNormal();
     frame->setGeometry(p.left, p.top, p.width, p.height);
-    if (maximized && first) frame->showMaximized();
-    first = false;
+    if (first == nullptr) first = frame;
+  }
+  // Once all are placed: setting a later child to normal would take an
+  // earlier child of the area out of its maximised state again.
+  if (maximized && first != nullptr) {
+    first->showMaximized();
+    first->raise();
   }
 }

@@ -29,10 +29,14 @@ class FilterTest : public ViewDatabase {
     for (int ac : ignored)
       exec(QString("update %1 set isIgnore=1 where ac_id=%2").arg(sqld::Table(table_)).arg(ac));
   }
-  void run(int index, int duration, int compound = 0) {
+  void run(int index, int duration, int compound = 0) { runAt(index, duration, kLoad, kLoad, compound); }
+  // As the history panel runs it: the window counts back from the load
+  // time, open failures last until the end time.
+  void runAt(int index, int duration, const QDateTime& load, const QDateTime& end,
+             int compound = 0) {
     QString message;
     ASSERT_TRUE(filter_->Setup(index, duration, message, compound)) << message.toStdString();
-    filter_->Reset(table_, kLoad, kLoad);
+    filter_->Reset(table_, load, end);
     filter_->Apply();
   }
   std::map<int, TRowState> rows() {
@@ -129,6 +133,40 @@ TEST_F(FilterTest, WindowModes) {
   run(7, 8);  // an hour at least
   EXPECT_EQ(passing(), (std::vector<int>{1, 2, 4}));
   EXPECT_EQ(rows()[4].minfa_id, long4);
+}
+
+// The load time and the end time differ: the window is measured back from
+// the load time, and an open failure lasts until the end time.
+TEST_F(FilterTest, WindowFromTheLoadTimeAndOpenFailuresUntilTheEndTime) {
+  atm(1, "open");
+  atm(2, "closed");
+  int fa = failure(1, -30, kOpen);
+  cause(fa, 1, 2, -30, kOpen);
+  fa = failure(2, -20, -12);
+  cause(fa, 2, 2, -20, -12);
+  makeTable();
+  struct Case {
+    const char* name;
+    int index, duration;
+    double load, end;  // minutes from kLoad
+    std::vector<int> passing;
+    double openMinutes;  // dd of object 1; < 0: not set
+  } cases[] = {
+      {"current, end later", 0, 0, 0, 60, {1}, 90},
+      {"current, end earlier", 0, 0, 0, -10, {1}, 20},
+      {"current, 30 min at least, end earlier", 0, 7, 0, -10, {}, -1},
+      {"current, 30 min at least, end later", 0, 7, 0, 60, {1}, 90},
+      {"15 min window back from the load time", 2, 0, 0, 60, {1, 2}, -1},
+      {"15 min window back from a later load time", 2, 0, 60, 0, {1}, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    runAt(c.index, c.duration, at(c.load), at(c.end));
+    EXPECT_EQ(passing(), c.passing);
+    if (c.openMinutes >= 0) {
+      EXPECT_NEAR(rows()[1].dd.toDouble(), c.openMinutes / 1440, 1e-9);
+    }
+  }
 }
 
 TEST_F(FilterTest, CompoundFilters) {

@@ -4,6 +4,9 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QDate>
+#include <QFile>
+#include <QMdiSubWindow>
 #include <QGuiApplication>
 #include <QScreen>
 #include <filesystem>
@@ -21,6 +24,7 @@
 #include "uGlobal.h"
 #include "uMain.h"
 #include "uPrompter.h"
+#include "uWindowPositions.h"
 #include "ui18n.h"
 #include "windowbus/WindowBus.h"
 
@@ -304,6 +308,70 @@ TEST_F(MainBusTest, ShutdownDuringAStartUpBoxEndsTheConsoleOnceTheBoxCloses) {
   EXPECT_TRUE(fMain_->QuitRequested());
   // Nothing more was asked once the box had closed.
   EXPECT_EQ(operatorAnswers.messageTexts(), QStringList{Txt(832)});
+}
+
+}  // namespace
+
+namespace {
+
+QString consoleLog() {
+  QFile file(Globals().LogBase + "_" + QString::number(QDate::currentDate().month()) + ".log");
+  return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// 0x403 with wParam 0 or less re-imports the object list; above 0 it removes
+// that object.
+TEST_F(MainBusTest, ObjectListMessageImportsAtZeroOrLessAndRemovesAboveZero) {
+  showPanels();
+  const struct {
+    const char* wParam;
+    const char* logged;
+  } cases[] = {
+      {"0", "Object list loading:"},
+      {"0xFFFFFFFFFFFFFFFF", "Object list loading:"},  // (WPARAM)-1
+      {"1017", "Mon object deletion begin. ac_id=1017"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.wParam);
+    const int imports = consoleLog().count("Object list loading:");
+    const int removals = consoleLog().count("Mon object deletion begin");
+    const int updates = control_->updates;
+    ASSERT_EQ(post("0x403", c.wParam).exitCode, 0);
+    ASSERT_TRUE(arrives([&] { return control_->updates > updates; }));
+    const QString log = consoleLog();
+    const bool import = std::string(c.logged) == "Object list loading:";
+    EXPECT_EQ(log.count("Object list loading:"), imports + (import ? 1 : 0));
+    EXPECT_EQ(log.count("Mon object deletion begin"), removals + (import ? 0 : 1));
+    EXPECT_TRUE(log.contains(c.logged));
+  }
+}
+
+// The first showing of the main window puts the working windows back where
+// they were saved, the first of them maximised.
+TEST_F(MainBusTest, FirstShowRestoresTheWorkingWindowsWhereTheyWere) {
+  uForms::RegisterForm("fAlarm", [] { return new TTestForm("fAlarm"); });
+  ASSERT_TRUE(SavePlacements({{"fView", true, false, 400, 300, 10, 20},
+                              {"fView2", true, true, 500, 200, 30, 40},
+                              {"fAlarm", true, false, 350, 250, 50, 60}}));
+  fMain_->setStartFailed(false);
+  fMain_->resize(1000, 800);
+  fMain_->show();
+  ASSERT_TRUE(arrives([] { return uForms::AlarmJournalForm() != nullptr; }))
+      << prompter_.messageTexts().join("|").toStdString();
+  QCoreApplication::processEvents();
+  ASSERT_NE(history_, nullptr);
+  ASSERT_NE(control_, nullptr);
+  auto* historyFrame = qobject_cast<QMdiSubWindow*>(history_->parentWidget());
+  auto* controlFrame = qobject_cast<QMdiSubWindow*>(control_->parentWidget());
+  ASSERT_NE(historyFrame, nullptr);
+  ASSERT_NE(controlFrame, nullptr);
+  EXPECT_TRUE(historyFrame->isMaximized()) << "the first window restored";
+  EXPECT_FALSE(controlFrame->isMaximized());
+  EXPECT_EQ(controlFrame->geometry(), QRect(30, 40, 500, 200));
+  QWidget* alarm = uForms::AlarmJournalForm();
+  EXPECT_TRUE(alarm->isVisible());
+  EXPECT_EQ(alarm->geometry(), QRect(50, 60, 350, 250));
+  EXPECT_TRUE(prompter_.messageTexts().isEmpty());
 }
 
 }  // namespace
