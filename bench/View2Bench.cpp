@@ -1,6 +1,7 @@
 // The control panel's load (TView2Logic::LoadObj) on simulated networks of
-// 1,000 and 10,000 ATMs with a year of failures, against the simplest
-// baseline of the same work: one SQL query that computes the same tiles.
+// 1,000 and 10,000 ATMs with a year of failures, against the baseline of the
+// same work: the best single query we can write for the same tiles over the
+// same rows and indexes. The two must give the same tiles.
 // Each network lives in a scratch database on the server that
 // ZRN_TEST_CONNECTION names, dropped at the end. ZRN_BENCH_SIZES (for
 // example "1000,10000") chooses the sizes.
@@ -9,6 +10,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QMap>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QUuid>
 #include <cstdio>
@@ -16,7 +19,6 @@
 #include <memory>
 
 #include "LoaderSim.h"
-#include "View2Oracle.h"
 #include "ado/Connection.h"
 #include "ado/ConnectionString.h"
 #include "uBase.h"
@@ -44,6 +46,7 @@ struct TNetwork {
 };
 
 QMap<int, double> gSeconds[2];  // per size: LoadObj, baseline
+bool gDifferent = false;
 
 bool makeNetwork(TNetwork& n, const QString& server, int atms) {
   n.server = server;
@@ -92,13 +95,102 @@ void loadObj(benchmark::State& state, TNetwork* n, int atms) {
   (void)atms;
 }
 
+// The tiles straight from the failure tables in one statement.
+QString bestSql(const QDateTime& displayTime) {
+  const QString recent = "timestamp '" + Glb::DateTimeToSQL(displayTime.addSecs(-300)) + "'";
+  const char* const cats[] = {"(c_id between 7 and 18) and c_id not in (11,12,15,16,17,18)",
+                              "c_id=11",
+                              "c_id=12 and ht_id in (200,202,203,204,206,213)",
+                              "c_id=12 and not (ht_id in (200,202,203,204,206,213))",
+                              "c_id=15",
+                              "c_id=16",
+                              "c_id=17",
+                              "c_id=18"};
+  QString aggregates, columns;
+  for (int i = 0; i < 8; ++i) {
+    aggregates += QString(
+                      ", bool_or(closedate is null and %1) as h%2"
+                      ", min(fc_id) filter (where closedate is null and %1) as o%2"
+                      ", bool_or(closedate>%3 and %1) as r%2"
+                      ", min(fc_id) filter (where closedate>%3 and %1) as a%2")
+                      .arg(cats[i])
+                      .arg(i)
+                      .arg(recent);
+    columns += QString(
+                   ", case when a.h%1 and (a.o%1 is null or a.o%1<>0) then a.o%1"
+                   " when a.r%1 then -a.a%1 else 0 end")
+                   .arg(i);
+  }
+  QString slotColumns;
+  for (int c : {1, 2, 20, 3, 4, 21, 5, 6}) slotColumns += QString(", max(v) filter (where c_id=%1)").arg(c);
+  return "with a as (select ac_id" + aggregates +
+         " from fail_atm_alarm where closedate is null or closedate>" + recent +
+         " group by ac_id),"
+         " s as (select distinct on (fa.ac_id, fc.c_id) fa.ac_id, fc.c_id,"
+         " case when exists (select 1 from fail_atm_alarm x where x.closedate is null and"
+         " x.fc_id=fc.fc_id) then fc.fc_id else -fc.fc_id end as v"
+         " from fail_atm fa join fail_cause fc on fc.fa_id=fa.fa_id and fc.ed='30000101'"
+         " and fc.c_id in (1,2,3,4,5,6,20,21) where fa.ed='30000101'"
+         " order by fa.ac_id, fc.c_id, fc.bd, fc.fc_id),"
+         " ss as (select ac_id" + slotColumns + " from s group by ac_id),"
+         " w as (select ac_id, count(*) as n from fail_data where ds_id=2 group by ac_id)"
+         " select l.ac_id, l.name, coalesce(w.n, 0)" + columns +
+         ", ss.* from atm_list l left join w on w.ac_id=l.ac_id left join a on a.ac_id=l.ac_id"
+         " left join ss on ss.ac_id=l.ac_id"
+         " where not exists (select 1 from atm_ignore i where i.ai_ac_id=l.ac_id)"
+         " order by lower(cast(l.name as text)), l.ac_id";
+}
+
+std::vector<TATMParam> bestTiles(QSqlDatabase db, const QDateTime& displayTime) {
+  std::vector<TATMParam> out;
+  QSqlQuery q(db);
+  q.setForwardOnly(true);
+  if (!q.exec(bestSql(displayTime))) {
+    std::fprintf(stderr, "view2_bench: %s\n", qPrintable(q.lastError().text()));
+    return out;
+  }
+  while (q.next()) {
+    TATMParam t;
+    t.AcId = q.value(0).toInt();
+    t.ObjectName = q.value(1).toString();
+    t.HasToWatch = q.value(2).toInt();
+    qint32* fields[] = {&t.IsSensor, &t.TermWrn, &t.UPS,    &t.UPSFail, &t.Hdwr,    &t.SKD,
+                        &t.OPS,      &t.Sensors, &t.Cause1, &t.Cause2,  &t.Cause20, &t.Cause3,
+                        &t.Cause4,   &t.Cause21, &t.Cause5, &t.Cause6};
+    for (int i = 0; i < 8; ++i) *fields[i] = q.value(3 + i).toInt();
+    for (int i = 8; i < 16; ++i) *fields[i] = q.value(4 + i).toInt();
+    out.push_back(std::move(t));
+  }
+  return out;
+}
+
+bool sameTiles(const std::vector<TATMParam>& a, const std::vector<TATMParam>& b) {
+  if (a.size() != b.size()) return false;
+  const qint32 TATMParam::*fields[] = {
+      &TATMParam::Cause1,   &TATMParam::Cause2,  &TATMParam::Cause20, &TATMParam::Cause3,
+      &TATMParam::Cause4,   &TATMParam::Cause21, &TATMParam::Cause5,  &TATMParam::Cause6,
+      &TATMParam::IsSensor, &TATMParam::TermWrn, &TATMParam::UPS,     &TATMParam::UPSFail,
+      &TATMParam::Hdwr,     &TATMParam::SKD,     &TATMParam::OPS,     &TATMParam::Sensors,
+      &TATMParam::AcId,     &TATMParam::HasToWatch};
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i].ObjectName != b[i].ObjectName) return false;
+    for (auto f : fields)
+      if (a[i].*f != b[i].*f) return false;
+  }
+  return true;
+}
+
 void oneQuery(benchmark::State& state, TNetwork* n, int atms) {
   const QDateTime time = n->logic->DisplayTime();
   size_t tiles = 0;
   for (auto _ : state) {
-    auto result = View2OracleTiles(n->dm.cBase().database(), time, false);
+    auto result = bestTiles(n->dm.cBase().database(), time);
     tiles = result.size();
     benchmark::DoNotOptimize(result);
+  }
+  if (!sameTiles(n->logic->Tiles(), bestTiles(n->dm.cBase().database(), time))) {
+    state.SkipWithError("LoadObj and the best query give different tiles");
+    gDifferent = true;
   }
   state.counters["statements"] = 1;
   state.counters["tiles"] = static_cast<double>(tiles);
@@ -163,5 +255,5 @@ int main(int argc, char** argv) {
                   gSeconds[0][atms] / gSeconds[1][atms]);
   networks.clear();
   setI18n(nullptr);
-  return 0;
+  return gDifferent ? 1 : 0;
 }

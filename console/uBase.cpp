@@ -217,6 +217,29 @@ void TdmBase::Unlock(const QString& name) {
   if (!q.exec()) throw EConsoleError(Glb::SqlErrorText(q));
 }
 
+bool TdmBase::EnsureIndexes(QString* error) {
+  // As the database script makes them.
+  static const char* const kIndexes[] = {
+      "create index if not exists fail_atm_open on fail_atm (ac_id, fa_id)"
+      " where ed = '30000101'",
+      "create index if not exists fail_cause_open on fail_cause (fa_id, c_id, bd, fc_id)"
+      " where ed = '30000101'",
+      "create index if not exists fail_atm_alarm_open on fail_atm_alarm (ac_id, c_id, ht_id, fc_id)"
+      " where closedate is null",
+      "create index if not exists fail_atm_alarm_open_fc on fail_atm_alarm (fc_id)"
+      " where closedate is null",
+      "create index if not exists fail_atm_alarm_closed on fail_atm_alarm (closedate)",
+      "create index if not exists fail_data_to_watch on fail_data (ac_id) where ds_id = 2",
+  };
+  try {
+    for (const char* sql : kIndexes) Exec(sql);
+    return true;
+  } catch (const EConsoleError& e) {
+    if (error != nullptr) *error = e.message();
+    return false;
+  }
+}
+
 bool TdmBase::CheckVersion(int& stepCount, QString& message) {
   message.clear();
   stepCount = 0;

@@ -90,6 +90,10 @@ class TdmBase {
   // false with the message to show.
   bool CheckVersion(int& stepCount, QString& message);
 
+  // Makes the indexes the monitoring views' loads rely on where a database
+  // made by an older script lacks them. False with the server's text.
+  bool EnsureIndexes(QString* error);
+
   // The update steps; each takes the run from its start version to its end
   // version, false with run.message (text 813) on error.
   bool UpdateTo112(TUpdateRun& run);

@@ -53,6 +53,12 @@ void TFilter::Reset(const QString& table, const QDateTime& loadTime, const QDate
   Exec("update " + T() + " set isWork=1");
 }
 
+void TFilter::Adopt(const QString& table, const QDateTime& loadTime, const QDateTime& endTime) {
+  table_ = table;
+  loadTime_ = loadTime;
+  endTime_ = endTime;
+}
+
 bool TFilter::Setup(int index, int durationIndex, QString& message, int compoundFilterId) {
   message.clear();
   mode_ = kCurrent;

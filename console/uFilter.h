@@ -34,6 +34,9 @@ class TFilter {
   // Stores the table and the two times, then clears what an earlier Apply
   // wrote (request marks included) and sets isWork on every row.
   void Reset(const QString& table, const QDateTime& loadTime, const QDateTime& endTime);
+  // As Reset, for a table just made with the values Reset writes: only the
+  // table and the times are stored.
+  void Adopt(const QString& table, const QDateTime& loadTime, const QDateTime& endTime);
   // Chooses the mode and its parameters; false with text 184 or 185 in
   // message when a compound filter is gone or has no conditions.
   bool Setup(int index, int durationIndex, QString& message, int compoundFilterId);

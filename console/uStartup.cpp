@@ -156,6 +156,9 @@ void TStartup::AfterConnect() {
   QString message;
   if (!dm_.CheckVersion(steps, message)) Glb::ShowFail(message);
   if (stopped()) return;
+  QString indexError;
+  if (!dm_.EnsureIndexes(&indexError))
+    Glb::WriteLog("The indexes of the monitoring views could not be made: " + indexError, 1);
   AppData::LoadParams();
   settingsLoaded_ = true;
   Glb::ReopenQuery(q, "select ClientVersion,isTermo from sys_constant");

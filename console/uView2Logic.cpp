@@ -43,6 +43,11 @@ std::vector<TCategory> categories() {
 
 // The picture's text starts 10 pixels in; it is made smaller rather than
 // cut where a language's words do not fit at the usual size.
+// The order of names compared without case: citext compares the lowered
+// texts, so sorting by the lowered text once per row gives the same order
+// without lowering both sides of every comparison.
+const QString kNameOrder = QStringLiteral("lower(cast(name as text))");
+
 constexpr int kTimeTextLeft = 10;
 constexpr int kTimeFontSize = 10;
 constexpr int kTimeFontSmallest = 6;
@@ -206,6 +211,51 @@ TView2Logic::TLoad TView2Logic::LoadObj() {
   return TLoad::Loaded;
 }
 
+QString TView2Logic::LoadTableSql(const QString& tempTable, const QDateTime& displayTime,
+                                  bool showIgnored) {
+  // What the step-by-step load leaves in the table, made by one statement:
+  // the values the filter's reset writes, the categories (for each: the
+  // smallest open alarm; where that leaves 0, the smallest alarm accepted in
+  // the last five minutes, negated) and the tiles numbered in name order.
+  const QString recent = sqld::Stamp(displayTime.addSecs(-5 * 60));
+  QString aggregates;
+  QString columns;
+  int n = 0;
+  for (const auto& c : categories()) {
+    const QString k = QString::number(n++);
+    aggregates += QString(
+                      ", bool_or(faa.closedate is null and %1) as o%2"
+                      ", min(faa.fc_id) filter (where faa.closedate is null and %1) as m%2"
+                      ", bool_or(faa.closedate>%3 and %1) as r%2"
+                      ", min(faa.fc_id) filter (where faa.closedate>%3 and %1) as n%2")
+                      .arg(c.condition, k, recent);
+    columns += QString(
+                   ", case when a.o%1 and (a.m%1 is null or a.m%1<>0) then a.m%1"
+                   " when a.r%1 then -a.n%1 else 0 end as %2")
+                   .arg(k, c.column);
+  }
+  return "create temp table " + sqld::Table(tempTable) +
+         " as with a as (select faa.ac_id" + aggregates +
+         " from fail_atm_alarm as faa where faa.closedate is null or faa.closedate>" + recent +
+         " group by faa.ac_id)"
+         " select atm_list.ac_id, atm_list.name, Bind, Dead, 0 as fa_id, 0 as minfa_id,"
+         " cast(null as timestamp) as minbd, cast(null as timestamp) as ed,"
+         " cast(null as timestamp) as bd, cast(null as smallint) as isAction,"
+         " cast(null as timestamp) as SolveTime, cast(null as double precision) as dd,"
+         " cast(0 as smallint) as isIgnore, 0 as isCmdFilter, cast(1 as smallint) as isWork,"
+         " cast(0 as smallint) as isReq, 0 as ar_id, 0 as fc_id6" +
+         columns +
+         ", coalesce(w.hasToWatch, 0) as hasToWatch, cast(row_number() over (order by " +
+         kNameOrder + ", atm_list.ac_id) - 1 as integer) as id"
+         // What the join with vFailData2Watch gives (it has a row for every
+         // object), without counting each object's files one by one.
+         " from atm_list left join (select ac_id, cast(count(*) as integer) as hasToWatch"
+         " from fail_data where ds_id = 2 group by ac_id) as w on w.ac_id = atm_list.ac_id"
+         " left join a on a.ac_id = atm_list.ac_id where " +
+         (showIgnored ? "" : "not ") +
+         "exists (select 1 from atm_ignore where ai_ac_id = atm_list.ac_id)";
+}
+
 void TView2Logic::Load(TState& next) {
   next.lastFilterIndex = LastFilterIndex;
   next.lastDurationIndex = LastDurationIndex;
@@ -218,44 +268,25 @@ void TView2Logic::Load(TState& next) {
   next.displayTime = last.isNull() ? consoleClock().now() : last.toDateTime();
   next.timeText = TimeTextOf(next.displayTime);
 
-  Exec(CreateTableSql(tempTable_));
-  Exec("delete from " + T() +
-       QString(" where %1 (ac_id in (select ai_ac_id from atm_ignore))")
-           .arg(showIgnored_ ? "not" : ""));
-  Exec("update " + T() + " set minfa_id=0");
-  // Nothing analyses a temporary table by itself; without statistics the
-  // planner runs the filter's and the category statements as nested loops over every tile.
-  Exec("analyze " + T());
-  Open(q, "select count(*) from " + T());
-  const int total = q.next() ? q.value(0).toInt() : 0;
+  // The objects counted are those of the table before the filter.
+  Open(q, LoadTableSql(tempTable_, next.displayTime, showIgnored_));
+  const int total = q.numRowsAffected();
   q.finish();
 
-  filter_->Reset(tempTable_, next.displayTime, next.displayTime);
   if (filterOn_) {
+    // Nothing analyses a temporary table by itself; without statistics the
+    // planner runs the filter's statements as nested loops over every tile.
+    Exec("analyze " + T());
+    filter_->Reset(tempTable_, next.displayTime, next.displayTime);
     filter_->Apply();
     Exec("delete from " + T() + " where minfa_id=0");
+    // The tiles that passed, numbered again from 0 in name order.
+    Exec("update " + T() + " as tbl set id=n.rn-1 from (select ctid as c, row_number() over " +
+         "(order by " + kNameOrder + ", ac_id) as rn from " + T() + ") as n where tbl.ctid=n.c");
   } else {
+    filter_->Adopt(tempTable_, next.displayTime, next.displayTime);
     next.lastFilterIndex = -1;
     next.lastDurationIndex = 0;
-  }
-  Exec("create index on " + T() + " (name)");
-  // Tiles are numbered from 0 in name order.
-  Exec("alter table " + T() + " add column id integer");
-  Exec("update " + T() + " as tbl set id=n.rn-1 from (select ctid as c, row_number() over " +
-       "(order by name, ac_id) as rn from " + T() + ") as n where tbl.ctid=n.c");
-
-  const QString recent = sqld::Stamp(next.displayTime.addSecs(-5 * 60));
-  for (const auto& c : categories()) {
-    const QString col = c.column;
-    Exec("update " + T() + " as tbl set " + col +
-         "=tbl1.fc_id from (select min(fc_id) as fc_id,ac_id from fail_atm_alarm as faa"
-         " where faa.CloseDate is null and " +
-         c.condition + " group by ac_id) as tbl1 where tbl1.ac_id=tbl.ac_id");
-    Exec("update " + T() + " as tbl set " + col +
-         "=-tbl1.fc_id from (select min(fc_id) as fc_id,ac_id from fail_atm_alarm as faa"
-         " where faa.CloseDate>" +
-         recent + " and " + c.condition +
-         " group by ac_id) as tbl1 where tbl1.ac_id=tbl.ac_id and tbl." + col + "=0");
   }
   LoadTiles(next, total);
   LoadCauseSlots(next);
@@ -266,7 +297,7 @@ void TView2Logic::LoadTiles(TState& next, int total) {
   q.setForwardOnly(true);
   Open(q,
        "select ac_id,name,id,isSensor,TermWrn,UPS,UPSFail,Hdwr,SKD,OPS,Sensors,hasToWatch from " +
-           T() + " order by name, ac_id");
+           T() + " order by id");
   // The marks follow their objects, whatever place a tile takes now.
   QHash<qint32, bool> marks;
   for (const auto& t : tiles_)
@@ -293,20 +324,25 @@ void TView2Logic::LoadTiles(TState& next, int total) {
 }
 
 void TView2Logic::LoadCauseSlots(TState& next) {
+  QHash<qint32, std::vector<size_t>> tilesOf;
+  for (size_t i = 0; i < next.tiles.size(); ++i) tilesOf[next.tiles[i].AcId].push_back(i);
   QSqlQuery q(dm_.cBase().database());
   q.setForwardOnly(true);
-  Open(q, "select tbl.ac_id,tbl.id,fc.c_id,fc.fc_id,faa.faa_id from " + T() +
-              " as tbl join fail_atm as fa on fa.ac_id=tbl.ac_id and fa.ed=" + sqld::kOpenEnd +
-              " join fail_cause as fc on fc.fa_id=fa.fa_id and fc.ed=" + sqld::kOpenEnd +
-              " left outer join fail_atm_alarm as faa on faa.CloseDate is null and "
-              "faa.fc_id=fc.fc_id order by tbl.ac_id,fc.bd desc,fc.fc_id desc");
-  // Later rows win, so each slot ends with its earliest-begun open cause.
+  // Per object and cause its earliest-begun open cause, negated when no open
+  // alarm belongs to it (the operator has accepted it).
+  Open(q, "select distinct on (fa.ac_id, fc.c_id) fa.ac_id, fc.c_id,"
+          " case when exists (select 1 from fail_atm_alarm as faa where faa.CloseDate is null"
+          " and faa.fc_id=fc.fc_id) then fc.fc_id else -fc.fc_id end"
+          " from fail_atm as fa join fail_cause as fc on fc.fa_id=fa.fa_id and fc.ed=" +
+              QString(sqld::kOpenEnd) + " and fc.c_id in (1,2,3,4,5,6,20,21)" +
+              " where fa.ed=" + sqld::kOpenEnd + " and fa.ac_id in (select ac_id from " + T() +
+              ") order by fa.ac_id, fc.c_id, fc.bd, fc.fc_id");
   while (q.next()) {
-    const int id = q.value(1).toInt();
-    if (id < 0 || static_cast<size_t>(id) >= next.tiles.size()) continue;
-    qint32* slot = next.tiles[id].CauseSlot(q.value(2).toInt());
-    if (slot == nullptr) continue;
-    const qint32 fcId = q.value(3).toInt();
-    *slot = q.value(4).isNull() ? -fcId : fcId;
+    const auto found = tilesOf.constFind(q.value(0).toInt());
+    if (found == tilesOf.constEnd()) continue;
+    for (size_t i : *found) {
+      qint32* slot = next.tiles[i].CauseSlot(q.value(1).toInt());
+      if (slot != nullptr) *slot = q.value(2).toInt();
+    }
   }
 }

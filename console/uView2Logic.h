@@ -87,8 +87,13 @@ class TView2Logic {
   // The clean picture with text drawn on it.
   static QImage DrawTimePicture(const QImage& clean, const QString& text);
 
-  // The statement that makes the table; public for the filter's tests.
+  // The statement that makes the table as it stands before the filter's
+  // reset; public for the filter's tests.
   static QString CreateTableSql(const QString& tempTable);
+  // The statement that makes the table as a load leaves it before the
+  // filter runs: reset, categories set, tiles numbered in name order.
+  static QString LoadTableSql(const QString& tempTable, const QDateTime& displayTime,
+                              bool showIgnored);
 
  private:
   struct TState;

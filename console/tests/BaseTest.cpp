@@ -403,3 +403,27 @@ TEST_F(BaseTest, ConnectionBrokenSeesAnEndedSession) {
 }
 
 }  // namespace
+
+namespace {
+
+// A database made before the views' indexes existed gets them; a second
+// run changes nothing.
+TEST_F(BaseTest, EnsureIndexesAddsTheViewsIndexesOnce) {
+  const char* names[] = {"fail_atm_open", "fail_cause_open", "fail_atm_alarm_open",
+                         "fail_atm_alarm_open_fc", "fail_atm_alarm_closed", "fail_data_to_watch"};
+  auto present = [&] {
+    QString list;
+    for (const char* n : names)
+      list += scalar(QString("select to_regclass('%1') is not null").arg(n)) + ",";
+    return list;
+  };
+  ASSERT_EQ(present(), "true,true,true,true,true,true,") << "the script makes them";
+  for (const char* n : names) exec(QString("drop index %1").arg(n));
+  ASSERT_EQ(present(), "false,false,false,false,false,false,");
+  QString error;
+  EXPECT_TRUE(dm_.EnsureIndexes(&error)) << error.toStdString();
+  EXPECT_EQ(present(), "true,true,true,true,true,true,");
+  EXPECT_TRUE(dm_.EnsureIndexes(&error)) << error.toStdString();
+}
+
+}  // namespace

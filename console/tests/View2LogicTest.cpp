@@ -164,6 +164,40 @@ TEST_F(View2LogicTest, IgnoredObjectsFilterAndLoadTime) {
       << logic_->TimeText().toStdString();
 }
 
+// An open alarm without a cause id, or with 0, beside an alarm accepted a
+// moment ago: nothing is lit in the first case, the answered alarm in the
+// second. The one query agrees.
+TEST_F(View2LogicTest, OpenAlarmsWithoutACauseIdBesideAnAcceptedOne) {
+  struct Case {
+    const char* name;
+    const char* openFc;  // SQL value of the open alarm's fc_id
+    qint32 expected;
+  } cases[] = {
+      {"a: null", "null", 0},
+      {"b: zero", "0", -900180},
+      {"c: an id", "900007", 900007},
+  };
+  int ac = 1;
+  for (const Case& c : cases) {
+    atm(ac, c.name);
+    exec(QString("insert into fail_atm_alarm (date, closedate, ac_id, c_id, ht_id, fc_id) values "
+                 "(%1, null, %2, 16, 0, %3), (%1, %4, %2, 16, 0, 900180)")
+             .arg(ts(-30))
+             .arg(ac)
+             .arg(c.openFc)
+             .arg(ts(-2)));
+    ++ac;
+  }
+  ASSERT_EQ(logic_->LoadObj(), TView2Logic::TLoad::Loaded);
+  const auto oracle = View2OracleTiles(dm_.cBase().database(), logic_->DisplayTime(), false);
+  ASSERT_EQ(oracle.size(), std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    EXPECT_EQ(tile(int(i) + 1).SKD, cases[i].expected);
+    EXPECT_EQ(oracle[i].SKD, cases[i].expected);
+  }
+}
+
 TEST_F(View2LogicTest, MarksStayWithTheirObjects) {
   atm(20, "b");
   atm(30, "c");

@@ -30,10 +30,17 @@ inline QString View2OracleSql(const QDateTime& displayTime, bool showIgnored) {
   QString aggregates, columns;
   for (const auto& c : cats) {
     aggregates += QString(
+                      ", bool_or(closedate is null and %1) as %2_h"
                       ", min(fc_id) filter (where closedate is null and %1) as %2_o"
+                      ", bool_or(closedate>%3 and %1) as %2_r"
                       ", min(fc_id) filter (where closedate>%3 and %1) as %2_a")
                       .arg(c.condition, c.name, recent);
-    columns += QString(", coalesce(a.%1_o, -a.%1_a, 0)").arg(c.name);
+    // An open alarm without a cause id leaves nothing lit; one whose id is
+    // 0 lets an accepted alarm show.
+    columns += QString(
+                   ", case when a.%1_h and (a.%1_o is null or a.%1_o<>0) then coalesce(a.%1_o, 0)"
+                   " when a.%1_r then coalesce(-a.%1_a, 0) else 0 end")
+                   .arg(c.name);
   }
   QString slotCols;
   for (int c : {1, 2, 20, 3, 4, 21, 5, 6})
