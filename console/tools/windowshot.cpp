@@ -79,6 +79,8 @@ int shootPanel(const QCommandLineParser& parser, QTextStream& err) {
   report(panel, parser.value("out"));
   if (parser.isSet("legend")) {
     TfLegend2 legend(panel.Pictures());
+    // Large enough for every line of both lists.
+    legend.resize(460, 760);
     legend.show();
     runEvents(100);
     if (!save(legend, parser.value("legend"), err)) return 1;
