@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "TestForms.h"
+#include "WaitFor.h"
 #include "machine/Machine.h"
 #include "process/Pipe.h"
 #include "process/Process.h"
@@ -180,9 +181,7 @@ TEST_F(MainBusTest, HidingThePanelsNeedsTheirDisplayId) {
   EXPECT_TRUE(control_->isVisible());
   EXPECT_TRUE(history_->isVisible());
   ASSERT_EQ(post("0x402", "7").exitCode, 0);
-  QCoreApplication::processEvents();
-  EXPECT_FALSE(control_->isVisible());
-  EXPECT_FALSE(history_->isVisible());
+  EXPECT_TRUE(waitFor([&] { return !control_->isVisible() && !history_->isVisible(); }));
 }
 
 TEST_F(MainBusTest, AnotherUserIsNotHeard) {
@@ -233,8 +232,8 @@ TEST_F(MainBusTest, BringingToFrontNeedsOneAndOne) {
     EXPECT_TRUE(fMain_->isMinimized()) << w << "," << l;
   }
   ASSERT_EQ(post("0x5F6", "1", "1").exitCode, 0);
-  QCoreApplication::processEvents();
-  EXPECT_FALSE(fMain_->isMinimized());
+  // Leaving the minimised state may take more than one turn of the loop.
+  EXPECT_TRUE(waitFor([&] { return !fMain_->isMinimized(); }));
 }
 
 TEST_F(MainBusTest, ShutdownOnlyWhenPostedAndThenEvenWhileCoreRuns) {
