@@ -181,6 +181,7 @@ TEST_F(MainBusTest, HidingThePanelsNeedsTheirDisplayId) {
   EXPECT_TRUE(control_->isVisible());
   EXPECT_TRUE(history_->isVisible());
   ASSERT_EQ(post("0x402", "7").exitCode, 0);
+  // A posted message is taken on a later turn of the loop than the post.
   EXPECT_TRUE(waitFor([&] { return !control_->isVisible() && !history_->isVisible(); }));
 }
 
@@ -207,8 +208,10 @@ TEST_F(MainBusTest, ObjectListChangeRefreshesEveryOpenWindow) {
   const int refreshesBefore = static_cast<int>(history_->refreshes.size());
   // No database here: the removal fails, and the refreshes still follow.
   ASSERT_EQ(post("0x403", "12").exitCode, 0);
-  QCoreApplication::processEvents();
-  QCoreApplication::processEvents();
+  // A posted message is taken on a later turn of the loop than the post.
+  EXPECT_TRUE(waitFor([&] {
+    return static_cast<int>(history_->refreshes.size()) == refreshesBefore + 1;
+  }));
   EXPECT_EQ(request->reloads, 1);
   EXPECT_EQ(control_->markClears, 1);
   EXPECT_EQ(control_->updates, 1);
@@ -218,8 +221,7 @@ TEST_F(MainBusTest, ObjectListChangeRefreshesEveryOpenWindow) {
   delete request;
 
   ASSERT_EQ(post("0x404").exitCode, 0);
-  QCoreApplication::processEvents();
-  EXPECT_EQ(control_->updates, 2);
+  EXPECT_TRUE(waitFor([&] { return control_->updates == 2; }));
 }
 
 TEST_F(MainBusTest, BringingToFrontNeedsOneAndOne) {
@@ -232,7 +234,6 @@ TEST_F(MainBusTest, BringingToFrontNeedsOneAndOne) {
     EXPECT_TRUE(fMain_->isMinimized()) << w << "," << l;
   }
   ASSERT_EQ(post("0x5F6", "1", "1").exitCode, 0);
-  // Leaving the minimised state may take more than one turn of the loop.
   EXPECT_TRUE(waitFor([&] { return !fMain_->isMinimized(); }));
 }
 
@@ -254,8 +255,7 @@ TEST_F(MainBusTest, ShutdownOnlyWhenPostedAndThenEvenWhileCoreRuns) {
   EXPECT_EQ(control_->started.size(), 1u);
 
   ASSERT_EQ(post("0xBD0").exitCode, 0);
-  QCoreApplication::processEvents();
-  EXPECT_TRUE(fMain_->QuitRequested());
+  EXPECT_TRUE(waitFor([&] { return fMain_->QuitRequested() && !fMain_->isVisible(); }));
   EXPECT_FALSE(fMain_->isVisible());
   EXPECT_TRUE(control_->started.empty());
   EXPECT_EQ(viewer.reply(), "got 16 0 0 posted");
