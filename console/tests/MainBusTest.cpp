@@ -208,9 +208,11 @@ TEST_F(MainBusTest, ObjectListChangeRefreshesEveryOpenWindow) {
   const int refreshesBefore = static_cast<int>(history_->refreshes.size());
   // No database here: the removal fails, and the refreshes still follow.
   ASSERT_EQ(post("0x403", "12").exitCode, 0);
-  // A posted message is taken on a later turn of the loop than the post.
+  // A posted message is taken on a later turn of the loop than the post, and
+  // the list window's reload is posted on in its turn.
   EXPECT_TRUE(waitFor([&] {
-    return static_cast<int>(history_->refreshes.size()) == refreshesBefore + 1;
+    return request->reloads == 1 &&
+           static_cast<int>(history_->refreshes.size()) == refreshesBefore + 1;
   }));
   EXPECT_EQ(request->reloads, 1);
   EXPECT_EQ(control_->markClears, 1);
