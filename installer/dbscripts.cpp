@@ -19,11 +19,18 @@ int main(int argc, char** argv) {
   parser.addOption({"name", "Database name (MonitorTrelm).", "name", "MonitorTrelm"});
   parser.addOption({"language", "RU or EN: the collation the scripts record.", "lang", "RU"});
   parser.addOption({"scripts", "Folder of the three scripts (the current folder).", "folder"});
-  parser.process(app);
-
   QTextStream err(stderr);
-  if (!parser.isSet("connection")) {
-    err << "dbscripts: --connection is required\n";
+  QString why;
+  if (!parser.parse(app.arguments()))
+    why = parser.errorText();
+  else if (parser.isSet("help"))
+    parser.showHelp(0);
+  else if (!parser.positionalArguments().isEmpty())
+    why = "unexpected argument " + parser.positionalArguments().first();
+  else if (!parser.isSet("connection"))
+    why = "--connection is required";
+  if (!why.isEmpty()) {
+    err << "dbscripts: " << why << "\n" << parser.helpText();
     return 2;
   }
   platform::ado::Connection connection;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "TestForms.h"
+#include "WaitFor.h"
 #include "machine/Machine.h"
 #include "process/Pipe.h"
 #include "process/Process.h"
@@ -61,17 +62,6 @@ TProgramRun runPumping(const std::vector<std::string>& argv) {
   for (std::string line; out.readLine(line, 1000);) run.lines.push_back(line);
   QCoreApplication::processEvents();
   return run;
-}
-
-// A posted message is read from its socket some time after its sender
-// has gone: run events until what it does has happened.
-template <typename F>
-bool arrives(F done, int ms = 5000) {
-  for (int waited = 0; !done(); waited += 10) {
-    if (waited > ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
-  return true;
 }
 
 TProgramRun winbus(std::vector<std::string> args) {
@@ -195,8 +185,8 @@ TEST_F(MainBusTest, HidingThePanelsNeedsTheirDisplayId) {
   EXPECT_TRUE(control_->isVisible());
   EXPECT_TRUE(history_->isVisible());
   ASSERT_EQ(post("0x402", "7").exitCode, 0);
-  EXPECT_TRUE(arrives([&] { return !control_->isVisible(); }));
-  EXPECT_FALSE(history_->isVisible());
+  // A posted message is taken on a later turn of the loop than the post.
+  EXPECT_TRUE(waitFor([&] { return !control_->isVisible() && !history_->isVisible(); }));
 }
 
 TEST_F(MainBusTest, AnotherUserIsNotHeard) {
@@ -222,8 +212,12 @@ TEST_F(MainBusTest, ObjectListChangeRefreshesEveryOpenWindow) {
   const int refreshesBefore = static_cast<int>(history_->refreshes.size());
   // No database here: the removal fails, and the refreshes still follow.
   ASSERT_EQ(post("0x403", "12").exitCode, 0);
-  ASSERT_TRUE(arrives([&] { return request->reloads > 0; }));
-  QCoreApplication::processEvents();
+  // A posted message is taken on a later turn of the loop than the post, and
+  // the list window's reload is posted on in its turn.
+  EXPECT_TRUE(waitFor([&] {
+    return request->reloads == 1 &&
+           static_cast<int>(history_->refreshes.size()) == refreshesBefore + 1;
+  }));
   EXPECT_EQ(request->reloads, 1);
   EXPECT_EQ(control_->markClears, 1);
   EXPECT_EQ(control_->updates, 1);
@@ -233,7 +227,7 @@ TEST_F(MainBusTest, ObjectListChangeRefreshesEveryOpenWindow) {
   delete request;
 
   ASSERT_EQ(post("0x404").exitCode, 0);
-  EXPECT_TRUE(arrives([&] { return control_->updates == 2; }));
+  EXPECT_TRUE(waitFor([&] { return control_->updates == 2; }));
 }
 
 TEST_F(MainBusTest, BringingToFrontNeedsOneAndOne) {
@@ -246,7 +240,7 @@ TEST_F(MainBusTest, BringingToFrontNeedsOneAndOne) {
     EXPECT_TRUE(fMain_->isMinimized()) << w << "," << l;
   }
   ASSERT_EQ(post("0x5F6", "1", "1").exitCode, 0);
-  EXPECT_TRUE(arrives([&] { return !fMain_->isMinimized(); }));
+  EXPECT_TRUE(waitFor([&] { return !fMain_->isMinimized(); }));
 }
 
 TEST_F(MainBusTest, ShutdownOnlyWhenPostedAndThenEvenWhileCoreRuns) {
@@ -267,7 +261,7 @@ TEST_F(MainBusTest, ShutdownOnlyWhenPostedAndThenEvenWhileCoreRuns) {
   EXPECT_EQ(control_->started.size(), 1u);
 
   ASSERT_EQ(post("0xBD0").exitCode, 0);
-  EXPECT_TRUE(arrives([&] { return fMain_->QuitRequested(); }));
+  EXPECT_TRUE(waitFor([&] { return fMain_->QuitRequested() && !fMain_->isVisible(); }));
   EXPECT_FALSE(fMain_->isVisible());
   EXPECT_TRUE(control_->started.empty());
   EXPECT_EQ(viewer.reply(), "got 16 0 0 posted");
@@ -337,7 +331,7 @@ TEST_F(MainBusTest, ObjectListMessageImportsAtZeroOrLessAndRemovesAboveZero) {
     const int removals = consoleLog().count("Mon object deletion begin");
     const int updates = control_->updates;
     ASSERT_EQ(post("0x403", c.wParam).exitCode, 0);
-    ASSERT_TRUE(arrives([&] { return control_->updates > updates; }));
+    ASSERT_TRUE(waitFor([&] { return control_->updates > updates; }));
     const QString log = consoleLog();
     const bool import = std::string(c.logged) == "Object list loading:";
     EXPECT_EQ(log.count("Object list loading:"), imports + (import ? 1 : 0));
@@ -356,7 +350,7 @@ TEST_F(MainBusTest, FirstShowRestoresTheWorkingWindowsWhereTheyWere) {
   fMain_->setStartFailed(false);
   fMain_->resize(1000, 800);
   fMain_->show();
-  ASSERT_TRUE(arrives([] { return uForms::AlarmJournalForm() != nullptr; }))
+  ASSERT_TRUE(waitFor([] { return uForms::AlarmJournalForm() != nullptr; }))
       << prompter_.messageTexts().join("|").toStdString();
   QCoreApplication::processEvents();
   ASSERT_NE(history_, nullptr);

@@ -7,7 +7,6 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -19,6 +18,7 @@
 
 #include "ScratchDatabase.h"
 #include "TestForms.h"
+#include "WaitFor.h"
 #include "ado/Connection.h"
 #include "eventlog/EventLog.h"
 #include "sealkit/Sealkit.h"
@@ -31,17 +31,6 @@
 namespace reg = platform::registry;
 
 namespace {
-
-template <typename F>
-bool waitFor(F done, int ms = 5000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done()) {
-    if (t.elapsed() > ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
-  return true;
-}
 
 class MainMenuTest : public TMainWindowTest {
  protected:

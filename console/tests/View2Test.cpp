@@ -20,6 +20,7 @@
 #include "ScratchDatabase.h"
 #include "TestServer.h"
 #include "ViewDatabase.h"
+#include "WaitFor.h"
 #include "testing/TempRoot.h"
 #include "uForms.h"
 #include "uLegend2.h"
@@ -32,18 +33,6 @@
 #include "uView2Logic.h"
 
 namespace {
-
-// Runs events until done() or the time-out; false on time-out.
-template <typename F>
-bool waitFor(F done, int ms = 5000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done()) {
-    if (t.elapsed() > ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
-  return true;
-}
 
 void runEvents(int ms) {
   QElapsedTimer t;

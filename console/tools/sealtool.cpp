@@ -11,9 +11,24 @@
 
 namespace reg = platform::registry;
 
+namespace {
+
+const char kUsage[] =
+    "usage: sealtool store-connection \"<ADO connection string>\"\n"
+    "  Enciphers the console's connection string and stores it in the stand-in\n"
+    "  registry (HKLM\\Software\\ZelSoft\\MonitorTrelm, MONCONNECT), where the\n"
+    "  console reads it at start-up. The registry lives under $STANDIN_ROOT\n"
+    "  (~/.standin-root).\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
   if (argc != 3 || std::strcmp(argv[1], "store-connection") != 0) {
-    std::fprintf(stderr, "usage: sealtool store-connection \"<ADO connection string>\"\n");
+    std::fputs(kUsage, stderr);
     return 2;
   }
   std::string error;

@@ -3,10 +3,12 @@
 //   windowshot --connection <ADO string with catalog> --languages <folder>
 //              --window fOptions --out <file.png>
 //   windowshot ... --window fView2 --display "<display settings text>"
-//              --out <file.png> [--refresh-after <seconds> --out2 <file.png>]
+//              --out <file.png> [--legend <file.png>]
+//              [--refresh-after <seconds> --out2 <file.png>]
 // The control panel is placed and shown by the display settings as the main
-// window does; with --refresh-after it then waits, restarts its reload as
-// its check timer does and saves a second picture after the reload.
+// window does; --legend pictures its legend as its toolbar button opens it;
+// with --refresh-after it then waits, restarts its reload as its check
+// timer does and saves a second picture after the reload.
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
@@ -22,6 +24,7 @@
 #include "uAppData.h"
 #include "uBase.h"
 #include "uGlobal.h"
+#include "uLegend2.h"
 #include "uMainMessages.h"
 #include "uOptions.h"
 #include "uView2.h"
@@ -74,6 +77,14 @@ int shootPanel(const QCommandLineParser& parser, QTextStream& err) {
   runEvents(300);
   if (!save(panel, parser.value("out"), err)) return 1;
   report(panel, parser.value("out"));
+  if (parser.isSet("legend")) {
+    TfLegend2 legend(panel.Pictures());
+    // Large enough for every line of both lists.
+    legend.resize(460, 760);
+    legend.show();
+    runEvents(100);
+    if (!save(legend, parser.value("legend"), err)) return 1;
+  }
   if (!parser.isSet("refresh-after")) return 0;
   runEvents(parser.value("refresh-after").toInt() * 1000);
   const int reloads = panel.Reloads();
@@ -94,6 +105,7 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   QCommandLineParser parser;
+  parser.setApplicationDescription("Saves an offscreen picture of one console window.");
   parser.addHelpOption();
   parser.addOption({"connection", "ADO connection string of the console's database.", "text"});
   parser.addOption({"languages", "The language folder of the console's texts.", "folder"});
@@ -101,10 +113,23 @@ int main(int argc, char** argv) {
   parser.addOption({"tab", "The tab to show first.", "index", "0"});
   parser.addOption({"out", "The PNG file to write.", "file"});
   parser.addOption({"display", "fView2: the display settings text (code 48).", "text"});
+  parser.addOption({"legend", "fView2: the PNG file of the panel's legend.", "file"});
   parser.addOption({"refresh-after", "fView2: seconds before the second picture.", "seconds"});
   parser.addOption({"out2", "fView2: the PNG file after the reload.", "file"});
-  parser.process(app);
   QTextStream err(stderr);
+  QString why;
+  if (!parser.parse(app.arguments()))
+    why = parser.errorText();
+  else if (parser.isSet("help"))
+    parser.showHelp(0);
+  else if (!parser.positionalArguments().isEmpty())
+    why = "unexpected argument " + parser.positionalArguments().first();
+  else if (!parser.isSet("connection") || !parser.isSet("out"))
+    why = "--connection and --out are required";
+  if (!why.isEmpty()) {
+    err << "windowshot: " << why << "\n" << parser.helpText();
+    return 2;
+  }
 
   setI18n(std::make_unique<Ti18n>("camrelay_m", parser.value("languages"), true));
   PatchDialogTexts(i18n(), false);

@@ -284,6 +284,7 @@ bool TLoaderSim::Populate(const TNetworkOptions& o, QString* error) {
   return inTransaction(c_, error, [&] {
     if (!c_.execute("delete from fail_data; delete from fail_atm_alarm; delete from fail_device;"
                     " delete from fail_cause; delete from fail_atm; delete from atm_list;"
+                    " delete from atm_ignore;"
                     " update sys_constant set basestate=2",
                     error))
       return false;
@@ -305,6 +306,12 @@ bool TLoaderSim::Populate(const TNetworkOptions& o, QString* error) {
         return false;
     }
     if (!atms.flush(error)) return false;
+    // Every k-th ATM is set aside, spread over the network.
+    const int ignored = std::min(o.ignored, o.atms);
+    TBulk ignore(c_, "insert into atm_ignore (ai_ac_id)", counts_.ignored);
+    for (int i = 0; i < ignored; ++i)
+      if (!ignore.add(QString::number(10000 + i * o.atms / ignored), error)) return false;
+    if (!ignore.flush(error)) return false;
     TIds ids;
     TWriter w(c_, counts_);
     const double meanGap = o.meanGapDays * 86400;

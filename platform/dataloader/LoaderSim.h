@@ -23,11 +23,12 @@ struct TNetworkOptions {
   // The time of the latest load; the default keeps runs repeatable.
   QDateTime lastLoad = QDateTime(QDate(2026, 6, 30), QTime(12, 0));
   double meanGapDays = 4;  // between two failures of one ATM
+  int ignored = 0;         // ATMs the operator has set aside (atm_ignore)
 };
 
 // Rows written, for reports.
 struct TLoadCounts {
-  qint64 atms = 0, failures = 0, causes = 0, devices = 0, alarms = 0, files = 0;
+  qint64 atms = 0, failures = 0, causes = 0, devices = 0, alarms = 0, files = 0, ignored = 0;
   qint64 closed = 0;  // failures closed by Step
 };
 
@@ -35,8 +36,9 @@ class TLoaderSim {
  public:
   explicit TLoaderSim(platform::ado::Connection& connection) : c_(connection) {}
 
-  // Replaces the network (atm_list and the failure tables) with a new one
-  // and sets FirstLoad, LastLoad and BaseState 1. False with the error.
+  // Replaces the network (atm_list, the failure tables and the ignore list)
+  // with a new one and sets FirstLoad, LastLoad and BaseState 1. False with
+  // the error.
   bool Populate(const TNetworkOptions& options, QString* error = nullptr);
   // One load cycle of `seconds`: BaseState 2 while it writes, new LastLoad
   // and BaseState 1 at the end; one transaction. The cycle's random numbers

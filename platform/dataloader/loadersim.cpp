@@ -1,7 +1,4 @@
 // loadersim: the outside data loader's stand-in on the command line.
-//   loadersim --connection "<ADO string>" [--seed N] [--atms N] [--days N]
-//             [--last-load "yyyy-MM-dd hh:mm:ss"] [--no-populate]
-//             [--steps N | --run-seconds N] [--step-seconds N] [--interval-ms N]
 // Populates a new network unless --no-populate, then runs load cycles: N of
 // them, or as many as fit in N seconds of real time, one every interval.
 #include "LoaderSim.h"
@@ -17,9 +14,32 @@
 
 namespace {
 
+const char kUsage[] =
+    "usage: loadersim --connection \"<ADO string with catalog>\" [options]\n"
+    "  Fills the console's database with a network of ATMs and their failures,\n"
+    "  then runs load cycles as the outside loader does.\n"
+    "  --seed N             random seed of the network (1)\n"
+    "  --atms N             number of ATMs (100)\n"
+    "  --days N             days of history before the last load (365)\n"
+    "  --mean-gap-days X    mean time between two failures of one ATM (4)\n"
+    "  --ignore N           ATMs the operator has set aside (atm_ignore) (0)\n"
+    "  --last-load \"yyyy-MM-dd hh:mm:ss\"  time of the latest load (2026-06-30 12:00:00)\n"
+    "  --no-populate        keep the network, only run load cycles\n"
+    "  --steps N            run N load cycles\n"
+    "  --run-seconds N      run load cycles for N seconds of real time\n"
+    "  --step-seconds N     load time each cycle covers (60); it runs ahead of the\n"
+    "                       clock when larger than the interval\n"
+    "  --interval-ms N      real time between cycles with --run-seconds (1000)\n"
+    "  --help               this text\n";
+
 int fail(const QString& text) {
   std::fprintf(stderr, "loadersim: %s\n", qPrintable(text));
   return 1;
+}
+
+int usage(const QString& text) {
+  std::fprintf(stderr, "loadersim: %s\n%s", qPrintable(text), kUsage);
+  return 2;
 }
 
 bool number(const QString& text, int& out) {
@@ -39,26 +59,37 @@ int main(int argc, char** argv) {
   int steps = 0, runSeconds = 0, stepSeconds = 60, intervalMs = 1000;
   for (int i = 0; i < args.size(); ++i) {
     const QString& a = args[i];
+    if (a == "--help" || a == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
     if (a == "--no-populate") {
       populate = false;
       continue;
     }
-    if (i + 1 >= args.size()) return fail("missing value after " + a);
+    if (!a.startsWith("--")) return usage("unexpected argument " + a);
+    if (i + 1 >= args.size()) return usage("missing value after " + a);
     const QString v = args[++i];
     int n = 0;
     if (a == "--connection")
       connection = v;
     else if (a == "--last-load") {
       o.lastLoad = QDateTime::fromString(v, "yyyy-MM-dd hh:mm:ss");
-      if (!o.lastLoad.isValid()) return fail("bad --last-load: " + v);
+      if (!o.lastLoad.isValid()) return usage("bad --last-load: " + v);
+    } else if (a == "--mean-gap-days") {
+      bool ok = false;
+      o.meanGapDays = v.toDouble(&ok);
+      if (!ok || o.meanGapDays <= 0) return usage("bad --mean-gap-days: " + v);
     } else if (!number(v, n))
-      return fail("bad number for " + a + ": " + v);
+      return usage("bad number for " + a + ": " + v);
     else if (a == "--seed")
       o.seed = static_cast<quint32>(n);
     else if (a == "--atms")
       o.atms = n;
     else if (a == "--days")
       o.days = n;
+    else if (a == "--ignore")
+      o.ignored = n;
     else if (a == "--steps")
       steps = n;
     else if (a == "--run-seconds")
@@ -68,9 +99,9 @@ int main(int argc, char** argv) {
     else if (a == "--interval-ms")
       intervalMs = n;
     else
-      return fail("unknown argument " + a);
+      return usage("unknown argument " + a);
   }
-  if (connection.isEmpty()) return fail("--connection is required");
+  if (connection.isEmpty()) return usage("--connection is required");
   platform::ado::Connection c;
   QString error;
   if (!c.open(connection, &error)) return fail(error);
@@ -85,8 +116,10 @@ int main(int argc, char** argv) {
   }
   const auto& n = sim.Counts();
   std::printf(
-      "atms %lld failures %lld causes %lld devices %lld alarms %lld files %lld closed %lld\n",
-      static_cast<long long>(n.atms), static_cast<long long>(n.failures),
+      "atms %lld ignored %lld failures %lld causes %lld devices %lld alarms %lld files %lld "
+      "closed %lld\n",
+      static_cast<long long>(n.atms), static_cast<long long>(n.ignored),
+      static_cast<long long>(n.failures),
       static_cast<long long>(n.causes), static_cast<long long>(n.devices),
       static_cast<long long>(n.alarms), static_cast<long long>(n.files),
       static_cast<long long>(n.closed));

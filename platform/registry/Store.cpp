@@ -147,7 +147,11 @@ void prepareFile(Db& db, const fs::path& file) {
   db.setBusyTimeout(Store::kBusyTimeoutMs);
   db.setDefensive();
   db.exec("PRAGMA foreign_keys = ON");
-  db.exec("PRAGMA synchronous = FULL");
+  // In write-ahead mode a commit is atomic without a flush to disk of its
+  // own; a power loss may take the last changes, as with the Windows
+  // registry's lazy flush, but never leaves one half-written. Flushing every
+  // commit made each write wait for all the disk's other pending data.
+  db.exec("PRAGMA synchronous = NORMAL");
   FileState state;
   {
     // One snapshot: another process may be creating the schema meanwhile.
@@ -157,14 +161,17 @@ void prepareFile(Db& db, const fs::path& file) {
   }
   refuse(file, state);
   if (state == FileState::Empty) {
+    // A new file goes to write-ahead mode first, so that making its schema
+    // needs no rollback journal either.
+    switchToWal(db);
     Transaction txn(db, true);
     state = inspect(db);  // another process may have been first
     refuse(file, state);
     if (state == FileState::Empty) db.exec(kSchema);
     txn.commit();
-  } else {
-    checkIntegrity(db, file);
+    return;
   }
+  checkIntegrity(db, file);
   switchToWal(db);
 }
 

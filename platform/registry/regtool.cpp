@@ -31,7 +31,8 @@ constexpr const char* kUsage =
     "Types: REG_SZ (default), REG_EXPAND_SZ, REG_MULTI_SZ, REG_DWORD, REG_QWORD,\n"
     "REG_BINARY, REG_NONE. DWORD and QWORD data is decimal or 0x hex; BINARY data is\n"
     "hex digits; MULTI_SZ items are separated by \\0 unless /s names a separator.\n"
-    "Without /f, add asks before overwriting a value and delete asks before deleting.\n";
+    "Without /f, add asks before overwriting a value and delete asks before deleting.\n"
+    "The registry is the stand-in machine's, under $STANDIN_ROOT (~/.standin-root).\n";
 
 // A failure to report: message on stderr, exit code 1.
 struct Failure {
@@ -327,7 +328,8 @@ int importCommand(const std::vector<std::string>& args) {
 
 int run(const std::vector<std::string>& args) {
   if (args.empty()) usageError("no command given");
-  if (isOption(args[0], "?") || isOption(args[0], "h") || args[0] == "help") {
+  if (isOption(args[0], "?") || isOption(args[0], "h") || args[0] == "help" ||
+      args[0] == "--help" || args[0] == "-h") {
     std::cout << kUsage;
     return 0;
   }

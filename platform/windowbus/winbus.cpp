@@ -24,13 +24,17 @@ int fail(const std::string& text) {
   return 1;
 }
 
-int usage() {
-  return fail(
-      "usage: winbus list\n"
-      "       winbus post --title T [--class C] CODE [WPARAM [LPARAM]]\n"
-      "       winbus send --title T [--class C] CODE [WPARAM [LPARAM]]\n"
-      "       winbus copydata --title T [--class C] --data N TEXT");
-}
+constexpr const char* kUsage =
+    "usage: winbus list\n"
+    "       winbus post --title T [--class C] CODE [WPARAM [LPARAM]]\n"
+    "       winbus send --title T [--class C] CODE [WPARAM [LPARAM]]\n"
+    "       winbus copydata --title T [--class C] --data N TEXT\n"
+    "Lists the windows on the window bus, posts or sends a window message to the\n"
+    "one with title T (and class C), or sends it a copy-data message with code N\n"
+    "and TEXT. Numbers are decimal or 0x hex. The bus is the stand-in machine's,\n"
+    "under $STANDIN_ROOT (~/.standin-root).";
+
+int usage() { return fail(kUsage); }
 
 std::optional<std::uint64_t> number(const std::string& s) {
   if (s.empty()) return std::nullopt;
@@ -86,6 +90,10 @@ int list() {
 int main(int argc, char** argv) {
   if (argc < 2) return usage();
   const std::string command = argv[1];
+  if (command == "--help" || command == "-h") {
+    std::cout << kUsage << "\n";
+    return 0;
+  }
   if (command == "list") return argc == 2 ? list() : usage();
   if (command != "post" && command != "send" && command != "copydata") return usage();
   Target t;

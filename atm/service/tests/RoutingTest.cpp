@@ -40,6 +40,9 @@ struct Case {
   std::vector<std::string> toVideo;
 };
 
+// Test listings show the case by its name.
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
 class Routing : public ::testing::Test {
  protected:
   void build() {

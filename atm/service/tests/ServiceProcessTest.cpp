@@ -136,6 +136,8 @@ struct BrokenHost {
   std::string library;
 };
 
+void PrintTo(const BrokenHost& c, std::ostream* os) { *os << c.name; }
+
 class MissingHost : public ServiceProcess, public ::testing::WithParamInterface<BrokenHost> {};
 
 TEST_P(MissingHost, EndsWithAFailureAfterTheEntry) {

@@ -71,9 +71,12 @@ TEST_F(Settings, ValuesAreRead) {
 }
 
 struct TerminalCase {
+  const char* name;
   const char* value;
   const char* terminal;
 };
+
+void PrintTo(const TerminalCase& c, std::ostream* os) { *os << c.name; }
 
 class TerminalRule : public Settings, public ::testing::WithParamInterface<TerminalCase> {};
 
@@ -86,10 +89,13 @@ TEST_P(TerminalRule, TakenWithThreeToNineCharacters) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lengths, TerminalRule,
-    ::testing::Values(TerminalCase{"AB", "000000000"}, TerminalCase{"ABC", "ABC"},
-                      TerminalCase{"123456789", "123456789"},
-                      TerminalCase{"1234567890", "000000000"},
-                      TerminalCase{"0123456789012345678901234567890123456789", "000000000"}));
+    ::testing::Values(TerminalCase{"TwoIsTooShort", "AB", "000000000"},
+                      TerminalCase{"ThreeIsKept", "ABC", "ABC"},
+                      TerminalCase{"NineIsKept", "123456789", "123456789"},
+                      TerminalCase{"TenIsTooLong", "1234567890", "000000000"},
+                      TerminalCase{"FortyIsTooLong", "0123456789012345678901234567890123456789",
+                                   "000000000"}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 class BadPoll : public Settings, public ::testing::WithParamInterface<const char*> {};
 
@@ -107,6 +113,8 @@ struct LibraryCase {
   std::string library;
   bool loads;
 };
+
+void PrintTo(const LibraryCase& c, std::ostream* os) { *os << c.name; }
 
 class Libraries : public Settings, public ::testing::WithParamInterface<LibraryCase> {};
 

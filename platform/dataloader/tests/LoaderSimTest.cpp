@@ -113,4 +113,21 @@ TEST_F(LoaderSimTest, LoadCyclesAdvanceTheLoadTimeAndKeepTheRules) {
       << error.toStdString();
 }
 
+TEST_F(LoaderSimTest, TheIgnoreListHoldsTheChosenNumberOfItsOwnAtms) {
+  TLoaderSim sim(c_);
+  TNetworkOptions o;
+  o.atms = 20;
+  o.days = 5;
+  o.ignored = 4;
+  QString error;
+  ASSERT_TRUE(sim.Populate(o, &error)) << error.toStdString();
+  EXPECT_EQ(sim.Counts().ignored, 4);
+  EXPECT_EQ(scalar("select count(distinct ai_ac_id) from atm_ignore"
+                   " join atm_list on ac_id = ai_ac_id"),
+            "4");
+  o.ignored = 0;
+  ASSERT_TRUE(sim.Populate(o, &error)) << error.toStdString();
+  EXPECT_EQ(scalar("select count(*) from atm_ignore"), "0");
+}
+
 }  // namespace

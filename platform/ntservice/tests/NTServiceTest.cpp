@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <future>
+#include <string>
 #include <thread>
 
 #include "ntservice/qCOS_NTService.h"
@@ -76,6 +77,9 @@ TEST_P(Wrapper, RunsOnceAndHaltsOnTheSignal) {
   current = nullptr;
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, Wrapper, ::testing::Values(SIGTERM, SIGINT));
+INSTANTIATE_TEST_SUITE_P(Signals, Wrapper, ::testing::Values(SIGTERM, SIGINT),
+                         [](const auto& p) {
+                           return std::string(p.param == SIGTERM ? "SIGTERM" : "SIGINT");
+                         });
 
 }  // namespace
