@@ -12,6 +12,7 @@
 
 #include "machine/Machine.h"
 #include "process/Process.h"
+#include "uAbout.h"
 #include "uAppData.h"
 #include "uBase.h"
 #include "uConnectDlg.h"
@@ -263,7 +264,8 @@ void TfMain::buildUi() {
 
   QMenu* help = bar->addMenu("Помощь");
   help->setObjectName("miHelp");
-  addFormItem(help, "miAbout", "О программе", "fAbout");
+  connect(addItem(help, "miAbout", "О программе"), &QAction::triggered, this,
+          &TfMain::miAboutClick);
 
   QToolBar* tools = addToolBar("Панель");
   tools->setObjectName("ToolBar");
@@ -317,6 +319,11 @@ void TfMain::miFiltersClick() {
   editor->hide();
   editor->setWindowModality(Qt::ApplicationModal);
   editor->show();
+}
+
+void TfMain::miAboutClick() {
+  if (about_ == nullptr) about_ = new TfAbout(this);
+  about_->exec();
 }
 
 void TfMain::miParamsClick() {

@@ -15,6 +15,7 @@ class QAction;
 class QMdiArea;
 class QMenu;
 class TdmBase;
+class TfAbout;
 class TfConnectDlg;
 class TfOptions;
 class TMainBus;
@@ -82,6 +83,7 @@ class TfMain : public QMainWindow, public TFormEntry {
   void miConnectClick();
   void miParamsClick();
   void miFiltersClick();
+  void miAboutClick();
   void aView2Execute();
   void aRepGenExecute();
   void aEventSearchExecute();
@@ -117,6 +119,7 @@ class TfMain : public QMainWindow, public TFormEntry {
 
   QMdiArea* mdi_ = nullptr;
   TfConnectDlg* connectDlg_ = nullptr;
+  TfAbout* about_ = nullptr;  // made once, a child of the window
   std::unique_ptr<TStartup> startup_;
   std::unique_ptr<TfOptions> options_;
   QAction* aArcSearch = nullptr;
