@@ -2,6 +2,7 @@
 // picture of it: for the demo and for engineers checking a layout.
 //   windowshot --connection <ADO string with catalog> --languages <folder>
 //              --window fOptions --out <file.png>
+//   windowshot ... --window fAbout|fLegend|fDateDlgEx|frDateFilter --out <file.png>
 //   windowshot ... --window fView2 --display "<display settings text>"
 //              --out <file.png> [--legend <file.png>]
 //              [--refresh-after <seconds> --out2 <file.png>]
@@ -24,7 +25,18 @@
 #include "uAppData.h"
 #include "uBase.h"
 #include "uGlobal.h"
+#include <QSqlQuery>
+
+#include "machine/Machine.h"
+#include "uAbout.h"
+#include "uFormat.h"
+#include "uProc.h"
+#include "uCell.h"
+#include "uDateDlgEx.h"
+#include "uDateFilter.h"
+#include "uLegend.h"
 #include "uLegend2.h"
+#include "uView2Paint.h"
 #include "uMainMessages.h"
 #include "uOptions.h"
 #include "uView2.h"
@@ -99,6 +111,52 @@ int shootPanel(const QCommandLineParser& parser, QTextStream& err) {
   return 0;
 }
 
+// The small windows, as their owners fill and show them.
+int shootSmall(const QString& name, const QCommandLineParser& parser, QTextStream& err) {
+  TdmBase dm;
+  QString error;
+  if (!dm.Open(parser.value("connection"), &error)) {
+    err << "windowshot: cannot connect: " << error << "\n";
+    return 1;
+  }
+  std::unique_ptr<QWidget> form;
+  if (name == "fAbout") {
+    // What start-up would have set: the version of this build and the user.
+    TConsoleGlobals& g = Globals();
+    int major = 0, minor = 0, release = 0, build = 0;
+    if (CPr::GetFileVersion(QCoreApplication::applicationFilePath(), major, minor, release, build))
+      g.VersionText = FormatText(Txt(814), {major, minor, release, build});
+    g.UserName = QString::fromStdString(platform::machineUserName());
+    form = std::make_unique<TfAbout>();
+  } else if (name == "fLegend") {
+    // The history panel lists the causes in their colours.
+    auto legend = std::make_unique<TfLegend>();
+    std::vector<std::pair<int, QString>> names;
+    QSqlQuery q(dm.cBase().database());
+    if (q.exec("select c_id, CauseName from causes order by c_id"))
+      while (q.next()) names.emplace_back(q.value(0).toInt(), q.value(1).toString());
+    const TCellPrm prm = TCellPrm::Build(names.empty() ? 0 : names.back().first, names);
+    for (const auto& [id, text] : names) legend->AddItem(text, WinColor(prm.Color(id)));
+    legend->resize(380, 520);
+    form = std::move(legend);
+  } else if (name == "fDateDlgEx") {
+    auto dialog = std::make_unique<TfDateDlgEx>(dm);
+    dialog->Caption = "Количество сбоев";
+    form = std::move(dialog);
+  } else if (name == "frDateFilter") {
+    auto frame = std::make_unique<TfrDateFilter>();
+    frame->SetInit(Txt(368), QDate::currentDate().addDays(-7), QDate::currentDate());
+    frame->resize(360, frame->sizeHint().height());
+    form = std::move(frame);
+  } else {
+    err << "windowshot: unknown window " << name << "\n";
+    return 2;
+  }
+  form->show();
+  runEvents(100);
+  return save(*form, parser.value("out"), err) ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -109,7 +167,9 @@ int main(int argc, char** argv) {
   parser.addHelpOption();
   parser.addOption({"connection", "ADO connection string of the console's database.", "text"});
   parser.addOption({"languages", "The language folder of the console's texts.", "folder"});
-  parser.addOption({"window", "The window to show (fOptions).", "name", "fOptions"});
+  parser.addOption({"window",
+                    "The window to show: fOptions, fView2, fAbout, fLegend, fDateDlgEx, frDateFilter.",
+                    "name", "fOptions"});
   parser.addOption({"tab", "The tab to show first.", "index", "0"});
   parser.addOption({"out", "The PNG file to write.", "file"});
   parser.addOption({"display", "fView2: the display settings text (code 48).", "text"});
@@ -137,6 +197,7 @@ int main(int argc, char** argv) {
   AppData::LoadParams();
 
   if (parser.value("window") == "fView2") return shootPanel(parser, err);
+  if (parser.value("window") != "fOptions") return shootSmall(parser.value("window"), parser, err);
 
   platform::ado::Connection connection;
   QString error;
