@@ -6,6 +6,8 @@
 #include <QVariant>
 #include <cmath>
 
+#include "uSqlDialect.h"
+
 namespace {
 
 struct TFixedCause {
@@ -194,4 +196,22 @@ void TCell::Paint(QPainter& canvas, const QRect& cell, bool focused) const {
     if (f.IsEdge() && palette_ != nullptr)
       canvas.fillRect(QRect(ox + f.Id, cell.top(), palette_->MarkWidth, cell.height()), Qt::black);
   }
+}
+
+QString TCell::RowsSql(int acId, const QDateTime& from, const QDateTime& to, int limit) {
+  const QString f = sqld::Stamp(from);
+  const QString t = sqld::Stamp(to);
+  return QString(
+             "select fa.fa_id,fa.bd,fa.ed,fc_id,fc.bd as cbd,fc.ed as ced,fc.c_id"
+             " from fail_atm as fa join fail_cause as fc on fc.fa_id=fa.fa_id"
+             " where fa.ac_id=%1 and fa.ed>%2 and fa.bd<%3 and fc.ed>%2 and fc.bd<%3"
+             " order by fa.bd,fc.bd,fa.fa_id,fc.fc_id limit %4")
+      .arg(acId)
+      .arg(f, t)
+      .arg(limit);
+}
+
+QString TCell::NoRowsSql() {
+  return "select fa.fa_id,fa.bd,fa.ed,fc_id,fc.bd as cbd,fc.ed as ced,fc.c_id"
+         " from fail_atm as fa join fail_cause as fc on fc.fa_id=fa.fa_id where false";
 }

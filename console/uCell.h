@@ -83,10 +83,17 @@ class TCell {
             const QDateTime& columnEnd, double pixelsPerDay);
   void Paint(QPainter& canvas, const QRect& cell, bool focused) const;
 
+  // The rows Load reads: one object's failures and causes that touch
+  // (from, to), at most `limit` of them, in failure then cause begin order.
+  static QString RowsSql(int acId, const QDateTime& from, const QDateTime& to, int limit);
+  // The same columns and no rows, for cells loaded as overflowed.
+  static QString NoRowsSql();
+
   const TvFailAtm& GetFails() const { return fails_; }
   const std::vector<TCellMark>& Marks() const { return marks_; }
   bool NeedsLoading() const { return needsLoading_; }
   bool Overflow() const { return overflow_; }
+  const QDateTime& ColumnBegin() const { return columnBegin_; }
 
  private:
   bool needsLoading_ = true;

@@ -1,0 +1,141 @@
+// The history panel's time columns: layout, shifting within the window, the
+// lazy loading of runs of cells and the overflow rule, against the database.
+#include <QImage>
+#include <QPainter>
+
+#include "ViewDatabase.h"
+#include "uAppData.h"
+#include "uDraw.h"
+
+namespace {
+
+class DrawTest : public ViewDatabase {
+ protected:
+  void SetUp() override {
+    ViewDatabase::SetUp();
+    if (HasFatalFailure()) return;
+    prm_ = TCellPrm::Build(21, {});
+  }
+  void TearDown() override {
+    ViewSettings() = TViewSettings();
+    ViewDatabase::TearDown();
+  }
+  // Ten hour columns from 10 hours before the load time, two rows.
+  void layout(int columns = 10, int span = 2, int shift = 3) {
+    draw_.Layout(columns, 100, &prm_, 1, {1, 2}, span, 2, shift, at(-600), 1.0 / 24);
+  }
+  std::vector<int> loadedPositions(int row) const {
+    std::vector<int> out;
+    for (size_t k = 0; k < draw_.Order().size(); ++k) {
+      const TCell* c = draw_.Cell(row, draw_.Order()[k]);
+      if (c != nullptr && !c->NeedsLoading()) out.push_back(int(k));
+    }
+    return out;
+  }
+
+  TCellPrm prm_;
+  int focusedPosts_ = 0;
+  TDraw draw_{dm_, [this] { ++focusedPosts_; }};
+};
+
+TEST_F(DrawTest, LayoutCoversConsecutiveSteps) {
+  layout();
+  ASSERT_EQ(draw_.Headers().size(), 10u);
+  for (size_t k = 0; k + 1 < draw_.Order().size(); ++k)
+    EXPECT_EQ(draw_.Headers()[size_t(draw_.Order()[k])].End,
+              draw_.Headers()[size_t(draw_.Order()[k + 1])].Begin);
+  EXPECT_EQ(draw_.Headers()[0].BeginText, at(-600).toString("yyyyMMdd hh:mm:ss"));
+  EXPECT_EQ(draw_.GetColDate(2), at(-600));
+  EXPECT_EQ(draw_.GetColDate(11), at(-60));
+  EXPECT_THROW(draw_.GetColDate(12), EConsoleError);
+}
+
+TEST_F(DrawTest, ShiftsStopAtTheWindowAndReuseColumns) {
+  layout();
+  // The last column begins at -60 minutes: forward up to the window end.
+  struct Case {
+    const char* name;
+    bool forward;
+    double limit;  // minutes from the load time
+    int added;
+  } cases[] = {
+      {"forward, room for two", true, 120, 2},
+      {"forward, the step caps it", true, 600, 3},
+      {"forward, none begins before the end", true, 0, 0},
+      {"back, the step caps it", false, -2000, 3},
+      {"back, one ends after the start", false, -630, 1},
+      {"back, none ends after the start", false, -600, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    layout();
+    draw_.EnsureLoaded(0, 9, at(600), at(-2000), 20);
+    const int added = c.forward ? draw_.ShiftForward(at(c.limit)) : draw_.ShiftBack(at(c.limit));
+    EXPECT_EQ(added, c.added);
+    for (size_t k = 0; k + 1 < draw_.Order().size(); ++k)
+      EXPECT_EQ(draw_.Headers()[size_t(draw_.Order()[k])].End,
+                draw_.Headers()[size_t(draw_.Order()[k + 1])].Begin);
+    const int moved = c.forward ? 9 : 0;
+    if (added > 0) {
+      const TCell* reused = draw_.Cell(0, draw_.Order()[size_t(moved)]);
+      EXPECT_TRUE(reused == nullptr || reused->NeedsLoading()) << "loads again when painted";
+    }
+  }
+}
+
+TEST_F(DrawTest, APaintLoadsARunOfNeighboursWithOneQuery) {
+  atm(1, "a");
+  const int fa = failure(1, -500, -430);
+  cause(fa, 1, 2, -500, -430);
+  layout(10, 2);
+  draw_.EnsureLoaded(0, 0, at(600), at(-600), 20);
+  EXPECT_EQ(draw_.Queries(), 1);
+  // From position 0 rightwards, as far as the query span reaches.
+  EXPECT_EQ(loadedPositions(0), (std::vector<int>{0, 1, 2}));
+  // Position 1 holds the failure from -500 to -430 minutes.
+  const TCell* cell = draw_.Cell(0, draw_.Order()[1]);
+  ASSERT_EQ(cell->GetFails().size(), 1u);
+  EXPECT_EQ(cell->GetFails()[0].Id, fa);
+  draw_.EnsureLoaded(0, 2, at(600), at(-600), 20);
+  EXPECT_EQ(draw_.Queries(), 1) << "already loaded";
+  draw_.EnsureLoaded(0, 6, at(600), at(-600), 20);
+  EXPECT_EQ(draw_.Queries(), 2);
+  EXPECT_EQ(loadedPositions(0), (std::vector<int>{0, 1, 2, 4, 5, 6, 7}));
+  EXPECT_TRUE(loadedPositions(1).empty()) << "other rows load when they are painted";
+}
+
+TEST_F(DrawTest, TooManyFailuresPaintTheRangeAsOverflowed) {
+  ViewSettings().MAXCAUSEFAILS = 3;
+  atm(2, "b");
+  for (int i = 0; i < 4; ++i) {
+    const int fa = failure(2, -590 + i * 10, -585 + i * 10);
+    cause(fa, 2, 2, -590 + i * 10, -585 + i * 10);
+  }
+  layout(10, 2);
+  draw_.EnsureLoaded(1, 0, at(600), at(-600), 20);
+  ASSERT_FALSE(loadedPositions(1).empty());
+  for (int k : loadedPositions(1)) {
+    const TCell* c = draw_.Cell(1, draw_.Order()[size_t(k)]);
+    EXPECT_TRUE(c->Overflow()) << k;
+    EXPECT_TRUE(c->GetFails().empty() || c->GetFails()[0].IsEdge()) << k;
+  }
+}
+
+TEST_F(DrawTest, DrawingFocusedRemembersTheCellAndTellsThePanel) {
+  atm(1, "a");
+  const int fa = failure(1, -500, -430);
+  cause(fa, 1, 2, -500, -430);
+  layout();
+  QImage image(100, 20, QImage::Format_ARGB32);
+  QPainter p(&image);
+  draw_.Draw(p, QRect(0, 0, 100, 20), at(600), at(-600), 20, 3, 0, true);
+  EXPECT_EQ(focusedPosts_, 1);
+  EXPECT_EQ(draw_.GetFocusedColBegin(), at(-540));
+  ASSERT_EQ(draw_.GetFocusedFails().size(), 1u);
+  draw_.Draw(p, QRect(0, 0, 100, 20), at(600), at(-600), 20, 4, 0, false);
+  EXPECT_EQ(focusedPosts_, 1);
+  EXPECT_THROW(draw_.Draw(p, QRect(), at(600), at(-600), 20, 12, 0, false), EConsoleError);
+  EXPECT_THROW(draw_.Draw(p, QRect(), at(600), at(-600), 20, 2, 2, false), EConsoleError);
+}
+
+}  // namespace
