@@ -17,6 +17,7 @@
 #include "uAbout.h"
 #include "uDateDlgEx.h"
 #include "uDateFilter.h"
+#include "uDateTimeDlg.h"
 #include "uFormat.h"
 #include "uLegend.h"
 
@@ -165,6 +166,32 @@ TEST(DateFilterFrame, TheListTheEditorsAndTheNotice) {
   }
   setPrompter(nullptr);
   setConsoleClock(nullptr);
+  setI18n(nullptr);
+}
+
+TEST(DateTimeDialog, OkNeedsADateCancelGivesNone) {
+  setI18n(std::make_unique<Ti18n>("camrelay_m", ZRN_LANGUAGES_FOLDER "/ru-RU", true));
+  TfDateTime dialog;
+  EXPECT_EQ(dialog.btnOK()->text(), Txt(175));
+  dialog.Prepare("Переход", "Дата и время:", QDateTime(QDate(2026, 3, 14), QTime(9, 5, 7)));
+  EXPECT_EQ(dialog.windowTitle(), "Переход");
+  EXPECT_EQ(dialog.MainLabel()->text(), "Дата и время:");
+  dialog.show();
+  dialog.btnOK()->click();
+  EXPECT_FALSE(dialog.isVisible());
+  EXPECT_EQ(dialog.result(), QDialog::Accepted);
+  EXPECT_EQ(dialog.Value(), QDateTime(QDate(2026, 3, 14), QTime(9, 5, 7)));
+
+  dialog.show();
+  dialog.cxDateEdit()->clear();
+  for (const char* entry : {"", "31.02.2026 10:00:00"}) {
+    dialog.cxDateEdit()->setText(entry);
+    dialog.btnOK()->click();
+    EXPECT_TRUE(dialog.isVisible()) << "OK without a date stays: " << entry;
+  }
+  dialog.btnCancel()->click();
+  EXPECT_FALSE(dialog.isVisible());
+  EXPECT_EQ(dialog.result(), QDialog::Rejected);
   setI18n(nullptr);
 }
 

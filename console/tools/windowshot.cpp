@@ -2,7 +2,7 @@
 // picture of it: for the demo and for engineers checking a layout.
 //   windowshot --connection <ADO string with catalog> --languages <folder>
 //              --window fOptions --out <file.png>
-//   windowshot ... --window fAbout|fLegend|fDateDlgEx|frDateFilter --out <file.png>
+//   windowshot ... --window fAbout|fLegend|fDateDlgEx|fDateTime|frDateFilter --out <file.png>
 //   windowshot ... --window fView2 --display "<display settings text>"
 //              --out <file.png> [--legend <file.png>]
 //              [--refresh-after <seconds> --out2 <file.png>]
@@ -34,6 +34,7 @@
 #include "uCell.h"
 #include "uDateDlgEx.h"
 #include "uDateFilter.h"
+#include "uDateTimeDlg.h"
 #include "uLegend.h"
 #include "uLegend2.h"
 #include "uView2Paint.h"
@@ -143,6 +144,10 @@ int shootSmall(const QString& name, const QCommandLineParser& parser, QTextStrea
     auto dialog = std::make_unique<TfDateDlgEx>(dm);
     dialog->Caption = "Количество сбоев";
     form = std::move(dialog);
+  } else if (name == "fDateTime") {
+    auto dialog = std::make_unique<TfDateTime>();
+    dialog->Prepare(Txt(402), "Перейти к дате:", QDateTime::currentDateTime());
+    form = std::move(dialog);
   } else if (name == "frDateFilter") {
     auto frame = std::make_unique<TfrDateFilter>();
     frame->SetInit(Txt(368), QDate::currentDate().addDays(-7), QDate::currentDate());
@@ -168,7 +173,7 @@ int main(int argc, char** argv) {
   parser.addOption({"connection", "ADO connection string of the console's database.", "text"});
   parser.addOption({"languages", "The language folder of the console's texts.", "folder"});
   parser.addOption({"window",
-                    "The window to show: fOptions, fView2, fAbout, fLegend, fDateDlgEx, frDateFilter.",
+                    "The window to show: fOptions, fView2, fAbout, fLegend, fDateDlgEx, fDateTime, frDateFilter.",
                     "name", "fOptions"});
   parser.addOption({"tab", "The tab to show first.", "index", "0"});
   parser.addOption({"out", "The PNG file to write.", "file"});
