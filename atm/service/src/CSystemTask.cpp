@@ -71,13 +71,20 @@ CSystemTask::CSystemTask(const char* name, SystemTaskSeams seams)
 
 CSystemTask::~CSystemTask() {
   try {
-    // The watchdog first, then this thread: a link task that posts after
-    // that finds no thread and keeps its object; the base then stops the
-    // link tasks' threads before this task's memory goes.
-    watchdog_.reset();
+    // This thread first: its start starts the watchdog. A watchdog or link
+    // task that posts after that finds no thread and keeps its object; the
+    // base then stops the link tasks' threads before this task's memory
+    // goes.
     qCOS_Task_Stop();
+    watchdog_.reset();
   } catch (...) {
   }
+}
+
+void CSystemTask::stopChildThreads() {
+  if (watchdog_ != nullptr) watchdog_->qCOS_Task_Stop();
+  for (qCOS_Task* link : {video_, host_, ndc_})
+    if (link != nullptr) link->qCOS_Task_Stop();
 }
 
 std::time_t CSystemTask::now() const { return seams_.clock ? seams_.clock() : std::time(nullptr); }

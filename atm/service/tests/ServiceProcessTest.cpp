@@ -160,6 +160,25 @@ INSTANTIATE_TEST_SUITE_P(Libraries, MissingHost,
                                            BrokenHost{"CreateTaskGivesNothing", ZEL_NULLTASK_PATH}),
                          [](const auto& p) { return std::string(p.param.name); });
 
+TEST_F(ServiceProcess, SigtermWhileALinkPostsFromAThreadOfItsOwn) {
+  for (const char* key : {"VIDEO", "HOST", "NDC"}) putSetting(key, "LIBRARY", ZEL_POSTER_PATH);
+  putSetting("PARAMETERS", "AUTOSTART", "100000");
+  start();
+  const auto running = [&] {
+    for (const auto& e : events())
+      if (e == std::vector<std::string>{"POSTER", "RUNNING"}) return true;
+    return false;
+  };
+  // The entry is written by the other process: look for it until it is there.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatienceMs);
+  while (!running() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(running());
+  // Under the sanitizers a post that reached a freed system task ends the
+  // process with a report and a failure code.
+  EXPECT_EQ(stop(SIGTERM), 0);
+}
+
 TEST_F(ServiceProcess, SigtermWhileFramesFlow) {
   putSetting("PARAMETERS", "AUTOSTART", "0");
   putSetting("PARAMETERS", "POLL", "10");

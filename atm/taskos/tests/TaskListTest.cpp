@@ -55,6 +55,8 @@ class WorkerList : public qCOS_TaskList {
  public:
   WorkerList(qCOS_Task* parent, Ledger& ledger, int skip = 0)
       : qCOS_TaskList(parent, "LIST"), ledger_(ledger), skip_(skip) {}
+  // Its thread calls this class's operations: it ends before this part goes.
+  ~WorkerList() override { qCOS_Task_Stop(); }
   qCOS_Task* qCOS_TaskList_Child(qCOS_Task* parent, const char* name) override {
     if (++made_ == skip_) return nullptr;
     return new (std::nothrow) ListWorker(parent, name, ledger_);
@@ -186,6 +188,7 @@ class RoutingList : public qCOS_TaskList {
  public:
   explicit RoutingList(platform::threads::Event& entered)
       : qCOS_TaskList(nullptr, "ROUTING"), entered_(entered) {}
+  ~RoutingList() override { qCOS_Task_Stop(); }
   qCOS_Task* qCOS_TaskList_Child(qCOS_Task* parent, const char* name) override {
     return new (std::nothrow) RoutingWorker(parent, name, entered_);
   }
