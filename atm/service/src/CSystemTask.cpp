@@ -32,6 +32,11 @@ void eventLog(const char* text1, const char* text2) {
   qCOS_SLog(kEventSource).qCOS_SLog_PutText(text1, text2);
 }
 
+// What a healthy start does is information, not an error.
+void eventLogInformation(const char* text1, const char* text2) {
+  qCOS_SLog(kEventSource).putInformation(text1, text2);
+}
+
 // A setting as text; false (buffer empty) when it is missing.
 bool readText(qCOS_Store& store, const char* key, const char* name, char* buffer,
               std::uint32_t size) {
@@ -147,7 +152,7 @@ qCOS_Task* CSystemTask::CreateSubTask(const char* key) {
       // Never closed: the task lives until the process ends.
       handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
       if (handle != nullptr) {
-        eventLog("LOAD", (std::string(key) + " " + path).c_str());
+        eventLogInformation("LOAD", (std::string(key) + " " + path).c_str());
         break;
       }
     }

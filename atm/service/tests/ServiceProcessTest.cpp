@@ -77,10 +77,17 @@ TEST_F(ServiceProcess, NdcFirstThenVideoAndHostOnHelloAndFramesFlow) {
   ASSERT_TRUE(video.accept(kPatienceMs));
   ASSERT_TRUE(host.accept(kPatienceMs));
 
-  // The libraries were loaded VIDEO, HOST, NDC.
+  // The libraries were loaded VIDEO, HOST, NDC; a healthy start writes
+  // information entries, no errors.
   std::vector<std::string> loads;
-  for (const auto& e : events())
-    if (e.size() == 2 && e[0] == "LOAD") loads.push_back(e[1].substr(0, e[1].find(' ')));
+  for (const auto& e : platform::eventlog::readLog("ZELSERVICE").entries) {
+    if (e.strings.size() == 4 && e.strings[2] == "LOAD") {
+      loads.push_back(e.strings[3].substr(0, e.strings[3].find(' ')));
+      EXPECT_EQ(e.type, platform::eventlog::EVENTLOG_INFORMATION_TYPE);
+    } else {
+      ADD_FAILURE() << "unexpected entry " << (e.strings.size() > 2 ? e.strings[2] : "");
+    }
+  }
   EXPECT_EQ(loads, (std::vector<std::string>{"VIDEO", "HOST", "NDC"}));
 
   std::string frame;

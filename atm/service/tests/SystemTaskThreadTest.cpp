@@ -90,9 +90,10 @@ TEST_P(SysLogLevels, RecordsBelowTheLevelOnly) {
   auto task = build();
   links_[0]->startOk = false;  // VIDEO does not start
   ASSERT_EQ(task->qCOS_Task_Start(0, 0, 1), 1);
-  const std::string hello("\x01"
-                          "123\0",
-                          5);
+  const std::string hello(
+      "\x01"
+      "123\0",
+      5);
   qCDATA_Comm* object = qCDATA_Comm_New(hello.data(), static_cast<std::uint32_t>(hello.size()));
   ASSERT_NE(object, nullptr);
   ASSERT_EQ(task->qCOS_Task_PutMsg(kMsgFrame, kNdcId, reinterpret_cast<TaskLParam>(object)), 1);
@@ -117,16 +118,19 @@ TEST_P(SysLogLevels, RecordsBelowTheLevelOnly) {
 // and 0 (an unknown code).
 INSTANTIATE_TEST_SUITE_P(
     Routing, SysLogLevels,
-    ::testing::Values(
-        LevelCase{"Level100", "100",
-                  {"RECEIVE CODE", "REDIRECT", "VIDEO TASK DID NOT START", "UNUSED CMD"},
-                  {}},
-        LevelCase{"Level11", "11",
-                  {"VIDEO TASK DID NOT START", "UNUSED CMD"},
-                  {"RECEIVE CODE", "REDIRECT"}},
-        LevelCase{"Level1", "1",
-                  {"UNUSED CMD"},
-                  {"RECEIVE CODE", "REDIRECT", "VIDEO TASK DID NOT START"}}),
+    ::testing::Values(LevelCase{"Level100",
+                                "100",
+                                {"RECEIVE CODE", "REDIRECT", "VIDEO TASK DID NOT START",
+                                 "UNUSED CMD"},
+                                {}},
+                      LevelCase{"Level11",
+                                "11",
+                                {"VIDEO TASK DID NOT START", "UNUSED CMD"},
+                                {"RECEIVE CODE", "REDIRECT"}},
+                      LevelCase{"Level1",
+                                "1",
+                                {"UNUSED CMD"},
+                                {"RECEIVE CODE", "REDIRECT", "VIDEO TASK DID NOT START"}}),
     [](const ::testing::TestParamInfo<LevelCase>& p) { return std::string(p.param.name); });
 
 TEST_F(SystemTaskThread, DestroyedWhileItsStartRunsItWaitsForTheStartBeforeTheWatchdogGoes) {

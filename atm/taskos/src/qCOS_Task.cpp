@@ -1,11 +1,12 @@
 #include "quelmar_os/qCOS_Task.h"
 
 #include <cassert>
-#include <vector>
 #include <chrono>
 #include <cstdio>
 #include <thread>
+#include <vector>
 
+#include "TaskTree.h"
 #include "lasterror/LastError.h"
 #include "quelmar_data/qCDATA_Comm.h"
 #include "quelmar_data/qCDATA_Text.h"
@@ -15,7 +16,6 @@
 #include "quelmar_os/qCOS_SysLog.h"
 #include "threads/Event.h"
 #include "threads/Threads.h"
-#include "TaskTree.h"
 
 using platform::threads::ThreadExit;
 

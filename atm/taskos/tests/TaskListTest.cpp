@@ -149,14 +149,18 @@ TEST_P(RotationPastTheTop, KeepsRoutingInTurn) {
 }
 
 // The chain is LIST[1], LIST[3], LIST[2] (indices 0, 1, 2).
-INSTANTIATE_TEST_SUITE_P(
-    Counter, RotationPastTheTop,
-    ::testing::Values(
-        RotationCase{"PastTwoToThe31", 0x7FFFFFFEu,
-                     {"LIST[3]", "LIST[2]", "LIST[1]", "LIST[3]", "LIST[2]", "LIST[1]"}},
-        RotationCase{"WrapsToZero", 0xFFFFFFFDu,
-                     {"LIST[2]", "LIST[1]", "LIST[1]", "LIST[3]", "LIST[2]", "LIST[1]"}}),
-    [](const ::testing::TestParamInfo<RotationCase>& p) { return p.param.name; });
+INSTANTIATE_TEST_SUITE_P(Counter, RotationPastTheTop,
+                         ::testing::Values(RotationCase{"PastTwoToThe31",
+                                                        0x7FFFFFFEu,
+                                                        {"LIST[3]", "LIST[2]", "LIST[1]", "LIST[3]",
+                                                         "LIST[2]", "LIST[1]"}},
+                                           RotationCase{"WrapsToZero",
+                                                        0xFFFFFFFDu,
+                                                        {"LIST[2]", "LIST[1]", "LIST[1]", "LIST[3]",
+                                                         "LIST[2]", "LIST[1]"}}),
+                         [](const ::testing::TestParamInfo<RotationCase>& p) {
+                           return p.param.name;
+                         });
 
 constexpr std::uint32_t kRouteWhenStopped = 0x9505;
 
