@@ -37,8 +37,15 @@ CFileException::Cause causeOf(int error) {
 timespec toTimespec(const FILETIME& t) {
   const long long ns = unixNanosecondsFromFileTime(t);
   timespec out{};
-  out.tv_sec = static_cast<time_t>(ns >= 0 ? ns / 1000000000 : (ns - 999999999) / 1000000000);
-  out.tv_nsec = static_cast<long>(ns - static_cast<long long>(out.tv_sec) * 1000000000);
+  // Seconds rounded down, so that the nanoseconds are never negative.
+  long long seconds = ns / 1000000000;
+  long long rest = ns % 1000000000;
+  if (rest < 0) {
+    --seconds;
+    rest += 1000000000;
+  }
+  out.tv_sec = static_cast<time_t>(seconds);
+  out.tv_nsec = static_cast<long>(rest);
   return out;
 }
 
