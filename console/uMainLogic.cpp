@@ -58,7 +58,8 @@ TMainLogic::ImportCounts TMainLogic::ImportObjectList(const QString& hostFolder)
     throw EConsoleError(q.lastError().text());
   while (q.next()) {
     const int acId = q.value(0).toInt();
-    if (!snapshot.contains(acId)) snapshot.insert(acId, {q.value(1).toString(), q.value(2).toString()});
+    if (!snapshot.contains(acId))
+      snapshot.insert(acId, {q.value(1).toString(), q.value(2).toString()});
   }
 
   for (const TObjectListEntry& entry : list.entries) {

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "FuzzRoot.h"
-#include "clientlib/TransferLog.h"
 #include "clientlib/MsgFile.h"
 #include "clientlib/NetObject.h"
+#include "clientlib/TransferLog.h"
 #include "mfc/Archive.h"
 #include "mfc/File.h"
 

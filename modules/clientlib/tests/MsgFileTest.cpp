@@ -282,6 +282,26 @@ TEST_F(MsgFileTest, RemoteNameFromTheLocalPath) {
   fs::remove(nativeFilePath(inside.c_str()));
 }
 
+TEST_F(MsgFileTest, GoldenBytesOfATransferOfAMissingFile) {
+  Msg header("FILE", "3", "PUT");
+  MsgFile file("C:\\none\\gone.txt", "C:\\in\\gone.txt", &header);
+  CMemFile memory;
+  {
+    CArchive ar(&memory, CArchive::store);
+    ar << static_cast<CObject*>(&file);
+  }
+  std::vector<BYTE> want = {0xFF, 0xFF, 0x02, 0x00, 0x07, 0x00};
+  const auto put = [&](const std::string& t) {
+    want.push_back(static_cast<BYTE>(t.size()));
+    want.insert(want.end(), t.begin(), t.end());
+  };
+  want.insert(want.end(), {'M', 's', 'g', 'F', 'i', 'l', 'e'});
+  put("FILE|3|PUT|visited_slaves<HOST1>");
+  put("C:\\in\\gone.txt");
+  want.insert(want.end(), {0, 0, 0, 0});  // the length: nothing follows
+  EXPECT_EQ(memory.bytes(), want);
+}
+
 TEST_F(MsgFileTest, ArchivedAsAnObjectWithEitherSchema) {
   const std::string path = makeFile("C:\\data\\obj.bin", 10);
   Msg header("FILE", "2", "PUT");
