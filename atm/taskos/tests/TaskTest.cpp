@@ -163,6 +163,9 @@ TEST(TaskTest, AThrowingHandlerEndsTheThreadAndReleasesTheTask) {
   // The parent's default handler unlinked it.
   EXPECT_FALSE(root.isChild(&child));
 
+  // The release is posted just before the thread ends: wait until it has.
+  int wait = 20000;
+  ASSERT_EQ(child.qCOS_Task_Poll(wait), 1);
   // The thread is gone but its handle is not closed: every try fails, and
   // the failure is logged once to the parent.
   EXPECT_EQ(child.qCOS_Task_PutMsg(kWork, 0, 0), 0);
