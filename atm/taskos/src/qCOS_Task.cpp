@@ -45,14 +45,14 @@ std::uint64_t nextSerial() {
 }
 
 // Walks the whole sibling chain of `first` (both directions).
+// Only tasks are linked into a task's chain of children.
 template <typename Visit>
-bool anySibling(const qCDATA_List* first, Visit visit) {
+bool anySibling(qCDATA_List* first, Visit visit) {
   if (first == nullptr) return false;
-  for (const qCDATA_List* n = first; n != nullptr; n = n->qCDATA_List_GetNext())
-    if (visit(n)) return true;
-  for (const qCDATA_List* n = first->qCDATA_List_GetPrev(); n != nullptr;
-       n = n->qCDATA_List_GetPrev())
-    if (visit(n)) return true;
+  for (qCDATA_List* n = first; n != nullptr; n = n->qCDATA_List_GetNext())
+    if (visit(static_cast<qCOS_Task*>(n))) return true;
+  for (qCDATA_List* n = first->qCDATA_List_GetPrev(); n != nullptr; n = n->qCDATA_List_GetPrev())
+    if (visit(static_cast<qCOS_Task*>(n))) return true;
   return false;
 }
 
@@ -94,8 +94,8 @@ qCOS_Task::~qCOS_Task() {
 
 void qCOS_Task::leaveTree() {
   std::scoped_lock lock(taskTreeMutex());
-  anySibling(qCDATA_Tree_GetChild(), [](const qCDATA_List* n) {
-    const_cast<qCDATA_Tree*>(static_cast<const qCDATA_Tree*>(n))->qCDATA_Tree_SetParent(nullptr);
+  anySibling(qCDATA_Tree_GetChild(), [](qCOS_Task* child) {
+    child->qCDATA_Tree_SetParent(nullptr);
     return false;
   });
   qCDATA_Tree_SetChild(nullptr);
@@ -107,7 +107,7 @@ void qCOS_Task::leaveTree() {
 
 bool qCOS_Task::unlinkChild(qCOS_Task* child, std::uint64_t serial) {
   std::scoped_lock lock(taskTreeMutex());
-  const bool found = anySibling(qCDATA_Tree_GetChild(), [&](const qCDATA_List* n) {
+  const bool found = anySibling(qCDATA_Tree_GetChild(), [&](qCOS_Task* n) {
     return n == child && (serial == 0 || child->serial_ == serial);
   });
   // The child may be inside its own destructor on another thread: only the
@@ -127,8 +127,7 @@ void qCOS_Task::stopChildren() {
   std::vector<qCOS_Task*> running;
   {
     std::scoped_lock lock(taskTreeMutex());
-    anySibling(qCDATA_Tree_GetChild(), [&](const qCDATA_List* n) {
-      auto* child = const_cast<qCOS_Task*>(static_cast<const qCOS_Task*>(n));
+    anySibling(qCDATA_Tree_GetChild(), [&](qCOS_Task* child) {
       if (child->qCOS_Task_Handle() != nullptr) running.push_back(child);
       return false;
     });
@@ -151,7 +150,7 @@ qCOS_Task* qCOS_Task::qCOS_Task_GetParent() const {
 bool qCOS_Task::isChild(const qCOS_Task* child) const {
   if (child == nullptr) return false;
   std::scoped_lock lock(taskTreeMutex());
-  return anySibling(qCDATA_Tree_GetChild(), [&](const qCDATA_List* n) { return n == child; });
+  return anySibling(qCDATA_Tree_GetChild(), [&](const qCOS_Task* n) { return n == child; });
 }
 
 bool qCOS_Task::qCOS_Task_CreateStopEvent() {
