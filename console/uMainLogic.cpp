@@ -41,16 +41,12 @@ TMainLogic::ImportCounts TMainLogic::ImportObjectList(const QString& hostFolder)
     Glb::WriteLog("File atmtable.ini not found in " + hostFolder + "system");
     return counts;
   }
-  QStringList lines = FromCodePage(file.readAll()).split('\n');
-  for (QString& l : lines) {
-    if (l.endsWith('\r')) l.chop(1);
-  }
-  lines.removeIf([](const QString& l) { return l.isEmpty(); });
-  if (lines.isEmpty()) {
+  const TObjectListFile list = ParseObjectList(file.readAll());
+  if (list.state == TObjectListFile::State::Empty) {
     Glb::WriteLog("File is empty");
     return counts;
   }
-  if (lines.first().trimmed() != "[ATM]") {
+  if (list.state == TObjectListFile::State::BadHeader) {
     Glb::WriteLog("File format error. First line does not match [ATM].");
     return counts;
   }
@@ -62,19 +58,15 @@ TMainLogic::ImportCounts TMainLogic::ImportObjectList(const QString& hostFolder)
     throw EConsoleError(Glb::SqlErrorText(q));
   while (q.next()) {
     const int acId = q.value(0).toInt();
-    if (!snapshot.contains(acId)) snapshot.insert(acId, {q.value(1).toString(), q.value(2).toString()});
+    if (!snapshot.contains(acId))
+      snapshot.insert(acId, {q.value(1).toString(), q.value(2).toString()});
   }
 
-  for (int i = 1; i < lines.size(); ++i) {
-    const QString& line = lines[i];
-    const int eq = line.indexOf('=');
-    const QString value = eq < 0 ? QString() : firstValue(lines, line.left(eq));
-    if (value.isEmpty()) continue;
-    const QStringList parts = value.split('_');
-    if (parts.size() < 3) continue;
-    const QString terminalId = parts[0].trimmed();
-    const QString numberText = parts[1].trimmed();
-    const QString name = parts[2].trimmed();
+  for (const TObjectListEntry& entry : list.entries) {
+    const QString& value = entry.value;
+    const QString& terminalId = entry.terminalId;
+    const QString& numberText = entry.numberText;
+    const QString& name = entry.name;
     try {
       bool ok = false;
       const int acId = numberText.toInt(&ok);
@@ -116,6 +108,31 @@ TMainLogic::ImportCounts TMainLogic::ImportObjectList(const QString& hostFolder)
   else
     Glb::WriteLog("There is no fresh data");
   return counts;
+}
+
+TObjectListFile TMainLogic::ParseObjectList(const QByteArray& bytes) {
+  TObjectListFile out;
+  QStringList lines = FromCodePage(bytes).split('\n');
+  for (QString& l : lines) {
+    if (l.endsWith('\r')) l.chop(1);
+  }
+  lines.removeIf([](const QString& l) { return l.isEmpty(); });
+  if (lines.isEmpty()) return out;
+  if (lines.first().trimmed() != "[ATM]") {
+    out.state = TObjectListFile::State::BadHeader;
+    return out;
+  }
+  out.state = TObjectListFile::State::Ok;
+  for (int i = 1; i < lines.size(); ++i) {
+    const QString& line = lines[i];
+    const int eq = line.indexOf('=');
+    const QString value = eq < 0 ? QString() : firstValue(lines, line.left(eq));
+    if (value.isEmpty()) continue;
+    const QStringList parts = value.split('_');
+    if (parts.size() < 3) continue;
+    out.entries.append({value, parts[0].trimmed(), parts[1].trimmed(), parts[2].trimmed()});
+  }
+  return out;
 }
 
 bool TMainLogic::RemoveRec(int acId) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 
 #include "winpath/WinPath.h"
 
@@ -36,8 +37,15 @@ CFileException::Cause causeOf(int error) {
 timespec toTimespec(const FILETIME& t) {
   const long long ns = unixNanosecondsFromFileTime(t);
   timespec out{};
-  out.tv_sec = static_cast<time_t>(ns >= 0 ? ns / 1000000000 : (ns - 999999999) / 1000000000);
-  out.tv_nsec = static_cast<long>(ns - static_cast<long long>(out.tv_sec) * 1000000000);
+  // Seconds rounded down, so that the nanoseconds are never negative.
+  long long seconds = ns / 1000000000;
+  long long rest = ns % 1000000000;
+  if (rest < 0) {
+    --seconds;
+    rest += 1000000000;
+  }
+  out.tv_sec = static_cast<time_t>(seconds);
+  out.tv_nsec = static_cast<long>(rest);
   return out;
 }
 
@@ -61,7 +69,15 @@ FILETIME fileTimeFromUnixNanoseconds(long long nanoseconds) {
 long long unixNanosecondsFromFileTime(const FILETIME& time) {
   const auto ticks =
       (static_cast<unsigned long long>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
-  return (static_cast<long long>(ticks) - kEpochDifferenceSeconds * 10000000LL) * 100;
+  // Nanoseconds since 1970 fit a long long from about 1678 to 2262 only: a
+  // time beyond (a zero FILETIME is 1601) is held at the nearest end.
+  constexpr long long kEpochTicks = kEpochDifferenceSeconds * 10000000LL;
+  constexpr long long kMaxTicks = std::numeric_limits<long long>::max() / 100;
+  const long long since1601 = ticks > static_cast<unsigned long long>(kMaxTicks + kEpochTicks)
+                                  ? kMaxTicks + kEpochTicks
+                                  : static_cast<long long>(ticks);
+  const long long since1970 = std::max(since1601 - kEpochTicks, -kMaxTicks);
+  return since1970 * 100;
 }
 
 CFile::~CFile() {
@@ -179,8 +195,13 @@ BOOL CFile::SetFileTimes(const FILETIME*, const FILETIME* lastAccess, const FILE
   times[0].tv_sec = 0;
   times[0].tv_nsec = UTIME_OMIT;
   times[1] = times[0];
-  if (lastAccess != nullptr) times[0] = toTimespec(*lastAccess);
-  if (lastWrite != nullptr) times[1] = toTimespec(*lastWrite);
+  // A zero time means "not known" (a sender that could not read it sends
+  // zeros): that time stays as the file has it, as SetFileTime does.
+  const auto known = [](const FILETIME* t) {
+    return t != nullptr && (t->dwLowDateTime != 0 || t->dwHighDateTime != 0);
+  };
+  if (known(lastAccess)) times[0] = toTimespec(*lastAccess);
+  if (known(lastWrite)) times[1] = toTimespec(*lastWrite);
   return ::futimens(fd_, times) == 0 ? TRUE : FALSE;
 }
 

@@ -67,7 +67,7 @@ class CFile : public CObject {
   const CString& GetFilePath() const { return path_; }
 
   // Creation, last-access and last-write times (GetFileTime, SetFileTime;
-  // null pointers are skipped). The native system keeps no settable creation
+  // null pointers and zero times are skipped). The native system keeps no settable creation
   // time: the birth time is read where the file system has one (else the
   // change time), and a creation time to set is accepted and not kept.
   BOOL GetFileTimes(FILETIME* creation, FILETIME* lastAccess, FILETIME* lastWrite) const;

@@ -1,8 +1,20 @@
 #include "CAtmService.h"
 
 #include <new>
+#include <vector>
 
 CAtmService* g_service = nullptr;
+
+namespace {
+
+// Retired system tasks; never destroyed: threads of task libraries may post
+// to them until the process has ended.
+std::vector<std::unique_ptr<CSystemTask>>& retiredTasks() {
+  static auto* tasks = new std::vector<std::unique_ptr<CSystemTask>>;
+  return *tasks;
+}
+
+}  // namespace
 
 void ServiceMainEntry(unsigned long argc, char** argv) {
   if (g_service != nullptr) g_service->qCOS_NTS_ServiceMain(argc, argv);
@@ -35,6 +47,18 @@ void CAtmService::OnRun() {
   try {
     systemTask_->qCOS_Task_Start(0, 0, 1);
   } catch (...) {
+  }
+}
+
+void CAtmService::retireSystemTask() {
+  if (systemTask_ == nullptr) return;
+  try {
+    OnHalt();
+    systemTask_->stopChildThreads();
+    retiredTasks().push_back(std::move(systemTask_));
+  } catch (...) {
+    // Kept all the same: a task that may still be posted to is never freed.
+    (void)systemTask_.release();
   }
 }
 

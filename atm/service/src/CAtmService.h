@@ -20,6 +20,12 @@ class CAtmService : public qCOS_NTService {
   void OnHalt() override;
 
   CSystemTask* systemTask() const { return systemTask_.get(); }
+  // The end of the process: stops the system task (as the halt hook does)
+  // and its children's threads, and keeps its memory until the process
+  // ends, because a task library's link may still post to it from a thread
+  // of its own; such posts are refused. Thread: main, once the wrapper
+  // has returned.
+  void retireSystemTask();
 
  private:
   bool halted_ = false;

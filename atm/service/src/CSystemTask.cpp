@@ -32,6 +32,11 @@ void eventLog(const char* text1, const char* text2) {
   qCOS_SLog(kEventSource).qCOS_SLog_PutText(text1, text2);
 }
 
+// What a healthy start does is information, not an error.
+void eventLogInformation(const char* text1, const char* text2) {
+  qCOS_SLog(kEventSource).putInformation(text1, text2);
+}
+
 // A setting as text; false (buffer empty) when it is missing.
 bool readText(qCOS_Store& store, const char* key, const char* name, char* buffer,
               std::uint32_t size) {
@@ -71,13 +76,20 @@ CSystemTask::CSystemTask(const char* name, SystemTaskSeams seams)
 
 CSystemTask::~CSystemTask() {
   try {
-    // The watchdog first, then this thread: a link task that posts after
-    // that finds no thread and keeps its object; the base then stops the
-    // link tasks' threads before this task's memory goes.
-    watchdog_.reset();
+    // This thread first: its start starts the watchdog. A watchdog or link
+    // task that posts after that finds no thread and keeps its object; the
+    // base then stops the link tasks' threads before this task's memory
+    // goes.
     qCOS_Task_Stop();
+    watchdog_.reset();
   } catch (...) {
   }
+}
+
+void CSystemTask::stopChildThreads() {
+  if (watchdog_ != nullptr) watchdog_->qCOS_Task_Stop();
+  for (qCOS_Task* link : {video_, host_, ndc_})
+    if (link != nullptr) link->qCOS_Task_Stop();
 }
 
 std::time_t CSystemTask::now() const { return seams_.clock ? seams_.clock() : std::time(nullptr); }
@@ -140,7 +152,7 @@ qCOS_Task* CSystemTask::CreateSubTask(const char* key) {
       // Never closed: the task lives until the process ends.
       handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
       if (handle != nullptr) {
-        eventLog("LOAD", (std::string(key) + " " + path).c_str());
+        eventLogInformation("LOAD", (std::string(key) + " " + path).c_str());
         break;
       }
     }

@@ -53,9 +53,14 @@ class CSystemTask : public qCOS_Task {
   static constexpr int kDirectorySize = 257;
 
   explicit CSystemTask(const char* name, SystemTaskSeams seams = {});
-  // Stops the watchdog, then this task's thread, then the link tasks'
-  // threads, so that no child posts to a task that is gone.
+  // Stops this task's thread (whose start starts the watchdog), then the
+  // watchdog, then the link tasks' threads; a child that posts after that
+  // is refused.
   ~CSystemTask() override;
+
+  // Stops the threads of the watchdog and the link tasks. Thread: owner's,
+  // after this task's own thread has stopped.
+  void stopChildThreads();
 
   int qCOS_Task_OnStart() override;
   unsigned long qCOS_Task_Call(std::uint32_t code, TaskWParam wParam, TaskLParam lParam) override;

@@ -16,6 +16,7 @@ int main(int argc, char** argv) {
   }
   g_service = service.get();
   service->qCOS_NTS_GoToService(argc, argv);
+  service->retireSystemTask();
   service.reset();
   g_service = nullptr;
   return 0;

@@ -77,10 +77,17 @@ TEST_F(ServiceProcess, NdcFirstThenVideoAndHostOnHelloAndFramesFlow) {
   ASSERT_TRUE(video.accept(kPatienceMs));
   ASSERT_TRUE(host.accept(kPatienceMs));
 
-  // The libraries were loaded VIDEO, HOST, NDC.
+  // The libraries were loaded VIDEO, HOST, NDC; a healthy start writes
+  // information entries, no errors.
   std::vector<std::string> loads;
-  for (const auto& e : events())
-    if (e.size() == 2 && e[0] == "LOAD") loads.push_back(e[1].substr(0, e[1].find(' ')));
+  for (const auto& e : platform::eventlog::readLog("ZELSERVICE").entries) {
+    if (e.strings.size() == 4 && e.strings[2] == "LOAD") {
+      loads.push_back(e.strings[3].substr(0, e.strings[3].find(' ')));
+      EXPECT_EQ(e.type, platform::eventlog::EVENTLOG_INFORMATION_TYPE);
+    } else {
+      ADD_FAILURE() << "unexpected entry " << (e.strings.size() > 2 ? e.strings[2] : "");
+    }
+  }
   EXPECT_EQ(loads, (std::vector<std::string>{"VIDEO", "HOST", "NDC"}));
 
   std::string frame;
@@ -161,6 +168,25 @@ INSTANTIATE_TEST_SUITE_P(Libraries, MissingHost,
                                            BrokenHost{"NoExport", ZEL_NOEXPORT_PATH},
                                            BrokenHost{"CreateTaskGivesNothing", ZEL_NULLTASK_PATH}),
                          [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(ServiceProcess, SigtermWhileALinkPostsFromAThreadOfItsOwn) {
+  for (const char* key : {"VIDEO", "HOST", "NDC"}) putSetting(key, "LIBRARY", ZEL_POSTER_PATH);
+  putSetting("PARAMETERS", "AUTOSTART", "100000");
+  start();
+  const auto running = [&] {
+    for (const auto& e : events())
+      if (e == std::vector<std::string>{"POSTER", "RUNNING"}) return true;
+    return false;
+  };
+  // The entry is written by the other process: look for it until it is there.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatienceMs);
+  while (!running() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(running());
+  // Under the sanitizers a post that reached a freed system task ends the
+  // process with a report and a failure code.
+  EXPECT_EQ(stop(SIGTERM), 0);
+}
 
 TEST_F(ServiceProcess, SigtermWhileFramesFlow) {
   putSetting("PARAMETERS", "AUTOSTART", "0");

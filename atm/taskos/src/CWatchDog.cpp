@@ -33,7 +33,9 @@ std::uint32_t WatchDogThread(qCOS_Task* task) {
     const std::uint32_t sleep = dog->GetSleep();
     const std::uint32_t msg = dog->GetMsg();
     const auto param = static_cast<TaskLParam>(dog->GetParam());
-    while (!stop->wait(sleep)) {
+    const CWatchDog::Wait& wait = dog->waitRoutine();
+    const auto stopped = [&] { return wait ? wait(*stop, sleep) : stop->wait(sleep); };
+    while (!stopped()) {
       // A watchdog made without a parent ticks for nobody.
       if (parent != nullptr) parent->qCOS_Task_PutMsg(msg, 0, param);
     }

@@ -22,6 +22,11 @@ void qCOS_SLog::qCOS_SLog_Attach(const char* source) {
 
 int qCOS_SLog::qCOS_SLog_Event(const char** strings, int count, const void* data,
                                std::uint32_t length) {
+  return report(platform::eventlog::EVENTLOG_ERROR_TYPE, strings, count, data, length);
+}
+
+int qCOS_SLog::report(std::uint16_t type, const char** strings, int count, const void* data,
+                      std::uint32_t length) {
   try {
     namespace el = platform::eventlog;
     const el::EventSource source(source_);
@@ -31,7 +36,7 @@ int qCOS_SLog::qCOS_SLog_Event(const char** strings, int count, const void* data
       texts.emplace_back(i == 0 ? source_ : (strings[i] != nullptr ? strings[i] : ""));
     std::span<const std::uint8_t> bytes;
     if (data != nullptr) bytes = {static_cast<const std::uint8_t*>(data), length};
-    return source.report(el::EVENTLOG_ERROR_TYPE, 0, 0, texts, bytes) ? 1 : 0;
+    return source.report(type, 0, 0, texts, bytes) ? 1 : 0;
   } catch (...) {
     return 0;
   }
@@ -47,6 +52,12 @@ int qCOS_SLog::qCOS_SLog_PutText(const char* text1, const char* text2) {
   stamp_.qCOS_BLog_Open();
   const char* strings[] = {source_, stamp_.qCOS_BLog_Stamp(), text1, text2};
   return qCOS_SLog_Event(strings, 4, nullptr, 0);
+}
+
+int qCOS_SLog::putInformation(const char* text1, const char* text2) {
+  stamp_.qCOS_BLog_Open();
+  const char* strings[] = {source_, stamp_.qCOS_BLog_Stamp(), text1, text2};
+  return report(platform::eventlog::EVENTLOG_INFORMATION_TYPE, strings, 4, nullptr, 0);
 }
 
 int qCOS_SLog::qCOS_SLog_PutLong(const char* text, long value) {

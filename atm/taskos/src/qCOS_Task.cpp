@@ -4,7 +4,9 @@
 #include <chrono>
 #include <cstdio>
 #include <thread>
+#include <vector>
 
+#include "TaskTree.h"
 #include "lasterror/LastError.h"
 #include "quelmar_data/qCDATA_Comm.h"
 #include "quelmar_data/qCDATA_Text.h"
@@ -28,7 +30,38 @@ void dropQueued(const platform::threads::Message& m) {
   TaskDropMessage(m.code, m.wParam, m.lParam);
 }
 
+std::atomic<TaskPostPause> postPause{nullptr};
+
+void pauseAfterTry(std::uint32_t ms) {
+  if (TaskPostPause pause = postPause.load())
+    pause(ms);
+  else
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+std::uint64_t nextSerial() {
+  static std::atomic<std::uint64_t> last{0};
+  return last.fetch_add(1) + 1;
+}
+
+// Walks the whole sibling chain of `first` (both directions).
+// Only tasks are linked into a task's chain of children.
+template <typename Visit>
+bool anySibling(qCDATA_List* first, Visit visit) {
+  if (first == nullptr) return false;
+  for (qCDATA_List* n = first; n != nullptr; n = n->qCDATA_List_GetNext())
+    if (visit(static_cast<qCOS_Task*>(n))) return true;
+  for (qCDATA_List* n = first->qCDATA_List_GetPrev(); n != nullptr; n = n->qCDATA_List_GetPrev())
+    if (visit(static_cast<qCOS_Task*>(n))) return true;
+  return false;
+}
+
 }  // namespace
+
+std::mutex& taskTreeMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
 
 void TaskDropMessage(std::uint32_t code, TaskWParam, TaskLParam lParam) {
   if (lParam == 0) return;
@@ -38,9 +71,12 @@ void TaskDropMessage(std::uint32_t code, TaskWParam, TaskLParam lParam) {
     qCDATA_Comm_Delete(reinterpret_cast<qCDATA_Comm*>(lParam));
 }
 
-qCOS_Task::qCOS_Task(qCOS_Task* parent, const char* name) {
+qCOS_Task::qCOS_Task(qCOS_Task* parent, const char* name) : serial_(nextSerial()) {
   if (name != nullptr) qCDATA_Copy(name, name_, kNameSize);
-  if (parent != nullptr) qCDATA_Tree_AddParent(parent);
+  if (parent != nullptr) {
+    std::scoped_lock lock(taskTreeMutex());
+    qCDATA_Tree_AddParent(parent);
+  }
 }
 
 qCOS_Task::~qCOS_Task() {
@@ -50,9 +86,34 @@ qCOS_Task::~qCOS_Task() {
     // (its stop is queued and its break flag set) before the task goes.
     waitForThread();
     stopChildren();
+    leaveTree();
   } catch (...) {
     // Destructors never throw.
   }
+}
+
+void qCOS_Task::leaveTree() {
+  std::scoped_lock lock(taskTreeMutex());
+  anySibling(qCDATA_Tree_GetChild(), [](qCOS_Task* child) {
+    child->qCDATA_Tree_SetParent(nullptr);
+    return false;
+  });
+  qCDATA_Tree_SetChild(nullptr);
+  // The tree's own unlinking, not the virtual one: nothing of a derived
+  // class is left at this point.
+  qCDATA_Tree::qCDATA_List_Remove();
+  qCDATA_Tree_SetParent(nullptr);
+}
+
+bool qCOS_Task::unlinkChild(qCOS_Task* child, std::uint64_t serial) {
+  std::scoped_lock lock(taskTreeMutex());
+  const bool found = anySibling(qCDATA_Tree_GetChild(), [&](qCOS_Task* n) {
+    return n == child && (serial == 0 || child->serial_ == serial);
+  });
+  // The child may be inside its own destructor on another thread: only the
+  // tree's links are touched, never its virtual table.
+  if (found) child->qCDATA_Tree::qCDATA_List_Remove();
+  return found;
 }
 
 void qCOS_Task::waitForThread() {
@@ -63,15 +124,23 @@ void qCOS_Task::waitForThread() {
 }
 
 void qCOS_Task::stopChildren() {
-  auto* first = static_cast<qCOS_Task*>(qCDATA_Tree_GetChild());
-  if (first == nullptr) return;
-  for (qCDATA_List* n = first->qCDATA_List_First(); n != nullptr; n = n->qCDATA_List_GetNext()) {
-    auto* child = static_cast<qCOS_Task*>(n);
-    if (child->qCOS_Task_Handle() == nullptr) continue;
+  std::vector<qCOS_Task*> running;
+  {
+    std::scoped_lock lock(taskTreeMutex());
+    anySibling(qCDATA_Tree_GetChild(), [&](qCOS_Task* child) {
+      if (child->qCOS_Task_Handle() != nullptr) running.push_back(child);
+      return false;
+    });
+  }
+  // Children outlive their parent's destructor (the parent is destroyed
+  // after them, or they are stopped here), so the pointers stay good.
+  for (qCOS_Task* child : running) {
     child->qCOS_Task_Stop();
     child->waitForThread();
   }
 }
+
+void qCOS_Task::setPostPause(TaskPostPause pause) { postPause.store(pause); }
 
 qCOS_Task* qCOS_Task::qCOS_Task_GetParent() const {
   // Only tasks are parents of tasks.
@@ -79,13 +148,9 @@ qCOS_Task* qCOS_Task::qCOS_Task_GetParent() const {
 }
 
 bool qCOS_Task::isChild(const qCOS_Task* child) const {
-  if (child == nullptr || qCDATA_Tree_GetChild() == nullptr) return false;
-  for (const qCDATA_List* n = qCDATA_Tree_GetChild(); n != nullptr; n = n->qCDATA_List_GetNext())
-    if (n == child) return true;
-  for (const qCDATA_List* n = qCDATA_Tree_GetChild()->qCDATA_List_GetPrev(); n != nullptr;
-       n = n->qCDATA_List_GetPrev())
-    if (n == child) return true;
-  return false;
+  if (child == nullptr) return false;
+  std::scoped_lock lock(taskTreeMutex());
+  return anySibling(qCDATA_Tree_GetChild(), [&](const qCOS_Task* n) { return n == child; });
 }
 
 bool qCOS_Task::qCOS_Task_CreateStopEvent() {
@@ -213,10 +278,9 @@ int qCOS_Task::qCOS_Task_OnRelease(qCOS_Task*) { return 0; }
 
 unsigned long qCOS_Task::qCOS_Task_Remove(qCOS_Task* child) {
   try {
-    if (child != nullptr && child != this) {
-      child->qCDATA_List_Remove();
-      qCOS_Task_OnRelease(child);
-    }
+    // Only a child of this task is unlinked: unlinking another task's
+    // child would change that tree behind its owner's back.
+    if (child != nullptr && child != this && unlinkChild(child, 0)) qCOS_Task_OnRelease(child);
   } catch (const ThreadExit&) {
     throw;
   } catch (...) {
@@ -266,9 +330,11 @@ unsigned long qCOS_Task::qCOS_Task_Call(std::uint32_t code, TaskWParam wParam, T
       return static_cast<unsigned long>(qCOS_Task_PutMsg(qCOS_MSG_STOP, wParam, lParam));
     if (code == qCOS_MSG_RELEASED) {
       // The release may arrive after the child was destroyed (and so
-      // unlinked): only a task that is still a child is touched.
+      // unlinked), or after a new child took its address: only the very
+      // child that sent it, still linked, is unlinked.
       auto* child = reinterpret_cast<qCOS_Task*>(lParam);
-      if (isChild(child)) qCOS_Task_Remove(child);
+      if (child != nullptr && child != this && unlinkChild(child, wParam))
+        qCOS_Task_OnRelease(child);
       return 0;
     }
     qCOS_Task* parent = qCOS_Task_GetParent();
@@ -296,7 +362,7 @@ int qCOS_Task::qCOS_Task_PutMsg(std::uint32_t code, TaskWParam wParam, TaskLPara
         qCOS_SysLog().qCOS_SysLog_Txt(qCOS_Task_GetParent(), 0, text, name_);
       }
       lastError = error;
-      std::this_thread::sleep_for(std::chrono::milliseconds(kPostPauseMs * attempt));
+      pauseAfterTry(static_cast<std::uint32_t>(kPostPauseMs * attempt));
     }
     return 0;
   } catch (const ThreadExit&) {
@@ -446,8 +512,14 @@ void TaskCleanUp(qCOS_Task* task) {
 void TaskRelease(qCOS_Task* task) {
   try {
     if (task == nullptr) return;
-    if (qCOS_Task* parent = task->qCOS_Task_GetParent())
-      parent->qCOS_Task_PutMsg(qCOS_MSG_RELEASED, 0, reinterpret_cast<TaskLParam>(task));
+    qCOS_Task* parent = nullptr;
+    {
+      std::scoped_lock lock(taskTreeMutex());
+      parent = task->qCOS_Task_GetParent();
+    }
+    if (parent != nullptr)
+      parent->qCOS_Task_PutMsg(qCOS_MSG_RELEASED, static_cast<TaskWParam>(task->serial()),
+                               reinterpret_cast<TaskLParam>(task));
   } catch (const ThreadExit&) {
     throw;
   } catch (...) {

@@ -4,6 +4,7 @@
 #include <memory>
 #include <new>
 
+#include "TaskTree.h"
 #include "threads/Threads.h"
 
 using platform::threads::ThreadExit;
@@ -15,10 +16,19 @@ qCOS_TaskList::~qCOS_TaskList() {
     // The list's thread routes to the workers: it ends before they go.
     qCOS_Task::qCOS_Task_Stop();
     waitForThread();
-    std::scoped_lock lock(childrenMutex_);
-    while (auto* child = static_cast<qCOS_Task*>(qCDATA_Tree_GetChild())) {
-      child->qCDATA_List_Remove();
-      if (qCDATA_Tree_GetChild() == child) qCDATA_Tree_SetChild(nullptr);
+    for (;;) {
+      qCOS_Task* child = nullptr;
+      {
+        std::unique_lock lock(taskTreeMutex());
+        child = static_cast<qCOS_Task*>(qCDATA_Tree_GetChild());
+        if (child == nullptr) break;
+        child->qCDATA_List_Remove();
+        if (qCDATA_Tree_GetChild() == child) qCDATA_Tree_SetChild(nullptr);
+        // A route that picked this worker posts to it before it goes.
+        routed_.wait(lock, [this] { return routing_ == 0; });
+      }
+      // Outside the lock: a worker that routes through the list while it is
+      // being stopped must not wait for the one destroying it.
       qCOS_TaskList::qCOS_TaskList_OnRemove(child);
     }
   } catch (...) {
@@ -67,12 +77,8 @@ void qCOS_TaskList::qCOS_TaskList_StartChilds() {
     for (int i = 1; i <= count_; ++i) {
       char name[kNameSize];
       std::snprintf(name, sizeof name, "%s[%d]", qCOS_Task_GetName(), i);
-      qCOS_Task* worker = nullptr;
-      {
-        // The worker links itself into the chain that the list's thread walks.
-        std::scoped_lock lock(childrenMutex_);
-        worker = qCOS_TaskList_Child(this, name);
-      }
+      // The worker links itself in under the tree lock.
+      qCOS_Task* worker = qCOS_TaskList_Child(this, name);
       if (worker != nullptr) worker->qCOS_Task_Start(savedAppl_, savedStack_, savedResume_);
     }
   } catch (const ThreadExit&) {
@@ -86,17 +92,29 @@ int qCOS_TaskList::qCOS_TaskList_Route(std::uint32_t code, TaskWParam wParam, Ta
   try {
     qCOS_Task* target = nullptr;
     {
-      std::scoped_lock lock(childrenMutex_);
+      std::scoped_lock lock(taskTreeMutex());
       auto* first = static_cast<qCOS_Task*>(qCDATA_Tree_GetChild());
       if (first == nullptr || count_ <= 0) return 0;
-      const int index = count_ == 1 ? 0 : (rotation_.fetch_add(1) + 1) % count_;
+      const std::uint32_t index =
+          count_ == 1 ? 0 : (rotation_.fetch_add(1) + 1u) % static_cast<std::uint32_t>(count_);
       qCDATA_List* node = first;
-      for (int i = 0; i < index; ++i) {
+      for (std::uint32_t i = 0; i < index; ++i) {
         node = node->qCDATA_List_GetNext();
         if (node == nullptr) node = first;
       }
       target = static_cast<qCOS_Task*>(node);
+      ++routing_;
     }
+    struct Done {
+      qCOS_TaskList& list;
+      ~Done() {
+        {
+          std::scoped_lock lock(taskTreeMutex());
+          --list.routing_;
+        }
+        list.routed_.notify_all();
+      }
+    } done{*this};
     return target->qCOS_Task_PutMsg(code, wParam, lParam);
   } catch (const ThreadExit&) {
     throw;
@@ -107,7 +125,7 @@ int qCOS_TaskList::qCOS_TaskList_Route(std::uint32_t code, TaskWParam wParam, Ta
 
 bool qCOS_TaskList::fromWorker(std::uint32_t sender) {
   if (sender == 0) return false;
-  std::scoped_lock lock(childrenMutex_);
+  std::scoped_lock lock(taskTreeMutex());
   for (qCDATA_List* n = qCDATA_Tree_GetChild(); n != nullptr; n = n->qCDATA_List_GetNext())
     if (static_cast<qCOS_Task*>(n)->qCOS_Task_ThreadId() == sender) return true;
   return false;
@@ -123,9 +141,6 @@ std::uint32_t TaskListThread(qCOS_Task* task) {
       if (list->qCOS_Task_GetMsg(code, wParam, lParam) != 1) break;
       if (!list->fromWorker(list->lastSender())) {
         list->qCOS_TaskList_Route(code, wParam, lParam);
-      } else if (code == qCOS_MSG_RELEASED) {
-        std::scoped_lock lock(list->childrenMutex_);
-        list->qCOS_Task::qCOS_Task_Call(code, wParam, lParam);
       } else {
         list->qCOS_Task::qCOS_Task_Call(code, wParam, lParam);
       }

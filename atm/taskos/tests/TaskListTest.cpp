@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
+#include <future>
 #include <map>
 #include <mutex>
 #include <new>
@@ -53,10 +55,13 @@ class WorkerList : public qCOS_TaskList {
  public:
   WorkerList(qCOS_Task* parent, Ledger& ledger, int skip = 0)
       : qCOS_TaskList(parent, "LIST"), ledger_(ledger), skip_(skip) {}
+  // Its thread calls this class's operations: it ends before this part goes.
+  ~WorkerList() override { qCOS_Task_Stop(); }
   qCOS_Task* qCOS_TaskList_Child(qCOS_Task* parent, const char* name) override {
     if (++made_ == skip_) return nullptr;
     return new (std::nothrow) ListWorker(parent, name, ledger_);
   }
+  using qCOS_TaskList::setRotation;
 
  private:
   Ledger& ledger_;
@@ -120,6 +125,97 @@ TEST(TaskListTest, AMessageAWorkerHandsBackGoesUpInsteadOfRoundAndRound) {
   EXPECT_EQ(Recorder::count(root.seen(), kWork), 4u);
 }
 
+struct RotationCase {
+  const char* name;
+  std::uint32_t start;
+  std::vector<std::string> order;
+};
+
+class RotationPastTheTop : public ::testing::TestWithParam<RotationCase> {};
+
+TEST_P(RotationPastTheTop, KeepsRoutingInTurn) {
+  const RotationCase& c = GetParam();
+  Ledger ledger;
+  ledger.expected = static_cast<int>(c.order.size());
+  WorkerList list(nullptr, ledger);
+  list.qCOS_TaskList_SetCount(3);
+  ASSERT_EQ(list.qCOS_Task_Start(0, 0, 1), 1);
+  list.setRotation(c.start);
+  for (int i = 0; i < ledger.expected; ++i) ASSERT_EQ(list.qCOS_TaskList_Route(kWork, i, 0), 1);
+  ASSERT_TRUE(ledger.all.wait(20000));
+  std::scoped_lock lock(ledger.mutex);
+  for (int i = 0; i < ledger.expected; ++i)
+    EXPECT_EQ(ledger.takenBy[i], c.order[static_cast<std::size_t>(i)]) << i;
+}
+
+// The chain is LIST[1], LIST[3], LIST[2] (indices 0, 1, 2).
+INSTANTIATE_TEST_SUITE_P(Counter, RotationPastTheTop,
+                         ::testing::Values(RotationCase{"PastTwoToThe31",
+                                                        0x7FFFFFFEu,
+                                                        {"LIST[3]", "LIST[2]", "LIST[1]", "LIST[3]",
+                                                         "LIST[2]", "LIST[1]"}},
+                                           RotationCase{"WrapsToZero",
+                                                        0xFFFFFFFDu,
+                                                        {"LIST[2]", "LIST[1]", "LIST[1]", "LIST[3]",
+                                                         "LIST[2]", "LIST[1]"}}),
+                         [](const ::testing::TestParamInfo<RotationCase>& p) {
+                           return p.param.name;
+                         });
+
+constexpr std::uint32_t kRouteWhenStopped = 0x9505;
+
+// Routes through its list from its handler once its destruction has begun.
+class RoutingWorker : public qCOS_Task {
+ public:
+  RoutingWorker(qCOS_Task* parent, const char* name, platform::threads::Event& entered)
+      : qCOS_Task(parent, name), entered_(entered) {}
+  ~RoutingWorker() override {
+    dying_.set();
+    qCOS_Task_Stop();
+  }
+  unsigned long qCOS_Task_Call(std::uint32_t code, TaskWParam w, TaskLParam l) override {
+    if (code != kRouteWhenStopped) return qCOS_Task::qCOS_Task_Call(code, w, l);
+    entered_.set();
+    dying_.wait(platform::threads::kInfinite);
+    auto* list = static_cast<qCOS_TaskList*>(qCOS_Task_GetParent());
+    routed.store(list->qCOS_TaskList_Route(kWork, 0, 0));
+    return 1;
+  }
+  static inline std::atomic<int> routed{-1};
+
+ private:
+  platform::threads::Event& entered_;
+  platform::threads::Event dying_;
+};
+
+class RoutingList : public qCOS_TaskList {
+ public:
+  explicit RoutingList(platform::threads::Event& entered)
+      : qCOS_TaskList(nullptr, "ROUTING"), entered_(entered) {}
+  ~RoutingList() override { qCOS_Task_Stop(); }
+  qCOS_Task* qCOS_TaskList_Child(qCOS_Task* parent, const char* name) override {
+    return new (std::nothrow) RoutingWorker(parent, name, entered_);
+  }
+
+ private:
+  platform::threads::Event& entered_;
+};
+
+TEST(TaskListTest, AWorkerThatRoutesWhileTheListDestroysItDoesNotHangIt) {
+  platform::threads::Event entered;
+  auto list = std::make_unique<RoutingList>(entered);
+  ASSERT_EQ(list->qCOS_Task_Start(0, 0, 1), 1);
+  ASSERT_EQ(list->qCOS_Task_PutMsg(kRouteWhenStopped, 0, 0), 1);
+  ASSERT_TRUE(entered.wait(20000));
+  auto destroyed = std::async(std::launch::async, [&] { list.reset(); });
+  if (destroyed.wait_for(taskos_test::kPatience) != std::future_status::ready) {
+    ADD_FAILURE() << "the list's destructor hangs";
+    std::_Exit(1);  // the stuck threads cannot be joined
+  }
+  // The worker was already out of the chain: nothing to route to.
+  EXPECT_EQ(RoutingWorker::routed.load(), 0);
+}
+
 TEST(TaskListTest, AListWithoutChildrenRoutesNothing) {
   qCOS_TaskList list(nullptr, "EMPTY");
   EXPECT_EQ(list.qCOS_TaskList_Route(kWork, 0, 0), 0);
@@ -145,6 +241,49 @@ TEST(TaskListTest, TheWatchdogTicksUntilStoppedAndIsReleased) {
   // The stop event stays set: a new start ends at once.
   ASSERT_EQ(dog.qCOS_Task_Start(0, 0, 1), 1);
   ASSERT_TRUE(root.waitForCount(qCOS_MSG_RELEASED, 2));
+}
+
+// A parent without a thread that counts, on the posting thread, what the
+// watchdog posts, in order with the watchdog's waits.
+class TickCounter : public qCOS_Task {
+ public:
+  TickCounter() : qCOS_Task(nullptr, "COUNTER") {}
+  int qCOS_Task_PutMsg(std::uint32_t code, TaskWParam, TaskLParam l) override {
+    note(code == kTick ? "post " + std::to_string(l) : "other");
+    return 1;
+  }
+  void note(const std::string& what) {
+    std::scoped_lock lock(mutex);
+    log.push_back(what);
+  }
+  std::mutex mutex;
+  std::vector<std::string> log;  // guarded by mutex
+};
+
+TEST(TaskListTest, TheWatchdogPostsOncePerPeriodWaited) {
+  TickCounter parent;
+  CWatchDog dog(kTick, 5, 250, &parent);
+  constexpr int kPeriods = 4;
+  int waits = 0;
+  platform::threads::Event done;
+  dog.setWait([&](platform::threads::Event&, std::uint32_t ms) {
+    parent.note("wait " + std::to_string(ms));
+    if (++waits <= kPeriods) return false;  // the period passed
+    done.set();
+    return true;
+  });
+  ASSERT_EQ(dog.qCOS_Task_Start(0, 0, 1), 1);
+  ASSERT_TRUE(done.wait(20000));
+  ASSERT_EQ(dog.qCOS_Task_Stop(), 1);
+  std::vector<std::string> expected;
+  for (int i = 0; i < kPeriods; ++i) {
+    expected.push_back("wait 250");
+    expected.push_back("post 5");
+  }
+  expected.push_back("wait 250");
+  expected.push_back("other");  // its release
+  std::scoped_lock lock(parent.mutex);
+  EXPECT_EQ(parent.log, expected);
 }
 
 // Answers every job it gets with the job's data doubled.
@@ -186,6 +325,42 @@ TEST(TaskListTest, AJobComesBackToItsOwnerWithItsResult) {
   EXPECT_EQ(lonely.qCOS_JOB_RETURN(9), 0);
   EXPECT_EQ(lonely.qCOS_JOB_GetResult(), -1);
 }
+
+std::vector<long> gFreed;
+void noteFree(long data) { gFreed.push_back(data); }
+void failFree(long) { throw 1; }
+
+struct JobDataCase {
+  const char* name;
+  qCOS_JobFree oldFree;
+  bool freedBefore;  // qCOS_JOB_FREE ran before qCOS_JOB_DATA
+  std::vector<long> freedByData;
+  long dataAfter;
+};
+
+class JobData : public ::testing::TestWithParam<JobDataCase> {};
+
+TEST_P(JobData, ReleasesTheOldDataOnceAndKeepsItWhenReleasingFails) {
+  const JobDataCase& c = GetParam();
+  qCOS_JOB job(7, 0, 0, c.oldFree, nullptr);
+  if (c.freedBefore) job.qCOS_JOB_FREE();
+  gFreed.clear();
+  job.qCOS_JOB_DATA(8, &noteFree);
+  EXPECT_EQ(gFreed, c.freedByData);
+  EXPECT_EQ(job.qCOS_JOB_GetData(), c.dataAfter);
+  gFreed.clear();
+  job.qCOS_JOB_FREE();
+  // The routine in place now releases the data in place now.
+  EXPECT_EQ(gFreed, c.oldFree == &failFree ? std::vector<long>{} : std::vector<long>{8});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Job, JobData,
+    ::testing::Values(JobDataCase{"OldDataReleased", &noteFree, false, {7}, 8},
+                      JobDataCase{"AlreadyReleasedNotAgain", &noteFree, true, {}, 8},
+                      JobDataCase{"NoOldRoutine", nullptr, false, {}, 8},
+                      JobDataCase{"FailingReleaseKeepsTheOld", &failFree, false, {}, 7}),
+    [](const ::testing::TestParamInfo<JobDataCase>& p) { return p.param.name; });
 
 TEST(TaskListTest, AChainOfJobsPopsAndClears) {
   qCOS_JOB* a = qCOS_JOB_New(1, 0, 0, &countRelease, nullptr);

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -58,6 +59,16 @@ class Worker : public qCOS_Task {
   std::atomic<bool> onStopRan{false};
   platform::threads::Event selfStopped;
   platform::threads::Event release;
+};
+
+// A child whose thread ends at once through TaskCleanUp, as the watchdog's
+// does: it releases itself to its parent.
+class ShortLived : public qCOS_Task {
+ public:
+  ShortLived(qCOS_Task* parent, const char* name) : qCOS_Task(parent, name) {}
+  ~ShortLived() override { qCOS_Task_Stop(); }
+  int qCOS_Task_OnStart() override { return 0; }
+  int qCOS_Task_OnContinue() override { return 0; }
 };
 
 TEST(TaskTest, StartAndStopATreeTellTheParentInOrder) {
@@ -152,6 +163,9 @@ TEST(TaskTest, AThrowingHandlerEndsTheThreadAndReleasesTheTask) {
   // The parent's default handler unlinked it.
   EXPECT_FALSE(root.isChild(&child));
 
+  // The release is posted just before the thread ends: wait until it has.
+  int wait = 20000;
+  ASSERT_EQ(child.qCOS_Task_Poll(wait), 1);
   // The thread is gone but its handle is not closed: every try fails, and
   // the failure is logged once to the parent.
   EXPECT_EQ(child.qCOS_Task_PutMsg(kWork, 0, 0), 0);
@@ -168,6 +182,28 @@ TEST(TaskTest, AThrowingHandlerEndsTheThreadAndReleasesTheTask) {
   // The ended thread needs no stop message: its stop cleans up.
   EXPECT_EQ(child.qCOS_Task_Stop(), 1);
   EXPECT_EQ(child.qCOS_Task_IsStopped(), 1);
+}
+
+std::vector<std::uint32_t> gPauses;
+void notePause(std::uint32_t ms) { gPauses.push_back(ms); }
+
+TEST(TaskTest, AFailingPostIsTriedTenTimesWithAGrowingPause) {
+  Recorder root(nullptr, "ROOT");
+  ASSERT_EQ(root.qCOS_Task_Start(0, 0, 1), 1);
+  ShortLived child(&root, "ENDED");
+  ASSERT_EQ(child.qCOS_Task_Start(0, 0, 1), 1);
+  int wait = 20000;
+  ASSERT_EQ(child.qCOS_Task_Poll(wait), 1);  // ended; its handle still open
+  gPauses.clear();
+  qCOS_Task::setPostPause(&notePause);
+  const int posted = child.qCOS_Task_PutMsg(kWork, 0, 0);
+  qCOS_Task::setPostPause(nullptr);
+  EXPECT_EQ(posted, 0);
+  EXPECT_EQ(gPauses, (std::vector<std::uint32_t>{10, 20, 30, 40, 50, 60, 70, 80, 90, 100}));
+  // One log record: the error did not change between the tries.
+  ASSERT_EQ(root.qCOS_Task_PutMsg(kWork, 0, 0), 1);
+  ASSERT_TRUE(root.waitForCount(kWork, 1));
+  EXPECT_EQ(Recorder::count(root.seen(), qCOS_MSG_SYSLOG), 1u);
 }
 
 TEST(TaskTest, UnknownCodesTravelUpWithTheirArguments) {
@@ -277,6 +313,45 @@ TEST(TaskTest, ADestroyedParentFirstStopsItsChildren) {
   root.reset();
   EXPECT_EQ(child.qCOS_Task_IsStopped(), 1);
   EXPECT_EQ(child.qCOS_Task_GetParent(), nullptr);
+}
+
+constexpr std::uint32_t kHold = 0x9005;
+
+TEST(TaskTest, ChildrenDestroyedWhileTheParentHandlesTheirReleasesLeaveTheTreeWhole) {
+  Recorder root(nullptr, "ROOT");
+  ASSERT_EQ(root.qCOS_Task_Start(0, 0, 1), 1);
+  constexpr int kChildren = 200;
+  for (int i = 0; i < kChildren; ++i) {
+    auto child = std::make_unique<ShortLived>(&root, "CHILD");
+    ASSERT_EQ(child->qCOS_Task_Start(0, 0, 1), 1);
+    // Destroyed on this thread while the root's thread may be handling its
+    // release.
+    child.reset();
+  }
+  ASSERT_TRUE(root.waitForCount(qCOS_MSG_RELEASED, kChildren));
+  EXPECT_EQ(root.qCDATA_Tree_GetChild(), nullptr);
+}
+
+TEST(TaskTest, AReleaseOfADestroyedChildLeavesANewChildAtItsAddress) {
+  Recorder root(nullptr, "ROOT");
+  platform::threads::Event gate;
+  root.onMessage = [&](std::uint32_t code, TaskWParam, TaskLParam) {
+    if (code == kHold) gate.wait(platform::threads::kInfinite);
+  };
+  ASSERT_EQ(root.qCOS_Task_Start(0, 0, 1), 1);
+  ASSERT_EQ(root.qCOS_Task_PutMsg(kHold, 0, 0), 1);
+  std::optional<ShortLived> slot;
+  slot.emplace(&root, "OLD");
+  ASSERT_EQ(slot->qCOS_Task_Start(0, 0, 1), 1);
+  int wait = 20000;
+  ASSERT_EQ(slot->qCOS_Task_Poll(wait), 1);  // its release waits behind kHold
+  slot.reset();
+  slot.emplace(&root, "NEW");
+  ASSERT_TRUE(root.isChild(&*slot));
+  gate.set();
+  ASSERT_TRUE(root.waitForCount(qCOS_MSG_RELEASED, 1));
+  EXPECT_EQ(root.seen().back().lParam, reinterpret_cast<TaskLParam>(&*slot));
+  EXPECT_TRUE(root.isChild(&*slot));
 }
 
 TEST(TaskTest, BreakFlagNamesAndRemove) {

@@ -142,6 +142,43 @@ TEST(MiscTest, GzipRoundTrip) {
   EXPECT_FALSE(fs::exists(platform::winpath::toNative("C:\\logs\\m.GZ")));
 }
 
+struct GzipLevelCase {
+  const char* name;
+  int level;
+  BYTE extraFlags;  // RFC 1952 XFL: 2 for the slowest level, 4 for the fastest
+};
+
+class GzipLevel : public ::testing::TestWithParam<GzipLevelCase> {};
+
+TEST_P(GzipLevel, TheGivenDeflateLevelIsUsed) {
+  platform::testing::TempRoot root;
+  ASSERT_TRUE(platform::winpath::createFolders("C:\\logs"));
+  std::string text;
+  for (int i = 0; i < 5000; ++i) text += "line " + std::to_string(i * 7919 % 1000) + "\n";
+  { std::ofstream(platform::winpath::toNative("C:\\logs\\x.log")) << text; }
+  ASSERT_TRUE(GzipFile("C:\\logs\\x.log", "C:\\logs\\x.GZ", GetParam().level));
+  std::ifstream in(platform::winpath::toNative("C:\\logs\\x.GZ"), std::ios::binary);
+  const std::string gz((std::istreambuf_iterator<char>(in)), {});
+  ASSERT_GT(gz.size(), 10u);
+  EXPECT_EQ(static_cast<BYTE>(gz[0]), 0x1F);
+  EXPECT_EQ(static_cast<BYTE>(gz[1]), 0x8B);
+  EXPECT_EQ(static_cast<BYTE>(gz[8]), GetParam().extraFlags);
+  // The same deflate level gives the same stream.
+  std::string expected;
+  CryptoPP::StringSource(text, true,
+                         new CryptoPP::Gzip(new CryptoPP::StringSink(expected),
+                                            static_cast<unsigned int>(GetParam().level), 15, true));
+  EXPECT_EQ(gz, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, GzipLevel,
+                         ::testing::Values(GzipLevelCase{"Fastest", 1, 4},
+                                           GzipLevelCase{"Default", 6, 0},
+                                           GzipLevelCase{"Slowest", 9, 2}),
+                         [](const ::testing::TestParamInfo<GzipLevelCase>& p) {
+                           return std::string(p.param.name);
+                         });
+
 TEST(MiscTest, ModuleDirIsTheProgramsFolder) {
   const fs::path exe = fs::read_symlink("/proc/self/exe");
   EXPECT_EQ(misc_GetModuleDir(), exe.parent_path().string());

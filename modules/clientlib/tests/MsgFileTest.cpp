@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "clientlib/MsgFile.h"
 #include "clientlib/TransferLog.h"
 #include "mfc/Archive.h"
+#include "mfc/File.h"
 #include "testing/TempRoot.h"
 #include "winpath/WinPath.h"
 
@@ -52,13 +54,17 @@ class MsgFileTest : public ::testing::Test {
     return memory.bytes();
   }
 
-  // An archive as a sender writes it, with the given remote name.
-  static std::vector<BYTE> record(const std::string& name, const std::string& content) {
+  // An archive as a sender writes it, with the given remote name and the
+  // three file times as low and high words.
+  static std::vector<BYTE> record(const std::string& name, const std::string& content,
+                                  const std::vector<DWORD>& times = {0x01D00000, 0x01D00001,
+                                                                     0x01D00002, 0x01D00003,
+                                                                     0x01D00004, 0x01D00005}) {
     CMemFile memory;
     CArchive ar(&memory, CArchive::store);
     ar << CString("FILE|1|PUT|k<v>") << CString(name) << static_cast<DWORD>(content.size());
     if (!content.empty()) {
-      for (int i = 0; i < 6; ++i) ar << static_cast<DWORD>(0x01D00000 + i);
+      for (DWORD t : times) ar << t;
       ar.Write(content.data(), static_cast<UINT>(content.size()));
       ar << static_cast<DWORD>(1);
     }
@@ -124,6 +130,60 @@ TEST_F(MsgFileTest, SendAndReceiveStoresTheFileUnderItsName) {
       fs::last_write_time(stored) - fs::last_write_time(platform::winpath::toNative(path));
   EXPECT_LT(std::chrono::abs(apart), std::chrono::microseconds(1));
   EXPECT_TRUE(errors.empty());
+}
+
+struct TimeCase {
+  const char* name;
+  DWORD low;
+  DWORD high;
+  bool keepsTheWriteTime;  // else the time given
+};
+
+class ReceivedTimes : public MsgFileTest, public ::testing::WithParamInterface<TimeCase> {};
+
+TEST_P(ReceivedTimes, AZeroTimeKeepsTheTimeOfWriting) {
+  const TimeCase& c = GetParam();
+  const auto before = fs::file_time_type::clock::now();
+  ULONGLONG left = 1;
+  auto got = receive(
+      record("C:\\in\\t.txt", "hello", {c.low, c.high, c.low, c.high, c.low, c.high}), &left);
+  const auto after = fs::file_time_type::clock::now();
+  EXPECT_TRUE(got->IsOk());
+  EXPECT_TRUE(errors.empty());
+  const auto written = fs::last_write_time(platform::winpath::toNative("C:\\in\\t.txt"));
+  if (c.keepsTheWriteTime) {
+    // The file system's clock may lag the one read here by a tick.
+    EXPECT_GE(written, before - std::chrono::milliseconds(20));
+    EXPECT_LE(written, after);
+  } else {
+    const FILETIME given{c.low, c.high};
+    const auto expected = std::chrono::nanoseconds(unixNanosecondsFromFileTime(given));
+    EXPECT_EQ(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                  std::chrono::file_clock::to_sys(written).time_since_epoch()),
+              expected);
+  }
+}
+
+// 0x01D5C0D5_DA0C8000 is 2020-01-01 00:00 UTC.
+INSTANTIATE_TEST_SUITE_P(Times, ReceivedTimes,
+                         ::testing::Values(TimeCase{"Zero", 0, 0, true},
+                                           TimeCase{"Known", 0xDA0C8000u, 0x01D5C0D5u, false}),
+                         [](const ::testing::TestParamInfo<TimeCase>& p) {
+                           return std::string(p.param.name);
+                         });
+
+TEST(FileTimes, ConvertWithoutOverflowAtBothEnds) {
+  struct Case {
+    FILETIME time;
+    long long nanoseconds;
+  };
+  const Case cases[] = {
+      {{0xD53E8000u, 0x019DB1DEu}, 0},  // 1970-01-01
+      {{0, 0}, std::numeric_limits<long long>::min() / 100 * 100},
+      {{0xFFFFFFFFu, 0xFFFFFFFFu}, std::numeric_limits<long long>::max() / 100 * 100},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(unixNanosecondsFromFileTime(c.time), c.nanoseconds) << c.time.dwHighDateTime;
 }
 
 TEST_F(MsgFileTest, EmptyAndMissingFilesSendALengthOfZero) {
@@ -220,6 +280,26 @@ TEST_F(MsgFileTest, RemoteNameFromTheLocalPath) {
     EXPECT_EQ(file.IsOk(), c.ok) << c.local;
   }
   fs::remove(nativeFilePath(inside.c_str()));
+}
+
+TEST_F(MsgFileTest, GoldenBytesOfATransferOfAMissingFile) {
+  Msg header("FILE", "3", "PUT");
+  MsgFile file("C:\\none\\gone.txt", "C:\\in\\gone.txt", &header);
+  CMemFile memory;
+  {
+    CArchive ar(&memory, CArchive::store);
+    ar << static_cast<CObject*>(&file);
+  }
+  std::vector<BYTE> want = {0xFF, 0xFF, 0x02, 0x00, 0x07, 0x00};
+  const auto put = [&](const std::string& t) {
+    want.push_back(static_cast<BYTE>(t.size()));
+    want.insert(want.end(), t.begin(), t.end());
+  };
+  want.insert(want.end(), {'M', 's', 'g', 'F', 'i', 'l', 'e'});
+  put("FILE|3|PUT|visited_slaves<HOST1>");
+  put("C:\\in\\gone.txt");
+  want.insert(want.end(), {0, 0, 0, 0});  // the length: nothing follows
+  EXPECT_EQ(memory.bytes(), want);
 }
 
 TEST_F(MsgFileTest, ArchivedAsAnObjectWithEitherSchema) {

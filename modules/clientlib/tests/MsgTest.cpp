@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -136,6 +137,67 @@ TEST(MsgTest, ReactArchiveFormByteForByte) {
   want.insert(want.end(), tail.begin(), tail.end());
   EXPECT_EQ(file.bytes(), want);
 }
+
+// The archive form of one object of each message class, written as an
+// object: new-class tag 0xFFFF, schema, class name, then its fields.
+struct GoldenCase {
+  const char* name;
+  std::function<std::unique_ptr<CObject>()> make;
+  std::vector<BYTE> bytes;
+};
+
+std::vector<BYTE> operator+(std::vector<BYTE> a, const std::vector<BYTE>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+std::vector<BYTE> text(const std::string& s) {
+  std::vector<BYTE> out{static_cast<BYTE>(s.size())};
+  append(out, s);
+  return out;
+}
+
+std::vector<BYTE> classTag(int schema, const std::string& name) {
+  return bytesOf({0xFF, 0xFF, schema, 0x00, static_cast<int>(name.size()), 0x00}) +
+         std::vector<BYTE>(name.begin(), name.end());
+}
+
+template <typename T>
+std::function<std::unique_ptr<CObject>()> message(const char* type, const char* id,
+                                                  const char* action) {
+  return [=] {
+    auto m = std::make_unique<T>(type, id, action);
+    m->SetParam("k", "v<w>");
+    return m;
+  };
+}
+
+const std::vector<BYTE> kMessageFields = text("DISPLAY") + text("4") + text("ACTIVATE") +
+                                         bytesOf({0x01, 0x00}) + text("k") + text("v<w>");
+
+class GoldenBytes : public ::testing::TestWithParam<GoldenCase> {};
+
+TEST_P(GoldenBytes, ArchivedAsAnObject) {
+  const std::unique_ptr<CObject> object = GetParam().make();
+  CMemFile file;
+  {
+    CArchive ar(&file, CArchive::store);
+    ar << object.get();
+  }
+  EXPECT_EQ(file.bytes(), GetParam().bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Classes, GoldenBytes,
+    ::testing::Values(GoldenCase{"CNetObject", [] { return std::make_unique<CNetObject>(); },
+                                 classTag(1, "CNetObject")},
+                      GoldenCase{"Msg", message<Msg>("DISPLAY", "4", "ACTIVATE"),
+                                 classTag(1, "Msg") + kMessageFields},
+                      GoldenCase{"Event", message<Event>("DISPLAY", "4", "ACTIVATE"),
+                                 classTag(1, "Event") + kMessageFields},
+                      GoldenCase{"React", message<React>("DISPLAY", "4", "ACTIVATE"),
+                                 classTag(1, "React") + kMessageFields}),
+    [](const ::testing::TestParamInfo<GoldenCase>& p) { return std::string(p.param.name); });
 
 TEST(MsgTest, ArchiveRoundTripCreatesByClassName) {
   Msg m("DISPLAY", "3", "ACTIVATE");

@@ -6,6 +6,7 @@
 // Threads as for qCOS_Task.
 
 #include <cstdint>
+#include <functional>
 
 #include "quelmar_os/qCOS_Task.h"
 
@@ -22,10 +23,18 @@ class CWatchDog : public qCOS_Task {
   std::uint32_t GetParam() const { return param_; }
   platform::threads::Event* GetHandle() const { return qCOS_Task_StopEvent(); }
 
+  // The wait for the stop event between two posts: true when it was set.
+  using Wait = std::function<bool(platform::threads::Event& stop, std::uint32_t ms)>;
+  // Replaces the real wait (tests count the waits instead of timing them).
+  // Thread: the owner's, before the start.
+  void setWait(Wait wait) { wait_ = std::move(wait); }
+  const Wait& waitRoutine() const { return wait_; }
+
  private:
   std::uint32_t period_;
   std::uint32_t code_;
   std::uint32_t param_;
+  Wait wait_;
 };
 
 // The watchdog's thread procedure.

@@ -1,7 +1,7 @@
 #pragma once
 // qCOS_SLog: error entries in the Windows event log under a source name
-// ("QUELMAR" by default). The first string of every entry is the source
-// name, the second the time stamp. Owned by its user; one thread at a time.
+// ("QUELMAR" by default); putInformation writes an information entry. The first string of every
+// entry is the source name, the second the time stamp. Owned by its user; one thread at a time.
 // Output operations answer 1 when the event was reported, else 0; none
 // throws.
 
@@ -26,6 +26,8 @@ class qCOS_SLog {
   int qCOS_SLog_PutText(const char* text1, const char* text2);
   int qCOS_SLog_PutLong(const char* text, long value);
   int qCOS_SLog_PutDump(const char* name, const void* data, std::uint32_t length);
+  // As qCOS_SLog_PutText, as an information entry (what went well).
+  int putInformation(const char* text1, const char* text2);
 
  protected:
   // Reports an error event (category 0, id 0) with the strings (the first
@@ -33,6 +35,9 @@ class qCOS_SLog {
   int qCOS_SLog_Event(const char** strings, int count, const void* data, std::uint32_t length);
 
  private:
+  int report(std::uint16_t type, const char** strings, int count, const void* data,
+             std::uint32_t length);
+
   char source_[kSourceSize] = {};
   qCOS_BLog stamp_;
 };

@@ -38,6 +38,8 @@ inline constexpr std::uint32_t qCOS_MSG_SYSLOG = 0x8032;
 
 class qCOS_Task;
 using qCOS_TaskCleanUp = unsigned long (*)(unsigned long);
+// The pause between two tries of a failed post, in milliseconds.
+using TaskPostPause = void (*)(std::uint32_t ms);
 
 class qCOS_Task : public qCDATA_Tree {
  public:
@@ -47,7 +49,7 @@ class qCOS_Task : public qCDATA_Tree {
   qCOS_Task(qCOS_Task* parent, const char* name);
   // Stops the thread (as this class does it) and waits until it has ended,
   // then the children's threads, so that nothing runs on or posts to a
-  // destroyed task.
+  // destroyed task; then leaves the tree under the tree lock.
   ~qCOS_Task() override;
 
   // Slots 8 to 35, in this order.
@@ -69,7 +71,8 @@ class qCOS_Task : public qCDATA_Tree {
   // or was never resumed needs no stop. Thread: the stopping one.
   virtual int qCOS_Task_Unload();
   virtual int qCOS_Task_OnRelease(qCOS_Task* child);
-  // Unlinks a child (not destroyed). Thread: owner.
+  // Unlinks a child (not destroyed) and, when it was one, calls
+  // qCOS_Task_OnRelease. Thread: owner.
   virtual unsigned long qCOS_Task_Remove(qCOS_Task* child);
   // Thread: any (one at a time for a task). A stop from the task's own
   // handler answers 0 at once; the thread ends when the handler returns.
@@ -116,8 +119,16 @@ class qCOS_Task : public qCDATA_Tree {
   qCOS_Task* qCOS_Task_GetParent() const;
   // The stop event (null for a queue-driven task).
   platform::threads::Event* qCOS_Task_StopEvent() const { return stopEvent_.get(); }
-  // True when `child` is one of this task's children now.
+  // Replaces the sleep between the tries of a failed post (tests count the
+  // pauses); null restores it. Thread: any, while nothing posts.
+  static void setPostPause(TaskPostPause pause);
+
+  // True when `child` is one of this task's children now. Thread: any.
   bool isChild(const qCOS_Task* child) const;
+  // A number no other task of the process has had; a release message
+  // carries it (wParam), so that a release that arrives after its child was
+  // destroyed, or one for a new child at the same address, does nothing.
+  std::uint64_t serial() const { return serial_; }
 
   qCOS_Task(const qCOS_Task&) = delete;
   qCOS_Task& operator=(const qCOS_Task&) = delete;
@@ -138,6 +149,12 @@ class qCOS_Task : public qCDATA_Tree {
 
  private:
   void stopChildren();
+  // Unlinks `child` when it is a child now (of the given serial, unless 0);
+  // under the tree lock. True when it was unlinked.
+  bool unlinkChild(qCOS_Task* child, std::uint64_t serial);
+  // Takes this task out of the tree: unlinked from its siblings and parent,
+  // its children left without a parent.
+  void leaveTree();
 
   std::uint32_t objId_ = 0xFFFFFFFFu;
   std::int32_t debug_ = 0;  // the creator sets it before it is read
@@ -149,6 +166,7 @@ class qCOS_Task : public qCDATA_Tree {
   qCOS_TaskCleanUp cleanUp_ = nullptr;
   std::unique_ptr<platform::threads::Thread> thread_;  // owns what handle_ names
   std::uint32_t lastSender_ = 0;
+  const std::uint64_t serial_;
 };
 
 // The thread procedure of a queue-driven task; answers 0.
@@ -156,7 +174,8 @@ std::uint32_t TaskThread(qCOS_Task* task);
 // The end of a task's thread: qCOS_Task_OnBreakEvent; unless it answered 0,
 // qCOS_Task_OnStop, TaskRelease and the end of the calling thread.
 void TaskCleanUp(qCOS_Task* task);
-// Posts qCOS_MSG_RELEASED with the task to its parent.
+// Posts qCOS_MSG_RELEASED with the task (lParam) and its serial (wParam) to
+// its parent.
 void TaskRelease(qCOS_Task* task);
 // Frees the object that a message of a library code carries (a log record,
 // an error report) when nobody will handle it.

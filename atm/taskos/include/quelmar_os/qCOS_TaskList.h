@@ -7,11 +7,11 @@
 // again: the list handles it as a plain task does (a release unlinks the
 // worker, anything else goes on to the list's parent), so no message goes
 // back and forth for ever. Threads as for qCOS_Task; the chain of workers is
-// guarded by a lock of the list.
+// guarded by the tree lock, which is never held while a worker is called.
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
-#include <mutex>
 
 #include "quelmar_os/qCOS_Task.h"
 
@@ -33,17 +33,25 @@ class qCOS_TaskList : public qCOS_Task {
 
   int qCOS_TaskList_GetCount() const { return count_; }
 
+ protected:
+  // Sets the rotation counter (a derived class that resumes a rotation).
+  void setRotation(std::uint32_t value) { rotation_.store(value); }
+
  private:
   friend std::uint32_t TaskListThread(qCOS_Task* list);
   // True when the thread `sender` is that of one of the workers.
   bool fromWorker(std::uint32_t sender);
 
   std::int32_t count_ = 1;
-  std::atomic<std::int32_t> rotation_{0};
+  // Wraps from 2^32 - 1 to 0.
+  std::atomic<std::uint32_t> rotation_{0};
   std::intptr_t savedAppl_ = 0;
   std::uint32_t savedStack_ = 0;
   int savedResume_ = 0;
-  std::mutex childrenMutex_;  // guards the chain of workers
+  // Routes that have picked a worker and not yet posted to it; a worker is
+  // destroyed only when none is left. Guarded by the tree lock.
+  int routing_ = 0;
+  std::condition_variable routed_;
 };
 
 // The list's thread procedure: takes each message and routes it.
