@@ -1,5 +1,6 @@
 #include "quelmar_os/CFileCheck.h"
 
+#include <cassert>
 #include <cstring>
 #include <string>
 
@@ -74,6 +75,7 @@ int CFileCheck::qCOS_Task_Load(std::uint32_t stackSize) {
 }
 
 void CFileCheck::OnReceiveChanges() {
+  assert(qCOS_Task_Handle() == nullptr || qCOS_Task_Handle()->isCurrent());
   ChangeRecords records(buffer_, sizeof buffer_, filter_);
   std::string error;
   events_.clear();

@@ -2,7 +2,9 @@
 
 #include <cctype>
 #include <filesystem>
+#include <system_error>
 
+#include "machine/CaseFold.h"
 #include "quelmar_os/qCOS_Store.h"
 #include "winpath/WinPath.h"
 
@@ -43,6 +45,18 @@ std::string nativeName(std::string name) {
   return name;
 }
 
+// The file of that name in the folder, found without regard to case when
+// the exact spelling is missing, as Windows would.
+std::string inFolder(const std::string& folder, const std::string& name) {
+  std::error_code ec;
+  const std::filesystem::path exact = std::filesystem::path(folder) / name;
+  if (std::filesystem::exists(exact, ec)) return exact.string();
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+    if (platform::equalsNoCase(entry.path().filename().string(), name))
+      return entry.path().string();
+  return exact.string();
+}
+
 std::filesystem::path native(const std::string& path) {
   return platform::winpath::toNative(path).lexically_normal();
 }
@@ -74,7 +88,7 @@ std::string resolve(const std::string& name, const std::string& folder, std::str
   }
   bool bare = true;
   for (char c : name) bare = bare && !isSeparator(c);
-  if (bare) return folder + "/" + nativeName(name);
+  if (bare) return inFolder(folder, nativeName(name));
   if (!isAbsolute(name)) {
     error = "refused plug-in name: " + name;
     return {};

@@ -83,6 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
     Names, PluginLoadTest,
     ::testing::Values(LoadCase{"BareWindowsName", "TESTFILTER.dll", true, 0},
                       LoadCase{"BareNativeName", "TESTFILTER.so", true, 0},
+                      LoadCase{"BareNameInAnotherCase", "testFilter.DLL", true, 0},
                       LoadCase{"AbsolutePathInTheFolder", kFilter, true, 0},
                       LoadCase{"AnExportMissing", "NOSTOPFILTER.dll", true, -3},
                       LoadCase{"NotInTheFolder", "MISSING.dll", true, -2},
