@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 
 namespace {
 
+namespace fs = std::filesystem;
 namespace reg = platform::registry;
 
 const std::string kFolder = QCOS_TEST_PLUGINS;
@@ -94,6 +96,25 @@ INSTANTIATE_TEST_SUITE_P(
                       LoadCase{"AbsoluteOutsideTheFolder", QCOS_OS_LIBRARY, true, -2},
                       LoadCase{"NoFolderSetting", "TESTFILTER.dll", false, -2}),
     [](const auto& p) { return std::string(p.param.name); });
+
+// The folder setting in its Windows form, as the ATM's settings hold it.
+TEST_F(PluginFixture, AWindowsFolderSettingTakesOnlyPathsInThatFolder) {
+  for (const char* folder : {"c", "c/plugins", "c/other"})
+    fs::create_directory(root_.path() / folder);
+  fs::copy_file(kFilter, root_.path() / "c/plugins/TESTFILTER.so");
+  fs::copy_file(kFilter, root_.path() / "c/other/TESTFILTER.so");
+  setFolder("c:\\plugins\\");
+  const std::pair<const char*, int> cases[] = {
+      {"TESTFILTER.dll", 0},
+      {"C:\\PLUGINS\\TESTFILTER.DLL", 0},
+      {"c:\\other\\TESTFILTER.dll", -2},
+      {"c:\\plugins\\..\\other\\TESTFILTER.dll", -2},
+  };
+  for (const auto& [library, answer] : cases) {
+    qCOS_Plugin plugin(1, library, "plain|");
+    EXPECT_EQ(plugin.qCOS_Plugin_Load(), answer) << library << ": " << plugin.lastError();
+  }
+}
 
 TEST_F(PluginFixture, TheFirstMessagesLoadMakeInstancesFilterAndTheLibraryIsReleased) {
   {
