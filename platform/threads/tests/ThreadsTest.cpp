@@ -3,6 +3,8 @@
 #include <atomic>
 #include <vector>
 
+#include <poll.h>
+
 #include "lasterror/LastError.h"
 #include "threads/Event.h"
 #include "threads/Threads.h"
@@ -98,6 +100,38 @@ TEST(ThreadsTest, EventsResetByHandOrByTheWait) {
   Event automatic(false, true);
   EXPECT_TRUE(automatic.wait(0));
   EXPECT_FALSE(automatic.wait(0));
+}
+
+bool readable(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  return ::poll(&p, 1, 0) == 1 && (p.revents & POLLIN) != 0;
+}
+
+// The descriptor a waiter polls beside a file follows the event's state.
+TEST(ThreadsTest, AnEventsDescriptorIsReadableExactlyWhileItIsSet) {
+  Event manual(true, true);
+  const int fd = manual.descriptor();
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(manual.descriptor(), fd);
+  EXPECT_TRUE(readable(fd));  // made after the set
+  manual.set();
+  EXPECT_TRUE(manual.wait(0));
+  EXPECT_TRUE(readable(fd));  // a manual event stays set
+  manual.reset();
+  EXPECT_FALSE(readable(fd));
+  manual.set();
+  manual.set();
+  manual.reset();
+  EXPECT_FALSE(readable(fd));  // two sets are still one
+
+  Event automatic(false, false);
+  const int autoFd = automatic.descriptor();
+  ASSERT_GE(autoFd, 0);
+  EXPECT_FALSE(readable(autoFd));
+  automatic.set();
+  EXPECT_TRUE(readable(autoFd));
+  EXPECT_TRUE(automatic.wait(0));
+  EXPECT_FALSE(readable(autoFd));  // the wait that saw it cleared it
 }
 
 }  // namespace
