@@ -8,7 +8,9 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QTemporaryDir>
 #include <QWidget>
+#include <unistd.h>
 #include <filesystem>
 
 #include "namedlocks/NamedMutex.h"
@@ -51,14 +53,20 @@ QString firstBoxOfAStart(const platform::testing::TempRoot& root) {
   return first;
 }
 
-// A second start ends silently, with or without a display to show on.
+// A second start ends silently, with or without a display to show on. The
+// program runs from a folder of its own, since its log lies beside it and
+// other tests start the console from the build folder meanwhile.
 TEST(MainTest, SecondInstanceEndsAtOnceWithoutALog) {
   platform::testing::TempRoot root;
   auto held = platform::locks::NamedMutex::create(
       "CAMRELAY_M-{44E678F7-DA79-11d3-9FE9-006067718D04}", true);
   ASSERT_TRUE(held.valid());
-  const QString log = QFileInfo(ZRN_CAMRELAY_M).absolutePath() + "/camrelay_m_" +
-                      QString::number(QDate::currentDate().month()) + ".log";
+  QTemporaryDir own(QFileInfo(ZRN_CAMRELAY_M).absolutePath() + "/second-start-XXXXXX");
+  ASSERT_TRUE(own.isValid());
+  const QString program = own.filePath("camrelay_m");
+  ASSERT_TRUE(::link(ZRN_CAMRELAY_M, program.toLocal8Bit().constData()) == 0 ||
+              QFile::copy(ZRN_CAMRELAY_M, program));
+  QFile::setPermissions(program, QFile::permissions(ZRN_CAMRELAY_M));
   using Environment = std::vector<std::pair<std::string, std::string>>;
   const struct {
     const char* name;
@@ -69,18 +77,15 @@ TEST(MainTest, SecondInstanceEndsAtOnceWithoutALog) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const QFileInfo before(log);
-    const qint64 sizeBefore = before.exists() ? before.size() : -1;
     platform::process::SpawnOptions options;
     options.environment = c.environment;
-    auto child = platform::process::spawn({ZRN_CAMRELAY_M}, options);
+    auto child = platform::process::spawn({program.toStdString()}, options);
     ASSERT_TRUE(child) << child.error;
     auto exit = platform::process::waitForExit(child.pid, 20000);
     if (exit.state != platform::process::WaitState::exited) platform::process::terminate(child.pid);
     ASSERT_EQ(exit.state, platform::process::WaitState::exited);
     EXPECT_EQ(exit.exitCode, 0);
-    const QFileInfo after(log);
-    EXPECT_EQ(after.exists() ? after.size() : -1, sizeBefore);
+    EXPECT_TRUE(QDir(own.path()).entryList({"*.log"}, QDir::Files).isEmpty()) << "no log written";
   }
 }
 
