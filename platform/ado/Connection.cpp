@@ -3,7 +3,9 @@
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlDriver>
 #include <QUuid>
+#include <libpq-fe.h>
 
 #include "ado/ConnectionString.h"
 
@@ -101,6 +103,24 @@ bool Connection::isOpen() const {
 }
 
 QSqlDatabase Connection::database() const { return QSqlDatabase::database(name_, false); }
+
+std::optional<Endpoint> Connection::endpoint() const {
+  if (!isOpen()) return std::nullopt;
+  const QVariant handle = database().driver()->handle();
+  // The driver hands out its libpq connection ("pg_conn*" in Qt 6).
+  if (!handle.isValid() || (qstrcmp(handle.typeName(), "pg_conn*") != 0 &&
+                            qstrcmp(handle.typeName(), "PGconn*") != 0))
+    return std::nullopt;
+  PGconn* pg = *static_cast<PGconn* const*>(handle.constData());
+  if (pg == nullptr) return std::nullopt;
+  Endpoint e;
+  const char* host = PQhost(pg);
+  const char* address = PQhostaddr(pg);
+  // libpq names a socket connection by its folder and gives no address.
+  e.unixSocket = host != nullptr && host[0] == '/';
+  if (!e.unixSocket && address != nullptr) e.address = QString::fromLatin1(address);
+  return e;
+}
 
 QString Connection::catalog() const {
   return isOpen() ? database().databaseName() : QString();

@@ -5,8 +5,15 @@
 
 #include <QSqlDatabase>
 #include <QString>
+#include <optional>
 
 namespace platform::ado {
+
+// Where an open session reached its server, as the client library saw it.
+struct Endpoint {
+  bool unixSocket = false;  // through a socket folder on this computer
+  QString address;          // the server address connected to (TCP only)
+};
 
 class Connection {
  public:
@@ -26,6 +33,8 @@ class Connection {
   // The database the session is in now.
   QString catalog() const;
   QSqlDatabase database() const;
+  // The endpoint of the open session; nothing when none is open.
+  std::optional<Endpoint> endpoint() const;
 
   // Runs one batch that returns no records. A batch that is only
   // "use <catalog>" reopens the connection on that catalog, as the server's
