@@ -13,6 +13,7 @@
 #include "ado/ConnectionString.h"
 #include "registry/RegKey.h"
 #include "uBase.h"
+#include "uGlobal.h"
 #include "uCodePage.h"
 #include "winpath/WinPath.h"
 
@@ -132,6 +133,8 @@ TEST_F(InstallerLogic, NameHoldingTheSeparatorIsInstalledWholeForTheConsole) {
   EXPECT_EQ(count(name, tables), count(reference.name(), tables));
   EXPECT_EQ(count(name, "select count(*) from sys_constant where ClientVersion = '1.1.5'"), 1);
 
+  QTemporaryDir consoleFolder;  // the console's log goes beside its program
+  Glb::InitGlobals(consoleFolder.filePath("camrelay_m"));
   TdmBase dm;
   QString error;
   ASSERT_TRUE(dm.Open(storedConnection(), &error)) << error.toStdString();
