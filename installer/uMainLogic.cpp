@@ -29,6 +29,9 @@ constexpr int kTextBadName = 129;
 constexpr int kTextNotStored = 130;
 constexpr int kTextListNotSaved = 131;
 
+constexpr int kCommandTimeoutSeconds = 300;
+constexpr int kConnectTimeoutSeconds = 10;
+
 constexpr const char* kListDatabasesSql =
     "select datname from pg_database where not datistemplate order by datname";
 constexpr const char* kServerAddressSql = "select host(inet_server_addr())";
@@ -110,7 +113,8 @@ bool IsLoopbackAddress(const QString& address) {
 
 TMainLogic::TMainLogic(TCommandLine line, TConnectionDialog& dialog, QString scriptFolder)
     : line_(std::move(line)), dialog_(dialog), scriptFolder_(std::move(scriptFolder)) {
-  cBase_.setCommandTimeout(300);
+  cBase_.setCommandTimeout(kCommandTimeoutSeconds);
+  cBase_.setConnectTimeout(kConnectTimeoutSeconds);
 }
 
 void TMainLogic::FormCreate() {
@@ -178,8 +182,9 @@ bool TMainLogic::InstallClick(const QString& nameText) {
 bool TMainLogic::RelayProgramPresent() const {
   reg::RegKey halvo;
   if (halvo.create(reg::Hive::LocalMachine, kHalvoKey) != reg::kErrorSuccess) return false;
-  const QString folderLog = readString(halvo, "FolderLog");
-  return QFile::exists(nativePath(folderLog + "camrelay.exe"));
+  // Without a folder the name alone would be looked for in the current one.
+  const QString folderLog = readString(halvo, "FolderLog").trimmed();
+  return !folderLog.isEmpty() && QFile::exists(nativePath(withBackslash(folderLog) + "camrelay.exe"));
 }
 
 std::optional<QString> TMainLogic::PromptConnection() {
@@ -216,6 +221,7 @@ QString TMainLogic::LoadConnection() {
 
 bool TMainLogic::IsLocalServer(const QString& connection) {
   platform::ado::Connection probe;
+  probe.setConnectTimeout(kConnectTimeoutSeconds);
   QString error;
   if (!probe.open(connection, &error)) {
     errorBox(138, error);

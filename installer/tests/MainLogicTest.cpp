@@ -408,6 +408,10 @@ TEST_F(InstallerLogic, DropWaitsForTheRelayProgram) {
   ASSERT_TRUE(relay.open(QIODevice::WriteOnly));
   relay.close();
   EXPECT_FALSE(start({"STR_DROP"})->State().closeTimer) << "the relay program is there";
+  ASSERT_EQ(halvo.setString("FolderLog", "C:\\Halvo"), reg::kErrorSuccess);
+  EXPECT_FALSE(start({"STR_DROP"})->State().closeTimer) << "a folder without its backslash";
+  ASSERT_EQ(halvo.setString("FolderLog", ""), reg::kErrorSuccess);
+  EXPECT_TRUE(start({"STR_DROP"})->State().closeTimer) << "no folder";
 }
 
 }  // namespace

@@ -69,9 +69,8 @@ bool Connection::openTarget(const QString& connectionString, const QString& cata
     db.setDatabaseName(t.database);
     db.setUserName(t.user);
     db.setPassword(t.password);
-    db.setConnectOptions(t.connectTimeoutSeconds > 0
-                             ? QString("connect_timeout=%1").arg(t.connectTimeoutSeconds)
-                             : QString());
+    const int wait = t.connectTimeoutSeconds > 0 ? t.connectTimeoutSeconds : connectTimeout_;
+    db.setConnectOptions(wait > 0 ? QString("connect_timeout=%1").arg(wait) : QString());
     if (!db.open()) {
       setError(error, errorText(db.lastError()));
       return false;

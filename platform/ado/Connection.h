@@ -41,6 +41,10 @@ class Connection {
   // USE switches the session ("master" is the maintenance database).
   bool execute(const QString& sql, QString* error = nullptr);
 
+  // Seconds an open may wait for the server when the connection string
+  // names no "Connect Timeout"; 0 = the driver's default. For later opens.
+  void setConnectTimeout(int seconds) { connectTimeout_ = seconds < 0 ? 0 : seconds; }
+
   // Seconds a statement may run; 0 = no limit. Applies to the open session
   // and to later ones.
   bool setCommandTimeout(int seconds, QString* error = nullptr);
@@ -52,6 +56,7 @@ class Connection {
   QString name_;
   QString connectionString_;
   int commandTimeout_ = 0;
+  int connectTimeout_ = 0;
 };
 
 // The catalog a batch switches to when it is a "use" statement ("use x",

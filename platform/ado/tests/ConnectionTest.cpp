@@ -65,6 +65,16 @@ TEST(AdoConnection, UseStatementForms) {
 
 namespace {
 
+TEST(AdoConnection, ConnectTimeoutUnlessTheStringNamesOne) {
+  Connection c;
+  c.setConnectTimeout(7);
+  QString error;
+  ASSERT_TRUE(c.open(platform::testing::testServerConnection(), &error)) << error.toStdString();
+  EXPECT_EQ(c.database().connectOptions(), "connect_timeout=7");
+  ASSERT_TRUE(c.open(platform::testing::testServerConnection() + ";Connect Timeout=3", &error));
+  EXPECT_EQ(c.database().connectOptions(), "connect_timeout=3");
+}
+
 // The same server reached over TCP and through its socket folder.
 TEST(AdoConnection, EndpointTellsSocketFromAddress) {
   Connection tcp;
