@@ -54,13 +54,7 @@ std::optional<TAnswerFile::TAction> TAnswerFile::NextAction() {
   return next;
 }
 
-void TAnswerFile::note(const QString& text) const {
-  if (transcript_.isEmpty()) return;
-  QFile file(transcript_);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) return;
-  QString line = text;
-  file.write(line.replace('\n', ' ').toUtf8() + '\n');
-}
+void TAnswerFile::note(const QString& text) const { AppendToTranscript(transcript_, text); }
 
 TModalResult TAnswerFile::message(TMsgKind kind, const QString& text, int buttons) {
   note(text);
