@@ -337,6 +337,12 @@ void TMainLogic::Install(const QString& nameText) {
     checked = true;
     return true;
   });
+  // No server was chosen: an empty string would name a default server.
+  if (serverConnection_.isEmpty()) {
+    errorBox(118, Txt(137));
+    exitCode_ = 1;
+    return;
+  }
   QString connection = serverConnection_;
   const TScriptOutcome out = scripts.run(name, connection, line_.language);
   databaseConnection_ = connection;
@@ -423,6 +429,11 @@ bool TMainLogic::WriteObjectList(const QStringList& values, QString* error) cons
 
 bool TMainLogic::DropDatabase(const QString& connection, const QString& name) {
   cBase_.close();
+  // Nothing stored (or nothing that deciphers): no default server is tried.
+  if (connection.isEmpty()) {
+    errorBox(120, Txt(116));
+    return false;
+  }
   QString error;
   if (!cBase_.open(connection, &error)) {
     errorBox(120, error);

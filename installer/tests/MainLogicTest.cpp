@@ -116,6 +116,23 @@ TEST_F(InstallerLogic, FirstClickListsTheServersDatabases) {
   EXPECT_EQ(logic->ExitCode(), 1) << "listing is no install";
 }
 
+TEST_F(InstallerLogic, WithoutAServerTheInstallFailsAtTheConnection) {
+  auto logic = start({"1049", "C:\\Setup"});
+  EXPECT_FALSE(logic->InstallClick("MonitorTrelm"));
+  EXPECT_TRUE(logic->InstallClick("MonitorTrelm"));
+  EXPECT_EQ(prompter_.messageTexts(), (QStringList{text(137), text(118, text(137))}));
+  EXPECT_EQ(logic->ExitCode(), 1);
+  EXPECT_EQ(dialog_.shown, 1);
+}
+
+TEST_F(InstallerLogic, DropWithoutAStoredConnectionTriesNoServer) {
+  auto logic = start({"STR_DROP_ALL"});
+  EXPECT_EQ(logic->State().nameText, "");
+  EXPECT_TRUE(logic->InstallClick(""));
+  EXPECT_EQ(prompter_.messageTexts(), QStringList{text(120, text(116))});
+  EXPECT_EQ(logic->ExitCode(), 0);
+}
+
 // A name with the separator's letters is installed whole, the console's data
 // module opens what was made and passes its version check.
 TEST_F(InstallerLogic, NameHoldingTheSeparatorIsInstalledWholeForTheConsole) {
