@@ -309,12 +309,37 @@ void TMainLogic::Install(const QString& nameText) {
     errorBox(kTextBadName, name);
     return;
   }
+  // No server was chosen: an empty string would name a default server.
+  if (serverConnection_.isEmpty()) {
+    errorBox(118, Txt(137));
+    return;
+  }
   if (Listed(name) &&
       prompter().message(TMsgKind::Confirmation, FormatText(Txt(127), {name}), mbYes | mbNo) ==
           TModalResult::Yes &&
       !ExportObjectList(name))
     return;
+  RunInstall(name);
+}
 
+bool TMainLogic::CheckBeforeScripts(platform::ado::Connection& c, const QString& name,
+                                    bool* existed, QString* message) {
+  if (!IsLocalServer(c.connectionString())) {
+    *message = Txt(140);
+    return false;
+  }
+  QSqlQuery q(c.database());
+  q.prepare(kDatabaseExistsSql);
+  q.bindValue(":name", name);
+  if (!q.exec() || !q.next()) {
+    *message = FormatText(Txt(238), {q.lastError().text()});
+    return false;
+  }
+  *existed = q.value(0).toInt() > 0;
+  return true;
+}
+
+void TMainLogic::RunInstall(const QString& name) {
   // The server is checked again on the connection the scripts run on, and
   // whether the database is there already: only one this run makes is
   // dropped when the install fails.
@@ -322,27 +347,9 @@ void TMainLogic::Install(const QString& nameText) {
   bool existedBefore = true;
   TDbScripts scripts(cBase_, scriptFolder_);
   scripts.setPreflight([&](platform::ado::Connection& c, QString* message) {
-    if (!IsLocalServer(c.connectionString())) {
-      *message = Txt(140);
-      return false;
-    }
-    QSqlQuery q(c.database());
-    q.prepare(kDatabaseExistsSql);
-    q.bindValue(":name", name);
-    if (!q.exec() || !q.next()) {
-      *message = FormatText(Txt(238), {q.lastError().text()});
-      return false;
-    }
-    existedBefore = q.value(0).toInt() > 0;
-    checked = true;
-    return true;
+    checked = CheckBeforeScripts(c, name, &existedBefore, message);
+    return checked;
   });
-  // No server was chosen: an empty string would name a default server.
-  if (serverConnection_.isEmpty()) {
-    errorBox(118, Txt(137));
-    exitCode_ = 1;
-    return;
-  }
   QString connection = serverConnection_;
   const TScriptOutcome out = scripts.run(name, connection, line_.language);
   databaseConnection_ = connection;
@@ -350,7 +357,6 @@ void TMainLogic::Install(const QString& nameText) {
     QString error;
     if (!StoreConnection(databaseConnection_, &error)) {
       errorBox(kTextNotStored, error);
-      exitCode_ = 1;
       return;
     }
     informationBox(136);
@@ -370,6 +376,7 @@ void TMainLogic::Install(const QString& nameText) {
 
 bool TMainLogic::DatabaseExists(const QString& name) const {
   platform::ado::Connection probe;
+  probe.setConnectTimeout(kConnectTimeoutSeconds);
   if (!probe.open(serverConnection_)) return false;
   QSqlQuery q(probe.database());
   q.prepare(kDatabaseExistsSql);

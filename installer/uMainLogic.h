@@ -98,6 +98,12 @@ class TMainLogic {
   bool RelayProgramPresent() const;
   bool WriteObjectList(const QStringList& values, QString* error) const;
   bool Listed(const QString& name) const;
+  // The scripts and their outcome, after the name and the list.
+  void RunInstall(const QString& name);
+  // On the scripts' opened connection: a server of this computer, and
+  // whether the database is there already.
+  bool CheckBeforeScripts(platform::ado::Connection& c, const QString& name, bool* existed,
+                          QString* message);
   bool DatabaseExists(const QString& name) const;
 
   TCommandLine line_;
