@@ -1,12 +1,11 @@
 #include "uMainLogic.h"
 
-#include <QDir>
 #include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 #include <arpa/inet.h>
-#include <filesystem>
+#include <cstring>
 
 #include "ado/ConnectionString.h"
 #include "registry/RegKey.h"
@@ -55,17 +54,6 @@ QString nativePath(const QString& windowsPath) {
 QString readString(reg::RegKey& key, const char* name) {
   std::string v;
   return key.queryString(name, v) == reg::kErrorSuccess ? QString::fromStdString(v) : QString();
-}
-
-// "Initial Catalog" of a stored string as the window reads it: the parts
-// split at ";", the key compared without case, the value trimmed.
-QString catalogOf(const QString& connection) {
-  for (const QString& part : connection.split(';')) {
-    const int eq = part.indexOf('=');
-    if (eq >= 0 && part.left(eq).trimmed().compare("Initial Catalog", Qt::CaseInsensitive) == 0)
-      return part.mid(eq + 1).trimmed();
-  }
-  return QString();
 }
 
 }  // namespace
@@ -139,7 +127,9 @@ void TMainLogic::FormCreate() {
       if (line_.kind == TCommandLine::Kind::Drop && !RelayProgramPresent())
         state_.closeTimer = true;
       databaseConnection_ = LoadConnection();
-      databaseName_ = catalogOf(databaseConnection_);
+      // As the session will open it: the last "Initial Catalog", trimmed.
+      databaseName_ =
+          platform::ado::ConnectionString::parse(databaseConnection_).value("Initial Catalog");
       state_.caption = Txt(101);
       state_.nameText = databaseName_;
       state_.nameEnabled = false;
