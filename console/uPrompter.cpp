@@ -1,5 +1,7 @@
 #include "uPrompter.h"
 
+#include <QFile>
+
 namespace {
 
 TScriptedPrompter& defaultPrompter() {
@@ -27,6 +29,14 @@ TModalResult firstButton(int buttons) {
 TPrompter& prompter() { return gPrompter ? *gPrompter : defaultPrompter(); }
 
 void setPrompter(TPrompter* p) { gPrompter = p; }
+
+void AppendToTranscript(const QString& file, const QString& text) {
+  if (file.isEmpty()) return;
+  QFile out(file);
+  if (!out.open(QIODevice::WriteOnly | QIODevice::Append)) return;
+  QString line = text;
+  out.write(line.replace('\n', ' ').toUtf8() + '\n');
+}
 
 QStringList TScriptedPrompter::messageTexts() const {
   QStringList out;

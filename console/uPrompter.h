@@ -49,6 +49,11 @@ class TPrompter {
 TPrompter& prompter();
 void setPrompter(TPrompter* p);
 
+// Appends the text of a question as one line (line breaks as blanks) to a
+// transcript file, so that a test or the demo can see what a program asked
+// of its operator; nothing when file is empty.
+void AppendToTranscript(const QString& file, const QString& text);
+
 // A prompter that answers from a script and records what was asked; for
 // tests and for the windowless start before the application exists.
 class TScriptedPrompter : public TPrompter {

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QDir>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
@@ -85,13 +84,7 @@ QWidget* TWidgetPrompter::owner() const {
   return parent_ ? parent_ : QApplication::activeWindow();
 }
 
-void TWidgetPrompter::note(const QString& text) const {
-  if (transcript_.isEmpty()) return;
-  QFile file(transcript_);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) return;
-  QString line = text;
-  file.write(line.replace('\n', ' ').toUtf8() + '\n');
-}
+void TWidgetPrompter::note(const QString& text) const { AppendToTranscript(transcript_, text); }
 
 TModalResult TWidgetPrompter::message(TMsgKind kind, const QString& text, int buttons) {
   note(text);

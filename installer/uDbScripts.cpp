@@ -21,6 +21,18 @@ QString replacePlaceholders(const QString& text, const QString& name, const QStr
 
 QStringList splitBatches(const QString& text) { return text.split("GO", Qt::KeepEmptyParts); }
 
+QStringList scriptBatches(const QString& text, const QString& name, const QString* collation) {
+  QStringList batches = splitBatches(text);
+  for (QString& batch : batches) batch = replacePlaceholders(batch, name, collation);
+  return batches;
+}
+
+QString quotedIdentifier(const QString& name) {
+  QString inner = name;
+  inner.replace('"', "\"\"");
+  return '"' + inner + '"';
+}
+
 bool isPlainDatabaseName(const QString& name, QString* why) {
   auto fail = [why](const QString& reason) {
     if (why) *why = reason;
@@ -77,6 +89,10 @@ TScriptOutcome TDbScripts::run(const QString& name, QString& connection,
     out.failure = TScriptFailure::Connect;
     return out;
   }
+  if (preflight_ && !preflight_(connection_, &out.message)) {
+    out.failure = TScriptFailure::Refused;
+    return out;
+  }
   QString schema, data, dataAtm;
   if (!readScript("dbscript.sql", &schema, &out.message)) {
     out.failure = TScriptFailure::Script;
@@ -84,8 +100,7 @@ TScriptOutcome TDbScripts::run(const QString& name, QString& connection,
   }
   if (!schema.isEmpty()) {
     const QString collation = collationForLanguage(language);
-    if (!runBatches(splitBatches(replacePlaceholders(schema, name, &collation)), true,
-                    &out.message)) {
+    if (!runBatches(scriptBatches(schema, name, &collation), true, &out.message)) {
       out.failure = TScriptFailure::Script;
       return out;
     }
@@ -97,7 +112,7 @@ TScriptOutcome TDbScripts::run(const QString& name, QString& connection,
       out.failure = TScriptFailure::Script;
       return out;
     }
-    runBatches(splitBatches(replacePlaceholders(text, name)), false, nullptr);
+    runBatches(scriptBatches(text, name), false, nullptr);
   }
   out.ok = true;
   out.message.clear();

@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace platform::ado {
 class Connection;
@@ -17,6 +18,7 @@ enum class TScriptFailure {
   Connect,  // the connection did not open (the server's text in message)
   Script,   // the schema script failed or a file was missing
   BadName,  // the database name is not a plain name
+  Refused,  // the check before the schema script said no (its text in message)
 };
 
 struct TScriptOutcome {
@@ -37,6 +39,14 @@ QString replacePlaceholders(const QString& text, const QString& name,
 // longer word too; every piece is kept, the first and the last included.
 QStringList splitBatches(const QString& text);
 
+// A script's batches: cut first, then the placeholders filled in each piece,
+// so that a name holding "GO" (CARGO) is never cut.
+QStringList scriptBatches(const QString& text, const QString& name,
+                          const QString* collation = nullptr);
+
+// The name as a quoted SQL identifier ("a""b").
+QString quotedIdentifier(const QString& name);
+
 // A database name that the scripts may carry: letters, digits and "_",
 // starting with a letter or "_", at most 63 bytes. Anything else could change
 // what the scripts do. False with a reason in *why.
@@ -47,8 +57,13 @@ class TDbScripts {
   // Scripts are read from folder (the current folder by default).
   explicit TDbScripts(platform::ado::Connection& connection, QString folder = QString());
 
+  // Run on the opened connection before the schema script; false (with a
+  // text) stops the run with TScriptFailure::Refused and nothing is changed.
+  using Preflight = std::function<bool(platform::ado::Connection&, QString* message)>;
+  void setPreflight(Preflight check) { preflight_ = std::move(check); }
+
   // Opens the connection with `connection` (a server connection without a
-  // catalog), runs the schema script (an error stops it), appends
+  // catalog), runs the preflight check, then the schema script (an error stops it), appends
   // ";Initial Catalog=" + name to `connection` and runs the two data scripts,
   // where a failing batch is skipped and the next one runs.
   TScriptOutcome run(const QString& name, QString& connection, const QString& language);
@@ -60,4 +75,5 @@ class TDbScripts {
 
   platform::ado::Connection& connection_;
   QString folder_;
+  Preflight preflight_;
 };

@@ -29,6 +29,22 @@ TEST(DbScriptsText, CutsAtEveryCapitalGo) {
   for (const auto& c : cases) EXPECT_EQ(splitBatches(c.text), c.pieces) << c.text;
 }
 
+// The name is filled in after the cut: the letters GO in it never cut it.
+TEST(DbScriptsText, NamesHoldingTheSeparatorStayWhole) {
+  const QString script = "create database \"$(varDBName)\"\nGO\nuse \"$(varDBName)\"\nGO\n";
+  for (const char* name : {"CARGO", "GOLD", "MYGODB", "CARGOBANK"}) {
+    const QStringList batches = scriptBatches(script, name);
+    ASSERT_EQ(batches.size(), 3) << name;
+    EXPECT_EQ(batches[0], QString("create database \"%1\"\n").arg(name));
+    EXPECT_EQ(batches[1], QString("\nuse \"%1\"\n").arg(name));
+  }
+}
+
+TEST(DbScriptsText, IdentifiersAreQuoted) {
+  EXPECT_EQ(quotedIdentifier("MonitorTrelm"), "\"MonitorTrelm\"");
+  EXPECT_EQ(quotedIdentifier("a\"b"), "\"a\"\"b\"");
+}
+
 TEST(DbScriptsText, PlaceholdersMatchWithoutCase) {
   const QString collation = "Cyrillic_General_CI_AS";
   EXPECT_EQ(replacePlaceholders("db $(varDBName) $(VARDBNAME) c $(vardbcollate)", "Base",
@@ -131,6 +147,33 @@ TEST_F(DbScriptsRun, MissingFileServerOrBadNameAreReported) {
 
   out = scripts.run("x\"; drop database postgres; --", connection, "RU");
   EXPECT_EQ(out.failure, TScriptFailure::BadName);
+}
+
+TEST_F(DbScriptsRun, APreflightThatSaysNoChangesNothing) {
+  writeSchema("create table t(x int)\n");
+  write("dbscript_data.sql", "");
+  write("dbscript_data_atm.sql", "");
+  QString connection = platform::testing::testServerConnection();
+  const QString server = connection;
+  TDbScripts scripts(connection_, dir_.path());
+  bool asked = false;
+  scripts.setPreflight([&](platform::ado::Connection& c, QString* message) {
+    asked = c.isOpen();
+    *message = "not here";
+    return false;
+  });
+  const TScriptOutcome out = scripts.run(name_, connection, "RU");
+  EXPECT_TRUE(asked) << "the check runs on the opened connection";
+  EXPECT_EQ(out.failure, TScriptFailure::Refused);
+  EXPECT_EQ(out.message, "not here");
+  EXPECT_EQ(connection, server);
+  platform::ado::Connection probe;
+  ASSERT_TRUE(probe.open(server));
+  QSqlQuery q(probe.database());
+  q.prepare("select count(*) from pg_database where datname = :n");
+  q.bindValue(":n", name_);
+  ASSERT_TRUE(q.exec() && q.next());
+  EXPECT_EQ(q.value(0).toInt(), 0) << "no database was made";
 }
 
 TEST(DbScriptFiles, SeparatorAppearsOnlyOnLinesOfItsOwn) {

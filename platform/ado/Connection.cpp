@@ -3,7 +3,9 @@
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlDriver>
 #include <QUuid>
+#include <libpq-fe.h>
 
 #include "ado/ConnectionString.h"
 
@@ -67,9 +69,8 @@ bool Connection::openTarget(const QString& connectionString, const QString& cata
     db.setDatabaseName(t.database);
     db.setUserName(t.user);
     db.setPassword(t.password);
-    db.setConnectOptions(t.connectTimeoutSeconds > 0
-                             ? QString("connect_timeout=%1").arg(t.connectTimeoutSeconds)
-                             : QString());
+    const int wait = t.connectTimeoutSeconds > 0 ? t.connectTimeoutSeconds : connectTimeout_;
+    db.setConnectOptions(wait > 0 ? QString("connect_timeout=%1").arg(wait) : QString());
     if (!db.open()) {
       setError(error, errorText(db.lastError()));
       return false;
@@ -101,6 +102,24 @@ bool Connection::isOpen() const {
 }
 
 QSqlDatabase Connection::database() const { return QSqlDatabase::database(name_, false); }
+
+std::optional<Endpoint> Connection::endpoint() const {
+  if (!isOpen()) return std::nullopt;
+  const QVariant handle = database().driver()->handle();
+  // The driver hands out its libpq connection ("pg_conn*" in Qt 6).
+  if (!handle.isValid() || (qstrcmp(handle.typeName(), "pg_conn*") != 0 &&
+                            qstrcmp(handle.typeName(), "PGconn*") != 0))
+    return std::nullopt;
+  PGconn* pg = *static_cast<PGconn* const*>(handle.constData());
+  if (pg == nullptr) return std::nullopt;
+  Endpoint e;
+  const char* host = PQhost(pg);
+  const char* address = PQhostaddr(pg);
+  // libpq names a socket connection by its folder and gives no address.
+  e.unixSocket = host != nullptr && host[0] == '/';
+  if (!e.unixSocket && address != nullptr) e.address = QString::fromLatin1(address);
+  return e;
+}
 
 QString Connection::catalog() const {
   return isOpen() ? database().databaseName() : QString();

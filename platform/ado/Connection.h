@@ -5,8 +5,15 @@
 
 #include <QSqlDatabase>
 #include <QString>
+#include <optional>
 
 namespace platform::ado {
+
+// Where an open session reached its server, as the client library saw it.
+struct Endpoint {
+  bool unixSocket = false;  // through a socket folder on this computer
+  QString address;          // the server address connected to (TCP only)
+};
 
 class Connection {
  public:
@@ -26,11 +33,17 @@ class Connection {
   // The database the session is in now.
   QString catalog() const;
   QSqlDatabase database() const;
+  // The endpoint of the open session; nothing when none is open.
+  std::optional<Endpoint> endpoint() const;
 
   // Runs one batch that returns no records. A batch that is only
   // "use <catalog>" reopens the connection on that catalog, as the server's
   // USE switches the session ("master" is the maintenance database).
   bool execute(const QString& sql, QString* error = nullptr);
+
+  // Seconds an open may wait for the server when the connection string
+  // names no "Connect Timeout"; 0 = the driver's default. For later opens.
+  void setConnectTimeout(int seconds) { connectTimeout_ = seconds < 0 ? 0 : seconds; }
 
   // Seconds a statement may run; 0 = no limit. Applies to the open session
   // and to later ones.
@@ -43,6 +56,7 @@ class Connection {
   QString name_;
   QString connectionString_;
   int commandTimeout_ = 0;
+  int connectTimeout_ = 0;
 };
 
 // The catalog a batch switches to when it is a "use" statement ("use x",

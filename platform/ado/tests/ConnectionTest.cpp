@@ -6,6 +6,7 @@
 #include <QVariant>
 
 #include "TestServer.h"
+#include "ado/ConnectionString.h"
 
 using platform::ado::Connection;
 
@@ -58,6 +59,45 @@ TEST(AdoConnection, UseStatementForms) {
   EXPECT_EQ(useStatementCatalog("use \"a\"\"b\""), "a\"b");
   EXPECT_EQ(useStatementCatalog("use x; drop table y"), "");
   EXPECT_EQ(useStatementCatalog("select 1"), "");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AdoConnection, ConnectTimeoutUnlessTheStringNamesOne) {
+  Connection c;
+  c.setConnectTimeout(7);
+  QString error;
+  ASSERT_TRUE(c.open(platform::testing::testServerConnection(), &error)) << error.toStdString();
+  EXPECT_EQ(c.database().connectOptions(), "connect_timeout=7");
+  ASSERT_TRUE(c.open(platform::testing::testServerConnection() + ";Connect Timeout=3", &error));
+  EXPECT_EQ(c.database().connectOptions(), "connect_timeout=3");
+}
+
+// The same server reached over TCP and through its socket folder.
+TEST(AdoConnection, EndpointTellsSocketFromAddress) {
+  Connection tcp;
+  QString error;
+  EXPECT_FALSE(tcp.endpoint()) << "no session, no endpoint";
+  ASSERT_TRUE(tcp.open(platform::testing::testServerConnection(), &error)) << error.toStdString();
+  auto e = tcp.endpoint();
+  ASSERT_TRUE(e);
+  EXPECT_FALSE(e->unixSocket);
+  EXPECT_EQ(e->address, "127.0.0.1");
+
+  QSqlQuery q(tcp.database());
+  ASSERT_TRUE(q.exec("select split_part(current_setting('unix_socket_directories'), ',', 1), "
+                     "current_setting('port')") &&
+              q.next());
+  auto cs = platform::ado::ConnectionString::parse(platform::testing::testServerConnection());
+  cs.set("Data Source", q.value(0).toString().trimmed() + "," + q.value(1).toString());
+  Connection socket;
+  ASSERT_TRUE(socket.open(cs.toString(), &error)) << error.toStdString();
+  e = socket.endpoint();
+  ASSERT_TRUE(e);
+  EXPECT_TRUE(e->unixSocket);
+  EXPECT_EQ(e->address, "");
 }
 
 }  // namespace
