@@ -25,6 +25,11 @@ void operate(schemaprep::TfMain& window, schemaprep::TAnswerFile& answers) {
     if (!window.isVisible()) return;
     using Action = schemaprep::TAnswerFile::TAction;
     const std::optional<Action> next = answers.NextAction();
+    if (next && next->kind == Action::Picture) {
+      if (!window.grab().save(next->value, "PNG")) window.reject();
+      operate(window, answers);
+      return;
+    }
     QWidget* target = nullptr;
     if (next && next->kind == Action::Click) target = window.findChild<QPushButton*>(next->value);
     if (next && next->kind == Action::Name) target = window.findChild<QLineEdit*>("etBaseName");

@@ -35,6 +35,8 @@ std::unique_ptr<TAnswerFile> TAnswerFile::Load(const QString& path, QString* err
       answers->actions_.push_back({TAction::Click, rest});
     } else if (word == "name") {
       answers->actions_.push_back({TAction::Name, rest});
+    } else if (word == "picture" && !rest.isEmpty()) {
+      answers->actions_.push_back({TAction::Picture, rest});
     } else if (word == "box" && boxAnswer(rest)) {
       answers->boxes_.answerMessage(*boxAnswer(rest));
     } else if (word == "connection" && !rest.isEmpty()) {

@@ -3,6 +3,7 @@
 // answers come from a file named by ZRN_PROMPT_ANSWERS, one a line.
 //   click <button>            presses a button of the window (btInstall, btCancel)
 //   name <text>               types the text into the name edit
+//   picture <file.png>        saves a picture of the window as it is now
 //   box Yes|No|OK|Cancel      answers the next message box with more than one button
 //   connection <ADO string>   fills in the next data-link dialog
 //   connection Cancel         cancels it
@@ -33,8 +34,8 @@ class TAnswerFile : public TPrompter, public TConnectionDialog {
   void setTranscript(const QString& file) { transcript_ = file; }
   // What the operator does in the window, in file order.
   struct TAction {
-    enum Kind { Click, Name } kind;
-    QString value;  // the button's object name, or the text typed
+    enum Kind { Click, Name, Picture } kind;
+    QString value;  // the button's object name, the text typed, or the file
   };
   // The next action; nothing when none is left.
   std::optional<TAction> NextAction();
