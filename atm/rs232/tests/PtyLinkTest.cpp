@@ -183,6 +183,30 @@ TEST_F(PtyLink, EmptyFrameIsNotSentAndIsFreed) {
   EXPECT_TRUE(log.waitFor("SEND EMPTY BUFFER", 1));
 }
 
+TEST_F(PtyLink, SendAfterThePortClosedIsRefusedAndFreed) {
+  settings("1");
+  start();
+  Posted p;
+  ASSERT_TRUE(probe_.next(0x8198, p));
+  link_->receiver()->endReceiving();
+  ASSERT_TRUE(probe_.next(0x8199, p));
+  // The line's owner has closed it: nothing may be written on what was
+  // its descriptor, which another open may have taken meanwhile.
+  Pty other;
+  ASSERT_TRUE(other.ok());
+  const std::string frame = "\x01" "15\x04";
+  qCDATA_Comm* object = qCDATA_Comm_New(frame.data(), static_cast<std::uint32_t>(frame.size()));
+  ASSERT_NE(object, nullptr);
+  const std::size_t live = platform::heaps::heapLiveBlocks(qCDATA_Comm::m_hHeap.load());
+  EXPECT_EQ(link_->receiver()->Send(1, object), -1);
+  EXPECT_EQ(platform::heaps::heapLiveBlocks(qCDATA_Comm::m_hHeap.load()), live - 1);
+  LogWatch log(sendLog());
+  EXPECT_TRUE(log.waitFor("ERROR", 1));
+  std::string got;
+  EXPECT_FALSE(pty_.read(got, 200));
+  EXPECT_FALSE(other.read(got, 200));
+}
+
 TEST_F(PtyLink, OpenBacksOffWhileThePortIsMissing) {
   const fs::path device = root_.path() / "ttyLINK";
   mapPort(device.string());
