@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -158,5 +159,46 @@ INSTANTIATE_TEST_SUITE_P(
         CrashCase{"FaultOnAThreadFullDumpAnyNumberShows", "thread", SIGSEGV, "2", "1", {}, true,
                   true}),
     [](const auto& p) { return std::string(p.param.name); });
+
+// A dump that cannot be created: the text names the temporary file, goes to
+// the event log all the same, and the system's own handling ends the
+// process.
+TEST(CrashDumpFailure, CreateFailedGoesToTheEventLogAndTheSignalEndsTheProgram) {
+  platform::testing::TempRoot root;
+  const fs::path bin = root.path() / "bin";
+  fs::create_directories(bin);
+  fs::copy_file(CRASHPROBE_PATH, bin / "crashprobe");
+  // Folders where the temporary files of the next minute would go.
+  const std::time_t now = std::time(nullptr);
+  for (int s = 0; s < 60; ++s) {
+    const std::time_t at = now + s;
+    std::tm local{};
+    localtime_r(&at, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, ".%d-%m-%Y.%H-%M-%S", &local);
+    fs::create_directories(bin / ("crashprobe" + std::string(stamp) + ".tmp"));
+  }
+  const int quiet = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  platform::process::SpawnOptions options;
+  options.stderrFd = quiet;
+  const auto started = platform::process::spawn({(bin / "crashprobe").string(), "segv"}, options);
+  ::close(quiet);
+  ASSERT_TRUE(started.ok) << started.error;
+  const auto w = platform::process::waitForExit(started.pid, kPatienceMs);
+  ASSERT_EQ(w.state, platform::process::WaitState::exited);
+  EXPECT_EQ(w.signal, SIGSEGV);
+  const auto entries = platform::eventlog::readLog("crashprobe");
+  ASSERT_TRUE(entries.ok) << entries.error;
+  ASSERT_EQ(entries.entries.size(), 1u);
+  ASSERT_EQ(entries.entries.front().strings.size(), 1u);
+  const std::string& text = entries.entries.front().strings.front();
+  const std::string head =
+      "Application \"crashprobe\" abnormal terminated.\r\nFailed to create dump file \"" +
+      bin.string() + "/crashprobe.";
+  EXPECT_EQ(text.substr(0, head.size()), head);
+  EXPECT_NE(text.find(".tmp\" (error "), std::string::npos) << text;
+  for (const auto& e : fs::directory_iterator(bin))
+    EXPECT_NE(e.path().extension(), ".dmp") << e.path();
+}
 
 }  // namespace
