@@ -18,27 +18,11 @@ namespace {
 
 constexpr std::uint32_t kWaitFailed = 997;  // what a failed wait reports
 constexpr int kErrorTextShown = 128;
-// Back-off after a failed open or read: a dead line is not hammered.
-constexpr int kFirstPauseMs = 50;
-constexpr int kLongestPauseMs = 5000;
 
 std::int64_t nowMs() {
   using namespace std::chrono;
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
-
-class Backoff {
- public:
-  int next() {
-    const int pause = pause_;
-    pause_ = std::min(pause_ * 2, kLongestPauseMs);
-    return pause;
-  }
-  void reset() { pause_ = kFirstPauseMs; }
-
- private:
-  int pause_ = kFirstPauseMs;
-};
 
 // Milliseconds until a deadline (0 when passed), for poll.
 int until(std::int64_t deadline, std::int64_t now) {
@@ -229,7 +213,6 @@ CRS232Task::ReadState CRS232Task::readAvailable() {
   const rs232::SerialPort::Io io = port_.read(chunk, sizeof chunk);
   if (io.error != 0) {
     receiveError(io.error);
-    framer_.reset();
     return ReadState::kError;
   }
   for (std::size_t i = 0; i < io.count; ++i) feed(chunk[i]);
@@ -265,81 +248,89 @@ void CRS232Task::run() {
 
 void CRS232Task::loop() {
   channel_.open();
-  Backoff openPause;
-  Backoff readPause;
-  std::int64_t nextOpen = 0;
-  std::int64_t readResume = 0;
-  std::int64_t readDeadline = 0;
+  LoopState state;
+  while (!stopping()) {
+    if (port_.isOpen())
+      serveOnce(state);
+    else
+      openStep(state);
+  }
+}
+
+void CRS232Task::openStep(LoopState& state) {
+  const std::int64_t now = nowMs();
+  // No port, no write: a frame is refused at once.
+  if (channel_.pending() != nullptr)
+    channel_.finish({rs232::SendResult::kCannotStart, platform::lasterror::kErrorInvalidHandle});
+  if (now < state.nextOpen) {
+    waitFor(until(state.nextOpen, now));
+    return;
+  }
+  // A dead line is not hammered: the next try waits longer each time.
+  if (!openOnce()) {
+    state.nextOpen = nowMs() + state.openPause.next();
+    return;
+  }
+  state.openPause.reset();
+  state.readDeadline = nowMs() + readTimeoutMs_;
+}
+
+void CRS232Task::readFailed(LoopState& state, std::int64_t now) {
+  framer_.reset();
+  state.readResume = now + state.readPause.next();
+  state.readDeadline = state.readResume + readTimeoutMs_;
+}
+
+void CRS232Task::serveOnce(LoopState& state) {
+  std::int64_t now = nowMs();
   const bool readLimit = readTimeoutMs_ >= 0;
   const bool writeLimit = writeTimeoutMs_ >= 0;
-  while (!stopping()) {
-    std::int64_t now = nowMs();
-    if (!port_.isOpen()) {
-      // No port, no write: a frame is refused at once.
-      if (channel_.pending() != nullptr)
-        channel_.finish({rs232::SendResult::kCannotStart, platform::lasterror::kErrorInvalidHandle});
-      if (now < nextOpen) {
-        waitFor(until(nextOpen, now));
-        continue;
-      }
-      if (!openOnce()) {
-        nextOpen = nowMs() + openPause.next();
-        continue;
-      }
-      openPause.reset();
-      readDeadline = nowMs() + readTimeoutMs_;
-      continue;
-    }
-    rs232::SendChannel::Request* request = channel_.pending();
-    if (request != nullptr && !request->started) {
-      startWrite(*request);
-      request = channel_.pending();
-    }
-    const bool writing = request != nullptr;
-    const bool reading = now >= readResume;
-    int timeout = -1;
-    auto consider = [&](std::int64_t at) {
-      const int ms = until(at, now);
-      timeout = timeout < 0 ? ms : std::min(timeout, ms);
-    };
-    if (reading && readLimit) consider(readDeadline);
-    if (!reading) consider(readResume);
-    if (writing && writeLimit) consider(writeDeadline_);
-    // While reading backs off the port is left out: a line that hangs up
-    // would wake every wait at once.
-    pollfd fds[2] = {{channel_.wakeFd(), POLLIN, 0},
-                     {reading ? port_.fd() : -1,
-                      static_cast<short>(POLLIN | (writing ? POLLOUT : 0)), 0}};
-    const int ready = ::poll(fds, 2, timeout);
-    if (ready < 0 && errno == EINTR) continue;
-    now = nowMs();
-    if (ready < 0) {
-      receiveError(kWaitFailed);
-      framer_.reset();
-      readResume = now + readPause.next();
-      readDeadline = readResume + readTimeoutMs_;
-      continue;
-    }
-    if ((fds[0].revents & POLLIN) != 0) channel_.clearWake();
-    if (writing && (fds[1].revents & (POLLOUT | POLLERR | POLLHUP)) != 0) goOnWriting(*request);
-    if (reading && (fds[1].revents & (POLLIN | POLLERR | POLLHUP)) != 0) {
-      const ReadState state = readAvailable();
-      if (state == ReadState::kBytes) {
-        readPause.reset();
-        readDeadline = now + readTimeoutMs_;
-      } else if (state == ReadState::kError) {
-        readResume = now + readPause.next();
-        readDeadline = readResume + readTimeoutMs_;
-      }
-    }
+  rs232::SendChannel::Request* request = channel_.pending();
+  if (request != nullptr && !request->started) {
+    startWrite(*request);
     request = channel_.pending();
-    if (request != nullptr && request->started && writeLimit && now >= writeDeadline_)
-      channel_.finish({rs232::SendResult::kTimeout});
-    if (now >= readResume && readLimit && now >= readDeadline) {
-      if (talkative()) receiveText("TIMEOUT");
-      framer_.reset();
-      readDeadline = now + readTimeoutMs_;
+  }
+  const bool writing = request != nullptr;
+  const bool reading = now >= state.readResume;
+  int timeout = -1;
+  auto consider = [&](std::int64_t at) {
+    const int ms = until(at, now);
+    timeout = timeout < 0 ? ms : std::min(timeout, ms);
+  };
+  if (reading && readLimit) consider(state.readDeadline);
+  if (!reading) consider(state.readResume);
+  if (writing && writeLimit) consider(writeDeadline_);
+  // While reading backs off the port is left out: a line that hangs up
+  // would wake every wait at once.
+  pollfd fds[2] = {{channel_.wakeFd(), POLLIN, 0},
+                   {reading ? port_.fd() : -1, static_cast<short>(POLLIN | (writing ? POLLOUT : 0)),
+                    0}};
+  const int ready = ::poll(fds, 2, timeout);
+  if (ready < 0 && errno == EINTR) return;
+  now = nowMs();
+  if (ready < 0) {
+    receiveError(kWaitFailed);
+    readFailed(state, now);
+    return;
+  }
+  if ((fds[0].revents & POLLIN) != 0) channel_.clearWake();
+  if (writing && (fds[1].revents & (POLLOUT | POLLERR | POLLHUP)) != 0) goOnWriting(*request);
+  if (reading && (fds[1].revents & (POLLIN | POLLERR | POLLHUP)) != 0) {
+    const ReadState read = readAvailable();
+    if (read == ReadState::kBytes) {
+      state.readPause.reset();
+      state.readDeadline = now + readTimeoutMs_;
+    } else if (read == ReadState::kError) {
+      readFailed(state, now);
     }
+  }
+  request = channel_.pending();
+  if (request != nullptr && request->started && writeLimit && now >= writeDeadline_)
+    channel_.finish({rs232::SendResult::kTimeout});
+  if (now >= state.readResume && readLimit && now >= state.readDeadline) {
+    if (talkative()) receiveText("TIMEOUT");
+    framer_.reset();
+    state.readDeadline = now + readTimeoutMs_;
   }
 }
 

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 
+#include "Backoff.h"
 #include "Rs232Framer.h"
 #include "Rs232Settings.h"
 #include "SendChannel.h"
@@ -55,7 +56,20 @@ class CRS232Task : public qCOS_Task {
   void run();
 
  private:
+  // What the loop keeps between its rounds (ms on the steady clock).
+  struct LoopState {
+    rs232::Backoff openPause;
+    rs232::Backoff readPause;
+    std::int64_t nextOpen = 0;
+    std::int64_t readResume = 0;
+    std::int64_t readDeadline = 0;
+  };
   void loop();
+  // One try to open the port, or the wait before it.
+  void openStep(LoopState& state);
+  // One wait on the open port and what it brought.
+  void serveOnce(LoopState& state);
+  void readFailed(LoopState& state, std::int64_t now);
   int OpenPort();
   void ClosePort();
   void Deliver(const std::uint8_t* bytes, std::uint32_t length);
