@@ -178,7 +178,9 @@ TEST_F(PtyLink, EmptyFrameIsNotSentAndIsFreed) {
   ASSERT_TRUE(probe_.next(0x8198, up));
   qCDATA_Comm* object = qCDATA_Comm_New(nullptr, 0);
   ASSERT_NE(object, nullptr);
+  const std::size_t live = platform::heaps::heapLiveBlocks(qCDATA_Comm::m_hHeap.load());
   EXPECT_EQ(link_->receiver()->Send(1, object), -1);
+  EXPECT_EQ(platform::heaps::heapLiveBlocks(qCDATA_Comm::m_hHeap.load()), live - 1);
   LogWatch log(sendLog());
   EXPECT_TRUE(log.waitFor("SEND EMPTY BUFFER", 1));
 }
