@@ -2,8 +2,9 @@
 // SerialPort: one open serial device (a tty or the slave side of a
 // pseudo-terminal), non-blocking, exclusive, in raw mode with the line
 // settings of the settings file. Owns its descriptor and closes it when
-// closed or destroyed; not copyable. The raw system calls of the serial
-// line sit in this class's file. Thread: owner (the receiving thread).
+// closed or destroyed; not copyable. The raw system calls on the device sit
+// in this class's files (SerialBaud.cpp for the rates that need termios2).
+// Thread: owner (the receiving thread).
 //
 // Failures answer a Windows error code (winerror.h values), 0 for success.
 
