@@ -40,10 +40,18 @@ class Line {
     for (std::size_t i = 0; s[i] != '\0' && i < maxBytes; ++i) {
       const auto u = static_cast<unsigned char>(s[i]);
       switch (s[i]) {
-        case '\\': add("\\\\"); break;
-        case '\t': add("\\t"); break;
-        case '\n': add("\\n"); break;
-        case '\r': add("\\r"); break;
+        case '\\':
+          add("\\\\");
+          break;
+        case '\t':
+          add("\\t");
+          break;
+        case '\n':
+          add("\\n");
+          break;
+        case '\r':
+          add("\\r");
+          break;
         default:
           if (u < 0x20 || u == 0x7F) {
             add("\\x");

@@ -169,8 +169,8 @@ void CRS232Task::startWrite(rs232::SendChannel::Request& request) {
   request.started = true;
   request.written = io.count;
   if (io.error != 0) {
-    channel_.finish({io.count == 0 ? rs232::SendResult::kCannotStart : rs232::SendResult::kFailed,
-                     io.error});
+    channel_.finish(
+        {io.count == 0 ? rs232::SendResult::kCannotStart : rs232::SendResult::kFailed, io.error});
   } else if (request.written == request.size) {
     channel_.finish({rs232::SendResult::kAtOnce});
   } else {
@@ -302,9 +302,9 @@ void CRS232Task::serveOnce(LoopState& state) {
   if (writing && writeLimit) consider(writeDeadline_);
   // While reading backs off the port is left out: a line that hangs up
   // would wake every wait at once.
-  pollfd fds[2] = {{channel_.wakeFd(), POLLIN, 0},
-                   {reading ? port_.fd() : -1, static_cast<short>(POLLIN | (writing ? POLLOUT : 0)),
-                    0}};
+  pollfd fds[2] = {
+      {channel_.wakeFd(), POLLIN, 0},
+      {reading ? port_.fd() : -1, static_cast<short>(POLLIN | (writing ? POLLOUT : 0)), 0}};
   const int ready = ::poll(fds, 2, timeout);
   if (ready < 0 && errno == EINTR) return;
   now = nowMs();

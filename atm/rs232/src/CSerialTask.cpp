@@ -3,8 +3,7 @@
 #include "quelmar_data/qCDATA_Comm.h"
 #include "threads/Threads.h"
 
-CSerialTask::CSerialTask(qCOS_Task* parent, const char* parameter)
-    : qCOS_Task(parent, parameter) {
+CSerialTask::CSerialTask(qCOS_Task* parent, const char* parameter) : qCOS_Task(parent, parameter) {
   rs232_ = std::make_unique<CRS232Task>(this, parameter != nullptr ? parameter : "");
 }
 

@@ -8,7 +8,7 @@ namespace rs232 {
 
 namespace {
 
-constexpr std::uint32_t kBaudRates[] = {110,   300,   600,   1200,   2400,   4800,   9600, 14400,
+constexpr std::uint32_t kBaudRates[] = {110,   300,   600,   1200,  2400,   4800,   9600,  14400,
                                         19200, 38400, 56000, 57600, 115200, 128000, 256000};
 
 bool odd(int n) { return (n & 1) != 0; }
@@ -28,35 +28,92 @@ void applySetting(Rs232Settings& s, int position, const std::string& text) {
   const int n = std::atoi(text.c_str());
   const auto byte = static_cast<std::uint8_t>(n);
   switch (position) {
-    case 0: s.debug = n; break;
-    case 1: s.logPattern = text; break;
-    case 2: s.port = text; break;
-    case 3: s.baudRate = validBaudRate(n); break;
-    case 4: s.byteSize = n; break;
-    case 5: s.parity = n; break;
-    case 6: s.stopBits = n; break;
-    case 7: s.fParity = odd(n); break;
-    case 8: s.fOutxCtsFlow = odd(n); break;
-    case 9: s.fOutxDsrFlow = odd(n); break;
-    case 10: s.fDtrControl = n & 3; break;
-    case 11: s.fRtsControl = n & 3; break;
-    case 12: s.fDsrSensitivity = odd(n); break;
-    case 13: s.fTXContinueOnXoff = odd(n); break;
-    case 14: s.fOutX = odd(n); break;
-    case 15: s.fInX = odd(n); break;
-    case 16: s.fErrorChar = odd(n); break;
-    case 17: s.fNull = odd(n); break;
-    case 18: s.fAbortOnError = odd(n); break;
-    case 19: s.xonLim = n; break;
-    case 20: s.xoffLim = n; break;
-    case 21: s.xonChar = byte; break;
-    case 22: s.xoffChar = byte; break;
-    case 23: s.errorChar = byte; break;
-    case 24: s.eofChar = byte; break;
-    case 25: s.evtChar = byte; break;
-    case 26: s.writeTimeoutMs = limit(n); break;
-    case 27: s.readTimeoutMs = limit(n); break;
-    default: break;
+    case 0:
+      s.debug = n;
+      break;
+    case 1:
+      s.logPattern = text;
+      break;
+    case 2:
+      s.port = text;
+      break;
+    case 3:
+      s.baudRate = validBaudRate(n);
+      break;
+    case 4:
+      s.byteSize = n;
+      break;
+    case 5:
+      s.parity = n;
+      break;
+    case 6:
+      s.stopBits = n;
+      break;
+    case 7:
+      s.fParity = odd(n);
+      break;
+    case 8:
+      s.fOutxCtsFlow = odd(n);
+      break;
+    case 9:
+      s.fOutxDsrFlow = odd(n);
+      break;
+    case 10:
+      s.fDtrControl = n & 3;
+      break;
+    case 11:
+      s.fRtsControl = n & 3;
+      break;
+    case 12:
+      s.fDsrSensitivity = odd(n);
+      break;
+    case 13:
+      s.fTXContinueOnXoff = odd(n);
+      break;
+    case 14:
+      s.fOutX = odd(n);
+      break;
+    case 15:
+      s.fInX = odd(n);
+      break;
+    case 16:
+      s.fErrorChar = odd(n);
+      break;
+    case 17:
+      s.fNull = odd(n);
+      break;
+    case 18:
+      s.fAbortOnError = odd(n);
+      break;
+    case 19:
+      s.xonLim = n;
+      break;
+    case 20:
+      s.xoffLim = n;
+      break;
+    case 21:
+      s.xonChar = byte;
+      break;
+    case 22:
+      s.xoffChar = byte;
+      break;
+    case 23:
+      s.errorChar = byte;
+      break;
+    case 24:
+      s.eofChar = byte;
+      break;
+    case 25:
+      s.evtChar = byte;
+      break;
+    case 26:
+      s.writeTimeoutMs = limit(n);
+      break;
+    case 27:
+      s.readTimeoutMs = limit(n);
+      break;
+    default:
+      break;
   }
 }
 

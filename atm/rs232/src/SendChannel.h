@@ -63,10 +63,10 @@ class SendChannel {
   std::mutex senders_;  // one frame at a time
   std::mutex mutex_;
   std::condition_variable answered_;
-  bool accepting_ = false;       // guarded by mutex_
-  Request* request_ = nullptr;   // guarded by mutex_
-  bool finished_ = true;         // guarded by mutex_
-  SendOutcome outcome_;          // guarded by mutex_
+  bool accepting_ = false;      // guarded by mutex_
+  Request* request_ = nullptr;  // guarded by mutex_
+  bool finished_ = true;        // guarded by mutex_
+  SendOutcome outcome_;         // guarded by mutex_
   int wake_ = -1;
 };
 

@@ -47,28 +47,72 @@ const std::string kFull = "\x01" + std::string(2015, 'x') + "\x04";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Framing,
-    ::testing::Values(
-        FrameCase{"OneFrame", "\x01" "15\x04", {"\x01" "15\x04"}, 0},
-        FrameCase{"SohRestartsTheFrame", "\x01" "A\x01" "B\x04", {"\x01" "B\x04"}, 0},
-        FrameCase{"DleKeepsTheNextByteAsData", std::string("\x01" "A\x11\x04" "C\x04"),
-                  {std::string("\x01" "A\x11\x04" "C\x04")}, 0},
-        FrameCase{"DleBeforeSohMakesItData", std::string("\x01\x11\x01" "B\x04"),
-                  {std::string("\x01\x11\x01" "B\x04")}, 0},
-        FrameCase{"BytesBeforeTheFirstSohAreDropped", "ab\x01" "Z\x04", {"\x01" "Z\x04"}, 2},
-        FrameCase{"EotOutsideAFrameIsIgnoredQuietly", "\x04\x01" "Z\x04\x04", {"\x01" "Z\x04"}, 0},
-        FrameCase{"BytesBetweenFramesAreDropped", "\x01" "A\x04" "xy\x01" "B\x04",
-                  {"\x01" "A\x04", "\x01" "B\x04"}, 2},
-        FrameCase{"SohAloneThenEotIsAFrame", "\x01\x04", {"\x01\x04"}, 0},
-        FrameCase{"LongFrameKeeps2016Bytes", "\x01" + kData3000 + "\x04",
-                  {"\x01" + std::string(2015, 'x') + "\x04"}, 3000 - 2015},
-        FrameCase{"FullFrameExactly", kFull, {kFull}, 0},
-        FrameCase{"NulBytesAreData", std::string("\x01\0\0\x04", 4), {std::string("\x01\0\0\x04", 4)},
-                  0}),
+    ::testing::Values(FrameCase{"OneFrame",
+                                "\x01"
+                                "15\x04",
+                                {"\x01"
+                                 "15\x04"},
+                                0},
+                      FrameCase{"SohRestartsTheFrame",
+                                "\x01"
+                                "A\x01"
+                                "B\x04",
+                                {"\x01"
+                                 "B\x04"},
+                                0},
+                      FrameCase{"DleKeepsTheNextByteAsData",
+                                std::string("\x01"
+                                            "A\x11\x04"
+                                            "C\x04"),
+                                {std::string("\x01"
+                                             "A\x11\x04"
+                                             "C\x04")},
+                                0},
+                      FrameCase{"DleBeforeSohMakesItData",
+                                std::string("\x01\x11\x01"
+                                            "B\x04"),
+                                {std::string("\x01\x11\x01"
+                                             "B\x04")},
+                                0},
+                      FrameCase{"BytesBeforeTheFirstSohAreDropped",
+                                "ab\x01"
+                                "Z\x04",
+                                {"\x01"
+                                 "Z\x04"},
+                                2},
+                      FrameCase{"EotOutsideAFrameIsIgnoredQuietly",
+                                "\x04\x01"
+                                "Z\x04\x04",
+                                {"\x01"
+                                 "Z\x04"},
+                                0},
+                      FrameCase{"BytesBetweenFramesAreDropped",
+                                "\x01"
+                                "A\x04"
+                                "xy\x01"
+                                "B\x04",
+                                {"\x01"
+                                 "A\x04",
+                                 "\x01"
+                                 "B\x04"},
+                                2},
+                      FrameCase{"SohAloneThenEotIsAFrame", "\x01\x04", {"\x01\x04"}, 0},
+                      FrameCase{"LongFrameKeeps2016Bytes",
+                                "\x01" + kData3000 + "\x04",
+                                {"\x01" + std::string(2015, 'x') + "\x04"},
+                                3000 - 2015},
+                      FrameCase{"FullFrameExactly", kFull, {kFull}, 0},
+                      FrameCase{"NulBytesAreData",
+                                std::string("\x01\0\0\x04", 4),
+                                {std::string("\x01\0\0\x04", 4)},
+                                0}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(Framing, ResetDropsTheUnfinishedFrame) {
   rs232::Rs232Framer framer;
-  for (char c : std::string("\x01" "AB")) framer.feed(static_cast<std::uint8_t>(c));
+  for (char c : std::string("\x01"
+                            "AB"))
+    framer.feed(static_cast<std::uint8_t>(c));
   framer.reset();
   EXPECT_EQ(framer.feed(0x04), rs232::Rs232Framer::Result::kTaken);
   EXPECT_EQ(framer.feed('C'), rs232::Rs232Framer::Result::kUnexpected);

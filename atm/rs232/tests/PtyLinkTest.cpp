@@ -74,15 +74,16 @@ class PtyLink : public ::testing::Test {
   }
   void mapPort(const std::string& device) {
     platform::registry::RegKey key;
-    ASSERT_EQ(key.create(platform::registry::Hive::LocalMachine,
-                         "SOFTWARE\\QUELMAR\\ZEL_RS232\\PORTS"),
-              platform::registry::kErrorSuccess);
+    ASSERT_EQ(
+        key.create(platform::registry::Hive::LocalMachine, "SOFTWARE\\QUELMAR\\ZEL_RS232\\PORTS"),
+        platform::registry::kErrorSuccess);
     ASSERT_EQ(key.setString("COM5", device), platform::registry::kErrorSuccess);
   }
   void settings(const std::string& debug, const std::string& extra = "") {
     std::ofstream(platform::winpath::toNative("c:\\system\\LINK.ini"), std::ios::binary)
         << "# a link for the tests\r\n"
-        << debug << "\r\nc:\\logs\\rs%d.log\r\nCOM5\r\n19200\r\n" << extra;
+        << debug << "\r\nc:\\logs\\rs%d.log\r\nCOM5\r\n19200\r\n"
+        << extra;
   }
   void start() {
     link_ = std::make_unique<CSerialTask>(&probe_, "LINK");
@@ -120,12 +121,24 @@ TEST_F(PtyLink, FramesFromTheDeviceArriveUnchanged) {
   start();
   Posted p;
   ASSERT_TRUE(probe_.next(0x8198, p));
-  ASSERT_TRUE(pty_.write(std::string("noise\x01" "23\x1c" "OK\x04" "\x04\x01" "A\x11\x04" "B\x04")));
+  ASSERT_TRUE(
+      pty_.write(std::string("noise\x01"
+                             "23\x1c"
+                             "OK\x04"
+                             "\x04\x01"
+                             "A\x11\x04"
+                             "B\x04")));
   ASSERT_TRUE(probe_.next(0x8196, p));
-  EXPECT_EQ(p.frame, "\x01" "23\x1c" "OK\x04");
+  EXPECT_EQ(p.frame,
+            "\x01"
+            "23\x1c"
+            "OK\x04");
   EXPECT_EQ(p.wParam, 0u);
   ASSERT_TRUE(probe_.next(0x8196, p));
-  EXPECT_EQ(p.frame, "\x01" "A\x11\x04" "B\x04");
+  EXPECT_EQ(p.frame,
+            "\x01"
+            "A\x11\x04"
+            "B\x04");
   LogWatch log(receiveLog());
   EXPECT_TRUE(log.waitFor("UNEXPECTED", 5));
   EXPECT_TRUE(log.waitFor("RECEIVE", 2));
@@ -165,8 +178,12 @@ TEST_P(PtySend, FrameArrivesUnchanged) {
 
 INSTANTIATE_TEST_SUITE_P(
     Frames, PtySend,
-    ::testing::Values(SendCase{"Poll", "\x01" "15\x04"},
-                      SendCase{"ControlBytesInside", std::string("\x01" "13\x1c\x11\x04\x01\x00\x04", 9)},
+    ::testing::Values(SendCase{"Poll",
+                               "\x01"
+                               "15\x04"},
+                      SendCase{"ControlBytesInside", std::string("\x01"
+                                                                 "13\x1c\x11\x04\x01\x00\x04",
+                                                                 9)},
                       SendCase{"EveryByteValue", everyByte()},
                       SendCase{"LongerThanTheMessage", std::string(2024, 'y')}),
     [](const auto& p) { return std::string(p.param.name); });
@@ -196,7 +213,9 @@ TEST_F(PtyLink, SendAfterThePortClosedIsRefusedAndFreed) {
   // its descriptor, which another open may have taken meanwhile.
   Pty other;
   ASSERT_TRUE(other.ok());
-  const std::string frame = "\x01" "15\x04";
+  const std::string frame =
+      "\x01"
+      "15\x04";
   qCDATA_Comm* object = qCDATA_Comm_New(frame.data(), static_cast<std::uint32_t>(frame.size()));
   ASSERT_NE(object, nullptr);
   const std::size_t live = platform::heaps::heapLiveBlocks(qCDATA_Comm::m_hHeap.load());
@@ -217,8 +236,8 @@ TEST_F(PtyLink, OpenBacksOffWhileThePortIsMissing) {
   start();
   LogWatch log(receiveLog());
   ASSERT_TRUE(log.waitFor("OPEN=FAIL", 3));
-  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
-                                                              begin).count();
+  const double ms =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
   EXPECT_LE(log.count("OPEN=FAIL"), mostTries(ms));
   // The device appears: the next try opens it.
   fs::create_symlink(pty_.slavePath(), device);
@@ -236,8 +255,8 @@ TEST_F(PtyLink, ReadingBacksOffAfterAnError) {
   pty_.close();
   LogWatch log(receiveLog());
   ASSERT_TRUE(log.waitFor("ERROR", 3));
-  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
-                                                              begin).count();
+  const double ms =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
   EXPECT_LE(log.count("ERROR"), mostTries(ms));
 }
 

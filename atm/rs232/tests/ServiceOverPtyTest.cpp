@@ -36,9 +36,9 @@ class ServiceOverPty : public ::testing::Test {
     putSetting("PARAMETERS", "TERMINAL", "ATM42");
     putSetting("PARAMETERS", "AUTOSTART", "100000");
     platform::registry::RegKey ports;
-    ASSERT_EQ(ports.create(platform::registry::Hive::LocalMachine,
-                           "SOFTWARE\\QUELMAR\\ZEL_RS232\\PORTS"),
-              platform::registry::kErrorSuccess);
+    ASSERT_EQ(
+        ports.create(platform::registry::Hive::LocalMachine, "SOFTWARE\\QUELMAR\\ZEL_RS232\\PORTS"),
+        platform::registry::kErrorSuccess);
     ASSERT_EQ(ports.setString("COM2", pty_.slavePath()), platform::registry::kErrorSuccess);
     ASSERT_TRUE(platform::winpath::createFolders("c:\\system"));
     std::ofstream(platform::winpath::toNative("c:\\system\\VIDEO.ini"), std::ios::binary)
@@ -74,27 +74,47 @@ TEST_F(ServiceOverPty, FramesFlowBetweenTheVideoDeviceAndTheOtherSides) {
   ASSERT_TRUE(r.ok) << r.error;
   pid_ = r.pid;
   ASSERT_TRUE(ndc.accept(kPatienceMs));
-  ASSERT_TRUE(ndc.send(std::string("\x01" "T1") + '\0'));
+  ASSERT_TRUE(ndc.send(std::string("\x01"
+                                   "T1") +
+                       '\0'));
   ASSERT_TRUE(host.accept(kPatienceMs));
   std::string frame;
   // The port opened: HOST hears that the video link is up.
   ASSERT_TRUE(host.receiveWhere(frame, kPatienceMs, [](const std::string& f) {
-    return f == "\x01" "12" + FS + "ATM42" + FS + "6" + FS + "001\x04";
+    return f ==
+           "\x01"
+           "12" +
+               FS + "ATM42" + FS + "6" + FS + "001\x04";
   }));
   std::string record(177, '\0');
   record[0] = 'E';
   record.replace(25, 5, "12345");
   ASSERT_TRUE(ndc.send(record));
   ASSERT_TRUE(videoFrame(frame, [](const std::string& f) { return isKind(f, "13"); }));
-  EXPECT_EQ(frame.substr(0, 12), "\x01" "13" + FS + "ATM42" + FS + "1" + FS);
+  EXPECT_EQ(frame.substr(0, 12),
+            "\x01"
+            "13" +
+                FS + "ATM42" + FS + "1" + FS);
   EXPECT_NE(frame.find(FS + "000000012345" + FS), std::string::npos);
-  ASSERT_TRUE(videoFrame(frame, [](const std::string& f) { return f == "\x01" "15\x04"; }));
+  ASSERT_TRUE(videoFrame(frame, [](const std::string& f) {
+    return f ==
+           "\x01"
+           "15\x04";
+  }));
   // The device answers the poll, with noise around its frame.
-  ASSERT_TRUE(pty_.write("zz\x01" "23" + FS + "OK\x04" "zz"));
+  ASSERT_TRUE(
+      pty_.write("zz\x01"
+                 "23" +
+                 FS +
+                 "OK\x04"
+                 "zz"));
   ASSERT_TRUE(host.receiveWhere(frame, kPatienceMs, [](const std::string& f) {
     return isKind(f, "12") && f.find("OK") != std::string::npos;
   }));
-  EXPECT_EQ(frame, "\x01" "12" + FS + "ATM42" + FS + "OK\x04");
+  EXPECT_EQ(frame,
+            "\x01"
+            "12" +
+                FS + "ATM42" + FS + "OK\x04");
   platform::process::terminate(pid_, SIGTERM);
   const auto w = platform::process::waitForExit(pid_, kPatienceMs);
   pid_ = -1;

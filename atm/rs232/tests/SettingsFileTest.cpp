@@ -60,8 +60,8 @@ INSTANTIATE_TEST_SUITE_P(
                    EXPECT_EQ(s.writeTimeoutMs, 10000);
                    EXPECT_EQ(s.readTimeoutMs, rs232::kNoLimit);
                  }},
-        FileCase{"CommentIsSkippedEmptyLineKeepsItsDefault", lines({"# debug level", "5", "", "COM3"}),
-                 false,
+        FileCase{"CommentIsSkippedEmptyLineKeepsItsDefault",
+                 lines({"# debug level", "5", "", "COM3"}), false,
                  [](const Rs232Settings& s) {
                    EXPECT_EQ(s.debug, 5);
                    EXPECT_EQ(s.logPattern, "");
@@ -79,18 +79,29 @@ INSTANTIATE_TEST_SUITE_P(
                    EXPECT_EQ(s.port, "COM2");          // the next line takes the next one
                  }},
         FileCase{"UnknownRateGives9600NegativeWriteTimeoutNoLimit",
-                 lines({"", "", "", "9601", "", "", "", "", "", "", "", "", "", "", "", "", "", "",
-                        "", "", "", "", "", "", "", "", "-5", "250"}),
+                 lines({"", "", "", "9601", "", "", "", "", "", "", "", "", "",   "",
+                        "", "", "", "",     "", "", "", "", "", "", "", "", "-5", "250"}),
                  false,
                  [](const Rs232Settings& s) {
                    EXPECT_EQ(s.baudRate, 9600u);
                    EXPECT_EQ(s.writeTimeoutMs, rs232::kNoLimit);
                    EXPECT_EQ(s.readTimeoutMs, 250);
                  }},
-        FileCase{"EveryPositionInOrderAndNothingAfterTheLast",
-                 lines({"11", "c:\\logs\\rs%d.log", "COM4", "115200", "7", "2", "2", "2", "1", "1",
-                        "6", "3", "1", "1", "1", "1", "1", "1", "1", "100", "200", "17", "19", "63",
-                        "26", "13", "500", "-1", "99"}),
+        FileCase{"EveryPositionInOrderAndNothingAfterTheLast", lines({"11",   "c:\\logs\\rs%d.log",
+                                                                      "COM4", "115200",
+                                                                      "7",    "2",
+                                                                      "2",    "2",
+                                                                      "1",    "1",
+                                                                      "6",    "3",
+                                                                      "1",    "1",
+                                                                      "1",    "1",
+                                                                      "1",    "1",
+                                                                      "1",    "100",
+                                                                      "200",  "17",
+                                                                      "19",   "63",
+                                                                      "26",   "13",
+                                                                      "500",  "-1",
+                                                                      "99"}),
                  false,
                  [](const Rs232Settings& s) {
                    EXPECT_EQ(s.debug, 11);

@@ -74,8 +74,13 @@ int main(int argc, char** argv) {
     if (soh == std::string::npos) continue;
     frame = frame.substr(soh);
     print("<-", frame);
-    if (frame == "\x01" "15\x04") {
-      const std::string answer = "\x01" "23\x1c" "CAMERAS OK\x04";
+    if (frame ==
+        "\x01"
+        "15\x04") {
+      const std::string answer =
+          "\x01"
+          "23\x1c"
+          "CAMERAS OK\x04";
       if (!pty.write(answer)) break;
       print("->", answer);
     }

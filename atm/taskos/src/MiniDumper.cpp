@@ -71,8 +71,8 @@ class Text {
     char digits[24];
     int count = 0;
     const bool negative = n < 0;
-    unsigned long long u = negative ? 0ull - static_cast<unsigned long long>(n)
-                                    : static_cast<unsigned long long>(n);
+    unsigned long long u =
+        negative ? 0ull - static_cast<unsigned long long>(n) : static_cast<unsigned long long>(n);
     do {
       digits[count++] = static_cast<char>('0' + u % 10);
       u /= 10;
@@ -151,14 +151,18 @@ void putRegisters(int fd, void* context) {
     int index;
   };
   static constexpr Name kRegisters[] = {
-      {"rip", REG_RIP}, {"rsp", REG_RSP}, {"rbp", REG_RBP}, {"rax", REG_RAX}, {"rbx", REG_RBX},
-      {"rcx", REG_RCX}, {"rdx", REG_RDX}, {"rsi", REG_RSI}, {"rdi", REG_RDI}, {"r8", REG_R8},
-      {"r9", REG_R9},   {"r10", REG_R10}, {"r11", REG_R11}, {"r12", REG_R12}, {"r13", REG_R13},
-      {"r14", REG_R14}, {"r15", REG_R15}, {"eflags", REG_EFL}, {"err", REG_ERR},
-      {"trapno", REG_TRAPNO}};
+      {"rip", REG_RIP}, {"rsp", REG_RSP},    {"rbp", REG_RBP}, {"rax", REG_RAX},
+      {"rbx", REG_RBX}, {"rcx", REG_RCX},    {"rdx", REG_RDX}, {"rsi", REG_RSI},
+      {"rdi", REG_RDI}, {"r8", REG_R8},      {"r9", REG_R9},   {"r10", REG_R10},
+      {"r11", REG_R11}, {"r12", REG_R12},    {"r13", REG_R13}, {"r14", REG_R14},
+      {"r15", REG_R15}, {"eflags", REG_EFL}, {"err", REG_ERR}, {"trapno", REG_TRAPNO}};
   for (const Name& r : kRegisters) {
     Text t(buffer, sizeof buffer);
-    t.add("  ").add(r.name).add(" ").hex(static_cast<unsigned long long>(uc->uc_mcontext.gregs[r.index])).add("\n");
+    t.add("  ")
+        .add(r.name)
+        .add(" ")
+        .hex(static_cast<unsigned long long>(uc->uc_mcontext.gregs[r.index]))
+        .add("\n");
     put(fd, t);
   }
 #else
@@ -172,7 +176,8 @@ void putRegisters(int fd, void* context) {
 
 std::uintptr_t stackPointer(void* context) {
 #if defined(__x86_64__)
-  return static_cast<std::uintptr_t>(static_cast<const ucontext_t*>(context)->uc_mcontext.gregs[REG_RSP]);
+  return static_cast<std::uintptr_t>(
+      static_cast<const ucontext_t*>(context)->uc_mcontext.gregs[REG_RSP]);
 #else
   (void)context;
   int here = 0;
@@ -221,10 +226,12 @@ void putRegions(int fd, std::size_t mapLength) {
     if (p < eol && *p == '-') ++p;
     const unsigned long long to = parseHex(p, eol);
     const bool readable = p + 1 < eol && p[1] == 'r';
-    const bool special = std::memchr(line, '[', eol - line) != nullptr &&
-                         (std::strstr(line, "[vvar]") != nullptr || std::strstr(line, "[vsyscall]") != nullptr);
+    const bool special =
+        std::memchr(line, '[', eol - line) != nullptr &&
+        (std::strstr(line, "[vvar]") != nullptr || std::strstr(line, "[vsyscall]") != nullptr);
     const std::size_t size = to > from ? static_cast<std::size_t>(to - from) : 0;
-    if (readable && !special && size > 0 && size <= kLargestRegion && total + size <= kLargestFullDump) {
+    if (readable && !special && size > 0 && size <= kLargestRegion &&
+        total + size <= kLargestFullDump) {
       Text t(buffer, sizeof buffer);
       t.add("region ").hex(from).add(" ").dec(static_cast<long long>(size)).add("\n");
       put(fd, t);
@@ -373,7 +380,8 @@ int MiniDumper::writeDump(int signo, siginfo_t* info, void* context) {
     Text head(line, sizeof line);
     head.add("crash dump of ").add(programName_).add("\npid ").dec(::getpid()).add(" thread ");
     head.dec(me).add("\nsignal ").dec(signo).add(" code ").dec(info != nullptr ? info->si_code : 0);
-    head.add(" address ").hex(info != nullptr ? reinterpret_cast<std::uintptr_t>(info->si_addr) : 0);
+    head.add(" address ")
+        .hex(info != nullptr ? reinterpret_cast<std::uintptr_t>(info->si_addr) : 0);
     head.add(fullDump_ ? "\nfull dump\nregisters\n" : "\nnormal dump\nregisters\n");
     bool ok = put(fd, head);
     if (ok && context != nullptr) putRegisters(fd, context);
@@ -388,7 +396,9 @@ int MiniDumper::writeDump(int signo, siginfo_t* info, void* context) {
     ok = ok && put(fd, stack);
     const std::size_t stackBytes = putMemory(fd, reinterpret_cast<const char*>(sp), kStackBytes);
     Text stackEnd(line, sizeof line);
-    stackEnd.add("\nend of stack (").dec(static_cast<long long>(stackBytes)).add(" bytes)\nmemory map\n");
+    stackEnd.add("\nend of stack (")
+        .dec(static_cast<long long>(stackBytes))
+        .add(" bytes)\nmemory map\n");
     ok = ok && put(fd, stackEnd);
     const std::size_t mapLength = readMaps();
     ok = ok && writeAll(fd, mapsBuffer, mapLength) && put(fd, "end of memory map\n");

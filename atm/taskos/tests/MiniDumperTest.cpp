@@ -1,8 +1,8 @@
 // A program of the ATM side that crashes, in a child process: its dump,
 // the copy of its log and its event-log entry.
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <ctime>
@@ -76,7 +76,8 @@ class CrashDump : public ::testing::TestWithParam<CrashCase> {
     std::vector<fs::path> out;
     for (const auto& e : fs::directory_iterator(bin_)) {
       const std::string name = e.path().filename().string();
-      if (name.size() > ending.size() && name.compare(name.size() - ending.size(), ending.size(), ending) == 0)
+      if (name.size() > ending.size() &&
+          name.compare(name.size() - ending.size(), ending.size(), ending) == 0)
         out.push_back(e.path());
     }
     return out;
@@ -130,8 +131,9 @@ TEST_P(CrashDump, WritesDumpLogCopyAndEventEntry) {
   EXPECT_EQ(readAll(copy), log);
   EXPECT_EQ(mode(copy), 0600u);
 
-  const std::string text = "Application \"crashprobe\" abnormal terminated.\r\nSaved dump file to \"" +
-                           dump.string() + "\". ";
+  const std::string text =
+      "Application \"crashprobe\" abnormal terminated.\r\nSaved dump file to \"" + dump.string() +
+      "\". ";
   const auto entries = platform::eventlog::readLog("crashprobe");
   ASSERT_TRUE(entries.ok) << entries.error;
   ASSERT_EQ(entries.entries.size(), 1u);
@@ -156,8 +158,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CrashCase{"FaultWithDefaults", "segv", SIGSEGV, {}, {}, {}, true, false},
         CrashCase{"AbortWithoutMessage", "abort", SIGABRT, "0", "0", "TXT", false, false},
-        CrashCase{"FaultOnAThreadFullDumpAnyNumberShows", "thread", SIGSEGV, "2", "1", {}, true,
-                  true}),
+        CrashCase{
+            "FaultOnAThreadFullDumpAnyNumberShows", "thread", SIGSEGV, "2", "1", {}, true, true}),
     [](const auto& p) { return std::string(p.param.name); });
 
 // A dump that cannot be created: the text names the temporary file, goes to
