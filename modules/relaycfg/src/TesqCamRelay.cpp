@@ -220,7 +220,11 @@ void TesqCamRelay::OnObjectUpdated(const char* type, const char* id) {
   const CString slave = m_pHost->GetAncestorId(type, id, "SLAVE");
   const bool archive = std::string(type) == "ARCH";
   const bool followed = archive && !archiveId_.empty() && archiveId_ == id;
-  if (!isThisComputer(params.GetParam("parent_id")) && !isThisComputer(slave) && !followed) return;
+  // This computer's own SLAVE object counts too: its drives are the ones kept.
+  const bool ownComputer = std::string(type) == "SLAVE" && isThisComputer(id);
+  if (!isThisComputer(params.GetParam("parent_id")) && !isThisComputer(slave) && !followed &&
+      !ownComputer)
+    return;
   if (archive) {
     if (!m_pHost->ObjectExists(type, id)) {
       archiveId_.clear();

@@ -210,6 +210,22 @@ INSTANTIATE_TEST_SUITE_P(
                       WarningCase{"atm_with_id_0", true, true, true, "0", "res error", false}),
     [](const auto& tc) { return tc.param.name; });
 
+// The warnings in the platform's language, from its language file.
+TEST_F(RelayFixture, WarningsComeFromThePlatformsLanguageFile) {
+  setMachineText("SOFTWARE\\Kavrel\\Veltrane", "InstallPath", "C:\\Veltrane\\");
+  setMachineText("SOFTWARE\\ZelSoft\\HALVO\\HalvoService", "CulturePath",
+                 "C:\\Veltrane\\Languages\\en-US");
+  const fs::path platform = root_.path() / "c" / "Veltrane";
+  fs::create_directories(platform);
+  fs::copy_file(PREFSTORE_LIBRARY_PATH, platform / "prefstore.so");
+  writeBytes(platform / "Languages" / "en-US" / "camrelay_c.mdl.resources.dll",
+             "37\tNO ATM DEVICE\\n\n39\tNO INTEGRATION INTERFACE\\n\n40\tNO ATM\\n\n");
+  createServer("5", "PC1");
+  vh::SetupPage* page = host_->openPage("CAMRELAY_C", "5");
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->control(7123)->text(), "NO INTEGRATION INTERFACE\nNO ATM\nNO ATM DEVICE\n");
+}
+
 // --- another computer's server ------------------------------------------------
 
 TEST_F(RelayFixture, ServerOfAnotherComputerIsLeftAlone) {
@@ -295,6 +311,52 @@ TEST_F(RelayFixture, UnchangedSettingsRestartNothing) {
   EXPECT_EQ(host_->sent()[0].param("rmt_change"), "1");
   EXPECT_TRUE(platform::relayprogram::readRecord("RestartHalvo").empty());
 }
+
+// --- changes of other objects --------------------------------------------------
+
+struct UpdateCase {
+  std::string name;
+  std::function<void(vh::World&)> change;
+  std::string type, id;
+  bool restarts;
+};
+void PrintTo(const UpdateCase& c, std::ostream* os) { *os << c.name; }
+
+class UpdateTest : public RelayFixture, public ::testing::WithParamInterface<UpdateCase> {};
+
+TEST_P(UpdateTest, ArchiveAndDriveChangesRestartWithThree) {
+  vh::World& w = host_->world();
+  w.addObject("ARCH", "A2", "Other archive").params = {{"parent_id", "PC2"}, {"drives", "E"}};
+  w.addObject("ARCH", "A1", "Archive").params = {{"parent_id", "PC1"}, {"drives", "D"}};
+  createServer("5", "PC1");
+  ASSERT_TRUE(host_->initObject("CAMRELAY_C", "5"));
+  GetParam().change(w);
+  EXPECT_EQ(host_->objectUpdated(GetParam().type, GetParam().id), 1);
+  if (GetParam().restarts)
+    EXPECT_TRUE(platform::relayprogram::waitForRecord("RestartHalvo", "started 3", kPatienceMs));
+  else
+    EXPECT_TRUE(platform::relayprogram::readRecord("RestartHalvo").empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Relay, UpdateTest,
+    ::testing::Values(
+        UpdateCase{"followed_archive_deleted", [](vh::World& w) { w.remove("ARCH", "A1"); },
+                   "ARCH", "A1", true},
+        UpdateCase{"followed_archive_drives",
+                   [](vh::World& w) { w.find("ARCH", "A1")->params["drives"] = "DE"; }, "ARCH",
+                   "A1", true},
+        UpdateCase{"followed_archive_same_drives", [](vh::World&) {}, "ARCH", "A1", false},
+        UpdateCase{"other_computers_archive",
+                   [](vh::World& w) { w.find("ARCH", "A2")->params["drives"] = "F"; }, "ARCH",
+                   "A2", false},
+        UpdateCase{"computer_drives",
+                   [](vh::World& w) { w.find("SLAVE", "PC1")->params["drives"] = "CDE"; },
+                   "SLAVE", "PC1", true},
+        UpdateCase{"other_computer_drives",
+                   [](vh::World& w) { w.find("SLAVE", "PC2")->params["drives"] = "CDE"; },
+                   "SLAVE", "PC2", false}),
+    [](const auto& tc) { return tc.param.name; });
 
 // --- the lock -------------------------------------------------------------------
 
