@@ -3,6 +3,8 @@
 
 #include "RelayControl.h"
 #include "RelayFixture.h"
+#include "RelaySocket.h"
+#include "relayprogram/StopListener.h"
 #include "relayprogram/RunRecord.h"
 
 namespace relaycfg::testing {
@@ -46,6 +48,31 @@ INSTANTIATE_TEST_SUITE_P(
         PortCase{"no_device_file", "C:\\Halvo", "", "", 0},
         PortCase{"no_relay_folder", "", "net386.ini", "[net386]\r\ndemonUPS=9004\r\n", 0}),
     [](const auto& tc) { return tc.param.name; });
+
+struct HostCase {
+  std::string name;
+  std::string host;
+  bool connects;
+};
+void PrintTo(const HostCase& c, std::ostream* os) { *os << c.name; }
+
+class SocketHostTest : public ::testing::TestWithParam<HostCase> {};
+
+TEST_P(SocketHostTest, DottedHostsAreReadByTheirDigits) {
+  platform::relayprogram::StopListener listener(0);
+  ASSERT_TRUE(listener.valid()) << listener.error();
+  RelaySocket socket(listener.port(), false);
+  EXPECT_EQ(socket.open(GetParam().host, kConnectTimeoutSeconds), GetParam().connects);
+  EXPECT_EQ(socket.socket() >= 0, GetParam().connects);
+}
+
+INSTANTIATE_TEST_SUITE_P(Relay, SocketHostTest,
+                         ::testing::Values(HostCase{"plain", "127.0.0.1", true},
+                                           HostCase{"leading_zeros", "127.000.0.001", true},
+                                           HostCase{"other_characters", "x127.0.0.1 ", true},
+                                           HostCase{"three_parts", "127.0.1", false},
+                                           HostCase{"part_too_large", "127.0.0.256", false}),
+                         [](const auto& tc) { return tc.param.name; });
 
 TEST(RestartHelperTest, WithoutRelayFolderNothingStarts) {
   platform::testing::TempRoot root;

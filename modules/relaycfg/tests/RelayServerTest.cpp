@@ -302,6 +302,19 @@ TEST_F(RelayFixture, RestartButtonWritesAndRestartsWithOne) {
   EXPECT_EQ(readBytes(iniFile()), golden("camrelay-defaults.ini"));
 }
 
+TEST_F(RelayFixture, DeletedServerStopsTheRelayAndRemovesItsFile) {
+  platform::testing::ChildProcess relay({CAMRELAY_PATH});
+  ASSERT_EQ(relay.reply(), "ready 0");
+  createServer("5", "PC1");
+  writeBytes(iniFile(), "[Application]\r\nTypeHost=1\r\n");
+  ASSERT_TRUE(host_->deleteObject("CAMRELAY_C", "5"));
+  EXPECT_EQ(relay.reply(), "stop WM_USER+7");
+  EXPECT_FALSE(fs::exists(iniFile()));
+  ASSERT_EQ(host_->sent().size(), 1u);
+  EXPECT_EQ(host_->sent()[0].text(), "React CAMRELAY_C 5 DELETE");
+  EXPECT_TRUE(platform::relayprogram::readRecord("RestartHalvo").empty());
+}
+
 TEST_F(RelayFixture, UnchangedSettingsRestartNothing) {
   createServer("5", "PC1");
   ASSERT_TRUE(host_->changeObject("CAMRELAY_C", "5", {{"rmt_change", "1"}}));
