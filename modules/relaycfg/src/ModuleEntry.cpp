@@ -1,0 +1,10 @@
+// The module's one export: a new set of its module objects for each call.
+#include <memory>
+
+#include "TesqCamRelay.h"
+
+TESQ_MODULE_EXPORT CTesqObjectDLLExtArray* CreateTesqObject(ITesqHost* host) {
+  auto objects = std::make_unique<CTesqObjectDLLExtArray>();
+  objects->Add(std::make_unique<relaycfg::TesqCamRelay>(host).release());
+  return objects.release();
+}
