@@ -28,17 +28,28 @@ SideTask::SideTask(qCOS_Task* parent, const char* name)
     : LinkTask(parent, name, nullptr), sender_(std::make_unique<SenderTask>(this)) {}
 
 SideTask::~SideTask() {
-  // No new connection, then no frame to send, then the connection itself.
+  // No new connection and no connection (the stop ends both), then no frame
+  // to send.
   qCOS_Task_Stop();
   waitForThread();
+  endPeer();
   sender_->qCOS_Task_Stop();
+  sender_.reset();
+}
+
+void SideTask::qCOS_Task_OnStop() {
+  LinkTask::qCOS_Task_OnStop();
+  // The connection's thread reports through this task: it ends with it.
+  endPeer();
+}
+
+void SideTask::endPeer() {
   std::shared_ptr<LinkTask> peer;
   {
     std::scoped_lock lock(peerMutex_);
     peer = std::move(peer_);
   }
-  peer.reset();
-  sender_.reset();
+  if (peer != nullptr) peer->qCOS_Task_Stop();
 }
 
 int SideTask::qCOS_Task_Start(std::intptr_t appl, std::uint32_t stackSize, int resume) {

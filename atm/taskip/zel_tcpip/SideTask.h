@@ -22,6 +22,8 @@ class SideTask : public LinkTask {
   ~SideTask() override;
 
   int qCOS_Task_Start(std::intptr_t appl, std::uint32_t stackSize, int resume) override;
+  // Ends the connection too. Thread: owner.
+  void qCOS_Task_OnStop() override;
   // 0x8193 goes to the sender's queue; 0 when it cannot take it (the
   // caller keeps the object).
   int qCOS_Task_PutMsg(std::uint32_t code, TaskWParam wParam, TaskLParam lParam) override;
@@ -32,6 +34,9 @@ class SideTask : public LinkTask {
   void sendFrame(TaskWParam freeIt, qCDATA_Comm* object);
 
  private:
+  // Stops the live connection's task and lets it go.
+  void endPeer();
+
   std::unique_ptr<SenderTask> sender_;
   std::mutex peerMutex_;
   std::shared_ptr<LinkTask> peer_;  // guarded by peerMutex_

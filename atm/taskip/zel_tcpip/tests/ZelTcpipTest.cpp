@@ -78,7 +78,11 @@ class Side : public ::testing::Test {
     side_->qCOS_Task_SetObjId(static_cast<std::uint32_t>(kSideId));
     side_->qCCommTcp_SetDelay(20);
   }
-  void TearDown() override { side_.reset(); }
+  void TearDown() override {
+    // Its thread calls its hooks: it ends before the object goes.
+    side_->qCOS_Task_Stop();
+    side_.reset();
+  }
   void startServer() {
     port_ = tcptest::freePort();
     side_->qCCommTcp_SetPort(port_);
