@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 
 #include "SocketCalls.h"
 #include "quelmar_ip/qCCommTcp.h"
@@ -56,13 +57,13 @@ bool digitsValue(const std::uint8_t* in, int& value) {
 
 // ---- block transfer ----
 
-int qCCommTcp::qCCommTcp_RecvBlock(std::uint8_t* buffer, int n) {
-  const int fd = socket_.fd();
+int qCCommTcp::moveBlock(int fd, int n, bool reading, const std::function<long(int)>& step,
+                         bool& stopped) {
   const auto deadline = Clock::now() + std::chrono::seconds(ioTimeout_);
   int total = 0;
-  bool stopped = false;
+  stopped = false;
   while (fd >= 0 && total < n) {
-    const long r = tcpcalls::recvSome(fd, buffer + total, static_cast<std::size_t>(n - total));
+    const long r = step(total);
     if (r > 0) {
       total += static_cast<int>(r);
       continue;
@@ -70,10 +71,19 @@ int qCCommTcp::qCCommTcp_RecvBlock(std::uint8_t* buffer, int n) {
     if (r != tcpcalls::kWouldBlock) break;  // closed or failed
     const int left = msLeft(deadline);
     if (left == 0) break;
-    const int w = waitSocket(fd, true, left);
+    const int w = waitSocket(fd, reading, left);
     stopped = w == kWaitStop;
     if (w != kWaitReady) break;
   }
+  return total;
+}
+
+int qCCommTcp::qCCommTcp_RecvBlock(std::uint8_t* buffer, int n) {
+  const int fd = socket_.fd();
+  bool stopped = false;
+  const int total = moveBlock(fd, n, true, [&](int done) {
+    return tcpcalls::recvSome(fd, buffer + done, static_cast<std::size_t>(n - done));
+  }, stopped);
   received_.fetch_add(static_cast<std::uint32_t>(total));
   qCCommTcp_LogText(1, buffer, total);
   if (stopped) endOnStop();
@@ -82,22 +92,10 @@ int qCCommTcp::qCCommTcp_RecvBlock(std::uint8_t* buffer, int n) {
 
 int qCCommTcp::qCCommTcp_SendBlock(const std::uint8_t* bytes, int n) {
   const int fd = borrowSocket();
-  const auto deadline = Clock::now() + std::chrono::seconds(ioTimeout_);
-  int total = 0;
   bool stopped = false;
-  while (fd >= 0 && total < n) {
-    const long r = tcpcalls::sendSome(fd, bytes + total, static_cast<std::size_t>(n - total));
-    if (r > 0) {
-      total += static_cast<int>(r);
-      continue;
-    }
-    if (r != tcpcalls::kWouldBlock) break;
-    const int left = msLeft(deadline);
-    if (left == 0) break;
-    const int w = waitSocket(fd, false, left);
-    stopped = w == kWaitStop;
-    if (w != kWaitReady) break;
-  }
+  const int total = moveBlock(fd, n, false, [&](int done) {
+    return tcpcalls::sendSome(fd, bytes + done, static_cast<std::size_t>(n - done));
+  }, stopped);
   if (fd >= 0) returnSocket();
   sent_.fetch_add(static_cast<std::uint32_t>(total));
   qCCommTcp_LogText(2, bytes, total);

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 
 #include "quelmar_data/qCDATA_Comm.h"
@@ -176,6 +177,9 @@ class qCCommTcp : public qCOS_Task {
   static constexpr int kWaitTimeout = 0;
   static constexpr int kWaitFailed = -1;
   static constexpr int kWaitStop = -2;
+  // Moves up to n bytes by `step` (given the count done so far), waiting
+  // out "would block" within the I/O time-out; the count moved.
+  int moveBlock(int fd, int n, bool reading, const std::function<long(int)>& step, bool& stopped);
   int readLengthFramed();
   int readDigitsFramed();
   int readPayload(int length);
