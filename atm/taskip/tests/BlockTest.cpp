@@ -80,4 +80,12 @@ TEST_F(BlockTransfer, SendGivesUpAfterTheTimeOutAndKeepsTheConnection) {
   EXPECT_EQ(probe_.qCCommTcp_GetSock(), ours_);
 }
 
+TEST_F(BlockTransfer, ASendToAPeerThatHasGoneFailsWithoutASignal) {
+  // Without suppression the broken pipe would end this test program.
+  ::close(pair_.peer);
+  pair_.peer = -1;
+  EXPECT_EQ(probe_.qCCommTcp_Send(reinterpret_cast<const std::uint8_t*>("abc"), 3), -1);
+  EXPECT_EQ(probe_.qCCommTcp_Send(reinterpret_cast<const std::uint8_t*>("abc"), 3), -1);
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <future>
+#include <cstring>
 #include <latch>
 
 #include "TcpTestKit.h"
@@ -141,6 +142,52 @@ TEST_F(ClientMode, AStopDuringABusySendEndsTheTaskButNotTheSender) {
   ASSERT_EQ(sender.wait_for(tcptest::kPatience), std::future_status::ready);
   EXPECT_EQ(sender.get(), -1);
   EXPECT_TRUE(afterSend);
+  ::close(peer);
+}
+
+TEST_F(ClientMode, Proto3TheTaskTakesTheAnswerToASendAndAnswersAFrame) {
+  tcptest::Listener listener;
+  probe_.qCCommTcp_SetProto(3);
+  startClient(listener.port);
+  const int peer = listener.accept();
+  ASSERT_GE(peer, 0);
+  ASSERT_TRUE(probe_.waitFor([](auto& p) { return p.connects_ == 1; }));
+  auto sent = std::async(std::launch::async, [this] { return send("abc"); });
+  EXPECT_EQ(tcptest::readExactly(peer, 8), "00003abc");
+  // The send waits for its answer, which the task's reading takes off the
+  // wire instead of taking it for a frame.
+  EXPECT_EQ(sent.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
+  ASSERT_TRUE(tcptest::writeAll(peer, "00003"));
+  ASSERT_EQ(sent.wait_for(tcptest::kPatience), std::future_status::ready);
+  EXPECT_EQ(sent.get(), 1u);
+  ASSERT_TRUE(tcptest::writeAll(peer, "00002xy"));
+  Bytes frame;
+  ASSERT_TRUE(probe_.frame(0, frame));
+  EXPECT_EQ(frame, "xy");
+  EXPECT_EQ(tcptest::readExactly(peer, 5), "00002");
+  EXPECT_EQ(probe_.qCOS_Task_Stop(), 1);
+  ::close(peer);
+}
+
+TEST_F(ClientMode, ALocalPortBindsTheConnectionsOwnEnd) {
+  tcptest::Listener listener;
+  const std::uint16_t local = tcptest::freePort();
+  probe_.qCCommTcp_SetLocalPort(local);
+  startClient(listener.port);
+  sockaddr_in from{};
+  socklen_t size = sizeof from;
+  pollfd p{listener.fd, POLLIN, 0};
+  ASSERT_EQ(::poll(&p, 1, tcptest::kPatienceMs), 1);
+  const int peer = ::accept4(listener.fd, reinterpret_cast<sockaddr*>(&from), &size, SOCK_CLOEXEC);
+  ASSERT_GE(peer, 0);
+  EXPECT_EQ(ntohs(from.sin_port), local);
+  ASSERT_TRUE(probe_.waitFor([](auto& c) { return c.connects_ == 1; }));
+  QCommEndPoint own{};
+  probe_.GetEndPoint(&own);
+  std::uint16_t stamped = 0;
+  std::memcpy(&stamped, own.data + 4, 2);
+  EXPECT_EQ(ntohs(stamped), local);
+  EXPECT_EQ(probe_.qCOS_Task_Stop(), 1);
   ::close(peer);
 }
 
