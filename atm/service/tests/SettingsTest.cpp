@@ -137,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LibraryCase{"BareNameInOwnFolder", "zel_test_relay.dll", true},
                       LibraryCase{"NoExport", ZEL_NOEXPORT_PATH, false},
                       LibraryCase{"CreateTaskGivesNothing", ZEL_NULLTASK_PATH, false},
-                      LibraryCase{"Missing", "zel_tcpip.dll", false}),
+                      LibraryCase{"Missing", "zel_none.dll", false}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(Settings, BareNameNeverFromTheCurrentFolder) {
@@ -155,16 +155,15 @@ TEST_F(Settings, BareNameNeverFromTheCurrentFolder) {
 }
 
 TEST_F(Settings, DefaultLibraryAndParameters) {
-  // The default library, found through the library folder setting.
-  std::filesystem::copy_file(ZEL_RELAY_PATH, root_.path() / "zel_tcpip.so");
-  putSetting("PARAMETERS", "LIBRARY_FOLDER", root_.path().string());
+  // The default library, zel_tcpip, found in the service's own folder.
+  const auto folder = std::filesystem::path(ZEL_RELAY_PATH).parent_path();
   CSystemTask task("ZEL-SERVICE");
   EXPECT_STREQ(task.video()->qCOS_Task_GetName(), "VIDEO");
   EXPECT_STREQ(task.host()->qCOS_Task_GetName(), "HOST");
   EXPECT_STREQ(task.ndc()->qCOS_Task_GetName(), "NDC");
   EXPECT_EQ(task.video()->qCOS_Task_GetObjId(), 0u);
   EXPECT_EQ(task.ndc()->qCOS_Task_GetObjId(), 2u);
-  EXPECT_TRUE(eventLogHas("LOAD", "NDC " + (root_.path() / "zel_tcpip.so").string()));
+  EXPECT_TRUE(eventLogHas("LOAD", "NDC " + (folder / "zel_tcpip.so").string()));
 }
 
 TEST(LibraryPath, Candidates) {

@@ -2,8 +2,9 @@
 // library's sockets in one folder: an ATM application on NDC.sock (a hello,
 // then event records), a video system on VIDEO.sock that answers each poll,
 // and a host on HOST.sock. Prints every frame that passes and ends after
-// the given number of seconds.
-//   zelpeer FOLDER [RECORDS [INTERVAL_MS [SECONDS]]]
+// the given number of seconds. With --tcp the ATM application and the host
+// meet zel_tcpip instead, on its loopback ports 1026 (NDC) and 1025 (HOST).
+//   zelpeer [--tcp] FOLDER [RECORDS [INTERVAL_MS [SECONDS]]]
 
 #include <poll.h>
 
@@ -16,6 +17,7 @@
 #include <thread>
 
 #include "RelayLink.h"
+#include "TcpPeerLink.h"
 
 namespace {
 
@@ -62,11 +64,31 @@ bool readable(int fd) {
   return ::poll(&p, 1, 100) == 1;
 }
 
-void ndcPeer(int listener, int records, int intervalMs) {
-  const int fd = acceptOne(listener);
+// Where a side's peer meets the service: on the relay library's socket
+// (listener), or on zel_tcpip's port.
+struct Side {
+  int listener = -1;
+  std::uint16_t port = 0;
+};
+
+int meet(const Side& side) {
+  return side.port != 0 ? tcppeer::connectWhenListening(side.port, running)
+                        : acceptOne(side.listener);
+}
+
+bool sendOn(const Side& side, int fd, const std::string& frame) {
+  return side.port != 0 ? tcppeer::sendFrame(fd, frame) : relaylink::sendFrame(fd, frame);
+}
+
+bool recvOn(const Side& side, int fd, std::string& frame) {
+  return side.port != 0 ? tcppeer::recvFrame(fd, frame) : relaylink::recvFrame(fd, frame);
+}
+
+void ndcPeer(Side side, int records, int intervalMs) {
+  const int fd = meet(side);
   if (fd < 0) return;
   const std::string hello = std::string("\x01") + "ATM00123" + '\0';
-  relaylink::sendFrame(fd, hello);
+  sendOn(side, fd, hello);
   print("NDC", "->", hello);
   for (int i = 0; i < records && running; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(intervalMs));
@@ -78,7 +100,7 @@ void ndcPeer(int listener, int records, int intervalMs) {
     const std::string amount = std::to_string((i + 1) * 500);
     record.replace(25, amount.size(), amount);
     record.replace(57, 6, "TX" + std::to_string(1000 + i));
-    relaylink::sendFrame(fd, record);
+    sendOn(side, fd, record);
     print("NDC", "->", record.substr(0, 80) + "...");
   }
   while (running) std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -107,13 +129,13 @@ void videoPeer(int listener) {
   ::close(fd);
 }
 
-void hostPeer(int listener) {
-  const int fd = acceptOne(listener);
+void hostPeer(Side side) {
+  const int fd = meet(side);
   if (fd < 0) return;
   std::string frame;
   while (running) {
     if (!readable(fd)) continue;
-    if (!relaylink::recvFrame(fd, frame)) break;
+    if (!recvOn(side, fd, frame)) break;
     print("HOST", "<-", frame);
   }
   ::close(fd);
@@ -122,22 +144,37 @@ void hostPeer(int listener) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bool tcp = argc > 1 && std::string(argv[1]) == "--tcp";
+  if (tcp) {
+    --argc;
+    ++argv;
+  }
   if (argc < 2) {
-    std::fprintf(stderr, "usage: zelpeer FOLDER [RECORDS [INTERVAL_MS [SECONDS]]]\n");
+    std::fprintf(stderr, "usage: zelpeer [--tcp] FOLDER [RECORDS [INTERVAL_MS [SECONDS]]]\n");
     return 2;
   }
   const std::string folder = argv[1];
   const int records = argc > 2 ? std::atoi(argv[2]) : 5;
   const int intervalMs = argc > 3 ? std::atoi(argv[3]) : 500;
   const int seconds = argc > 4 ? std::atoi(argv[4]) : 10;
-  const int ndc = relaylink::listenAt(folder + "/NDC.sock");
+  Side ndc, host;
+  if (tcp) {
+    ndc.port = 1026;
+    host.port = 1025;
+  } else {
+    ndc.listener = relaylink::listenAt(folder + "/NDC.sock");
+    host.listener = relaylink::listenAt(folder + "/HOST.sock");
+  }
   const int video = relaylink::listenAt(folder + "/VIDEO.sock");
-  const int host = relaylink::listenAt(folder + "/HOST.sock");
-  if (ndc < 0 || video < 0 || host < 0) {
+  if ((!tcp && (ndc.listener < 0 || host.listener < 0)) || video < 0) {
     std::fprintf(stderr, "zelpeer: cannot listen in %s\n", folder.c_str());
     return 1;
   }
-  std::printf("listening on %s/{NDC,VIDEO,HOST}.sock\n", folder.c_str());
+  if (tcp)
+    std::printf("listening on %s/VIDEO.sock; NDC and HOST on 127.0.0.1:1026 and :1025\n",
+                folder.c_str());
+  else
+    std::printf("listening on %s/{NDC,VIDEO,HOST}.sock\n", folder.c_str());
   std::fflush(stdout);
   std::thread a(ndcPeer, ndc, records, intervalMs);
   std::thread b(videoPeer, video);

@@ -1,0 +1,246 @@
+// The TCP task's thread in client and server mode: connect, read, send,
+// reconnect, and how a stop and a break end it.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <cstring>
+#include <latch>
+
+#include "TcpTestKit.h"
+
+namespace {
+
+using tcptest::Bytes;
+
+class ClientMode : public ::testing::Test {
+ protected:
+  void startClient(std::uint16_t port, std::int32_t delay = 20) {
+    probe_.qCCommTcp_SetLineMode(qCCommTcp::kModeClient);
+    probe_.qCCommTcp_SetHost("127.0.0.1");
+    probe_.qCCommTcp_SetPort(port);
+    probe_.qCCommTcp_SetDelay(delay);
+    ASSERT_EQ(probe_.qCOS_Task_Start(0, 0, 1), 1);
+  }
+  unsigned long send(const Bytes& b) {
+    return probe_.qCOS_Task_Call(qCOS_MSG_SEND_DATA, b.size(), reinterpret_cast<TaskLParam>(b.data()));
+  }
+  tcptest::ProbeTcp probe_;
+};
+
+TEST_F(ClientMode, ReadsSendsAndReconnectsAfterThePeerCloses) {
+  tcptest::Listener listener;
+  startClient(listener.port);
+  const int first = listener.accept();
+  ASSERT_GE(first, 0);
+  ASSERT_TRUE(probe_.waitFor([](auto& p) { return p.connects_ == 1; }));
+  EXPECT_EQ(probe_.qCCommTcp_IsConnected(), 1);
+  ASSERT_TRUE(tcptest::writeAll(first, tcptest::framed2("one")));
+  Bytes frame;
+  ASSERT_TRUE(probe_.frame(0, frame));
+  EXPECT_EQ(frame, "one");
+  EXPECT_EQ(send("abc"), 1u);
+  EXPECT_EQ(tcptest::readExactly(first, 5), tcptest::framed2("abc"));
+
+  ::close(first);
+  ASSERT_TRUE(probe_.waitFor([](auto& p) { return p.disconnects_ >= 1; }));
+  const int second = listener.accept();
+  ASSERT_GE(second, 0);
+  ASSERT_TRUE(probe_.waitFor([](auto& p) { return p.connects_ == 2; }));
+  ASSERT_TRUE(tcptest::writeAll(second, tcptest::framed2("two")));
+  ASSERT_TRUE(probe_.frame(1, frame));
+  EXPECT_EQ(frame, "two");
+  EXPECT_EQ(probe_.qCOS_Task_Stop(), 1);
+  EXPECT_EQ(probe_.qCCommTcp_IsConnected(), 0);
+  ::close(second);
+}
+
+TEST_F(ClientMode, FramesAreStampedWithTheServerAndCutToTheMessage) {
+  tcptest::Listener listener;
+  startClient(listener.port);
+  const int peer = listener.accept();
+  ASSERT_GE(peer, 0);
+  ASSERT_TRUE(tcptest::writeAll(peer, tcptest::framed2(Bytes(2304, 'L'))));
+  ASSERT_TRUE(probe_.waitFor([](auto& p) { return !p.frames_.empty(); }));
+  Bytes frame;
+  ASSERT_TRUE(probe_.frame(0, frame));
+  EXPECT_EQ(frame, Bytes(2024, 'L'));
+  QCommEndPoint own{};
+  probe_.GetEndPoint(&own);
+  EXPECT_EQ(own.length, 6u);
+  EXPECT_EQ(own.data[0], 127);
+  EXPECT_EQ(probe_.qCOS_Task_Stop(), 1);
+  ::close(peer);
+}
+
+TEST_F(ClientMode, RetriesWhileRefusedUntilTheServerIsThere) {
+  const std::uint16_t port = tcptest::freePort();
+  startClient(port);
+  ASSERT_TRUE(probe_.waitFor([](auto& p) { return p.refusals_ >= 2; }));
+  tcptest::Listener listener(port);
+  ASSERT_GE(listener.fd, 0);
+  const int peer = listener.accept();
+  EXPECT_GE(peer, 0);
+  EXPECT_TRUE(probe_.waitFor([](auto& p) { return p.connects_ == 1; }));
+  EXPECT_EQ(probe_.qCOS_Task_Stop(), 1);
+  if (peer >= 0) ::close(peer);
+}
+
+TEST_F(ClientMode, AStopDuringThePauseEndsTheThreadAtOnce) {
+  // Ten minutes of pause: only a stop that wakes it ends the thread in time.
+  startClient(tcptest::freePort(), 600000);
+  ASSERT_TRUE(probe_.waitFor([](auto& p) { return p.refusals_ >= 1; }));
+  EXPECT_EQ(probe_.qCOS_Task_Stop(), 1);
+  EXPECT_EQ(probe_.qCOS_Task_IsStopped(), 1);
+}
+
+TEST_F(ClientMode, AStopRightAfterTheStartIsNotLost) {
+  tcptest::Listener listener;
+  probe_.qCCommTcp_SetLineMode(qCCommTcp::kModeClient);
+  probe_.qCCommTcp_SetHost("127.0.0.1");
+  probe_.qCCommTcp_SetPort(listener.port);
+  for (int i = 0; i < 20; ++i) {
+    ASSERT_EQ(probe_.qCOS_Task_Start(0, 0, 1), 1) << i;
+    ASSERT_EQ(probe_.qCOS_Task_Stop(), 1) << i;
+  }
+}
+
+TEST_F(ClientMode, ABreakClosesTheConnectionAndTheTaskConnectsAgain) {
+  tcptest::Listener listener;
+  startClient(listener.port);
+  const int first = listener.accept();
+  ASSERT_GE(first, 0);
+  ASSERT_TRUE(probe_.waitFor([](auto& p) { return p.connects_ == 1; }));
+  EXPECT_EQ(probe_.qCOS_Task_PutMsg(qCOS_MSG_STOP, 0, 0), 0);
+  EXPECT_EQ(tcptest::readExactly(first, 1), "");  // the connection ended
+  const int second = listener.accept();
+  EXPECT_GE(second, 0);
+  EXPECT_TRUE(probe_.waitFor([](auto& p) { return p.connects_ == 2; }));
+  EXPECT_EQ(probe_.qCOS_Task_Stop(), 1);
+  ::close(first);
+  if (second >= 0) ::close(second);
+}
+
+TEST_F(ClientMode, AStopDuringABusySendEndsTheTaskButNotTheSender) {
+  tcptest::Listener listener;
+  startClient(listener.port);
+  const int peer = listener.accept();
+  ASSERT_GE(peer, 0);
+  ASSERT_TRUE(probe_.waitFor([](auto& p) { return p.connects_ == 1; }));
+  // The peer reads nothing: the sends fill the wire until one has to wait.
+  const Bytes big(2000, 'b');
+  std::atomic<bool> afterSend{false};
+  auto sender = std::async(std::launch::async, [&] {
+    long last = 1;
+    while (last == 1) last = static_cast<long>(send(big));
+    afterSend = true;  // still running after the stop cut the send short
+    return last;
+  });
+  EXPECT_EQ(sender.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
+  EXPECT_EQ(probe_.qCOS_Task_Stop(), 1);
+  ASSERT_EQ(sender.wait_for(tcptest::kPatience), std::future_status::ready);
+  EXPECT_EQ(sender.get(), -1);
+  EXPECT_TRUE(afterSend);
+  ::close(peer);
+}
+
+TEST_F(ClientMode, Proto3TheTaskTakesTheAnswerToASendAndAnswersAFrame) {
+  tcptest::Listener listener;
+  probe_.qCCommTcp_SetProto(3);
+  startClient(listener.port);
+  const int peer = listener.accept();
+  ASSERT_GE(peer, 0);
+  ASSERT_TRUE(probe_.waitFor([](auto& p) { return p.connects_ == 1; }));
+  auto sent = std::async(std::launch::async, [this] { return send("abc"); });
+  EXPECT_EQ(tcptest::readExactly(peer, 8), "00003abc");
+  // The send waits for its answer, which the task's reading takes off the
+  // wire instead of taking it for a frame.
+  EXPECT_EQ(sent.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
+  ASSERT_TRUE(tcptest::writeAll(peer, "00003"));
+  ASSERT_EQ(sent.wait_for(tcptest::kPatience), std::future_status::ready);
+  EXPECT_EQ(sent.get(), 1u);
+  ASSERT_TRUE(tcptest::writeAll(peer, "00002xy"));
+  Bytes frame;
+  ASSERT_TRUE(probe_.frame(0, frame));
+  EXPECT_EQ(frame, "xy");
+  EXPECT_EQ(tcptest::readExactly(peer, 5), "00002");
+  EXPECT_EQ(probe_.qCOS_Task_Stop(), 1);
+  ::close(peer);
+}
+
+TEST_F(ClientMode, ALocalPortBindsTheConnectionsOwnEnd) {
+  tcptest::Listener listener;
+  const std::uint16_t local = tcptest::freePort();
+  probe_.qCCommTcp_SetLocalPort(local);
+  startClient(listener.port);
+  sockaddr_in from{};
+  socklen_t size = sizeof from;
+  pollfd p{listener.fd, POLLIN, 0};
+  ASSERT_EQ(::poll(&p, 1, tcptest::kPatienceMs), 1);
+  const int peer = ::accept4(listener.fd, reinterpret_cast<sockaddr*>(&from), &size, SOCK_CLOEXEC);
+  ASSERT_GE(peer, 0);
+  EXPECT_EQ(ntohs(from.sin_port), local);
+  ASSERT_TRUE(probe_.waitFor([](auto& c) { return c.connects_ == 1; }));
+  QCommEndPoint own{};
+  probe_.GetEndPoint(&own);
+  std::uint16_t stamped = 0;
+  std::memcpy(&stamped, own.data + 4, 2);
+  EXPECT_EQ(ntohs(stamped), local);
+  EXPECT_EQ(probe_.qCOS_Task_Stop(), 1);
+  ::close(peer);
+}
+
+// A server that counts what it accepts and tells when it listens.
+class CountingServer : public tcptest::ProbeTcp {
+ public:
+  int qCCommTcp_OnReadyLoop() override {
+    listening_.count_down();
+    return 1;
+  }
+  int qCCommTcp_OnAccept(TcpSocket, std::uint32_t address, std::uint16_t) override {
+    lastAddress_ = address;
+    ++accepted_;
+    return 1;
+  }
+  std::latch listening_{1};
+  std::atomic<int> accepted_{0};
+  std::atomic<std::uint32_t> lastAddress_{0};
+};
+
+TEST(ServerMode, ListensWithTheDefaultsAndHandsEachConnectionOver) {
+  CountingServer server;
+  EXPECT_EQ(server.qCCommTcp_GetLineMode(), qCCommTcp::kModeServer);
+  EXPECT_EQ(server.qCCommTcp_GetPort(), 1024u);
+  EXPECT_EQ(server.qCCommTcp_GetListenCount(), 5u);
+  EXPECT_EQ(server.qCCommTcp_GetProto(), 2u);
+  const std::uint16_t port = tcptest::freePort();
+  server.qCCommTcp_SetPort(port);
+  ASSERT_EQ(server.qCOS_Task_Start(0, 0, 1), 1);
+  server.listening_.wait();
+  for (int i = 0; i < 2; ++i) {
+    const int fd = tcptest::connectTo(port);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(tcptest::readExactly(fd, 1), "");  // the default hook closes it
+    ::close(fd);
+  }
+  EXPECT_EQ(server.accepted_.load(), 2);
+  EXPECT_EQ(server.lastAddress_.load(), htonl(INADDR_LOOPBACK));
+  EXPECT_EQ(server.qCOS_Task_Stop(), 1);
+}
+
+TEST(ServerMode, TheBindAddressLimitsWhoMayConnect) {
+  CountingServer server;
+  const std::uint16_t port = tcptest::freePort();
+  server.qCCommTcp_SetPort(port);
+  server.qCCommTcp_SetBindAddress("127.0.0.2");
+  ASSERT_EQ(server.qCOS_Task_Start(0, 0, 1), 1);
+  server.listening_.wait();
+  EXPECT_EQ(tcptest::connectTo(port, "127.0.0.1"), -1);
+  const int fd = tcptest::connectTo(port, "127.0.0.2");
+  EXPECT_GE(fd, 0);
+  if (fd >= 0) ::close(fd);
+  EXPECT_EQ(server.qCOS_Task_Stop(), 1);
+}
+
+}  // namespace

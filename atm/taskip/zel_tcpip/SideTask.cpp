@@ -1,0 +1,119 @@
+#include "SideTask.h"
+
+#include <cstring>
+#include <string>
+#include <utility>
+
+#include "quelmar_os/qCOS_Store.h"
+
+namespace zeltcpip {
+
+// A queue-driven task whose thread sends what the service posts.
+class SenderTask : public qCOS_Task {
+ public:
+  explicit SenderTask(SideTask* side) : qCOS_Task(side, "SENDER"), side_(side) {}
+  ~SenderTask() override { qCOS_Task_Stop(); }
+
+  unsigned long qCOS_Task_Call(std::uint32_t code, TaskWParam wParam, TaskLParam lParam) override {
+    if (code != kSendFrame) return qCOS_Task::qCOS_Task_Call(code, wParam, lParam);
+    side_->sendFrame(wParam, reinterpret_cast<qCDATA_Comm*>(lParam));
+    return 0;
+  }
+
+ private:
+  SideTask* side_;
+};
+
+SideTask::SideTask(qCOS_Task* parent, const char* name)
+    : LinkTask(parent, name, nullptr), sender_(std::make_unique<SenderTask>(this)) {}
+
+SideTask::~SideTask() {
+  // No new connection and no connection (the stop ends both), then no frame
+  // to send.
+  qCOS_Task_Stop();
+  waitForThread();
+  endPeer();
+  sender_->qCOS_Task_Stop();
+  sender_.reset();
+}
+
+void SideTask::qCOS_Task_OnStop() {
+  LinkTask::qCOS_Task_OnStop();
+  // The connection's thread reports through this task: it ends with it.
+  endPeer();
+}
+
+void SideTask::endPeer() {
+  std::shared_ptr<LinkTask> peer;
+  {
+    std::scoped_lock lock(peerMutex_);
+    peer = std::move(peer_);
+  }
+  if (peer != nullptr) peer->qCOS_Task_Stop();
+}
+
+int SideTask::qCOS_Task_Start(std::intptr_t appl, std::uint32_t stackSize, int resume) {
+  if (sender_->qCOS_Task_IsStopped() != 0 && sender_->qCOS_Task_Start(0, 0, 1) != 1) return 0;
+  return LinkTask::qCOS_Task_Start(appl, stackSize, resume);
+}
+
+int SideTask::qCOS_Task_PutMsg(std::uint32_t code, TaskWParam wParam, TaskLParam lParam) {
+  if (code == kSendFrame) return sender_->qCOS_Task_PutMsg(code, wParam, lParam);
+  return LinkTask::qCOS_Task_PutMsg(code, wParam, lParam);
+}
+
+int SideTask::qCCommTcp_OnAccept(TcpSocket socket, std::uint32_t, std::uint16_t) {
+  auto peer = std::make_shared<LinkTask>(this, qCOS_Task_GetName(), this);
+  peer->qCCommTcp_SetLineMode(kModeAccepted);
+  peer->qCCommTcp_SetKeepAlive(qCCommTcp_GetKeepAlive());
+  peer->qCCommTcp_SetProto(qCCommTcp_GetProto());
+  std::uint8_t header[kHeaderSize];
+  const int headerLength = qCCommTcp_GetSendBinHeader(header);
+  peer->qCCommTcp_SetSendBinHeader(header, headerLength);
+  peer->qCCommTcp_SetSocket(std::move(socket));
+  std::shared_ptr<LinkTask> old;
+  {
+    std::scoped_lock lock(peerMutex_);
+    old = std::exchange(peer_, peer);
+  }
+  // The older connection ends first, so its "down" comes before the "up".
+  if (old != nullptr) old->qCOS_Task_Stop();
+  old.reset();
+  peer->qCCommTcp_OnConnect();
+  if (peer->qCOS_Task_Start(0, 0, 1) != 1) {
+    peer->qCCommTcp_OnDisconnect();
+    return 0;
+  }
+  return 1;
+}
+
+void SideTask::sendFrame(TaskWParam freeIt, qCDATA_Comm* object) {
+  if (object == nullptr) return;
+  if (qCCommTcp_GetLineMode() != kModeServer) {
+    qCOS_Task_Call(qCOS_MSG_SEND_COMM, freeIt, reinterpret_cast<TaskLParam>(object));
+    return;
+  }
+  std::shared_ptr<LinkTask> peer;
+  {
+    std::scoped_lock lock(peerMutex_);
+    peer = peer_;
+  }
+  if (peer != nullptr)
+    peer->qCOS_Task_Call(qCOS_MSG_SEND_COMM, freeIt, reinterpret_cast<TaskLParam>(object));
+  else if (freeIt != 0)
+    qCDATA_Comm_Delete(object);
+}
+
+void readSettings(SideTask& side, const char* name) {
+  // Each side of the service listens on a port of its own by default, on
+  // this computer only until BIND says otherwise.
+  const std::string key = name;
+  const int port = key == "HOST" ? 1025 : key == "NDC" ? 1026 : 1024;
+  side.qCCommTcp_SetPort(static_cast<std::uint32_t>(port));
+  side.qCCommTcp_SetBindAddress("127.0.0.1");
+  static const char* const kVolumes[] = {"ZELTCPIP"};
+  qCOS_Store store("SOFTWARE\\QUELMAR\\", kVolumes, 1, qCOS_Store::kTypeText);
+  side.qCCommTcp_GetParam(store, name);
+}
+
+}  // namespace zeltcpip

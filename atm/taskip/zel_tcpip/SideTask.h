@@ -1,0 +1,49 @@
+#pragma once
+// One side of the service (VIDEO, HOST or NDC) over TCP. As a client it
+// connects to HOST:PORT and serves that connection on its own thread; as a
+// server it listens on BIND:PORT and serves the newest connection on a
+// child task (an older one is closed, its link reported down first).
+// Frames that the service posts (0x8193) are queued to a sender task of its
+// own, whose thread sends them, so that a busy peer never holds up the
+// service's thread. Thread: as qCCommTcp.
+
+#include <memory>
+#include <mutex>
+
+#include "LinkTask.h"
+
+namespace zeltcpip {
+
+class SenderTask;
+
+class SideTask : public LinkTask {
+ public:
+  SideTask(qCOS_Task* parent, const char* name);
+  ~SideTask() override;
+
+  int qCOS_Task_Start(std::intptr_t appl, std::uint32_t stackSize, int resume) override;
+  // Ends the connection too. Thread: owner.
+  void qCOS_Task_OnStop() override;
+  // 0x8193 goes to the sender's queue; 0 when it cannot take it (the
+  // caller keeps the object).
+  int qCOS_Task_PutMsg(std::uint32_t code, TaskWParam wParam, TaskLParam lParam) override;
+  int qCCommTcp_OnAccept(TcpSocket socket, std::uint32_t address, std::uint16_t port) override;
+
+  // Sends one frame on the live connection and frees it when asked.
+  // Thread: the sender's.
+  void sendFrame(TaskWParam freeIt, qCDATA_Comm* object);
+
+ private:
+  // Stops the live connection's task and lets it go.
+  void endPeer();
+
+  std::unique_ptr<SenderTask> sender_;
+  std::mutex peerMutex_;
+  std::shared_ptr<LinkTask> peer_;  // guarded by peerMutex_
+};
+
+// Settings of a side below SOFTWARE\QUELMAR\ZELTCPIP\<name>, over the
+// library's defaults.
+void readSettings(SideTask& side, const char* name);
+
+}  // namespace zeltcpip

@@ -1,0 +1,208 @@
+// The zel_tcpip library's side task between a stand-in service task and
+// loopback peers, in server and client mode.
+
+#include <gtest/gtest.h>
+
+#include <latch>
+
+#include "SideTask.h"
+#include "TcpTestKit.h"
+#include "testing/TempRoot.h"
+
+namespace {
+
+using tcptest::Bytes;
+
+struct Report {
+  std::uint32_t code;
+  TaskWParam wParam;
+  TaskLParam lParam;
+  Bytes payload;
+};
+
+// Plays the service: a queue-driven task that records what its sides post.
+class ServiceProbe : public qCOS_Task {
+ public:
+  ServiceProbe() : qCOS_Task(nullptr, "SERVICE") {}
+  ~ServiceProbe() override { qCOS_Task_Stop(); }
+
+  unsigned long qCOS_Task_Call(std::uint32_t code, TaskWParam w, TaskLParam l) override {
+    if (code != zeltcpip::kFrame && code != zeltcpip::kLinkUp && code != zeltcpip::kLinkDown)
+      return qCOS_Task::qCOS_Task_Call(code, w, l);
+    Report r{code, w, l, {}};
+    if (code == zeltcpip::kFrame) {
+      auto* c = reinterpret_cast<qCDATA_Comm*>(l);
+      r.payload.assign(reinterpret_cast<const char*>(c->qCDATA_Comm_GetBuffer()),
+                       c->qCDATA_Comm_GetLength());
+      qCDATA_Comm_Delete(c);
+    }
+    std::scoped_lock lock(mutex_);
+    reports_.push_back(r);
+    changed_.notify_all();
+    return 0;
+  }
+  // The n-th report (0-based) once it came; code 0 when none did.
+  Report report(std::size_t n) {
+    std::unique_lock lock(mutex_);
+    if (!changed_.wait_for(lock, tcptest::kPatience, [&] { return reports_.size() > n; }))
+      return {};
+    return reports_[n];
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<Report> reports_;
+};
+
+class ReadySide : public zeltcpip::SideTask {
+ public:
+  using SideTask::SideTask;
+  int qCCommTcp_OnReadyLoop() override {
+    if (!told_.exchange(true)) listening_.count_down();
+    return 1;
+  }
+  std::latch listening_{1};
+
+ private:
+  std::atomic<bool> told_{false};
+};
+
+constexpr TaskWParam kSideId = 2;
+
+class Side : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(service_.qCOS_Task_Start(0, 0, 1), 1);
+    side_ = std::make_unique<ReadySide>(&service_, "NDC");
+    side_->qCOS_Task_SetObjId(static_cast<std::uint32_t>(kSideId));
+    side_->qCCommTcp_SetDelay(20);
+  }
+  void TearDown() override {
+    // Its thread calls its hooks: it ends before the object goes.
+    side_->qCOS_Task_Stop();
+    side_.reset();
+  }
+  void startServer() {
+    port_ = tcptest::freePort();
+    side_->qCCommTcp_SetPort(port_);
+    side_->qCCommTcp_SetBindAddress("127.0.0.1");
+    ASSERT_EQ(side_->qCOS_Task_Start(0, 0, 1), 1);
+    side_->listening_.wait();
+  }
+  // Posts a frame as the service does; true when the side took it.
+  bool post(const Bytes& frame) {
+    qCDATA_Comm* c = qCDATA_Comm_New(frame.data(), static_cast<std::uint32_t>(frame.size()));
+    if (side_->qCOS_Task_PutMsg(zeltcpip::kSendFrame, 1, reinterpret_cast<TaskLParam>(c)) == 1)
+      return true;
+    qCDATA_Comm_Delete(c);
+    return false;
+  }
+  void expectReport(std::size_t n, std::uint32_t code, const Bytes& payload = "") {
+    const Report r = service_.report(n);
+    EXPECT_EQ(r.code, code) << "report " << n;
+    EXPECT_EQ(r.wParam, kSideId) << "report " << n;
+    if (code == zeltcpip::kFrame)
+      EXPECT_EQ(r.payload, payload) << "report " << n;
+    else
+      EXPECT_EQ(r.lParam, reinterpret_cast<TaskLParam>(side_.get())) << "report " << n;
+  }
+
+  platform::testing::TempRoot root_;
+  ServiceProbe service_;
+  std::unique_ptr<ReadySide> side_;
+  std::uint16_t port_ = 0;
+};
+
+TEST_F(Side, AsAServerReportsTheLinkAndFramesAndSendsWhatIsPosted) {
+  startServer();
+  int peer = tcptest::connectTo(port_);
+  ASSERT_GE(peer, 0);
+  expectReport(0, zeltcpip::kLinkUp);
+  ASSERT_TRUE(tcptest::writeAll(peer, tcptest::framed2("record")));
+  expectReport(1, zeltcpip::kFrame, "record");
+  ASSERT_TRUE(post("answer"));
+  EXPECT_EQ(tcptest::readExactly(peer, 8), tcptest::framed2("answer"));
+  ::close(peer);
+  expectReport(2, zeltcpip::kLinkDown);
+
+  peer = tcptest::connectTo(port_);
+  ASSERT_GE(peer, 0);
+  expectReport(3, zeltcpip::kLinkUp);
+  ASSERT_TRUE(tcptest::writeAll(peer, tcptest::framed2("again")));
+  expectReport(4, zeltcpip::kFrame, "again");
+  ::close(peer);
+}
+
+TEST_F(Side, AsAServerANewConnectionTakesOverFromTheOldOne) {
+  startServer();
+  const int first = tcptest::connectTo(port_);
+  ASSERT_GE(first, 0);
+  expectReport(0, zeltcpip::kLinkUp);
+  const int second = tcptest::connectTo(port_);
+  ASSERT_GE(second, 0);
+  expectReport(1, zeltcpip::kLinkDown);
+  expectReport(2, zeltcpip::kLinkUp);
+  EXPECT_EQ(tcptest::readExactly(first, 1), "");
+  ASSERT_TRUE(post("to the new one"));
+  EXPECT_EQ(tcptest::readExactly(second, 16), tcptest::framed2("to the new one"));
+  ::close(first);
+  ::close(second);
+}
+
+TEST_F(Side, AFramePostedWithoutAPeerIsTakenAndFreed) {
+  startServer();
+  EXPECT_TRUE(post("nobody listens"));
+  // The side still serves a peer afterwards.
+  const int peer = tcptest::connectTo(port_);
+  ASSERT_GE(peer, 0);
+  expectReport(0, zeltcpip::kLinkUp);
+  ::close(peer);
+}
+
+TEST_F(Side, AsAClientConnectsAgainAfterThePeerCloses) {
+  tcptest::Listener listener;
+  side_->qCCommTcp_SetLineMode(qCCommTcp::kModeClient);
+  side_->qCCommTcp_SetHost("127.0.0.1");
+  side_->qCCommTcp_SetPort(listener.port);
+  ASSERT_EQ(side_->qCOS_Task_Start(0, 0, 1), 1);
+  int peer = listener.accept();
+  ASSERT_GE(peer, 0);
+  expectReport(0, zeltcpip::kLinkUp);
+  ASSERT_TRUE(post("hello host"));
+  EXPECT_EQ(tcptest::readExactly(peer, 12), tcptest::framed2("hello host"));
+  ::close(peer);
+  expectReport(1, zeltcpip::kLinkDown);
+  peer = listener.accept();
+  ASSERT_GE(peer, 0);
+  expectReport(2, zeltcpip::kLinkUp);
+  ASSERT_TRUE(tcptest::writeAll(peer, tcptest::framed2("from host")));
+  expectReport(3, zeltcpip::kFrame, "from host");
+  ::close(peer);
+}
+
+struct DefaultCase {
+  const char* side;
+  std::uint32_t port;
+};
+
+void PrintTo(const DefaultCase& c, std::ostream* os) { *os << c.side; }
+
+class SideDefaults : public ::testing::TestWithParam<DefaultCase> {};
+
+TEST_P(SideDefaults, EachSideListensOnItsOwnPortOnThisComputer) {
+  platform::testing::TempRoot root;
+  zeltcpip::SideTask side(nullptr, GetParam().side);
+  zeltcpip::readSettings(side, GetParam().side);
+  EXPECT_EQ(side.qCCommTcp_GetLineMode(), qCCommTcp::kModeServer);
+  EXPECT_EQ(side.qCCommTcp_GetPort(), GetParam().port);
+  EXPECT_EQ(side.qCCommTcp_GetProto(), 2u);
+  EXPECT_STREQ(side.qCCommTcp_GetBindAddress(), "127.0.0.1");
+}
+
+INSTANTIATE_TEST_SUITE_P(Sides, SideDefaults,
+                         ::testing::Values(DefaultCase{"VIDEO", 1024}, DefaultCase{"HOST", 1025},
+                                           DefaultCase{"NDC", 1026}),
+                         [](const auto& c) { return std::string(c.param.side); });
+
+}  // namespace
