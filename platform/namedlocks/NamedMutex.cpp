@@ -25,6 +25,13 @@ struct NamedMutex::State {
   mutable std::mutex mutex;
   std::thread::id owner;  // guarded by mutex
   unsigned depth = 0;     // guarded by mutex
+
+  // Closing an owned mutex gives it up as a release would; only a holder
+  // that dies leaves it marked.
+  ~State() {
+    int err = 0;
+    if (depth > 0) file.writeByte(kOwnedMarker, kFree, err);
+  }
 };
 
 NamedMutex::NamedMutex() = default;

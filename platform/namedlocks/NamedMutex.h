@@ -4,8 +4,8 @@
 // create() on a name that another object (in this or another process) has
 // open reports ERROR_ALREADY_EXISTS and ignores initialOwner; ownership
 // belongs to a thread and may be taken again by it (counted). The kernel
-// frees everything when the object is destroyed or its process dies; the
-// next owner then hears that the mutex was abandoned.
+// frees everything when the object is destroyed or its process dies; after
+// a death the next owner hears that the mutex was abandoned.
 // Owned by its creator; movable, not copyable. Thread: any for acquire,
 // release and the queries; create, move and destruction by the owner.
 
