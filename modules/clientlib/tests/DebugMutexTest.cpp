@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <future>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,12 +29,24 @@ bool said(const std::string& text) {
   return false;
 }
 
-class DebugMutex : public DebugLogTest {};
+// A log without a writer thread, so that only the test's flushes wait for
+// the mutex.
+class DebugMutex : public DebugLogTest {
+ protected:
+  static std::unique_ptr<CDebug> makeLog() {
+    fs::create_directories(native(kLogPath).parent_path());
+    DebugSettings settings;
+    settings.level = 2;
+    settings.queueMaxLines = 1000;
+    return std::make_unique<CDebug>(settings, kLogPath, false);
+  }
+};
 
 TEST_F(DebugMutex, AHeldMutexTimesOutAndNothingIsWritten) {
   OtherWriter other;
   ASSERT_EQ(other.reply(), "owned");
-  CDebug log;
+  const std::unique_ptr<CDebug> made = makeLog();
+  CDebug& log = *made;
   log.Log("waits in vain");
   auto flushed = std::async(std::launch::async, [&] { log.Flush(); });
   ASSERT_EQ(flushed.wait_for(std::chrono::seconds(20)), std::future_status::ready);
@@ -50,7 +63,8 @@ TEST_F(DebugMutex, AHeldMutexTimesOutAndNothingIsWritten) {
 TEST_F(DebugMutex, AHolderInAnotherProcessIsWaitedFor) {
   auto other = std::make_unique<OtherWriter>();
   ASSERT_EQ(other->reply(), "owned");
-  CDebug log;
+  const std::unique_ptr<CDebug> made = makeLog();
+  CDebug& log = *made;
   log.Log("after the other");
   auto flushed = std::async(std::launch::async, [&] { log.Flush(); });
   EXPECT_EQ(flushed.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
@@ -63,7 +77,8 @@ TEST_F(DebugMutex, AHolderInAnotherProcessIsWaitedFor) {
 TEST_F(DebugMutex, AKilledHolderLeavesItAbandonedOnceAndTheLogGoesOn) {
   OtherWriter other;
   ASSERT_EQ(other.reply(), "owned");
-  CDebug log;
+  const std::unique_ptr<CDebug> made = makeLog();
+  CDebug& log = *made;
   ASSERT_TRUE(other.kill());
   log.Log("lost with the abandoned mutex");
   log.Flush();
