@@ -11,6 +11,7 @@
 
 #include "DebugLogFixture.h"
 #include "clientlib/Debug.h"
+#include "clientlib/LogWriter.h"
 #include "clientlib/RegistryKey.h"
 
 namespace KavrelLog::testing {
@@ -250,17 +251,54 @@ TEST_F(DebugLogTest, NoRotationByAgeDeletesTheOldLogWhenBuilt) {
   EXPECT_FALSE(fs::exists(native(kLogPath)));
 }
 
-TEST_F(DebugLogTest, DestructionWritesWhatIsQueuedAndFinishesTheWriter) {
+TEST_F(DebugLogTest, DestructionWritesWhatIsQueuedAndEndsTheWriter) {
   {
     CDebug log;
     ASSERT_TRUE(log.HasWriter());
     log.Log("last words");
     EXPECT_EQ(log.GetLogFilePath(), kLogPath);
   }
+  // The writer may not have begun a step before it was asked to finish.
   EXPECT_NE(logText().find("] last words\n"), std::string::npos);
-  const std::vector<std::string> out = DebuggerOutput::taken();
-  EXPECT_NE(std::find(out.begin(), out.end(), "LogWriter: WAIT_OBJECT_0 + 1\r\n"), out.end());
 }
+
+// How a running writer is ended, and what it tells the debugger.
+struct WriterEndCase {
+  const char* name;
+  bool finishFirst;
+  const char* said;
+};
+
+void PrintTo(const WriterEndCase& c, std::ostream* os) { *os << c.name; }
+
+class WriterEnd : public DebugLogTest, public ::testing::WithParamInterface<WriterEndCase> {};
+
+TEST_P(WriterEnd, EndsTheLoopOrTheThread) {
+  const WriterEndCase& c = GetParam();
+  DebugSettings settings;
+  settings.level = 2;
+  CDebug log(settings, kLogPath, false);
+  auto writer = kavrelmisc::MakeThread<LogWriter>(log, 600000);
+  ASSERT_EQ(writer->Start(0, 0, true), 1);
+  if (c.finishFirst) {
+    writer->Finish();
+    writer->Join();
+    EXPECT_FALSE(writer->IsRunning());
+    EXPECT_FALSE(writer->StoppedItself());
+  }
+  writer.reset();  // a writer still waiting is stopped at once
+  const std::vector<std::string> out = DebuggerOutput::taken();
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0], c.said);
+}
+
+const WriterEndCase kWriterEndCases[] = {
+    {"Finished", true, "LogWriter: WAIT_OBJECT_0 + 1\r\n"},
+    {"Stopped", false, "LogWriter: WAIT_OBJECT_0 + 0\r\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Signals, WriterEnd, ::testing::ValuesIn(kWriterEndCases),
+                         [](const auto& tested) { return std::string(tested.param.name); });
 
 TEST_F(DebugLogTest, SaveCopyFlushesAndCopies) {
   CDebug log;
