@@ -63,11 +63,13 @@ const LineCase kLineCases[] = {
     {"Warning", LineKind::warning, "n=%d", nullptr, 0, nullptr,
      "[0042:032:0007:-01 16-12-26 00:30:05.009] !WARNING! n=7\n"},
     {"Error", LineKind::error, "Failed to create %d", "C:\\src\\Msg\\MsgFile.cpp", 120,
-     "Dec 16 2026", "[0042:032:0007:-01 16-12-26 00:30:05.009] #* ERROR *# Failed to create 7"
-                    " (file:MsgFile.cpp line:120 ver:Dec 16 2026)\n"},
+     "Dec 16 2026",
+     "[0042:032:0007:-01 16-12-26 00:30:05.009] #* ERROR *# Failed to create 7"
+     " (file:MsgFile.cpp line:120 ver:Dec 16 2026)\n"},
     // A '%' in a text the log puts in takes no argument of the caller's.
     {"PercentInVersion", LineKind::error, "s=%d", "a%sb.cpp", 1, "v%d%s",
-     "[0042:032:0007:-01 16-12-26 00:30:05.009] #* ERROR *# s=7 (file:a%sb.cpp line:1 ver:v%d%s)\n"},
+     "[0042:032:0007:-01 16-12-26 00:30:05.009] #* ERROR *# s=7 (file:a%sb.cpp line:1 "
+     "ver:v%d%s)\n"},
     {"PercentLiteral", LineKind::log, "100%% of %d", nullptr, 0, nullptr,
      "[0042:032:0007:-01 16-12-26 00:30:05.009] 100% of 7\n"},
 };
@@ -81,8 +83,8 @@ TEST(LineFormat, ALongFormatIsCutAndAnErrorLineDoesNotFit) {
   EXPECT_FALSE(BuildLineFormat(LineKind::log, fixedHeader(), (longText + "%d").c_str(), nullptr, 0,
                                nullptr, format));
   EXPECT_EQ(format.GetLength(), kFormatBufferChars - 1);
-  EXPECT_FALSE(BuildLineFormat(LineKind::error, fixedHeader(), longText.c_str(), "f.cpp", 1, "v",
-                               format));
+  EXPECT_FALSE(
+      BuildLineFormat(LineKind::error, fixedHeader(), longText.c_str(), "f.cpp", 1, "v", format));
   // A cut in the middle of a directive leaves no unfinished directive behind.
   const std::string nearEnd(kFormatBufferChars - 44, 'b');
   ASSERT_FALSE(BuildLineFormat(LineKind::log, fixedHeader(), (nearEnd + "%-08ld").c_str(), nullptr,

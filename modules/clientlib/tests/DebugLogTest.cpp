@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <ostream>
 #include <cstdlib>
 #include <ctime>
+#include <ostream>
 #include <string>
 
 #include "DebugLogFixture.h"
@@ -33,8 +33,7 @@ struct SettingsCase {
 void PrintTo(const SettingsCase& c, std::ostream* os) { *os << c.name; }
 
 const SettingsCase kSettingsCases[] = {
-    {"Defaults", [] {},
-     {2, 48, 1, 0, 1, "log", 1000, 600000, "", "C:\\logs"}},
+    {"Defaults", [] {}, {2, 48, 1, 0, 1, "log", 1000, 600000, "", "C:\\logs"}},
     {"ProgramKeyOverrides",
      [] {
        DebugLogTest::setText(kDebugKey, "DebugSize", "5");
@@ -370,7 +369,8 @@ TEST_F(Rotation, WithZipDaysTheOldBackupIsArchivedAndOldArchivesPurged) {
     if (name != recent && name.find("notastamp") == std::string::npos) made = a;
   }
   ASSERT_FALSE(made.empty());
-  EXPECT_EQ(made.filename().string().size(), std::string("clientlib_log_tests.log.").size() + 14 + 3);
+  EXPECT_EQ(made.filename().string().size(),
+            std::string("clientlib_log_tests.log.").size() + 14 + 3);
   const std::string test = "gzip -t '" + made.string() + "'";
   EXPECT_EQ(std::system(test.c_str()), 0);
   EXPECT_EQ(gunzip(made), "old backup\n");

@@ -4,11 +4,15 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <future>
+#include <mutex>
 #include <type_traits>
 #include <vector>
 
+#include "clientlib/DebugOutput.h"
 #include "clientlib/Thread.h"
+#include "registry/RegKey.h"
 #include "testing/TempRoot.h"
 
 namespace kavrelmisc {
@@ -117,6 +121,56 @@ TEST_F(ThreadTest, ReleaseEndsTheThreadBeforeTheSubclassGoes) {
     ASSERT_EQ(first.wait_for(kPatience), std::future_status::ready);
     t.reset();  // the loop is running steps on the members right now
   }
+}
+
+// A step that lasts until the test lets it end.
+class Blocker final : public Thread {
+ public:
+  explicit Blocker(std::shared_future<void> go) : go_(std::move(go)) {}
+
+ protected:
+  ~Blocker() override = default;
+  int Run() override {
+    go_.wait();
+    return 0;
+  }
+
+ private:
+  std::shared_future<void> go_;
+};
+
+// The first "not stopped" warning that reaches the debugger output.
+std::promise<std::string> warning;
+std::once_flag warned;
+void keepWarning(const char* text) {
+  if (std::strstr(text, "is not stopped") != nullptr)
+    std::call_once(warned, [&] { warning.set_value(text); });
+}
+
+TEST_F(ThreadTest, ASlowStopWarnsInTheDebugLogAndKeepsWaiting) {
+  // The module's log at warning level, to the debugger output only.
+  platform::registry::RegKey debug;
+  ASSERT_EQ(
+      debug.create(platform::registry::Hive::LocalMachine, "SOFTWARE\\Kavrel\\Veltrane\\Debug"), 0);
+  ASSERT_EQ(debug.setString("DebugLevel", "1"), 0);
+  ASSERT_EQ(debug.setDword("DebugOptions", 0x10), 0);
+  SetDebugOutputSink(keepWarning);
+  std::future<std::string> warningText = warning.get_future();
+  std::promise<void> go;
+  ThreadPtr<Blocker> t = MakeThread<Blocker>(go.get_future().share());
+  ASSERT_EQ(t->Start(0, 0, true), 1);
+  auto stopping = std::async(std::launch::async, [&] { return t->Stop(false); });
+  // The first warning comes after 100 waits of 100 ms.
+  ASSERT_EQ(warningText.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  const std::string text = warningText.get();
+  EXPECT_NE(text.find("] !WARNING! Thread ("), std::string::npos) << text;
+  EXPECT_NE(text.find(") is not stopped (possible deadlock), attempt=100\n"), std::string::npos)
+      << text;
+  EXPECT_EQ(stopping.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+  go.set_value();
+  ASSERT_EQ(stopping.wait_for(kPatience), std::future_status::ready);
+  EXPECT_EQ(stopping.get(), 1);
+  SetDebugOutputSink(nullptr);
 }
 
 TEST_F(ThreadTest, ResumeWithoutAThreadFails) {

@@ -121,13 +121,13 @@ class CDebug final : public ILogDumper, public Receiver {
   void purgeArchives();
 
   DebugLayout layout_;
-  CFile file_;                           // guarded by fileLock_
+  CFile file_;  // guarded by fileLock_
   kavrelmisc::CriticalSection fileLock_;
   CString programName_;
   CString logFilePath_;
   DebugSettings settings_;
   std::atomic<int> level_{0};
-  std::vector<ServerTransport*> slaveServer_;  // guarded by sendersLock_
+  std::vector<ServerTransport*> slaveServer_;                           // guarded by sendersLock_
   std::map<CString, kavrelmisc::ThreadPtr<DebugAsyncSender>> senders_;  // guarded by sendersLock_
   kavrelmisc::CriticalSection sendersLock_;
   kavrelmisc::ThreadPtr<LogWriter> writer_;

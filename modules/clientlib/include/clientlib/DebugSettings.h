@@ -13,21 +13,21 @@ namespace KavrelLog {
 inline constexpr const char* kPlatformKey = "SOFTWARE\\Kavrel\\Veltrane";
 
 enum class DebugLayout {
-  modules,    // SOFTWARE\Kavrel\Veltrane\Debug and its per-program key
-  loadTime,   // the older build: every value under SOFTWARE\Kavrel\Veltrane
+  modules,   // SOFTWARE\Kavrel\Veltrane\Debug and its per-program key
+  loadTime,  // the older build: every value under SOFTWARE\Kavrel\Veltrane
 };
 
 struct DebugSettings {
-  int level = 0;         // DebugLevel ("Debug" in the older build)
-  int time = 48;         // DebugTime, hours
-  int size = 1;          // DebugSize, megabytes
-  int zipDays = 0;       // DebugZipDays
-  DWORD options = 1;     // DebugOptions
-  CString extension;     // DebugExtension
-  int queueMaxLines = 0; // DebugQueueMaxLines
-  int flushPeriod = 500; // DebugFlushPeriod, milliseconds
-  CString filter;        // Filter (modules only)
-  CString path;          // Path (modules only): the log's folder
+  int level = 0;          // DebugLevel ("Debug" in the older build)
+  int time = 48;          // DebugTime, hours
+  int size = 1;           // DebugSize, megabytes
+  int zipDays = 0;        // DebugZipDays
+  DWORD options = 1;      // DebugOptions
+  CString extension;      // DebugExtension
+  int queueMaxLines = 0;  // DebugQueueMaxLines
+  int flushPeriod = 500;  // DebugFlushPeriod, milliseconds
+  CString filter;         // Filter (modules only)
+  CString path;           // Path (modules only): the log's folder
 };
 
 // Reads the settings of the program (its name in lower case), creating the

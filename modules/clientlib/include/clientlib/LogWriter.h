@@ -5,10 +5,10 @@
 // for the stop or the finish signal. Owned by its CDebug through a
 // ThreadPtr; Thread: any for the signals, the steps run on its thread.
 
+#include <locale.h>
 #include <sys/types.h>
 
 #include <condition_variable>
-#include <locale.h>
 #include <mutex>
 
 #include "clientlib/Thread.h"

@@ -124,8 +124,7 @@ void CDebug::Warning(const char* format, ...) {
   va_end(args);
 }
 
-void CDebug::Error(const char* sourceFile, int line, const char* version, const char* format,
-                   ...) {
+void CDebug::Error(const char* sourceFile, int line, const char* version, const char* format, ...) {
   if (level_.load() < kWarningLevel) return;
   va_list args;
   va_start(args, format);

@@ -37,8 +37,8 @@ std::int64_t nowMs() {
 
 // Milliseconds since 1970 of FILETIME.
 std::int64_t fileTimeMs(const FILETIME& t) {
-  const std::int64_t ticks =
-      (static_cast<std::int64_t>(t.dwHighDateTime) << 32) | static_cast<std::int64_t>(t.dwLowDateTime);
+  const std::int64_t ticks = (static_cast<std::int64_t>(t.dwHighDateTime) << 32) |
+                             static_cast<std::int64_t>(t.dwLowDateTime);
   return ticks / 10000 - 11644473600LL * 1000;
 }
 
@@ -117,10 +117,10 @@ bool CDebug::openFile() {
     }
   }
   CFileException error(CFileException::none, 0, "");
-  if (!file_.Open(logFilePath_,
-                  CFile::modeWrite | CFile::modeCreate | CFile::modeNoTruncate |
-                      CFile::shareDenyWrite,
-                  &error)) {
+  if (!file_.Open(
+          logFilePath_,
+          CFile::modeWrite | CFile::modeCreate | CFile::modeNoTruncate | CFile::shareDenyWrite,
+          &error)) {
     debugOutput("CDebug Can't open LOG output file (%s) %s\n", logFilePath_,
                 std::strerror(error.m_lOsError));
     return true;
@@ -200,9 +200,8 @@ void CDebug::purgeArchives() {
     size_t second = first == std::string::npos ? first : name.find('.', first + 1);
     if (second == std::string::npos) continue;
     const size_t third = name.find('.', second + 1);
-    const std::string stamp = name.substr(second + 1, third == std::string::npos
-                                                          ? std::string::npos
-                                                          : third - second - 1);
+    const std::string stamp = name.substr(
+        second + 1, third == std::string::npos ? std::string::npos : third - second - 1);
     const std::int64_t at = stampMs(stamp);
     if (at >= 0 && now - at > keepMs) fs::remove(entry.path(), ec);
   }

@@ -50,11 +50,11 @@ size_t completeDirectivesEnd(const std::string& f) {
 // Windows priority classes from the process's nice value.
 int priorityClass() {
   const int nice = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::getpid()));
-  if (nice <= -15) return 0x80;    // HIGH_PRIORITY_CLASS
-  if (nice < 0) return 0x8000;     // ABOVE_NORMAL_PRIORITY_CLASS
-  if (nice == 0) return 0x20;      // NORMAL_PRIORITY_CLASS
-  if (nice < 15) return 0x4000;    // BELOW_NORMAL_PRIORITY_CLASS
-  return 0x40;                     // IDLE_PRIORITY_CLASS
+  if (nice <= -15) return 0x80;  // HIGH_PRIORITY_CLASS
+  if (nice < 0) return 0x8000;   // ABOVE_NORMAL_PRIORITY_CLASS
+  if (nice == 0) return 0x20;    // NORMAL_PRIORITY_CLASS
+  if (nice < 15) return 0x4000;  // BELOW_NORMAL_PRIORITY_CLASS
+  return 0x40;                   // IDLE_PRIORITY_CLASS
 }
 
 }  // namespace
@@ -92,9 +92,8 @@ bool BuildLineFormat(LineKind kind, const LineHeader& h, const char* callerForma
   int n = 0;
   switch (kind) {
     case LineKind::log:
-      n = std::snprintf(buffer, sizeof buffer, kLogFormat, h.processId, h.priorityClass,
-                        h.threadId, h.threadPriority, date.c_str(), time.c_str(), h.millisecond,
-                        format);
+      n = std::snprintf(buffer, sizeof buffer, kLogFormat, h.processId, h.priorityClass, h.threadId,
+                        h.threadPriority, date.c_str(), time.c_str(), h.millisecond, format);
       break;
     case LineKind::warning:
       n = std::snprintf(buffer, sizeof buffer, kWarningFormat, h.processId, h.priorityClass,

@@ -147,8 +147,9 @@ void Thread::Join() {
   for (int timeouts = 0; !h->wait(kJoinStepMs);) {
     ++timeouts;
     if (timeouts % kWaitsPerWarning == 0) {
-      KavrelLog::GetLogger()->Warning("Thread (%04d) is not stopped (possible deadlock), attempt=%d",
-                                      static_cast<int>(GetThreadId()), timeouts);
+      KavrelLog::GetLogger()->Warning(
+          "Thread (%04d) is not stopped (possible deadlock), attempt=%d",
+          static_cast<int>(GetThreadId()), timeouts);
     }
   }
 }
