@@ -13,6 +13,7 @@
 #include "clientlib/Debug.h"
 #include "clientlib/LogWriter.h"
 #include "clientlib/RegistryKey.h"
+#include "clientlib/TransferLog.h"
 
 namespace KavrelLog::testing {
 namespace {
@@ -298,6 +299,18 @@ const WriterEndCase kWriterEndCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Signals, WriterEnd, ::testing::ValuesIn(kWriterEndCases),
                          [](const auto& tested) { return std::string(tested.param.name); });
+
+TEST_F(DebugLogTest, TheFileTransfersErrorsBuildTheModulesLogAndLandThere) {
+  kavrelmisc::TransferError("MsgFile.cpp", 12, "Bad file name %s\n", "noslash");
+  CDebug* log = GetLogger();
+  ASSERT_EQ(log->GetLevel(), 2);
+  log->Flush();
+  const std::string expected = std::string(
+                                   "#* ERROR *# Bad file name noslash\n (file:MsgFile.cpp "
+                                   "line:12 ver:") +
+                               kavrelmisc::TransferVersion() + ")\n";
+  EXPECT_NE(logText().find(expected), std::string::npos) << logText();
+}
 
 TEST_F(DebugLogTest, SaveCopyFlushesAndCopies) {
   CDebug log;
