@@ -74,6 +74,19 @@ bool LockFile::writeText(const std::string& text, int& err) {
   return true;
 }
 
+bool LockFile::writeByte(off_t at, char value, int& err) {
+  if (::pwrite(fd_, &value, 1, at) != 1) {
+    err = errno;
+    return false;
+  }
+  return true;
+}
+
+char LockFile::readByte(off_t at) const {
+  char value = 0;
+  return ::pread(fd_, &value, 1, at) == 1 ? value : 0;
+}
+
 std::string LockFile::readText() const {
   char buf[64];
   const ssize_t n = ::pread(fd_, buf, sizeof buf, 0);

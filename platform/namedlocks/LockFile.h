@@ -35,6 +35,10 @@ class LockFile {
   // Small text stored at the start of the file (bytes are locked, not read).
   bool writeText(const std::string& text, int& err);
   std::string readText() const;
+  // One byte at an offset of its own (beyond any locked byte's meaning);
+  // readByte gives 0 for a byte never written.
+  bool writeByte(off_t at, char value, int& err);
+  char readByte(off_t at) const;
 
  private:
   int fd_ = -1;

@@ -12,7 +12,12 @@ namespace platform::locks {
 
 namespace {
 constexpr const char* kKind = "mutex";
-}
+// Set while some thread owns the mutex, cleared by its release: an owner
+// that finds it set took over from a holder that died holding it.
+constexpr off_t kOwnedMarker = 64;
+constexpr char kOwned = '1';
+constexpr char kFree = '0';
+}  // namespace
 
 struct NamedMutex::State {
   detail::LockFile file;
@@ -20,6 +25,13 @@ struct NamedMutex::State {
   mutable std::mutex mutex;
   std::thread::id owner;  // guarded by mutex
   unsigned depth = 0;     // guarded by mutex
+
+  // Closing an owned mutex gives it up as a release would; only a holder
+  // that dies leaves it marked.
+  ~State() {
+    int err = 0;
+    if (depth > 0) file.writeByte(kOwnedMarker, kFree, err);
+  }
 };
 
 NamedMutex::NamedMutex() = default;
@@ -33,6 +45,8 @@ NamedMutex NamedMutex::create(const std::string& name, bool initialOwner) {
   auto state = std::make_unique<State>();
   State& s = *state;
   const detail::OpenOutcome o = detail::openObject(kKind, name, true, s.file, [&](int& err) {
+    // A new object: what a holder of an earlier one left behind is gone with it.
+    if (!s.file.writeByte(kOwnedMarker, initialOwner ? kOwned : kFree, err)) return false;
     if (!initialOwner) return true;
     std::uint32_t slot = 0;
     if (s.slot.take(0, slot, err) != WaitResult::acquired) {
@@ -79,8 +93,15 @@ WaitResult NamedMutex::acquire(std::uint32_t timeoutMs, std::string* error) {
   }
   std::uint32_t slot = 0;
   int err = 0;
-  const WaitResult r = s.slot.take(timeoutMs, slot, err);
+  WaitResult r = s.slot.take(timeoutMs, slot, err);
   if (r == WaitResult::acquired) {
+    // The kernel freed the lock of a holder that died; the marker it set stays.
+    if (s.file.readByte(kOwnedMarker) == kOwned) r = WaitResult::abandoned;
+    if (!s.file.writeByte(kOwnedMarker, kOwned, err)) {
+      s.slot.give(slot);
+      if (error) *error = "cannot mark mutex \"" + name_ + "\" owned: " + std::strerror(err);
+      return WaitResult::failed;
+    }
     std::scoped_lock lock(s.mutex);
     s.owner = me;
     s.depth = 1;
@@ -103,6 +124,8 @@ bool NamedMutex::release(std::string* error) {
   }
   if (--s.depth == 0) {
     s.owner = std::thread::id();
+    int err = 0;
+    s.file.writeByte(kOwnedMarker, kFree, err);  // a failure only reads as abandoned later
     s.slot.give(0);
   }
   return true;

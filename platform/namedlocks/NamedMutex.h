@@ -4,7 +4,8 @@
 // create() on a name that another object (in this or another process) has
 // open reports ERROR_ALREADY_EXISTS and ignores initialOwner; ownership
 // belongs to a thread and may be taken again by it (counted). The kernel
-// frees everything when the object is destroyed or its process dies.
+// frees everything when the object is destroyed or its process dies; after
+// a death the next owner hears that the mutex was abandoned.
 // Owned by its creator; movable, not copyable. Thread: any for acquire,
 // release and the queries; create, move and destruction by the owner.
 
@@ -38,7 +39,8 @@ class NamedMutex {
   const std::string& name() const { return name_; }
 
   // Waits up to timeoutMs (0 tries, INFINITE waits for good) for ownership;
-  // the reason of a failure goes to *error.
+  // abandoned (owned as well) when the previous owner's process died holding
+  // it. The reason of a failure goes to *error.
   WaitResult acquire(std::uint32_t timeoutMs = INFINITE, std::string* error = nullptr);
   // Gives up one level of ownership; false (Windows: ERROR_NOT_OWNER) when
   // the calling thread does not own it.

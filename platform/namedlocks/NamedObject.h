@@ -22,9 +22,10 @@ inline constexpr std::uint32_t ERROR_NOT_OWNER = 288;
 inline constexpr std::uint32_t ERROR_TOO_MANY_POSTS = 298;
 
 enum class WaitResult {
-  acquired,  // WAIT_OBJECT_0 (also when the previous holder died: no WAIT_ABANDONED)
-  timedOut,  // WAIT_TIMEOUT
-  failed,    // WAIT_FAILED; lastError() and errorText() tell why
+  acquired,   // WAIT_OBJECT_0
+  abandoned,  // WAIT_ABANDONED: a mutex now owned, whose previous owner died holding it
+  timedOut,   // WAIT_TIMEOUT
+  failed,     // WAIT_FAILED; lastError() and errorText() tell why
 };
 
 }  // namespace platform::locks

@@ -65,9 +65,33 @@ int RegistryKey::GetInt(const char* valueName, int defaultValue) const {
 }
 
 bool RegistryKey::SetInt(const char* valueName, int value) {
-  if (status_ != 0) return false;
   CString text;
   text.Format("%d", value);
+  return SetString(valueName, text);
+}
+
+bool RegistryKey::GetDword(const char* valueName, DWORD& out) const {
+  if (status_ != 0) return false;
+  std::uint32_t number = 0;
+  if (key_.queryDword(valueName != nullptr ? valueName : "", number) != 0) return false;
+  out = number;
+  return true;
+}
+
+bool RegistryKey::SetDword(const char* valueName, DWORD value) {
+  if (status_ != 0) return false;
+  return key_.setDword(valueName != nullptr ? valueName : "", value) == 0;
+}
+
+bool RegistryKey::HasValue(const char* valueName) const {
+  if (status_ != 0) return false;
+  Value value;
+  return key_.queryValue(valueName != nullptr ? valueName : "", value) == 0;
+}
+
+bool RegistryKey::SetString(const char* valueName, const char* textValue) {
+  if (status_ != 0) return false;
+  const CString text = textValue != nullptr ? textValue : "";
   Value stored;
   stored.type = ValueType::String;
   stored.data.assign(text.GetString(), text.GetString() + text.GetLength() + 1);

@@ -161,7 +161,7 @@ TEST(NamedMutex, AHolderInAnotherProcessRefusesUsAndWeRefuseIt) {
   EXPECT_EQ(other.reply(), "exists 183");
 }
 
-TEST(NamedMutex, AKilledHolderFreesIt) {
+TEST(NamedMutex, AKilledHolderFreesItAsAbandoned) {
   testing::TempRoot root;
   Holder other({"mutex", "Global\\ZelService"});
   ASSERT_EQ(other.reply(), "owned");
@@ -169,9 +169,26 @@ TEST(NamedMutex, AKilledHolderFreesIt) {
   EXPECT_TRUE(m.alreadyExisted());
   EXPECT_EQ(m.acquire(0), WaitResult::timedOut);
   ASSERT_TRUE(other.kill());
-  EXPECT_EQ(m.acquire(0), WaitResult::acquired);
+  EXPECT_EQ(m.acquire(0), WaitResult::abandoned);
+  EXPECT_TRUE(m.ownedByThisThread());
   NamedMutex again = NamedMutex::create("ZelService", true);
   EXPECT_TRUE(again.alreadyExisted());  // we still have it open
+  // Released properly, it is no longer abandoned for the next owner.
+  ASSERT_TRUE(m.release());
+  EXPECT_EQ(again.acquire(0), WaitResult::acquired);
+}
+
+TEST(NamedMutex, ANewObjectForgetsAnAbandonedOne) {
+  testing::TempRoot root;
+  {
+    Holder other({"mutex", "ZelService"});
+    ASSERT_EQ(other.reply(), "owned");
+    ASSERT_TRUE(other.kill());
+  }
+  // Nobody had it open any more: this is a new mutex, not an abandoned one.
+  NamedMutex m = NamedMutex::create("ZelService", false);
+  EXPECT_FALSE(m.alreadyExisted());
+  EXPECT_EQ(m.acquire(0), WaitResult::acquired);
 }
 
 TEST(NamedMutex, AnUnreadableLockFileIsAccessDenied) {

@@ -32,6 +32,14 @@ class RegistryKey {
   bool Create(const char* path, HKEY root = 0);
   // Writes "%d" as a text value with its terminating zero.
   bool SetInt(const char* valueName, int value);
+  // Writes a text value with its terminating zero.
+  bool SetString(const char* valueName, const char* text);
+  // A 4-byte number value (REG_DWORD); false when it is missing or of
+  // another type, or the key is closed.
+  bool GetDword(const char* valueName, DWORD& out) const;
+  bool SetDword(const char* valueName, DWORD value);
+  // Whether the value exists (whatever its type).
+  bool HasValue(const char* valueName) const;
 
   bool IsOpen() const { return status_ == 0; }
   long GetStatus() const { return status_; }

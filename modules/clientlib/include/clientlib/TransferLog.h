@@ -1,14 +1,14 @@
 #pragma once
-// Where the file transfer's error lines go. The lines belong in the debug
-// log's error form (source file, line, version); until a sink is set they
-// are dropped. Thread: any (set the sink before any transfer runs).
+// Where the file transfer's error lines go: the debug log's error lines
+// (source file, line, version), or a sink that takes them instead (tests).
+// Thread: any (set the sink before any transfer runs).
 
 namespace kavrelmisc {
 
 using TransferErrorSink = void (*)(const char* sourceFile, int line, const char* version,
                                    const char* text);
 
-// Replaces the sink; null drops the lines. Returns the previous sink.
+// Replaces the sink; null sends the lines to the debug log. Returns the previous sink.
 TransferErrorSink SetTransferErrorSink(TransferErrorSink sink);
 
 // Formats one error line and hands it to the sink.

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdarg>
 
+#include "clientlib/Debug.h"
 #include "mfc/String.h"
 
 namespace kavrelmisc {
@@ -17,13 +18,19 @@ const char* TransferVersion() { return __DATE__ " " __TIME__; }
 
 void TransferError(const char* sourceFile, int line, const char* format, ...) {
   const TransferErrorSink target = sink.load();
-  if (target == nullptr) return;
+  // Without a sink the line goes to the debug log, which is built by it.
+  if (target == nullptr && KavrelLog::GetLogger()->GetLevel() < KavrelLog::CDebug::kWarningLevel)
+    return;
   va_list args;
   va_start(args, format);
   CString text;
   text.FormatV(format, args);
   va_end(args);
-  target(sourceFile, line, TransferVersion(), text);
+  if (target != nullptr) {
+    target(sourceFile, line, TransferVersion(), text);
+  } else {
+    KavrelLog::GetLogger()->Error(sourceFile, line, TransferVersion(), "%s", text.GetString());
+  }
 }
 
 }  // namespace kavrelmisc
