@@ -113,6 +113,8 @@ WriteResult replaceProfile(const std::string& targetPath, const std::string& tem
   std::string error;
   switch (lock.acquire(kRelayLockTimeoutMs, &error)) {
     case platform::locks::WaitResult::acquired:
+    // Owned after a writer that died: the file is only ever replaced whole.
+    case platform::locks::WaitResult::abandoned:
       break;
     case platform::locks::WaitResult::timedOut:
       result.error = "lock " + std::string(kRelayLockName) + " is busy";
