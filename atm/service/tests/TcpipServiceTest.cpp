@@ -39,12 +39,15 @@ std::string receive(int fd) {
   return tcptest::readExactly(fd, n, kPatienceMs);
 }
 
+// Frames of other kinds are passed over, for kPatienceMs in all.
 bool receiveWhere(int fd, std::string& frame, const std::function<bool(const std::string&)>& want) {
-  for (;;) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatienceMs);
+  while (std::chrono::steady_clock::now() < deadline) {
     frame = receive(fd);
     if (frame.empty()) return false;
     if (want(frame)) return true;
   }
+  return false;
 }
 
 bool isKind(const std::string& f, const char* kind) {
