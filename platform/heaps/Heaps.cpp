@@ -23,7 +23,10 @@ using platform::threads::BriefLock;
 // Blocks up to kMaxPooled bytes come from slabs of one block size each, in
 // steps of kGrain; a freed block goes back to its size's free list and is
 // handed out again, so a steady stream of messages costs no call into the
-// system allocator. Larger blocks are allocated one by one.
+// system allocator. Larger blocks are allocated one by one. A pooled block
+// is zeroed when it is freed (slabs start zeroed): the thread that frees a
+// message has just used it, while the one that makes the next is usually
+// the busier.
 constexpr std::size_t kGrain = 16;
 constexpr std::size_t kMaxPooled = 4096;
 constexpr std::size_t kClasses = kMaxPooled / kGrain;
@@ -88,7 +91,7 @@ namespace {
 bool addSlab(HeapObject& heap, std::size_t cls) {
   const std::size_t blockSize = (cls + 1) * kGrain;
   const std::size_t count = kSlabBytes / blockSize;
-  auto* base = static_cast<std::byte*>(std::malloc(blockSize * count));
+  auto* base = static_cast<std::byte*>(std::calloc(count, blockSize));
   if (base == nullptr) return false;
   try {
     auto slab = std::make_unique<Slab>(base, blockSize, count);
@@ -169,10 +172,7 @@ void* heapAlloc(HeapHandle heap, std::size_t size) noexcept {
     BriefLock lock(heap->takeMutex);
     block = takePooled(*heap, n);
   }
-  if (block == nullptr) return nullptr;
-  // Nobody else can reach the block now: it is filled outside the lock.
-  unpoison(block, n);
-  std::memset(block, 0, n);
+  if (block != nullptr) unpoison(block, n);
   return block;
 }
 
@@ -189,7 +189,9 @@ bool heapFree(HeapHandle heap, void* block) noexcept {
       if (!slab->state[index].compare_exchange_strong(expected, kFree, std::memory_order_acq_rel))
         return false;
       ++heap->givenBack;
-      // Poisoned before another thread can take it again.
+      // Zeroed and poisoned before another thread can take it again.
+      unpoison(block, slab->blockSize);
+      std::memset(block, 0, slab->blockSize);
       poison(block, slab->blockSize);
       heap->given[classOf(slab->blockSize)].push_back(FreeBlock{slab, index});
       return true;

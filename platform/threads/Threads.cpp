@@ -272,7 +272,8 @@ bool postThreadMessage(std::uint32_t threadId, std::uint32_t code, std::uintptr_
       BriefLock lock(q.mutex);
       if (!q.closed) {
         q.pending.push_back(Message{code, wParam, lParam, tId});
-        q.posted.store(true, std::memory_order_release);
+        // Written only when it changes: the looking owner keeps its copy.
+        if (!q.posted.load(std::memory_order_relaxed)) q.posted.store(true, std::memory_order_release);
         posted = true;
         wake = q.sleeping;
         q.sleeping = false;
@@ -310,6 +311,10 @@ int getMessage(Message& out) {
     q.taken.clear();
     q.next = 0;
     lookForPosts(q);
+    // Cleared before the lock, so that the posters wait less for it; a post
+    // that sets it again while its message is taken here only costs the
+    // next look a needless lock.
+    q.posted.store(false, std::memory_order_seq_cst);
     std::unique_lock lock(q.mutex);
     while (q.pending.empty()) {
       q.sleeping = true;
@@ -317,7 +322,6 @@ int getMessage(Message& out) {
     }
     q.sleeping = false;
     q.taken.swap(q.pending);
-    q.posted.store(false, std::memory_order_relaxed);
   }
   out = q.taken[q.next++];
   return out.code == kWmQuit ? 0 : 1;
