@@ -1,9 +1,10 @@
 #pragma once
 // A scoped lock for a mutex that is only ever held for a few dozen
 // instructions (a queue's push or swap, a heap's free list). A thread that
-// finds it taken tries again for a moment before it sleeps, so that threads
-// handing messages to each other at high rates rarely sleep in the kernel
-// on the lock itself. Header only. Thread: any.
+// finds it taken tries again a few times, each after twice as long a pause
+// (a try takes the lock's cache line from its holder), before it sleeps, so
+// that threads handing messages to each other at high rates rarely sleep in
+// the kernel on the lock itself. Header only. Thread: any.
 
 #include <mutex>
 
@@ -19,9 +20,10 @@ inline void spinPause() {
 class BriefLock {
  public:
   explicit BriefLock(std::mutex& mutex) : mutex_(mutex) {
-    for (int i = 0; i < kTries; ++i) {
+    if (mutex_.try_lock()) return;
+    for (int pauses = 1; pauses <= kMaxPauses; pauses *= 2) {
+      for (int i = 0; i < pauses; ++i) spinPause();
       if (mutex_.try_lock()) return;
-      spinPause();
     }
     mutex_.lock();
   }
@@ -30,7 +32,7 @@ class BriefLock {
   BriefLock& operator=(const BriefLock&) = delete;
 
  private:
-  static constexpr int kTries = 64;
+  static constexpr int kMaxPauses = 64;
   std::mutex& mutex_;
 };
 

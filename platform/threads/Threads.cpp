@@ -17,11 +17,6 @@ namespace {
 
 constexpr std::uint32_t kWmQuit = 0x0012;
 
-// How long a thread whose queue ran empty looks for the next post before
-// it sleeps: a busy sender's next message is usually that close, and a
-// sleeping owner costs every sender a call into the kernel to wake it.
-constexpr auto kSpinBeforeSleep = std::chrono::microseconds(20);
-
 // A thread's queue. Posters append to `pending` under the lock; the owner
 // takes the whole of it at once (a swap) and hands the messages out one by
 // one without the lock, so posters and the owner rarely meet on it. A poster
@@ -32,12 +27,8 @@ struct Queue {
   std::vector<Message> pending;  // guarded by mutex
   bool closed = false;           // guarded by mutex
   bool sleeping = false;         // guarded by mutex: the owner waits on `ready`
-  // Set with the first message of `pending`; read by the owner without the
-  // lock while it looks for posts before sleeping.
-  // On a cache line of its own, so that the owner looking does not slow the
-  // posters' lock.
-  alignas(64) std::atomic<bool> posted{false};
   // The owner's thread only: the messages taken, and the next to hand out.
+  // On a cache line of its own, away from what the posters write.
   alignas(64) std::vector<Message> taken;
   std::size_t next = 0;
 };
@@ -272,8 +263,6 @@ bool postThreadMessage(std::uint32_t threadId, std::uint32_t code, std::uintptr_
       BriefLock lock(q.mutex);
       if (!q.closed) {
         q.pending.push_back(Message{code, wParam, lParam, tId});
-        // Written only when it changes: the looking owner keeps its copy.
-        if (!q.posted.load(std::memory_order_relaxed)) q.posted.store(true, std::memory_order_release);
         posted = true;
         wake = q.sleeping;
         q.sleeping = false;
@@ -290,31 +279,12 @@ bool postThreadMessage(std::uint32_t threadId, std::uint32_t code, std::uintptr_
   return false;
 }
 
-namespace {
-
-// The owner looks for a post for a moment without sleeping.
-void lookForPosts(const Queue& q) {
-  constexpr int kPausesPerClock = 64;
-  const auto until = std::chrono::steady_clock::now() + kSpinBeforeSleep;
-  for (int i = 1; !q.posted.load(std::memory_order_acquire); ++i) {
-    spinPause();
-    if (i % kPausesPerClock == 0 && std::chrono::steady_clock::now() >= until) return;
-  }
-}
-
-}  // namespace
-
 int getMessage(Message& out) {
   if (!tQueue) return -1;
   Queue& q = *tQueue;
   if (q.next == q.taken.size()) {
     q.taken.clear();
     q.next = 0;
-    lookForPosts(q);
-    // Cleared before the lock, so that the posters wait less for it; a post
-    // that sets it again while its message is taken here only costs the
-    // next look a needless lock.
-    q.posted.store(false, std::memory_order_seq_cst);
     std::unique_lock lock(q.mutex);
     while (q.pending.empty()) {
       q.sleeping = true;
@@ -332,7 +302,6 @@ void postQuitMessage(std::uint32_t exitCode) {
   // The owner posts to itself: it is awake.
   std::scoped_lock lock(tQueue->mutex);
   tQueue->pending.push_back(Message{kWmQuit, exitCode, 0, tId});
-  tQueue->posted.store(true, std::memory_order_release);
 }
 
 std::uint32_t currentThreadId() { return tId; }
