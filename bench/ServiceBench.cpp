@@ -9,7 +9,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -24,6 +23,7 @@
 #include <unistd.h>
 
 #include "BareQueue.h"
+#include "Percentile.h"
 #include "CSystemTask.h"
 #include "quelmar_data/qCDATA_Comm.h"
 #include "testing/TempRoot.h"
@@ -134,14 +134,6 @@ void keep(const std::string& name, double value) {
   gResults[name] = value;
 }
 
-// The value below which the given share of the samples lies.
-double percentile(std::vector<double> samples, double share) {
-  if (samples.empty()) return 0;
-  const auto at = static_cast<std::size_t>(share * static_cast<double>(samples.size() - 1));
-  std::nth_element(samples.begin(), samples.begin() + static_cast<std::ptrdiff_t>(at),
-                   samples.end());
-  return samples[at];
-}
 
 // The resident size of the process in KiB.
 long residentKiB() {

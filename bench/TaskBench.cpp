@@ -7,7 +7,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -20,6 +19,7 @@
 #include <vector>
 
 #include "BareQueue.h"
+#include "Percentile.h"
 #include "quelmar_os/qCOS_Task.h"
 #include "threads/Event.h"
 
@@ -119,14 +119,6 @@ void keep(const char* what, const char* kind, int senders, double value) {
   gResults[resultName(what, kind, senders)] = value;
 }
 
-// The value below which the given share of the samples lies.
-double percentile(std::vector<double> samples, double share) {
-  if (samples.empty()) return 0;
-  const auto at = static_cast<std::size_t>(share * static_cast<double>(samples.size() - 1));
-  std::nth_element(samples.begin(), samples.begin() + static_cast<std::ptrdiff_t>(at),
-                   samples.end());
-  return samples[at];
-}
 
 void runSenders(int senders, const std::function<void(int)>& send) {
   std::vector<std::thread> threads;
