@@ -8,6 +8,7 @@
 // size before and after ten million records.
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <array>
 #include <atomic>
@@ -20,11 +21,9 @@
 #include <thread>
 #include <vector>
 
-#include <unistd.h>
-
 #include "BareQueue.h"
-#include "Percentile.h"
 #include "CSystemTask.h"
+#include "Percentile.h"
 #include "quelmar_data/qCDATA_Comm.h"
 #include "testing/TempRoot.h"
 #include "threads/Event.h"
@@ -55,8 +54,8 @@ struct Receiver {
   std::atomic<int> received{0};
   std::atomic<int> target{0};
   platform::threads::Event done{false, false};
-  bool timed = false;         // set by the sender while nothing travels
-  Clock::time_point sentAt;   // the sender's, before the post
+  bool timed = false;             // set by the sender while nothing travels
+  Clock::time_point sentAt;       // the sender's, before the post
   std::vector<double> arrivalUs;  // the receiver's, before it wakes the sender
   void got() {
     if (timed)
@@ -133,7 +132,6 @@ void keep(const std::string& name, double value) {
   std::scoped_lock lock(gResultsMutex);
   gResults[name] = value;
 }
-
 
 // The resident size of the process in KiB.
 long residentKiB() {
@@ -244,9 +242,9 @@ int main(int argc, char** argv) {
     if (bl > 0) std::printf("%s ratio service/bare: %.2f\n", what, sl / bl);
   }
   if (gResults.count("rss after") != 0)
-    std::printf("resident size over ten million records: %.0f KiB before, %.0f KiB after the "
-                "first million, %.0f KiB after\n",
-                gResults["rss before"], gResults["rss after first million"],
-                gResults["rss after"]);
+    std::printf(
+        "resident size over ten million records: %.0f KiB before, %.0f KiB after the "
+        "first million, %.0f KiB after\n",
+        gResults["rss before"], gResults["rss after first million"], gResults["rss after"]);
   return 0;
 }

@@ -52,8 +52,8 @@ struct Handler {
     if (code == kCount) {
       if (handled.fetch_add(1) + 1 == target) batchDone.set();
     } else if (code == kEcho) {
-      handoffUs[w].push_back(std::chrono::duration<double, std::micro>(Clock::now() - sentAt[w])
-                                 .count());
+      handoffUs[w].push_back(
+          std::chrono::duration<double, std::micro>(Clock::now() - sentAt[w]).count());
       echoes[w]->set();
     }
   }
@@ -119,7 +119,6 @@ void keep(const char* what, const char* kind, int senders, double value) {
   gResults[resultName(what, kind, senders)] = value;
 }
 
-
 void runSenders(int senders, const std::function<void(int)>& send) {
   std::vector<std::thread> threads;
   for (int s = 0; s < senders; ++s) threads.emplace_back(send, s);
@@ -175,7 +174,8 @@ void latency(benchmark::State& state, const char* kind) {
   keep("latency", kind, senders, us);
   // Every sender's echoes were handled before its last wait ended.
   std::vector<double> all;
-  for (const auto& samples : handler.handoffUs) all.insert(all.end(), samples.begin(), samples.end());
+  for (const auto& samples : handler.handoffUs)
+    all.insert(all.end(), samples.begin(), samples.end());
   const double p50 = percentile(all, 0.50), p99 = percentile(all, 0.99);
   state.counters["handoff_p50_us"] = p50;
   state.counters["handoff_p99_us"] = p99;

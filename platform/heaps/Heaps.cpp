@@ -37,7 +37,10 @@ enum : std::uint8_t { kFree = 0, kLive = 1 };
 struct Slab {
   // Every block free (value-initialised atomics hold 0).
   Slab(std::byte* b, std::size_t size, std::size_t n)
-      : base(b), blockSize(size), count(n), state(std::make_unique<std::atomic<std::uint8_t>[]>(n)) {}
+      : base(b),
+        blockSize(size),
+        count(n),
+        state(std::make_unique<std::atomic<std::uint8_t>[]>(n)) {}
   ~Slab() {
     unpoison(base, blockSize * count);
     std::free(base);

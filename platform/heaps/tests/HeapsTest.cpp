@@ -94,8 +94,7 @@ INSTANTIATE_TEST_SUITE_P(Heaps, HeapSizes,
                                            SizeCase{"Sixteen", 16}, SizeCase{"Seventeen", 17},
                                            SizeCase{"Message", 2184},
                                            SizeCase{"LargestPooled", 4096},
-                                           SizeCase{"JustLarger", 4097},
-                                           SizeCase{"Large", 100000}),
+                                           SizeCase{"JustLarger", 4097}, SizeCase{"Large", 100000}),
                          [](const ::testing::TestParamInfo<SizeCase>& p) {
                            return std::string(p.param.name);
                          });
