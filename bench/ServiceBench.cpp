@@ -1,11 +1,14 @@
 // NDC event records through the service's system task: each record posted
 // to the system task is turned into a "13" frame and posted to the VIDEO
 // task. Throughput (records a second) and the latency from a record's
-// arrival at the system task to the VIDEO task receiving its frame, against
-// the simplest baseline: a bare mutex-and-condition-variable queue between
-// two threads carrying the same record. The ratios are printed after the run.
+// arrival at the system task to the VIDEO task receiving its frame (mean,
+// median and 99th percentile), against the simplest baseline: a bare
+// mutex-and-condition-variable queue between two threads carrying the same
+// record. The ratios are printed after the run, with the service's resident
+// size before and after ten million records.
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <array>
 #include <atomic>
@@ -20,6 +23,7 @@
 
 #include "BareQueue.h"
 #include "CSystemTask.h"
+#include "Percentile.h"
 #include "quelmar_data/qCDATA_Comm.h"
 #include "testing/TempRoot.h"
 #include "threads/Event.h"
@@ -41,13 +45,21 @@ Record makeRecord() {
   return r;
 }
 
+using Clock = std::chrono::steady_clock;
+
 // What both channels' receivers do with a frame: count it and wake the
-// sender at the target.
+// sender at the target. While one record at a time travels, also how long
+// it took from its post.
 struct Receiver {
   std::atomic<int> received{0};
   std::atomic<int> target{0};
   platform::threads::Event done{false, false};
+  bool timed = false;             // set by the sender while nothing travels
+  Clock::time_point sentAt;       // the sender's, before the post
+  std::vector<double> arrivalUs;  // the receiver's, before it wakes the sender
   void got() {
+    if (timed)
+      arrivalUs.push_back(std::chrono::duration<double, std::micro>(Clock::now() - sentAt).count());
     if (received.fetch_add(1) + 1 == target.load()) done.set();
   }
   void expect(int n) {
@@ -121,6 +133,16 @@ void keep(const std::string& name, double value) {
   gResults[name] = value;
 }
 
+// The resident size of the process in KiB.
+long residentKiB() {
+  long pages = 0, resident = 0;
+  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(f);
+  }
+  return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
 template <class Channel>
 void throughput(benchmark::State& state, const char* kind) {
   platform::testing::TempRoot root;  // default settings
@@ -149,15 +171,45 @@ void latency(benchmark::State& state, const char* kind) {
   const Record record = makeRecord();
   double seconds = 0;
   std::int64_t records = 0;
+  receiver.timed = true;
   for (auto _ : state) {
     receiver.expect(1);
     const auto start = std::chrono::steady_clock::now();
+    receiver.sentAt = start;
     channel.post(record);
     receiver.done.wait(platform::threads::kInfinite);
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     ++records;
   }
   keep(std::string("latency ") + kind, seconds * 1e6 / static_cast<double>(records));
+  keep(std::string("latency p50 ") + kind, percentile(receiver.arrivalUs, 0.50));
+  keep(std::string("latency p99 ") + kind, percentile(receiver.arrivalUs, 0.99));
+}
+
+// Ten million records through the service, a batch at a time; the resident
+// size before the first, after the first million and after the last.
+void BM_ServiceMemory(benchmark::State& state) {
+  constexpr std::int64_t kRecords = 10'000'000;
+  constexpr std::int64_t kFirst = 1'000'000;
+  platform::testing::TempRoot root;  // default settings
+  Receiver receiver;
+  const Record record = makeRecord();
+  for (auto _ : state) {
+    const long before = residentKiB();
+    long afterFirst = 0;
+    {
+      ServiceChannel channel(receiver);
+      for (std::int64_t sent = 0; sent < kRecords; sent += kBatch) {
+        receiver.expect(kBatch);
+        for (int i = 0; i < kBatch; ++i) channel.post(record);
+        receiver.done.wait(platform::threads::kInfinite);
+        if (sent + kBatch == kFirst) afterFirst = residentKiB();
+      }
+    }
+    keep("rss before", static_cast<double>(before));
+    keep("rss after first million", static_cast<double>(afterFirst));
+    keep("rss after", static_cast<double>(residentKiB()));
+  }
 }
 
 void BM_ServiceRecords(benchmark::State& s) { throughput<ServiceChannel>(s, "service"); }
@@ -169,6 +221,7 @@ BENCHMARK(BM_ServiceRecords)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BareQueueRecords)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ServiceLatency)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_BareQueueLatency)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_ServiceMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace
 
@@ -179,11 +232,19 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   std::scoped_lock lock(gResultsMutex);
   const double st = gResults["throughput service"], bt = gResults["throughput bare"];
-  const double sl = gResults["latency service"], bl = gResults["latency bare"];
   std::printf("NDC records turned into \"13\" frames and posted to VIDEO: %.0f a second\n", st);
   std::printf("bare mutex-and-condition-variable queue: %.0f records a second\n", bt);
-  if (st > 0) std::printf("throughput ratio bare/service: %.2f\n", bt / st);
-  std::printf("latency NDC record to VIDEO frame: %.1f us; bare queue: %.1f us\n", sl, bl);
-  if (bl > 0) std::printf("latency ratio service/bare: %.2f\n", sl / bl);
+  if (bt > 0) std::printf("throughput ratio service/bare: %.2f\n", st / bt);
+  for (const char* what : {"latency", "latency p50", "latency p99"}) {
+    const double sl = gResults[std::string(what) + " service"];
+    const double bl = gResults[std::string(what) + " bare"];
+    std::printf("%s NDC record to VIDEO frame: %.1f us; bare queue: %.1f us\n", what, sl, bl);
+    if (bl > 0) std::printf("%s ratio service/bare: %.2f\n", what, sl / bl);
+  }
+  if (gResults.count("rss after") != 0)
+    std::printf(
+        "resident size over ten million records: %.0f KiB before, %.0f KiB after the "
+        "first million, %.0f KiB after\n",
+        gResults["rss before"], gResults["rss after first million"], gResults["rss after"]);
   return 0;
 }

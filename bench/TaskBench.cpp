@@ -1,8 +1,9 @@
 // Messages through qCOS_Task_PutMsg to a task's handler, against the
 // simplest baseline: a bare mutex-and-condition-variable queue between two
 // threads. Throughput (messages a second) and the latency of one message
-// (post, handle, wake the sender), each with one and with four sending
-// threads. The ratios are printed after the run.
+// (post, handle, wake the sender; and the hand-off alone, from the post to
+// the handler, as its median and 99th percentile), each with one and with
+// four sending threads. The ratios are printed after the run.
 
 #include <benchmark/benchmark.h>
 
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "BareQueue.h"
+#include "Percentile.h"
 #include "quelmar_os/qCOS_Task.h"
 #include "threads/Event.h"
 
@@ -29,12 +31,19 @@ constexpr int kBatch = 20000;
 constexpr int kPings = 2000;
 constexpr int kMaxSenders = 4;
 
-// What both channels do with a message: count it, or wake its sender.
+using Clock = std::chrono::steady_clock;
+
+// What both channels do with a message: count it, or note how long it took
+// to arrive and wake its sender.
 struct Handler {
   std::atomic<int> handled{0};
   int target = 0;
   platform::threads::Event batchDone{false, false};
   std::unique_ptr<platform::threads::Event> echoes[kMaxSenders];
+  // Per sender: when its echo was posted (the sender's, before the post)
+  // and the hand-offs seen (the handler's, until it wakes the sender).
+  Clock::time_point sentAt[kMaxSenders];
+  std::vector<double> handoffUs[kMaxSenders];
 
   Handler() {
     for (auto& e : echoes) e = std::make_unique<platform::threads::Event>(false, false);
@@ -43,6 +52,8 @@ struct Handler {
     if (code == kCount) {
       if (handled.fetch_add(1) + 1 == target) batchDone.set();
     } else if (code == kEcho) {
+      handoffUs[w].push_back(
+          std::chrono::duration<double, std::micro>(Clock::now() - sentAt[w]).count());
       echoes[w]->set();
     }
   }
@@ -93,9 +104,19 @@ class BareChannel {
 std::mutex gResultsMutex;
 std::map<std::string, double> gResults;  // guarded by gResultsMutex
 
-void keep(const std::string& name, double value) {
+// "what kind senders", e.g. "throughput task 4".
+std::string resultName(const char* what, const char* kind, int senders) {
+  std::string name(what);
+  name += ' ';
+  name += kind;
+  name += ' ';
+  name += std::to_string(senders);
+  return name;
+}
+
+void keep(const char* what, const char* kind, int senders, double value) {
   std::scoped_lock lock(gResultsMutex);
-  gResults[name] = value;
+  gResults[resultName(what, kind, senders)] = value;
 }
 
 void runSenders(int senders, const std::function<void(int)>& send) {
@@ -124,7 +145,7 @@ void throughput(benchmark::State& state, const char* kind) {
   }
   const double rate = static_cast<double>(state.iterations()) * kBatch / seconds;
   state.counters["msgs_per_s"] = rate;
-  keep(std::string("throughput ") + kind + " " + std::to_string(senders), rate);
+  keep("throughput", kind, senders, rate);
 }
 
 template <class Channel>
@@ -137,6 +158,7 @@ void latency(benchmark::State& state, const char* kind) {
     const auto start = std::chrono::steady_clock::now();
     runSenders(senders, [&](int s) {
       for (int i = 0; i < kPings; ++i) {
+        handler.sentAt[s] = Clock::now();
         channel.post(kEcho, static_cast<std::uintptr_t>(s));
         handler.echoes[s]->wait(platform::threads::kInfinite);
       }
@@ -149,7 +171,16 @@ void latency(benchmark::State& state, const char* kind) {
   // run time over the messages of one sender.
   const double us = seconds * 1e6 / (static_cast<double>(state.iterations()) * kPings);
   state.counters["us_per_msg"] = us;
-  keep(std::string("latency ") + kind + " " + std::to_string(senders), us);
+  keep("latency", kind, senders, us);
+  // Every sender's echoes were handled before its last wait ended.
+  std::vector<double> all;
+  for (const auto& samples : handler.handoffUs)
+    all.insert(all.end(), samples.begin(), samples.end());
+  const double p50 = percentile(all, 0.50), p99 = percentile(all, 0.99);
+  state.counters["handoff_p50_us"] = p50;
+  state.counters["handoff_p99_us"] = p99;
+  keep("handoff p50", kind, senders, p50);
+  keep("handoff p99", kind, senders, p99);
 }
 
 void BM_TaskThroughput(benchmark::State& s) { throughput<TaskChannel>(s, "task"); }
@@ -170,14 +201,18 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   std::scoped_lock lock(gResultsMutex);
-  for (const char* what : {"throughput", "latency"}) {
+  struct Figure {
+    const char* what;
+    const char* unit;
+  };
+  for (const Figure f : {Figure{"throughput", "msgs/s"}, Figure{"latency", "us round trip"},
+                         Figure{"handoff p50", "us"}, Figure{"handoff p99", "us"}}) {
     for (int senders : {1, 4}) {
-      const std::string suffix = " " + std::to_string(senders);
-      const auto task = gResults.find(std::string(what) + " task" + suffix);
-      const auto bare = gResults.find(std::string(what) + " bare" + suffix);
+      const auto task = gResults.find(resultName(f.what, "task", senders));
+      const auto bare = gResults.find(resultName(f.what, "bare", senders));
       if (task == gResults.end() || bare == gResults.end() || bare->second == 0) continue;
-      std::printf("%s, %d sender(s): task %.3g, bare queue %.3g, task/bare %.2f\n", what, senders,
-                  task->second, bare->second, task->second / bare->second);
+      std::printf("%s, %d sender(s): task %.3g, bare queue %.3g %s, task/bare %.2f\n", f.what,
+                  senders, task->second, bare->second, f.unit, task->second / bare->second);
     }
   }
   return 0;

@@ -3,7 +3,9 @@
 // A heap is a handle that any library may use: a block allocated through one
 // shared library can be freed through another, because the heap's state
 // lives in the heap object, not in the library. Every heap counts its live
-// blocks, so that tests can see that everything given out came back.
+// blocks, so that tests can see that everything given out came back. Small
+// blocks are kept for reuse once freed: a heap holds as much memory as it
+// had live at its peak, until it is destroyed.
 // Thread: any (each heap serialises its own calls).
 
 #include <cstddef>

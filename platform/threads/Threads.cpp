@@ -1,14 +1,15 @@
 #include "threads/Threads.h"
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <deque>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
 
 #include "lasterror/LastError.h"
+#include "threads/BriefLock.h"
 
 namespace platform::threads {
 
@@ -16,11 +17,20 @@ namespace {
 
 constexpr std::uint32_t kWmQuit = 0x0012;
 
+// A thread's queue. Posters append to `pending` under the lock; the owner
+// takes the whole of it at once (a swap) and hands the messages out one by
+// one without the lock, so posters and the owner rarely meet on it. A poster
+// wakes the owner only when it sleeps, and after letting go of the lock.
 struct Queue {
   std::mutex mutex;
   std::condition_variable ready;
-  std::deque<Message> messages;  // guarded by mutex
+  std::vector<Message> pending;  // guarded by mutex
   bool closed = false;           // guarded by mutex
+  bool sleeping = false;         // guarded by mutex: the owner waits on `ready`
+  // The owner's thread only: the messages taken, and the next to hand out.
+  // On a cache line of its own, away from what the posters write.
+  alignas(64) std::vector<Message> taken;
+  std::size_t next = 0;
 };
 
 // The live queues by thread id.
@@ -48,6 +58,33 @@ class QueueTable {
 QueueTable& table() {
   static QueueTable* queues = new QueueTable;  // never destroyed: threads may post at exit
   return *queues;
+}
+
+// The queues the calling thread posted to last, by thread id. Ids are never
+// reused, so a queue found for an id stays that thread's queue; once the
+// thread has ended its queue is closed and the post fails as it would
+// without a queue. Spares the table's lock on every post.
+struct KnownQueue {
+  std::uint32_t id = 0;
+  std::shared_ptr<Queue> queue;
+};
+constexpr std::size_t kKnownQueues = 8;
+// Set once the calling thread's cache is gone (a post from a destructor at
+// the thread's or the process's end then asks the table).
+thread_local bool tKnownGone = false;
+struct KnownQueues {
+  std::array<KnownQueue, kKnownQueues> slots;
+  ~KnownQueues() { tKnownGone = true; }
+};
+thread_local KnownQueues tKnown;
+
+KnownQueue& knownQueue(std::uint32_t id) {
+  KnownQueue& known = tKnown.slots[(id / 4) % kKnownQueues];
+  if (known.id != id || known.queue == nullptr) {
+    known.queue = table().find(id);
+    known.id = known.queue != nullptr ? id : 0;
+  }
+  return known;
 }
 
 // Windows thread ids are multiples of 4 and never 0.
@@ -132,16 +169,24 @@ std::unique_ptr<Thread> Thread::create(Procedure procedure, bool suspended, Drop
             }
           }
           table().remove(id);
-          std::deque<Message> left;
+          std::vector<Message> left;
           {
             std::scoped_lock lock(queue->mutex);
             queue->closed = true;
-            left.swap(queue->messages);
+            left.swap(queue->pending);
           }
           tQueue.reset();
-          for (const Message& m : left) {
-            if (dropped != nullptr && m.code != kWmQuit) dropped(m);
+          if (dropped != nullptr) {
+            // Taken but not handed out yet, then still queued: in the order posted.
+            for (std::size_t i = queue->next; i < queue->taken.size(); ++i) {
+              if (queue->taken[i].code != kWmQuit) dropped(queue->taken[i]);
+            }
+            for (const Message& m : left) {
+              if (m.code != kWmQuit) dropped(m);
+            }
           }
+          queue->taken = {};
+          queue->next = 0;
           std::scoped_lock lock(state->mutex);
           state->ended = true;
           state->exitCode = code;
@@ -200,14 +245,35 @@ bool Thread::isCurrent() const { return tId != 0 && tId == id_; }
 
 bool postThreadMessage(std::uint32_t threadId, std::uint32_t code, std::uintptr_t wParam,
                        std::intptr_t lParam) {
-  std::shared_ptr<Queue> queue = table().find(threadId);
+  KnownQueue* known = nullptr;
+  std::shared_ptr<Queue> held;
+  Queue* queue = nullptr;
+  if (!tKnownGone) {
+    known = &knownQueue(threadId);
+    queue = known->queue.get();
+  } else {
+    held = table().find(threadId);
+    queue = held.get();
+  }
   if (queue != nullptr) {
-    std::scoped_lock lock(queue->mutex);
-    if (!queue->closed) {
-      queue->messages.push_back(Message{code, wParam, lParam, tId});
-      queue->ready.notify_one();
+    Queue& q = *queue;
+    bool posted = false;
+    bool wake = false;
+    {
+      BriefLock lock(q.mutex);
+      if (!q.closed) {
+        q.pending.push_back(Message{code, wParam, lParam, tId});
+        posted = true;
+        wake = q.sleeping;
+        q.sleeping = false;
+      }
+    }
+    if (posted) {
+      // Outside the lock, so that the woken owner does not wait for it.
+      if (wake) q.ready.notify_one();
       return true;
     }
+    if (known != nullptr) *known = {};  // its thread has ended: the queue can go
   }
   lasterror::setLastError(kErrorInvalidThreadId);
   return false;
@@ -216,18 +282,26 @@ bool postThreadMessage(std::uint32_t threadId, std::uint32_t code, std::uintptr_
 int getMessage(Message& out) {
   if (!tQueue) return -1;
   Queue& q = *tQueue;
-  std::unique_lock lock(q.mutex);
-  q.ready.wait(lock, [&] { return !q.messages.empty(); });
-  out = q.messages.front();
-  q.messages.pop_front();
+  if (q.next == q.taken.size()) {
+    q.taken.clear();
+    q.next = 0;
+    std::unique_lock lock(q.mutex);
+    while (q.pending.empty()) {
+      q.sleeping = true;
+      q.ready.wait(lock);
+    }
+    q.sleeping = false;
+    q.taken.swap(q.pending);
+  }
+  out = q.taken[q.next++];
   return out.code == kWmQuit ? 0 : 1;
 }
 
 void postQuitMessage(std::uint32_t exitCode) {
   if (!tQueue) return;
+  // The owner posts to itself: it is awake.
   std::scoped_lock lock(tQueue->mutex);
-  tQueue->messages.push_back(Message{kWmQuit, exitCode, 0, tId});
-  tQueue->ready.notify_one();
+  tQueue->pending.push_back(Message{kWmQuit, exitCode, 0, tId});
 }
 
 std::uint32_t currentThreadId() { return tId; }

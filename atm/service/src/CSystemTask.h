@@ -100,11 +100,19 @@ class CSystemTask : public qCOS_Task {
   void ForwardToHost(bool convert, qCDATA_Comm* received);
   void ForwardToVideo(qCDATA_Comm* received);
   void ConvertVideoAnswer(qCDATA_Comm* object);
-  void OnNdcFrame(qCDATA_Comm* received);
+  // Both true when the received object went on to VIDEO (posted, or freed
+  // when the post failed): the caller no longer owns it.
+  bool OnNdcFrame(qCDATA_Comm* received);
   void OnNdcHello(qCDATA_Comm* received);
-  void SendVideoRecord(qCDATA_Comm* received);
+  bool SendVideoRecord(qCDATA_Comm* received);
   // Posts the object to the task; frees it when the post fails.
   void post(qCOS_Task* target, qCDATA_Comm* object);
+  // Whether a system-log record of this level would be written (the test
+  // of qCOS_SysLog_Pop with this task's level); records that would not be
+  // are never made.
+  bool writes(std::uint32_t level) const;
+  // A level-99 data record of the object's frame.
+  void logData(const char* text, const qCDATA_Comm* object);
 
   SystemTaskSeams seams_;
   int level_ = 0;
@@ -130,5 +138,8 @@ class CSystemTask : public qCOS_Task {
   bool pollOutstanding_ = false;
   bool missReported_ = false;
   int sequence_ = 0;
+  bool localKnown_ = false;
+  std::time_t localOf_ = 0;  // the time local_ was worked out for
+  std::tm local_ = {};
   std::uint8_t frame_[zelservice::kFrameBufferSize] = {};
 };

@@ -17,17 +17,25 @@ namespace {
 constexpr std::uint32_t kLevelTrace = 99;
 constexpr std::uint32_t kLevelStart = 10;
 
-void logData(qCOS_Task* task, const char* text, const qCDATA_Comm* object) {
-  qCOS_SYSLOGDATA(task, kLevelTrace, text, object->qCDATA_Comm_GetBuffer(),
-                  object->qCDATA_Comm_GetLength());
+}  // namespace
+
+bool CSystemTask::writes(std::uint32_t level) const {
+  // The test qCOS_SysLog_Pop makes with this task's level.
+  const auto configured = static_cast<std::uint32_t>(level_);
+  return configured != 0 && level < configured;
 }
 
-}  // namespace
+void CSystemTask::logData(const char* text, const qCDATA_Comm* object) {
+  if (!writes(kLevelTrace)) return;
+  qCOS_SYSLOGDATA(this, kLevelTrace, text, object->qCDATA_Comm_GetBuffer(),
+                  object->qCDATA_Comm_GetLength());
+}
 
 unsigned long CSystemTask::qCOS_Task_Call(std::uint32_t code, TaskWParam wParam,
                                           TaskLParam lParam) {
   try {
-    if (code != qCOS_MSG_SYSLOG) {
+    // Records this task would not write are not made at all.
+    if (code != qCOS_MSG_SYSLOG && writes(kLevelTrace)) {
       char text[64];
       std::snprintf(text, sizeof text, "%d %d %d", static_cast<int>(code) - 0x8000,
                     static_cast<int>(wParam), static_cast<int>(lParam));
@@ -53,7 +61,7 @@ unsigned long CSystemTask::qCOS_Task_Call(std::uint32_t code, TaskWParam wParam,
         OnLinkDown(static_cast<std::uint32_t>(wParam));
         return 0;
       default:
-        qCOS_SYSLOGNUM(this, 0, "UNUSED CMD", code);
+        if (writes(0)) qCOS_SYSLOGNUM(this, 0, "UNUSED CMD", code);
         return qCOS_Task::qCOS_Task_Call(code, wParam, lParam);
     }
   } catch (const platform::threads::ThreadExit&) {
@@ -88,14 +96,14 @@ void CSystemTask::StartVideoHost() {
   // its thread and drop its link.
   if (!videoStarted_) {
     if (video_->qCOS_Task_Start(0, 0, 1) == 0) {
-      qCOS_SYSLOGMSG(this, kLevelStart, "VIDEO TASK DID NOT START");
+      if (writes(kLevelStart)) qCOS_SYSLOGMSG(this, kLevelStart, "VIDEO TASK DID NOT START");
       return;
     }
     videoStarted_ = true;
   }
   if (!hostStarted_) {
     if (host_->qCOS_Task_Start(0, 0, 1) == 0) {
-      qCOS_SYSLOGMSG(this, kLevelStart, "HOST TASK DID NOT START");
+      if (writes(kLevelStart)) qCOS_SYSLOGMSG(this, kLevelStart, "HOST TASK DID NOT START");
       return;
     }
     hostStarted_ = true;
@@ -134,8 +142,9 @@ void CSystemTask::OnLinkDown(std::uint32_t id) {
 
 void CSystemTask::Redirect(std::uint32_t id, qCDATA_Comm* object) {
   if (object == nullptr) return;
+  bool passedOn = false;
   try {
-    logData(this, "REDIRECT", object);
+    logData("REDIRECT", object);
     const std::uint8_t* bytes = object->qCDATA_Comm_GetBuffer();
     const std::uint32_t length = object->qCDATA_Comm_GetLength();
     if (id == kVideoId) {
@@ -143,20 +152,20 @@ void CSystemTask::Redirect(std::uint32_t id, qCDATA_Comm* object) {
         qCOS_Task_Call(kMsgVideoAnswered, 0, 0);
         ForwardToHost(true, object);
       } else if (!zelservice::hasKind(bytes, length, '1', '4')) {
-        logData(this, "before to host", object);
+        logData("before to host", object);
         ForwardToHost(false, object);
       }
     } else if (id == kHostId) {
       ForwardToVideo(object);
     } else if (id == kNdcId) {
-      OnNdcFrame(object);
+      passedOn = OnNdcFrame(object);
     }
   } catch (const platform::threads::ThreadExit&) {
-    qCDATA_Comm_Delete(object);
+    if (!passedOn) qCDATA_Comm_Delete(object);
     throw;
   } catch (...) {
   }
-  qCDATA_Comm_Delete(object);
+  if (!passedOn) qCDATA_Comm_Delete(object);
 }
 
 void CSystemTask::post(qCOS_Task* target, qCDATA_Comm* object) {
@@ -168,14 +177,14 @@ void CSystemTask::post(qCOS_Task* target, qCDATA_Comm* object) {
 void CSystemTask::SendToHost(const std::uint8_t* bytes, std::uint32_t length) {
   qCDATA_Comm* object = qCDATA_Comm_New(bytes, length);
   if (object == nullptr) return;
-  logData(this, "TO HOST 1", object);
+  logData("TO HOST 1", object);
   post(host_, object);
 }
 
 void CSystemTask::SendToVideo(const std::uint8_t* bytes, std::uint32_t length) {
   qCDATA_Comm* object = qCDATA_Comm_New(bytes, length);
   if (object == nullptr) return;
-  logData(this, "TO VIDEO 2", object);
+  logData("TO VIDEO 2", object);
   post(video_, object);
 }
 
@@ -188,11 +197,11 @@ void CSystemTask::SendHostStatus(char state) {
 void CSystemTask::SendPoll() { SendToVideo(kVideoPollFrame, sizeof kVideoPollFrame); }
 
 void CSystemTask::ForwardToHost(bool convert, qCDATA_Comm* received) {
-  logData(this, "BEFORE TO HOST 2", received);
+  logData("BEFORE TO HOST 2", received);
   qCDATA_Comm* copy = qCDATA_Comm_New(received);
   if (copy == nullptr) return;
-  logData(this, "BEFORE TO HOST 2", received);
-  logData(this, "TO HOST 2", copy);
+  logData("BEFORE TO HOST 2", received);
+  logData("TO HOST 2", copy);
   if (convert) ConvertVideoAnswer(copy);
   post(host_, copy);
 }
@@ -200,7 +209,7 @@ void CSystemTask::ForwardToHost(bool convert, qCDATA_Comm* received) {
 void CSystemTask::ForwardToVideo(qCDATA_Comm* received) {
   qCDATA_Comm* copy = qCDATA_Comm_New(received);
   if (copy == nullptr) return;
-  logData(this, "TO VIDEO 1", copy);
+  logData("TO VIDEO 1", copy);
   post(video_, copy);
 }
 
@@ -212,11 +221,12 @@ void CSystemTask::ConvertVideoAnswer(qCDATA_Comm* object) {
   if (n > 0) object->qCDATA_Comm_SetBuffer(frame_, static_cast<std::uint32_t>(n));
 }
 
-void CSystemTask::OnNdcFrame(qCDATA_Comm* received) {
-  if (received->qCDATA_Comm_GetBuffer()[0] == zelservice::kSOH)
+bool CSystemTask::OnNdcFrame(qCDATA_Comm* received) {
+  if (received->qCDATA_Comm_GetBuffer()[0] == zelservice::kSOH) {
     OnNdcHello(received);
-  else
-    SendVideoRecord(received);
+    return false;
+  }
+  return SendVideoRecord(received);
 }
 
 void CSystemTask::OnNdcHello(qCDATA_Comm* received) {
@@ -227,15 +237,23 @@ void CSystemTask::OnNdcHello(qCDATA_Comm* received) {
   if (!started_) StartVideoHost();
 }
 
-void CSystemTask::SendVideoRecord(qCDATA_Comm* received) {
+bool CSystemTask::SendVideoRecord(qCDATA_Comm* received) {
   const std::time_t t = now();
-  std::tm local = {};
-  localtime_r(&t, &local);
+  // Records come many a second: the local time is worked out once a second.
+  if (!localKnown_ || t != localOf_) {
+    localtime_r(&t, &local_);
+    localOf_ = t;
+    localKnown_ = true;
+  }
   const std::size_t n =
       zelservice::VideoRecordFrame(frame_, sizeof frame_, received->qCDATA_Comm_GetBuffer(),
-                                   received->qCDATA_Comm_GetLength(), terminal_, sequence_, local);
+                                   received->qCDATA_Comm_GetLength(), terminal_, sequence_, local_);
   sequence_ = (sequence_ + 1) % 8;
-  if (n == 0) return;
+  if (n == 0) return false;
   received->qCDATA_Comm_SetBuffer(frame_, static_cast<std::uint32_t>(n));
-  ForwardToVideo(received);
+  // The record's object would be freed right after: VIDEO gets it instead
+  // of a copy of it (every field of a copy would be the same).
+  logData("TO VIDEO 1", received);
+  post(video_, received);
+  return true;
 }

@@ -18,12 +18,29 @@ class FrameWriter {
     ++used_;
   }
   void bytes(const void* data, std::size_t n) {
-    const auto* p = static_cast<const std::uint8_t*>(data);
-    for (std::size_t i = 0; i < n; ++i) byte(p[i]);
+    if (n > 0 && used_ < size_) std::memcpy(out_ + used_, data, std::min(n, size_ - used_));
+    used_ += n;
   }
   void text(std::string_view s) { bytes(s.data(), s.size()); }
   void fill(char c, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i) byte(static_cast<std::uint8_t>(c));
+    if (n > 0 && used_ < size_) std::memset(out_ + used_, c, std::min(n, size_ - used_));
+    used_ += n;
+  }
+  // As "%0*d" writes it: the sign, then the digits filled with '0' on the
+  // left to `width` characters in all.
+  void number(int value, std::size_t width) {
+    char digits[16];
+    std::size_t n = 0;
+    const bool negative = value < 0;
+    auto magnitude = negative ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+    do {
+      digits[n++] = static_cast<char>('0' + magnitude % 10);
+      magnitude /= 10;
+    } while (magnitude != 0);
+    if (negative) byte('-');
+    const std::size_t sign = negative ? 1 : 0;
+    if (n + sign < width) fill('0', width - n - sign);
+    while (n > 0) byte(static_cast<std::uint8_t>(digits[--n]));
   }
   std::size_t length() const { return used_ <= size_ ? used_ : 0; }
 
@@ -32,6 +49,21 @@ class FrameWriter {
   std::size_t size_;
   std::size_t used_ = 0;
 };
+
+// "yyyy/mm/dd hh:nn:ss", as "%04d/%02d/%02d %02d:%02d:%02d" writes it.
+void dateTime(FrameWriter& w, const std::tm& t) {
+  w.number(t.tm_year + 1900, 4);
+  w.byte('/');
+  w.number(t.tm_mon + 1, 2);
+  w.byte('/');
+  w.number(t.tm_mday, 2);
+  w.byte(' ');
+  w.number(t.tm_hour, 2);
+  w.byte(':');
+  w.number(t.tm_min, 2);
+  w.byte(':');
+  w.number(t.tm_sec, 2);
+}
 
 std::string_view boundedText(const std::uint8_t* from, std::size_t max) {
   const auto* p = reinterpret_cast<const char*>(from);
@@ -62,9 +94,6 @@ std::size_t VideoRecordFrame(std::uint8_t* out, std::size_t size, const std::uin
   std::uint8_t r[L::kSize] = {};
   if (record != nullptr) std::memcpy(r, record, std::min(length, L::kSize));
 
-  char date[80];
-  std::snprintf(date, sizeof date, "%04d/%02d/%02d %02d:%02d:%02d", local.tm_year + 1900,
-                local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
   const bool value =
       r[L::kValue] != 0 || r[L::kValue + 1] != 0 || r[L::kValue + 2] != 0 || r[L::kValue + 3] != 0;
   const std::string_view text1 = boundedText(r + L::kText1, L::kText1Size);
@@ -79,7 +108,7 @@ std::size_t VideoRecordFrame(std::uint8_t* out, std::size_t size, const std::uin
   w.byte(kFS);
   w.byte(static_cast<std::uint8_t>('1' + sequence));
   w.byte(kFS);
-  w.text(date);
+  dateTime(w, local);
   w.byte(kFS);
   w.byte(r[L::kCode]);
   w.byte(kFS);

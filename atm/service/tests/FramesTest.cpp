@@ -11,7 +11,7 @@ using namespace zelservice;
 
 namespace {
 
-std::string build(const std::string& record, int sequence = 0, const char* terminal = "ATM42") {
+std::tm goldenTime() {
   std::tm t = {};
   t.tm_year = 2026 - 1900;
   t.tm_mon = 11;
@@ -19,6 +19,11 @@ std::string build(const std::string& record, int sequence = 0, const char* termi
   t.tm_hour = 9;
   t.tm_min = 5;
   t.tm_sec = 7;
+  return t;
+}
+
+std::string build(const std::string& record, int sequence = 0, const char* terminal = "ATM42",
+                  const std::tm& t = goldenTime()) {
   std::uint8_t out[kFrameBufferSize];
   const std::size_t n =
       VideoRecordFrame(out, sizeof out, reinterpret_cast<const std::uint8_t*>(record.data()),
@@ -73,6 +78,39 @@ TEST(VideoRecordFrame, LongTextsAreCutAtTheirFields) {
                        std::string(16, 'T') + FS + "1234"),
             std::string::npos);
 }
+
+struct DateCase {
+  const char* name;
+  int year, month, day, hour, minute, second;
+  const char* text;
+};
+
+class VideoRecordDates : public ::testing::TestWithParam<DateCase> {};
+
+// The date field as "%04d/%02d/%02d %02d:%02d:%02d" writes it, also for
+// values that do not fit their width.
+TEST_P(VideoRecordDates, DateFieldIsWrittenAsTheFormatWouldWriteIt) {
+  const DateCase& c = GetParam();
+  std::tm t = {};
+  t.tm_year = c.year - 1900;
+  t.tm_mon = c.month - 1;
+  t.tm_mday = c.day;
+  t.tm_hour = c.hour;
+  t.tm_min = c.minute;
+  t.tm_sec = c.second;
+  const std::string frame = build(std::string(1, 'E'), 0, "ATM42", t);
+  EXPECT_NE(frame.find(FS + "1" + FS + c.text + FS + "E" + FS), std::string::npos) << frame;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, VideoRecordDates,
+    ::testing::Values(DateCase{"Ordinary", 2026, 12, 15, 9, 5, 7, "2026/12/15 09:05:07"},
+                      DateCase{"Midnight", 2000, 1, 1, 0, 0, 0, "2000/01/01 00:00:00"},
+                      DateCase{"LeapSecond", 1999, 12, 31, 23, 59, 60, "1999/12/31 23:59:60"},
+                      DateCase{"EarlyYear", 7, 3, 4, 5, 6, 7, "0007/03/04 05:06:07"},
+                      DateCase{"FiveDigitYear", 12345, 10, 10, 10, 10, 10, "12345/10/10 10:10:10"},
+                      DateCase{"NegativeFields", -5, 1, -3, 100, 0, 0, "-005/01/-3 100:00:00"}),
+    [](const ::testing::TestParamInfo<DateCase>& p) { return std::string(p.param.name); });
 
 TEST(Frames, StatusAndForward) {
   std::uint8_t out[kFrameBufferSize];

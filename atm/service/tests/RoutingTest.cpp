@@ -10,6 +10,7 @@
 #include "CSystemTask.h"
 #include "RecorderTask.h"
 #include "ServiceFixture.h"
+#include "heaps/Heaps.h"
 #include "quelmar_data/qCDATA_Comm.h"
 
 namespace {
@@ -288,5 +289,50 @@ TEST_F(Routing, RetryStartsOnlyTheTasksNotStarted) {
   EXPECT_EQ(host().starts, 3);
   EXPECT_EQ(ndc().starts, 0);  // NDC starts with the system task's thread
 }
+
+struct OwnershipCase {
+  const char* name;
+  bool linksStarted;  // a hello has started VIDEO and HOST
+  std::uint32_t from;
+  std::string bytes;
+  std::size_t toVideo;  // frames VIDEO receives
+};
+
+void PrintTo(const OwnershipCase& c, std::ostream* os) { *os << c.name; }
+
+std::size_t liveComms() { return platform::heaps::heapLiveBlocks(qCDATA_Comm::m_hHeap.load()); }
+
+class ReceivedObjects : public Routing, public ::testing::WithParamInterface<OwnershipCase> {};
+
+// Whether the received object went on to VIDEO itself, was copied, or was
+// refused with its frame, it is freed exactly once: no object is left.
+TEST_P(ReceivedObjects, AreFreedOnceWhereverTheyGo) {
+  const OwnershipCase& c = GetParam();
+  build();
+  if (c.linksStarted) hello("T1");
+  const std::size_t before = liveComms();
+  frame(c.from, c.bytes);
+  EXPECT_EQ(video().frames.size(), c.toVideo);
+  EXPECT_EQ(liveComms(), before);
+}
+
+const std::string kEventRecord = "E" + std::string(176, '\0');
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReceivedObjects,
+    ::testing::Values(OwnershipCase{"EventRecordToARunningVideo", true, kNdcId, kEventRecord, 1},
+                      OwnershipCase{"EventRecordBeforeVideoStarted", false, kNdcId, kEventRecord,
+                                    0},
+                      OwnershipCase{"Hello", false, kNdcId,
+                                    "\x01"
+                                    "T2",
+                                    0},
+                      OwnershipCase{"HostFrameToVideo", true, kHostId,
+                                    "\x01"
+                                    "77\x04",
+                                    1},
+                      OwnershipCase{"VideoAnswerToHost", true, kVideoId, kAnswer, 0},
+                      OwnershipCase{"FromAnUnknownSender", true, 7, kAnswer, 0}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace

@@ -400,8 +400,9 @@ int qCOS_Task::qCOS_Task_Poll(int& milliseconds) {
 }
 
 int qCOS_Task::qCOS_Task_NeedBreak() {
-  std::int32_t expected = 1;
-  return break_.compare_exchange_strong(expected, 1) ? 1 : 0;
+  // A read: an exchange of 1 against 1 would take the flag's cache line,
+  // shared with what every poster reads, once for each message handled.
+  return break_.load() == 1 ? 1 : 0;
 }
 
 void qCOS_Task::qCOS_Task_BreakOff() {

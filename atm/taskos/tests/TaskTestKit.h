@@ -43,9 +43,14 @@ class Recorder : public qCOS_Task {
       qCOS_SysLog::freeRecord(record);
     }
     if (onMessage) onMessage(code, w, l);
+    // Noted once handled, so that a test that waits for a release sees the
+    // child already unlinked.
+    if (code == qCOS_MSG_STOP || code == qCOS_MSG_RELEASED) {
+      const unsigned long result = qCOS_Task::qCOS_Task_Call(code, w, l);
+      note(seen);
+      return result;
+    }
     note(seen);
-    if (code == qCOS_MSG_STOP || code == qCOS_MSG_RELEASED)
-      return qCOS_Task::qCOS_Task_Call(code, w, l);
     return 1;
   }
   int qCOS_Task_OnStarting(qCOS_Task* t) override {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <latch>
+#include <memory>
+#include <thread>
 #include <vector>
 
 #include <poll.h>
@@ -132,6 +135,115 @@ TEST(ThreadsTest, AnEventsDescriptorIsReadableExactlyWhileItIsSet) {
   EXPECT_TRUE(readable(autoFd));
   EXPECT_TRUE(automatic.wait(0));
   EXPECT_FALSE(readable(autoFd));  // the wait that saw it cleared it
+}
+
+TEST(ThreadsTest, MessagesTakenButNotYetHandledAreDroppedWhenTheThreadEnds) {
+  gDropped = 0;
+  std::vector<std::uintptr_t> got;
+  auto thread = Thread::create(
+      [&]() -> std::uint32_t {
+        Message m;
+        if (getMessage(m) == 1) got.push_back(m.wParam);
+        exitThread(0);
+      },
+      true, &countDrop);
+  ASSERT_NE(thread, nullptr);
+  for (std::uintptr_t i = 1; i <= 5; ++i) ASSERT_TRUE(postThreadMessage(thread->id(), 1, i, 0));
+  ASSERT_TRUE(thread->resume());
+  ASSERT_TRUE(thread->wait(kInfinite));
+  EXPECT_EQ(got, (std::vector<std::uintptr_t>{1}));
+  EXPECT_EQ(gDropped.load(), 4);
+  EXPECT_FALSE(postThreadMessage(thread->id(), 1, 6, 0));
+}
+
+constexpr std::uint32_t kPatienceMs = 15000;
+constexpr std::uint32_t kData = 1;
+constexpr std::uint32_t kEcho = 2;
+
+// A receiver that checks each sender's messages come in order, answers
+// echoes and sets `done` once it has all it expects.
+struct Receiver {
+  explicit Receiver(int senders, int expected) : next(senders, 0), expected_(expected) {}
+  std::unique_ptr<Thread> start() {
+    return Thread::create(
+        [this] {
+          Message m;
+          while (getMessage(m) == 1) {
+            const auto sender = static_cast<std::size_t>(m.wParam);
+            if (static_cast<std::intptr_t>(next[sender]) != m.lParam) outOfOrder = true;
+            next[sender] = m.lParam + 1;
+            if (m.code == kEcho) echoes[sender]->set();
+            if (++received == expected_) done.set();
+          }
+          return 0u;
+        },
+        false);
+  }
+  std::vector<std::intptr_t> next;
+  std::vector<std::unique_ptr<Event>> echoes;
+  int received = 0;
+  bool outOfOrder = false;
+  Event done;
+
+ private:
+  const int expected_;
+};
+
+TEST(ThreadsTest, ManySendersAtOnceLoseNoMessageAndKeepEachSendersOrder) {
+  constexpr int kSenders = 8;
+  constexpr int kEach = 20000;
+  Receiver receiver(kSenders, kSenders * kEach);
+  auto thread = receiver.start();
+  ASSERT_NE(thread, nullptr);
+  std::latch go(kSenders);
+  std::vector<std::thread> senders;
+  std::atomic<int> refused{0};
+  for (int s = 0; s < kSenders; ++s) {
+    senders.emplace_back([&, s] {
+      go.arrive_and_wait();
+      for (int i = 0; i < kEach; ++i)
+        if (!postThreadMessage(thread->id(), kData, static_cast<std::uintptr_t>(s), i)) ++refused;
+    });
+  }
+  for (auto& t : senders) t.join();
+  ASSERT_TRUE(receiver.done.wait(kPatienceMs));
+  EXPECT_EQ(refused.load(), 0);
+  postThreadMessage(thread->id(), 0x0012, 0, 0);  // the quit message
+  ASSERT_TRUE(thread->wait(kPatienceMs));
+  EXPECT_FALSE(receiver.outOfOrder);
+  EXPECT_EQ(receiver.received, kSenders * kEach);
+}
+
+// Each round leaves the receiver idle, so that it goes to sleep and must be
+// woken by the next post; a lost wake-up would hang a sender's wait.
+TEST(ThreadsTest, AReceiverThatSleepsBetweenMessagesIsWokenByEveryPost) {
+  constexpr int kSenders = 4;
+  constexpr int kRounds = 2000;
+  Receiver receiver(kSenders, kSenders * kRounds);
+  for (int s = 0; s < kSenders; ++s) receiver.echoes.push_back(std::make_unique<Event>(false));
+  auto thread = receiver.start();
+  ASSERT_NE(thread, nullptr);
+  std::latch go(kSenders);
+  std::vector<std::thread> senders;
+  std::atomic<int> lost{0};
+  for (int s = 0; s < kSenders; ++s) {
+    senders.emplace_back([&, s] {
+      go.arrive_and_wait();
+      for (int i = 0; i < kRounds; ++i) {
+        postThreadMessage(thread->id(), kEcho, static_cast<std::uintptr_t>(s), i);
+        if (!receiver.echoes[s]->wait(kPatienceMs)) {
+          ++lost;
+          return;
+        }
+      }
+    });
+  }
+  for (auto& t : senders) t.join();
+  EXPECT_EQ(lost.load(), 0);
+  ASSERT_TRUE(receiver.done.wait(kPatienceMs));
+  postThreadMessage(thread->id(), 0x0012, 0, 0);
+  ASSERT_TRUE(thread->wait(kPatienceMs));
+  EXPECT_FALSE(receiver.outOfOrder);
 }
 
 }  // namespace
