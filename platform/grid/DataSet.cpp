@@ -79,6 +79,7 @@ bool DataSet::open(QString* error) {
   }
   state_ = State::Browse;
   current_ = rows_.isEmpty() ? -1 : 0;
+  ++generation_;
   changed();
   return true;
 }
@@ -177,6 +178,7 @@ bool DataSet::insert(QString* error) {
   QVariantList empty;
   for (const Field& f : fields_) empty << QVariant(QMetaType(f.type));
   rows_.push_back(empty);
+  ++generation_;
   const int was = current_;
   current_ = recordCount() - 1;
   buffer_ = empty;
@@ -195,6 +197,7 @@ bool DataSet::insert(QString* error) {
 void DataSet::cancel() {
   if (state_ == State::Insert) {
     rows_.removeLast();
+    ++generation_;
     current_ = std::min(current_, recordCount() - 1);
   }
   if (!isBrowse()) state_ = State::Browse;
@@ -287,6 +290,7 @@ bool DataSet::remove(QString* error) {
   if (!guard(events_.beforeDelete, error)) return false;
   if (!deleteRow(error)) return false;
   rows_.removeAt(current_);
+  ++generation_;
   current_ = std::min(current_, recordCount() - 1);
   if (events_.afterDelete) events_.afterDelete(*this);
   changed();

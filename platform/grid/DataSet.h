@@ -88,6 +88,9 @@ class DataSet : public RecordSource {
   // The record whose key fields hold these values; -1.
   int locate(const QVariantList& key) const;
 
+  // Counts the times the set of rows changed (open, insert, delete), so a
+  // view knows when to take the rows anew rather than repaint.
+  int generation() const { return generation_; }
   // Told after the rows or the state changed.
   void addObserver(std::function<void()> observer) { observers_.push_back(std::move(observer)); }
 
@@ -118,6 +121,7 @@ class DataSet : public RecordSource {
   std::vector<bool> touched_;       // fields set in the buffer
   State state_ = State::Inactive;
   int current_ = -1;
+  int generation_ = 0;
   std::vector<std::function<void()>> observers_;
 };
 

@@ -1,0 +1,68 @@
+#pragma once
+// The banded grid's widget: a table view over a BandedModel, data-aware
+// when given the data set the model shows (the focused row is the data
+// set's current record, in-place editors write into its edit buffer). Band
+// captions form an upper header level when shown; group rows span the row.
+// Everything it decides is the model's. GUI thread.
+
+#include <QPointer>
+#include <QTableView>
+#include <functional>
+
+#include "grid/BandedModel.h"
+
+namespace platform::grid {
+
+class DataSet;
+class BandedItemModel;
+
+class BandedView : public QTableView {
+ public:
+  using DrawHook =
+      std::function<bool(QPainter*, const QStyleOptionViewItem&, int record, int column)>;
+
+  explicit BandedView(QWidget* parent = nullptr);
+  ~BandedView() override;
+
+  // Both borrowed; the data set may be null (a plain list).
+  void setModels(BandedModel* model, DataSet* dataSet);
+  BandedModel* bandedModel() const { return model_; }
+  DataSet* dataSet() const { return dataSet_; }
+
+  void setBandHeadersVisible(bool on);
+  bool bandHeadersVisible() const { return bandHeaders_; }
+  // Paints a cell itself when it returns true.
+  void setDrawHook(DrawHook hook) { drawHook_ = std::move(hook); }
+  const DrawHook& drawHook() const { return drawHook_; }
+  // Told when an edit through the view fails (the server's text).
+  void setErrorHandler(std::function<void(const QString&)> h) { onError_ = std::move(h); }
+  void reportError(const QString& text) const;
+
+  // The model's column shown at a view column, and back (-1).
+  int modelColumn(int viewColumn) const;
+  int viewColumn(int modelColumn) const;
+  // The model's focused column (what the header menu and search act on).
+  int focusedColumn() const;
+  void setFocusedColumn(int modelColumn);
+  // Takes the model's rows and focus after a change outside the view.
+  void sync();
+
+ protected:
+  void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+  void selectionChanged(const QItemSelection& selected,
+                        const QItemSelection& deselected) override;
+
+ private:
+  void applyWidths();
+  void applySpans();
+
+  BandedModel* model_ = nullptr;
+  DataSet* dataSet_ = nullptr;
+  BandedItemModel* items_ = nullptr;  // child QObject
+  bool bandHeaders_ = false;
+  bool syncing_ = false;
+  DrawHook drawHook_;
+  std::function<void(const QString&)> onError_;
+};
+
+}  // namespace platform::grid

@@ -1,0 +1,39 @@
+#pragma once
+// The vertical grid's widget (the inspector): the data set's current record
+// field by field, captions on the left, editors always at hand. Borrows its
+// model. GUI thread.
+
+#include <QTableView>
+#include <functional>
+
+#include "grid/VerticalGridModel.h"
+
+namespace platform::grid {
+
+class VerticalItemModel;
+
+class VerticalGrid : public QTableView {
+ public:
+  explicit VerticalGrid(QWidget* parent = nullptr);
+  ~VerticalGrid() override;
+
+  void setGridModel(VerticalGridModel* model);
+  VerticalGridModel* gridModel() const { return model_; }
+  // After rows were added or removed, or the data set moved.
+  void rebuild();
+  void setRowHeaderWidth(int width);
+  // The model row shown at a view row, -1.
+  int modelRow(int viewRow) const;
+  void setErrorHandler(std::function<void(const QString&)> h) { onError_ = std::move(h); }
+  void reportError(const QString& text) const;
+
+ protected:
+  void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+
+ private:
+  VerticalGridModel* model_ = nullptr;
+  VerticalItemModel* items_ = nullptr;  // child QObject
+  std::function<void(const QString&)> onError_;
+};
+
+}  // namespace platform::grid
