@@ -40,6 +40,7 @@ TRefLogic::TRefLogic(TdmBase& dm, QString name, QString caption, bool readOnly)
   mainBand_ = gv_.addBand(Txt(868));
   fixedBand_ = gv_.addBand(Txt(748), true);
   gv_.band(fixedBand_)->visible = false;
+  gv_.setSource(qRef_.get());
   vg_.setDataSet(qRef_.get());
   HookDataSet(*qRef_);
 }
@@ -290,6 +291,23 @@ bool TRefLogic::IsReferenced(const QString& table, QString* error) {
     return false;
   }
   return rows.next();
+}
+
+bool TRefLogic::DeleteSelected(QString* error) {
+  std::vector<QVariantList> keys;
+  std::vector<int> records = gv_.selectedRecords();
+  if (records.empty() && qRef_->current() >= 0) records.push_back(qRef_->current());
+  for (int r : records) {
+    QVariantList key;
+    for (const QString& k : qRef_->keyFields()) key << qRef_->originalValue(r, k);
+    keys.push_back(key);
+  }
+  for (const QVariantList& key : keys) {
+    const int at = qRef_->locate(key);
+    if (at < 0) continue;
+    if (!qRef_->setCurrent(at, error) || !qRef_->remove(error)) return false;
+  }
+  return true;
 }
 
 bool TRefLogic::EndEdit(bool post, QString* error) {

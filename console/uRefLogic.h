@@ -105,6 +105,11 @@ class TRefLogic {
   // when none is selected). False with error when the check cannot run.
   bool IsReferenced(const QString& table, QString* error = nullptr);
 
+  // Deletes the selected rows (the current one when none is selected) by
+  // their keys; stops at the first failure with the server's text, and the
+  // rows not deleted stay.
+  bool DeleteSelected(QString* error = nullptr);
+
   bool IsBrowse() const { return qRef_->isBrowse(); }
   // Posts or cancels; the result is IsBrowse. A failed post leaves error.
   bool EndEdit(bool post, QString* error = nullptr);

@@ -40,7 +40,7 @@ void BandedModel::notify(Change c) {
     pending_ = true;
     return;
   }
-  if (observer_) observer_(c);
+  for (auto& o : observers_) o(c);
 }
 
 void BandedModel::endUpdate() {

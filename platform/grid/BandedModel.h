@@ -117,7 +117,7 @@ class BandedModel {
   bool restoreLayout(const QStringList& lines);
 
   // Told after every change; the view repaints from it.
-  void setObserver(std::function<void(Change)> observer) { observer_ = std::move(observer); }
+  void addObserver(std::function<void(Change)> observer) { observers_.push_back(std::move(observer)); }
   void beginUpdate() { ++updating_; }
   void endUpdate();
 
@@ -143,7 +143,7 @@ class BandedModel {
   std::map<int, QString> filters_;
   int focusedRow_ = -1;
   std::vector<int> selected_;
-  std::function<void(Change)> observer_;
+  std::vector<std::function<void(Change)>> observers_;
   int updating_ = 0;
   bool pending_ = false;
 };

@@ -207,13 +207,22 @@ void BandedView::setModels(BandedModel* model, DataSet* dataSet) {
   model_ = model;
   dataSet_ = dataSet;
   QPointer<BandedView> self(this);
-  model_->setObserver([self](BandedModel::Change c) {
+  model_->addObserver([self](BandedModel::Change c) {
     if (self.isNull() || self->syncing_) return;
     if (c == BandedModel::Change::Focus) {
       self->syncing_ = true;
       const int r = self->model_->focusedRow();
       if (r >= 0 && self->items_->columnCount() > 0)
         self->setCurrentIndex(self->items_->index(r, std::max(0, self->currentIndex().column())));
+      // Focus moved by the model (a search, the navigator): the data set
+      // follows, unless its open edit cannot be posted.
+      DataSet* ds = self->dataSet_;
+      const int record = self->model_->focusedRecord();
+      QString error;
+      if (ds != nullptr && record >= 0 && record != ds->current() && !ds->setCurrent(record, &error)) {
+        self->model_->focusRecord(ds->current());
+        if (!error.isEmpty()) self->reportError(error);
+      }
       self->syncing_ = false;
       self->viewport()->update();
     } else {

@@ -44,6 +44,8 @@ class BandedView : public QTableView {
   // The model's focused column (what the header menu and search act on).
   int focusedColumn() const;
   void setFocusedColumn(int modelColumn);
+  // An in-place editor is open.
+  bool editing() const { return state() == QAbstractItemView::EditingState; }
   // Takes the model's rows and focus after a change outside the view.
   void sync();
 

@@ -48,7 +48,8 @@ Navigator::Navigator(QWidget* parent) : QWidget(parent) {
 void Navigator::bind(BandedView* view, DataSet* dataSet) {
   view_ = view;
   dataSet_ = dataSet;
-  if (dataSet_ != nullptr) {
+  if (dataSet_ != nullptr && dataSet_ != observed_) {
+    observed_ = dataSet_;
     QPointer<Navigator> self(this);
     dataSet_->addObserver([self] {
       if (!self.isNull()) self->updateButtons();

@@ -40,6 +40,7 @@ class Navigator : public QWidget {
 
   BandedView* view_ = nullptr;
   DataSet* dataSet_ = nullptr;
+  const DataSet* observed_ = nullptr;  // the data set that updates the buttons
   std::map<Button, QToolButton*> buttons_;
   std::map<Button, bool> visible_;
   std::function<bool(Button)> before_;

@@ -89,7 +89,8 @@ VerticalGrid::~VerticalGrid() = default;
 
 void VerticalGrid::setGridModel(VerticalGridModel* model) {
   model_ = model;
-  if (model_ != nullptr && model_->dataSet() != nullptr) {
+  if (model_ != nullptr && model_->dataSet() != nullptr && model_->dataSet() != observed_) {
+    observed_ = model_->dataSet();
     QPointer<VerticalGrid> self(this);
     model_->dataSet()->addObserver([self]() {
       if (!self.isNull()) self->items_->repaint();

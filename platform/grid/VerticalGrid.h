@@ -10,6 +10,7 @@
 
 namespace platform::grid {
 
+class DataSet;
 class VerticalItemModel;
 
 class VerticalGrid : public QTableView {
@@ -33,6 +34,7 @@ class VerticalGrid : public QTableView {
  private:
   VerticalGridModel* model_ = nullptr;
   VerticalItemModel* items_ = nullptr;  // child QObject
+  const DataSet* observed_ = nullptr;   // the data set told to repaint us
   std::function<void(const QString&)> onError_;
 };
 

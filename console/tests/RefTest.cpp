@@ -1,0 +1,237 @@
+// A reference window where the operator uses it: opened from the main
+// window's menu over a console database, a row added, edited, checked,
+// refused and deleted, each step a table row of action and effect.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMdiSubWindow>
+#include <QSqlQuery>
+#include <functional>
+
+#include "ScratchDatabase.h"
+#include "TestForms.h"
+#include "grid/BandedView.h"
+#include "grid/Navigator.h"
+#include "grid/VerticalGrid.h"
+#include "uFormat.h"
+#include "uRef.h"
+#include "uRefRcd.h"
+
+namespace pg = platform::grid;
+
+namespace {
+
+class RefWindowTest : public TMainWindowTest {
+ protected:
+  static void SetUpTestSuite() {
+    TMainWindowTest::SetUpTestSuite();
+    database_ = std::make_unique<TScratchDatabase>("refwindow");
+  }
+  static void TearDownTestSuite() {
+    database_.reset();
+    TMainWindowTest::TearDownTestSuite();
+  }
+  void registerForms() override { RegisterReferenceForms(dm_); }
+  void SetUp() override {
+    ASSERT_TRUE(database_->ok());
+    TMainWindowTest::SetUp();
+    QString error;
+    ASSERT_TRUE(dm_.Open(database_->connectionString(), &error)) << error.toStdString();
+    dm_.Exec("delete from atm_list; delete from atm_model");
+    fMain_->setStartFailed(false);
+    fMain_->resize(900, 700);
+    fMain_->show();
+  }
+  void TearDown() override {
+    uForms::FreeForms();
+    TMainWindowTest::TearDown();
+    dm_.Close();
+  }
+  TfRef* openModels() {
+    auto* action = fMain_->findChild<QAction*>("miAtmModel");
+    EXPECT_NE(action, nullptr);
+    if (action == nullptr) return nullptr;
+    action->trigger();
+    QCoreApplication::processEvents();
+    for (QWidget* w : QApplication::allWidgets())
+      if (w->objectName() == "atm_model")
+        if (auto* ref = dynamic_cast<TfRef*>(w)) return ref;
+    return nullptr;
+  }
+  // Types a value into the grid's cell, as the in-place editor commits it.
+  void typeInto(TfRef* ref, const char* field, const QVariant& value) {
+    const int view = ref->gv()->viewColumn(ref->logic().gv().columnIndex(field));
+    ASSERT_GE(view, 0) << field;
+    const int row = std::max(0, ref->logic().gv().focusedRow());
+    ASSERT_TRUE(ref->gv()->model()->setData(ref->gv()->model()->index(row, view), value));
+  }
+  QStringList stored() {
+    QSqlQuery q(dm_.cBase().database());
+    EXPECT_TRUE(q.exec("select am_id || ':' || name from atm_model order by am_id"));
+    QStringList out;
+    while (q.next()) out << q.value(0).toString();
+    return out;
+  }
+
+  static inline std::unique_ptr<TScratchDatabase> database_;
+};
+
+TEST_F(RefWindowTest, OperatorAddsEditsAndDeletesAModel) {
+  TfRef* ref = openModels();
+  ASSERT_NE(ref, nullptr);
+  auto* sub = qobject_cast<QMdiSubWindow*>(ref->parentWidget());
+  ASSERT_NE(sub, nullptr);
+  EXPECT_TRUE(ref->isVisible());
+  EXPECT_FALSE(ref->InitPending());
+  EXPECT_EQ(ref->windowTitle(), Txt(105));
+  ASSERT_EQ(ref->logic().gv().visibleColumns().size(), 2u);
+  pg::Navigator* nav = ref->nvRef();
+
+  struct Step {
+    const char* action;
+    std::function<void()> act;
+    QStringList rows;      // atm_model after the step
+    QStringList messages;  // boxes the step showed
+  } steps[] = {
+      {"insert without a number: the required check names it",
+       [&] {
+         nav->perform(pg::Navigator::Insert);
+         typeInto(ref, "name", "Model five");
+         nav->perform(pg::Navigator::Post);
+       },
+       {}, {Txt(804) + Txt(435)}},
+      {"the number typed in, posted",
+       [&] {
+         typeInto(ref, "am_id", 5);
+         nav->perform(pg::Navigator::Post);
+       },
+       {"5:Model five"}, {}},
+      {"edited in the grid, posted",
+       [&] {
+         typeInto(ref, "name", "Model 5");
+         nav->perform(pg::Navigator::Post);
+       },
+       {"5:Model 5"}, {}},
+      {"a number already taken: the server's message, the row kept",
+       [&] {
+         nav->perform(pg::Navigator::Insert);
+         typeInto(ref, "am_id", 5);
+         typeInto(ref, "name", "Twin");
+         nav->perform(pg::Navigator::Post);
+         EXPECT_EQ(ref->logic().qRef().state(), pg::DataSet::State::Insert);
+         typeInto(ref, "am_id", 6);
+         nav->perform(pg::Navigator::Post);
+       },
+       {"5:Model 5", "6:Twin"}, {"duplicate key"}},
+      {"the Delete key on a model a monitored object uses: refused",
+       [&] {
+         dm_.Exec("insert into atm_list (ac_id, name, am_id) values (1, 'atm', 5)");
+         ref->logic().qRef().setCurrent(ref->logic().qRef().locate({5}));
+         QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+         QCoreApplication::sendEvent(ref->gv(), &del);
+       },
+       {"5:Model 5", "6:Twin"}, {Txt(892)}},
+      {"the navigator's delete on the unused one",
+       [&] {
+         ref->logic().qRef().setCurrent(ref->logic().qRef().locate({6}));
+         nav->perform(pg::Navigator::Delete);
+       },
+       {"5:Model 5"}, {}},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.action);
+    prompter_.clear();
+    s.act();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(stored(), s.rows);
+    const QStringList shown = prompter_.messageTexts();
+    ASSERT_EQ(shown.size(), s.messages.size()) << shown.join("|").toStdString();
+    for (qsizetype i = 0; i < shown.size(); ++i)
+      EXPECT_TRUE(shown[i].contains(s.messages[i])) << shown[i].toStdString();
+  }
+  EXPECT_EQ(ref->logic().gv().rowCount(), 1);
+}
+
+TEST_F(RefWindowTest, RecordEditorInspectorSearchAndClose) {
+  dm_.Exec("insert into atm_model (am_id, name) values (1, 'Alpha'), (2, 'Beta'), (3, 'Gamma')");
+  TfRef* ref = openModels();
+  ASSERT_NE(ref, nullptr);
+  pg::BandedModel& gv = ref->logic().gv();
+  ASSERT_EQ(gv.rowCount(), 3);
+
+  struct Step {
+    const char* action;
+    std::function<void()> act;
+    std::function<void()> check;
+  } steps[] = {
+      {"Ctrl+I opens the inspector on the focused row",
+       [&] {
+         QKeyEvent key(QEvent::KeyPress, Qt::Key_I, Qt::ControlModifier);
+         QCoreApplication::sendEvent(ref->gv(), &key);
+       },
+       [&] {
+         EXPECT_TRUE(ref->InspectorOpen());
+         EXPECT_EQ(ref->logic().vg().visibleRows().size(), 2u);
+       }},
+      {"Ctrl+F asks for a text and stands on the row found",
+       [&] {
+         ref->gv()->setFocusedColumn(gv.columnIndex("name"));
+         prompter_.answerInput(QString("gam"));
+         ref->keyCommand(Qt::Key_F, Qt::ControlModifier);
+       },
+       [&] {
+         EXPECT_TRUE(ref->logic().LastFindOK);
+         EXPECT_EQ(ref->logic().qRef().fieldValue("name").toString(), "Gamma");
+       }},
+      {"double-click opens the record editor on that row",
+       [&] { ref->StdEventViewDblClick(ref->gv()); },
+       [&] {
+         TfRefRcd* editor = RecordEditorIfMade();
+         ASSERT_NE(editor, nullptr);
+         EXPECT_TRUE(editor->isVisible());
+         EXPECT_EQ(editor->Opener(), ref);
+         EXPECT_EQ(editor->rows().value(1).toString(), "Gamma");
+       }},
+      {"in the editor F2, a blank model name and Enter: the required check",
+       [&] {
+         TfRefRcd* editor = RecordEditorIfMade();
+         editor->FormKeyDown(Qt::Key_F2, Qt::NoModifier);
+         editor->rows().setValue(1, "  ");
+         editor->vg()->setCurrentIndex(editor->vg()->model()->index(1, 0));
+         editor->FormKeyDown(Qt::Key_Return, Qt::NoModifier);
+       },
+       [&] {
+         EXPECT_EQ(prompter_.messageTexts(), QStringList{Txt(804) + Txt(249)});
+         EXPECT_FALSE(ref->IsBrowse());
+       }},
+      {"Escape cancels the edit, a second closes the editor",
+       [&] {
+         RecordEditorIfMade()->FormKeyDown(Qt::Key_Escape, Qt::NoModifier);
+         RecordEditorIfMade()->FormKeyDown(Qt::Key_Escape, Qt::NoModifier);
+       },
+       [&] {
+         EXPECT_TRUE(ref->IsBrowse());
+         EXPECT_FALSE(RecordEditorIfMade()->isVisible());
+         EXPECT_EQ(ref->logic().qRef().fieldValue("name").toString(), "Gamma");
+       }},
+      {"closing hides the window; the menu shows the same one again",
+       [&] {
+         ref->parentWidget()->close();
+         QCoreApplication::processEvents();
+         EXPECT_FALSE(ref->isVisibleTo(fMain_.get()) && ref->parentWidget()->isVisible());
+         EXPECT_EQ(openModels(), ref);
+       },
+       [&] { EXPECT_TRUE(ref->parentWidget()->isVisible()); }},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.action);
+    prompter_.clear();
+    s.act();
+    QCoreApplication::processEvents();
+    s.check();
+  }
+}
+
+}  // namespace
