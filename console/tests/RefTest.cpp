@@ -49,17 +49,18 @@ class RefWindowTest : public TMainWindowTest {
     TMainWindowTest::TearDown();
     dm_.Close();
   }
-  TfRef* openModels() {
-    auto* action = fMain_->findChild<QAction*>("miAtmModel");
-    EXPECT_NE(action, nullptr);
+  TfRef* openFromMenu(const char* item, const char* form) {
+    auto* action = fMain_->findChild<QAction*>(item);
+    EXPECT_NE(action, nullptr) << item;
     if (action == nullptr) return nullptr;
     action->trigger();
     QCoreApplication::processEvents();
     for (QWidget* w : QApplication::allWidgets())
-      if (w->objectName() == "atm_model")
+      if (w->objectName() == form)
         if (auto* ref = dynamic_cast<TfRef*>(w)) return ref;
     return nullptr;
   }
+  TfRef* openModels() { return openFromMenu("miAtmModel", "atm_model"); }
   // Types a value into the grid's cell, as the in-place editor commits it.
   void typeInto(TfRef* ref, const char* field, const QVariant& value) {
     const int view = ref->gv()->viewColumn(ref->logic().gv().columnIndex(field));
@@ -77,6 +78,49 @@ class RefWindowTest : public TMainWindowTest {
 
   static inline std::unique_ptr<TScratchDatabase> database_;
 };
+
+// Every reference table of the menu opens in a list window over its table,
+// with its shown columns, and takes a new row.
+TEST_F(RefWindowTest, EveryReferenceTableOpensAndTakesARow) {
+  dm_.Exec("delete from atm_list");
+  const struct {
+    const char* item;
+    const char* form;
+    int shown;  // columns the grid shows
+  } cases[] = {
+      {"miFailType", "fail_type", 1},        {"miOperatorAction", "operator_action", 1},
+      {"miAtmModel", "atm_model", 2},        {"miAtmOwner", "atm_owner", 4},
+      {"miAtmForm", "atm_form", 1},          {"miAtmServiceType", "atm_service_type", 3},
+      {"miAtmLinkOperator", "atm_link_operator", 1}, {"miAtmLink", "atm_link", 1},
+      {"miAtmType", "atm_type", 1},          {"miAtmStatus", "atm_status", 1},
+      {"miAtmCashType", "atm_cash_type", 1}, {"miAtmServiceCompany", "atm_service_company", 4},
+      {"miAtmAccessLevel", "atm_access_level", 1}, {"miAtmExtDesc", "atm_ext_desc", 1},
+      {"miAtmDecisType", "atm_decis_type", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.form);
+    TfRef* ref = openFromMenu(c.item, c.form);
+    ASSERT_NE(ref, nullptr);
+    EXPECT_NE(qobject_cast<QMdiSubWindow*>(ref->parentWidget()), nullptr);
+    EXPECT_EQ(ref->logic().gv().visibleColumns().size(), size_t(c.shown));
+    pg::DataSet& ds = ref->logic().qRef();
+    ASSERT_TRUE(ds.insert());
+    for (const auto& [field, caption] : ref->logic().RequiredFields())
+      ASSERT_TRUE(ds.setFieldValue(field, ds.field(field)->type == QMetaType::QString
+                                              ? QVariant("x")
+                                              : QVariant(42)));
+    QString error;
+    EXPECT_TRUE(ds.post(&error)) << error.toStdString();
+    EXPECT_FALSE(ds.fieldValue(ref->logic().KeyField()).isNull());
+    EXPECT_TRUE(prompter_.messageTexts().isEmpty()) << prompter_.messageTexts().join("|").toStdString();
+    ref->parentWidget()->close();
+  }
+  dm_.Exec("delete from fail_type; delete from operator_action; delete from atm_owner;"
+           "delete from atm_form; delete from atm_service_type; delete from atm_link_operator;"
+           "delete from atm_link; delete from atm_type; delete from atm_status;"
+           "delete from atm_cash_type; delete from atm_service_company;"
+           "delete from atm_access_level; delete from atm_ext_desc; delete from atm_decis_type");
+}
 
 TEST_F(RefWindowTest, OperatorAddsEditsAndDeletesAModel) {
   TfRef* ref = openModels();
