@@ -69,6 +69,7 @@ TfRef::TfRef(TdmBase& dm, const QString& name, const QString& title, const QStri
 }
 
 TfRef::~TfRef() {
+  SaveLayouts();
   // The views borrow the logic's models; they go first, unwatched.
   StdEventSets.clear();
   const QObjectList kids = children();
@@ -207,6 +208,7 @@ void TfRef::PrepareView() {
   AttachStdEvents(gv_, vg_, spInspector_, btInspector_, lbRefTitle_);
   setSplitterOpen(spInspector_, false);
   menuFlags_ = kMenuFlags;
+  loadLayouts();
   updateRecordCount();
 }
 

@@ -26,6 +26,16 @@ class Navigator;
 class VerticalGrid;
 }  // namespace platform::grid
 
+// Where a window's layouts are kept: named sections of name=value lines.
+// The window owns it once set. GUI thread.
+class TLayoutStore {
+ public:
+  virtual ~TLayoutStore() = default;
+  // False when the section holds nothing.
+  virtual bool Load(const QString& section, QStringList& lines) = 0;
+  virtual void Save(const QString& section, const QStringList& lines) = 0;
+};
+
 // One registered grid view with its inspector, splitter, button and title.
 struct TStdEventSet {
   platform::grid::BandedView* View = nullptr;
@@ -71,6 +81,11 @@ class TfRef : public QWidget, public TFormEntry {
   virtual void ShowHelp() {}
   virtual void UserHook(int, int) {}
   virtual TfRefRcd* GetRecordForm();
+  // The layout of a part as lines (load false) or from lines (load true);
+  // true when anything was saved or applied.
+  virtual bool StoreInspector(bool load, QStringList& lines);
+  virtual bool StoreGrid(bool load, QStringList& lines);
+  virtual bool StoreSplitter(bool load, QStringList& lines);
   virtual bool FindSubString(platform::grid::BandedView* view);
   virtual int GetWorkPlaceID();
   virtual void WriteLog(const QString& text);
@@ -94,6 +109,13 @@ class TfRef : public QWidget, public TFormEntry {
   platform::grid::Navigator* nvRef() const { return nvRef_; }
   QSplitter* spInspector() const { return spInspector_; }
   bool InspectorOpen() const;
+  // LoadParams gives the window its store; layouts are read at the end of
+  // the start-up and written back when the window goes, if any was read.
+  void SetLayoutStore(std::unique_ptr<TLayoutStore> store) { storer_ = std::move(store); }
+  bool LayoutsLoaded() const { return layoutsLoaded_; }
+  // Writes them back once; the destructor calls it, a descendant that
+  // replaces a store procedure calls it from its own destructor.
+  void SaveLayouts();
 
  protected:
   // For descendants, which design their grids themselves.
@@ -115,6 +137,7 @@ class TfRef : public QWidget, public TFormEntry {
   void openRecordEditor(const TStdEventSet& set);
   void setSplitterOpen(QSplitter* splitter, bool open);
   void updateRecordCount();
+  void loadLayouts();
   void WMMsgFocusGrid();
   const TStdEventSet* setOf(const QObject* component) const;
   platform::grid::BandedView* currentView() const;
@@ -135,6 +158,9 @@ class TfRef : public QWidget, public TFormEntry {
   int recordCount_ = -1;
   int inspectorWidth_ = 500;
   int menuFlags_ = 0;
+  std::unique_ptr<TLayoutStore> storer_;
+  bool layoutsLoaded_ = false;
+  bool layoutsSaved_ = false;
 };
 
 // Makes the generic list window over each built-in table.

@@ -9,6 +9,7 @@
 #include <QMdiSubWindow>
 #include <QSqlQuery>
 #include <functional>
+#include <map>
 
 #include "ScratchDatabase.h"
 #include "TestForms.h"
@@ -275,6 +276,60 @@ TEST_F(RefWindowTest, RecordEditorInspectorSearchAndClose) {
     s.act();
     QCoreApplication::processEvents();
     s.check();
+  }
+}
+
+// A store of sections in memory that the test reads after the window went.
+struct TMemoryStore : TLayoutStore {
+  explicit TMemoryStore(std::map<QString, QStringList>& sections) : sections_(sections) {}
+  bool Load(const QString& section, QStringList& lines) override {
+    const auto it = sections_.find(section);
+    if (it == sections_.end()) return false;
+    lines = it->second;
+    return true;
+  }
+  void Save(const QString& section, const QStringList& lines) override {
+    sections_[section] = lines;
+    sections_["saved"] << section;
+  }
+  std::map<QString, QStringList>& sections_;
+};
+
+class TStoredRef : public TfRef {
+ public:
+  TStoredRef(TdmBase& dm, std::map<QString, QStringList>& sections)
+      : TfRef(dm, "atm_model", "Models", "Select am_id,Name from atm_model", "", "Order by Name",
+              {"am_id,Number,0", "Name,Model,0"}, {}, false),
+        sections_(sections) {}
+  void LoadParams() override { SetLayoutStore(std::make_unique<TMemoryStore>(sections_)); }
+  std::map<QString, QStringList>& sections_;
+};
+
+TEST_F(RefWindowTest, LayoutsAreWrittenBackOnlyWhenTheyWereRead) {
+  struct Case {
+    const char* name;
+    std::map<QString, QStringList> stored;
+    bool init;
+    QStringList saved;
+  } cases[] = {
+      {"never started", {{"gRef", {"col.Name=0,0,1,1,333"}}}, false, {}},
+      {"nothing stored", {}, true, {}},
+      {"a grid layout read", {{"gRef", {"col.Name=0,0,1,1,333"}}}, true,
+       {"vg", "gRef", "spInspector"}},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      TStoredRef ref(dm_, c.stored);
+      if (c.init) ref.Init();
+      if (c.init && c.stored.count("gRef") != 0) {
+        EXPECT_EQ(ref.logic().gv().column(ref.logic().gv().columnIndex("name")).width, 333);
+      }
+    }
+    EXPECT_EQ(c.stored["saved"], c.saved);
+    if (!c.saved.isEmpty()) {
+      EXPECT_TRUE(c.stored["gRef"].contains("col.name=0,0,1,1,333"));
+    }
   }
 }
 
