@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QHeaderView>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <set>
 
@@ -198,7 +199,9 @@ BandedView::BandedView(QWidget* parent) : QTableView(parent) {
   connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int section, int, int size) {
     if (model_ != nullptr && !syncing_ && modelColumn(section) >= 0)
       model_->column(modelColumn(section)).width = size;
+    placeStrips();
   });
+  connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { placeStrips(); });
 }
 
 BandedView::~BandedView() = default;
@@ -296,9 +299,12 @@ void BandedView::sync() {
   if (model_ == nullptr) return;
   syncing_ = true;
   const int col = std::max(0, currentIndex().column());
+  const bool columnsChanged = items_->columns() != model_->visibleColumns();
   items_->reset();
   applyWidths();
   applySpans();
+  if (columnsChanged) buildFilterRow();
+  placeStrips();
   const int r = model_->focusedRow();
   if (r >= 0 && items_->columnCount() > 0)
     setCurrentIndex(items_->index(r, std::min(col, items_->columnCount() - 1)));

@@ -30,6 +30,16 @@ class BandedView : public QTableView {
   DataSet* dataSet() const { return dataSet_; }
 
   void setBandHeadersVisible(bool on);
+  // The filter row under the header (a text box per column) and the footer
+  // with each column's summary.
+  void setFilterRowVisible(bool on);
+  bool filterRowVisible() const { return filterRow_ != nullptr; }
+  void setFooterVisible(bool on);
+  bool footerVisible() const { return footer_ != nullptr; }
+  // The filter box of a model column, nullptr without the filter row.
+  class QLineEdit* filterEdit(int modelColumn) const;
+  // The footer's text under a model column.
+  QString footerText(int modelColumn) const;
   bool bandHeadersVisible() const { return bandHeaders_; }
   // Paints a cell itself when it returns true.
   void setDrawHook(DrawHook hook) { drawHook_ = std::move(hook); }
@@ -53,16 +63,22 @@ class BandedView : public QTableView {
   void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
   void selectionChanged(const QItemSelection& selected,
                         const QItemSelection& deselected) override;
+  void updateGeometries() override;
 
  private:
   void applyWidths();
   void applySpans();
+  void buildFilterRow();
+  void placeStrips();
 
   BandedModel* model_ = nullptr;
   DataSet* dataSet_ = nullptr;
   BandedItemModel* items_ = nullptr;  // child QObject
   bool bandHeaders_ = false;
+  QWidget* filterRow_ = nullptr;  // child widgets, when shown
+  QWidget* footer_ = nullptr;
   bool syncing_ = false;
+  bool placing_ = false;
   DrawHook drawHook_;
   std::function<void(const QString&)> onError_;
 };
