@@ -133,6 +133,7 @@ void TfRef::buildUi() {
   spInspector_->addWidget(vg_);
   spInspector_->addWidget(gRef);
   spInspector_->setStretchFactor(1, 1);
+  spInspector_->setCollapsible(1, false);
   refLayout->addWidget(spInspector_, 1);
   auto* plSubBtn = new QWidget(plRef);
   plSubBtn->setObjectName("plSubBtn");
@@ -339,6 +340,13 @@ bool TfRef::event(QEvent* e) {
 
 void TfRef::showEvent(QShowEvent* e) {
   QWidget::showEvent(e);
+  // A list window opens maximized in the main window, once; the operator's
+  // later choice stands.
+  auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
+  if (sub != nullptr && !maximizedOnce_) {
+    maximizedOnce_ = true;
+    sub->showMaximized();
+  }
   try {
     if (InitPending()) Init();
   } catch (const EConsoleError& error) {

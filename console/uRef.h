@@ -161,6 +161,7 @@ class TfRef : public QWidget, public TFormEntry {
   std::unique_ptr<TLayoutStore> storer_;
   bool layoutsLoaded_ = false;
   bool layoutsSaved_ = false;
+  bool maximizedOnce_ = false;
 };
 
 // Makes the generic list window over each built-in table.

@@ -129,8 +129,10 @@ void TfRef::StdEventSplitterAfterOpen(QSplitter* splitter) {
   if (set->Inspector) set->Inspector->setEnabled(true);
   QList<int> sizes = splitter->sizes();
   if (inspectorWidth_ > 0 && sizes.size() == 2 && sizes[0] != inspectorWidth_) {
+    // The grid keeps a part of a narrow window.
     const int total = sizes[0] + sizes[1];
-    splitter->setSizes({inspectorWidth_, std::max(0, total - inspectorWidth_)});
+    const int width = total > 0 ? std::min(inspectorWidth_, total * 2 / 3) : inspectorWidth_;
+    splitter->setSizes({width, std::max(0, total - width)});
   }
   if (set->Button) set->Button->setChecked(true);
 }

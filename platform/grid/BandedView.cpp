@@ -217,6 +217,7 @@ void BandedView::setModels(BandedModel* model, DataSet* dataSet) {
       const int r = self->model_->focusedRow();
       if (r >= 0 && self->items_->columnCount() > 0)
         self->setCurrentIndex(self->items_->index(r, std::max(0, self->currentIndex().column())));
+      self->mirrorSelection();
       // Focus moved by the model (a search, the navigator): the data set
       // follows, unless its open edit cannot be posted.
       DataSet* ds = self->dataSet_;
@@ -281,6 +282,16 @@ void BandedView::setFocusedColumn(int col) {
   syncing_ = true;
   setCurrentIndex(items_->index(std::max(0, currentIndex().row()), v));
   syncing_ = false;
+}
+
+void BandedView::mirrorSelection() {
+  QItemSelection selection;
+  for (int record : model_->selectedRecords()) {
+    const int r = model_->rowOfRecord(record);
+    if (r >= 0 && items_->columnCount() > 0)
+      selection.select(items_->index(r, 0), items_->index(r, items_->columnCount() - 1));
+  }
+  selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
 }
 
 void BandedView::applyWidths() {

@@ -68,6 +68,8 @@ class BandedView : public QTableView {
  private:
   void applyWidths();
   void applySpans();
+  // The model's selection into the view's.
+  void mirrorSelection();
   void buildFilterRow();
   void placeStrips();
 
