@@ -58,6 +58,9 @@ class TfRef : public QWidget, public TFormEntry {
   virtual bool StdEventViewKeyDown(platform::grid::BandedView* view, int key,
                                    Qt::KeyboardModifiers mods);
   virtual void StdEventViewDblClick(platform::grid::BandedView* view);
+  // A right click on the view's header or cells.
+  virtual void StdEventViewMouseUp(platform::grid::BandedView* view, QObject* where,
+                                   const QPoint& at);
   virtual void StdEventSplitterAfterClose(QSplitter* splitter);
   virtual void StdEventSplitterAfterOpen(QSplitter* splitter);
   virtual void StdEventSplitterMoved(QSplitter* splitter);

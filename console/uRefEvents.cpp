@@ -2,6 +2,7 @@
 // splitter and button, focus highlight, record count, the record editor
 // and the search.
 #include <QApplication>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QSplitter>
@@ -25,6 +26,7 @@ void TfRef::AttachStdEvents(pg::BandedView* view, pg::VerticalGrid* inspector, Q
   if (view != nullptr) {
     view->installEventFilter(this);
     view->viewport()->installEventFilter(this);
+    view->horizontalHeader()->viewport()->installEventFilter(this);
   }
   if (inspector != nullptr && title != nullptr) inspector->installEventFilter(this);
   if (splitter != nullptr)
@@ -36,7 +38,9 @@ void TfRef::AttachStdEvents(pg::BandedView* view, pg::VerticalGrid* inspector, Q
 const TStdEventSet* TfRef::setOf(const QObject* component) const {
   for (const TStdEventSet& s : StdEventSets)
     if (component == s.View || component == s.Inspector || component == s.Splitter ||
-        component == s.Button || (s.View && component == s.View->viewport()))
+        component == s.Button ||
+        (s.View && (component == s.View->viewport() ||
+                    component == s.View->horizontalHeader()->viewport())))
       return &s;
   return nullptr;
 }
@@ -56,16 +60,23 @@ bool TfRef::eventFilter(QObject* watched, QEvent* e) {
       set->Title->setEnabled(in);
   }
   if (e->type() == QEvent::MouseButtonRelease && set->View &&
-      static_cast<QMouseEvent*>(e)->button() == Qt::RightButton) {
-    // A right click opens the focused cell's editor (the header menu acts
-    // on the focused column).
-    const QModelIndex at = set->View->indexAt(static_cast<QMouseEvent*>(e)->position().toPoint());
-    if (at.isValid()) {
-      set->View->setCurrentIndex(at);
-      set->View->edit(at);
-    }
-  }
+      static_cast<QMouseEvent*>(e)->button() == Qt::RightButton)
+    StdEventViewMouseUp(set->View, watched, static_cast<QMouseEvent*>(e)->position().toPoint());
   return QWidget::eventFilter(watched, e);
+}
+
+void TfRef::StdEventViewMouseUp(pg::BandedView* view, QObject* where, const QPoint& at) {
+  // On a header the column becomes the focused one, so that the header
+  // menu acts on it; on a cell the focused cell's editor opens.
+  if (where == view->horizontalHeader()->viewport()) {
+    view->setFocusedColumn(view->modelColumn(view->horizontalHeader()->logicalIndexAt(at)));
+    return;
+  }
+  const QModelIndex cell = view->indexAt(at);
+  if (cell.isValid()) {
+    view->setCurrentIndex(cell);
+    view->edit(cell);
+  }
 }
 
 bool TfRef::StdEventViewKeyDown(pg::BandedView* view, int key, Qt::KeyboardModifiers mods) {

@@ -10,6 +10,10 @@
 #include <QSqlQuery>
 #include <functional>
 #include <map>
+#include <optional>
+
+#include <QHeaderView>
+#include <QMouseEvent>
 
 #include "ScratchDatabase.h"
 #include "TestForms.h"
@@ -19,6 +23,10 @@
 #include "uFormat.h"
 #include "uRef.h"
 #include "uRefRcd.h"
+#include "uVslCol.h"
+
+#include <QTimer>
+#include <QTreeWidget>
 
 namespace pg = platform::grid;
 
@@ -277,6 +285,58 @@ TEST_F(RefWindowTest, RecordEditorInspectorSearchAndClose) {
     QCoreApplication::processEvents();
     s.check();
   }
+}
+
+TEST_F(RefWindowTest, F3RepeatsASearchThatFoundAndAsksAfterOneThatFailed) {
+  dm_.Exec("insert into atm_model (am_id, name) values (1, 'Alpha'), (2, 'Beta'), (3, 'Gamma')");
+  TfRef* ref = openModels();
+  ASSERT_NE(ref, nullptr);
+  pg::BandedView* gv = ref->gv();
+  // A right click on the name column's header makes it the searched one.
+  const int section = gv->viewColumn(ref->logic().gv().columnIndex("name"));
+  const QPoint header(gv->horizontalHeader()->sectionViewportPosition(section) + 5, 5);
+  QMouseEvent press(QEvent::MouseButtonRelease, header, gv->horizontalHeader()->viewport()->mapToGlobal(header),
+                    Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(gv->horizontalHeader()->viewport(), &press);
+  ASSERT_EQ(gv->focusedColumn(), ref->logic().gv().columnIndex("name"));
+  ref->logic().qRef().setCurrent(ref->logic().qRef().locate({1}));
+  QCoreApplication::processEvents();
+
+  struct Step {
+    const char* keys;
+    int key;
+    Qt::KeyboardModifiers mods;
+    std::optional<QString> typed;  // the answer when the text is asked for
+    bool asks;
+    const char* standsOn;
+  } steps[] = {
+      {"Ctrl+F 'a'", Qt::Key_F, Qt::ControlModifier, QString("a"), true, "Beta"},
+      {"F3", Qt::Key_F3, Qt::NoModifier, std::nullopt, false, "Gamma"},
+      {"F3 wraps", Qt::Key_F3, Qt::NoModifier, std::nullopt, false, "Alpha"},
+      {"Ctrl+F 'zz' fails", Qt::Key_F, Qt::ControlModifier, QString("zz"), true, "Alpha"},
+      {"F3 asks again", Qt::Key_F3, Qt::NoModifier, QString("ET"), true, "Beta"},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.keys);
+    prompter_.clear();
+    if (s.typed) prompter_.answerInput(*s.typed);
+    ref->keyCommand(s.key, s.mods);
+    QCoreApplication::processEvents();
+    const bool asked = !prompter_.asked().empty() &&
+                       prompter_.asked().front().what == TScriptedPrompter::Asked::Input;
+    EXPECT_EQ(asked, s.asks);
+    EXPECT_EQ(ref->logic().qRef().fieldValue("name").toString(), s.standsOn);
+  }
+  // F5: the column dialog over this window's grid, shown modally.
+  int bandsShown = -1;
+  QTimer::singleShot(0, [&bandsShown, ref] {
+    TfVslCol& dialog = VslColDialog(ref);
+    bandsShown = dialog.tree()->topLevelItemCount();
+    EXPECT_TRUE(dialog.isModal());
+    dialog.reject();
+  });
+  ref->keyCommand(Qt::Key_F5, Qt::NoModifier);
+  EXPECT_EQ(bandsShown, 2);
 }
 
 // A store of sections in memory that the test reads after the window went.
