@@ -70,6 +70,9 @@ TfRef::TfRef(TdmBase& dm, const QString& name, const QString& title, const QStri
 
 TfRef::~TfRef() {
   SaveLayouts();
+  // The shared record editor must not keep this window's data.
+  TfRefRcd* editor = RecordEditorIfMade();
+  if (editor != nullptr && editor->Opener() == this) editor->close();
   // The views borrow the logic's models; they go first, unwatched.
   StdEventSets.clear();
   const QObjectList kids = children();
@@ -170,7 +173,16 @@ void TfRef::bindModels() {
     DeleteRecords();
     return false;  // done here, over every selected row
   });
-  logic_->gv().addObserver([this](pg::BandedModel::Change) { updateRecordCount(); });
+  logic_->gv().addObserver([this](pg::BandedModel::Change c) {
+    updateRecordCount();
+    // Columns that came after the start-up (a first open that failed) get
+    // their inspector rows.
+    if (c == pg::BandedModel::Change::Structure && !InitPending() && logic_->vg().rowCount() == 0 &&
+        logic_->gv().columnCount() > 0) {
+      TRefLogic::BuildInspector(logic_->gv(), logic_->vg(), false);
+      vg_->rebuild();
+    }
+  });
   connect(gv_, &QAbstractItemView::doubleClicked, this, [this] { StdEventViewDblClick(gv_); });
 }
 
@@ -215,15 +227,7 @@ void TfRef::PrepareView() {
 
 void TfRef::Reopen() {
   QString error;
-  const int columns = logic_->gv().columnCount();
-  if (!logic_->Reopen(&error)) {
-    showError(error);
-    return;
-  }
-  if (columns == 0 && logic_->gv().columnCount() > 0) {
-    TRefLogic::BuildInspector(logic_->gv(), logic_->vg(), true);
-    vg_->rebuild();
-  }
+  if (!logic_->Reopen(&error)) showError(error);
 }
 
 bool TfRef::EndEdit(bool post) {

@@ -43,6 +43,14 @@ TRefLogic::TRefLogic(TdmBase& dm, QString name, QString caption, bool readOnly)
   gv_.setSource(qRef_.get());
   vg_.setDataSet(qRef_.get());
   HookDataSet(*qRef_);
+  // However qRef comes to open after a failed first open (a reopen, the
+  // navigator's refresh), the window gets its columns then.
+  qRef_->addObserver([this] {
+    if (!initPending_ && !inInit_ && BuildColumns && !columnsBuilt_ && qRef_->fieldCount() > 0) {
+      buildColumns();
+      if (!keyField_.isEmpty()) qRef_->setKeyFields({keyField_});
+    }
+  });
 }
 
 TRefLogic::~TRefLogic() = default;
@@ -111,6 +119,11 @@ QString TRefLogic::GetSQL() const {
 
 bool TRefLogic::Init(QString* openError, QString* lookUpError) {
   initPending_ = false;
+  // The columns come after the lookups here, not when qRef opens.
+  struct TInInit {
+    bool& flag;
+    ~TInInit() { flag = false; }
+  } inInit{inInit_ = true};
   if (!qRef_->hasDatabase()) qRef_->setDatabase(dm_.cBase().database());
   qRef_->setSql(GetSQL());
   for (TLookUpSpecifier& l : lookUps_) l.Query->setDatabase(qRef_->database());
@@ -180,11 +193,6 @@ bool TRefLogic::Reopen(QString* error) {
   if (!qRef_->open(&why)) {
     if (error) *error = FormatText(Txt(211), {why});
     return false;
-  }
-  // A window whose first open failed gets its columns now.
-  if (BuildColumns && !columnsBuilt_) {
-    buildColumns();
-    if (!keyField_.isEmpty()) qRef_->setKeyFields({keyField_});
   }
   return true;
 }

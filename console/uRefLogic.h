@@ -73,8 +73,8 @@ class TRefLogic {
   // lookup that cannot be opened gives false with text 194.
   bool Init(QString* openError, QString* lookUpError);
   bool InitPending() const { return initPending_; }
-  // Rebuilds the SQL and opens qRef again (the columns too, when they
-  // were not built because the first open failed). False with text 211.
+  // Rebuilds the SQL and opens qRef again. False with text 211. Whenever
+  // qRef opens after a first open that failed, the columns are built.
   bool Reopen(QString* error);
 
   platform::grid::DataSet& qRef() { return *qRef_; }
@@ -143,6 +143,7 @@ class TRefLogic {
   bool readOnly_;
   bool initPending_ = true;
   bool columnsBuilt_ = false;
+  bool inInit_ = false;
   std::vector<TColSpecifier> cols_;
   std::vector<TLookUpSpecifier> lookUps_;
   std::unique_ptr<platform::grid::DataSet> qRef_;

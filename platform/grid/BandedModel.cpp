@@ -160,6 +160,12 @@ void BandedModel::moveColumn(int i, int bandId, int rowIndex, int colIndex) {
   notify(Change::Structure);
 }
 
+void BandedModel::moveToHomeBand(int i) {
+  const int home = band(column(i).homeBand) ? column(i).homeBand : bands_.front().id;
+  const int last = lastColIndex(home, 0);
+  moveColumn(i, home, 0, column(i).band == home && column(i).rowIndex == 0 ? last : last + 1);
+}
+
 std::vector<int> BandedModel::bandColumns(int bandId) const {
   std::vector<int> out;
   for (size_t i = 0; i < columns_.size(); ++i)

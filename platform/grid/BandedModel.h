@@ -56,6 +56,8 @@ class BandedModel {
   // Puts the column at (rowIndex, colIndex) of a band; the columns from
   // there on in that row move one place right.
   void moveColumn(int i, int bandId, int rowIndex, int colIndex);
+  // Back to its home band, at the end of that band's first row.
+  void moveToHomeBand(int i);
   // A band's columns in row, then column order.
   std::vector<int> bandColumns(int bandId) const;
   // What the view shows, left to right: the visible columns of the visible

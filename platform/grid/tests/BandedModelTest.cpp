@@ -46,6 +46,15 @@ TEST_F(BandedModelTest, FixedBandComesFirstAndHiddenPartsAreLeftOut) {
   EXPECT_EQ(model_.visibleColumns(), (std::vector<int>{0, 3}));
 }
 
+TEST_F(BandedModelTest, AFixedColumnGoesBackToItsHomeBand) {
+  for (int c = 0; c < model_.columnCount(); ++c) model_.column(c).homeBand = main_;
+  model_.moveColumn(1, fixed_, 0, 0);
+  EXPECT_EQ(model_.bandColumns(main_), (std::vector<int>{0, 2, 3}));
+  model_.moveToHomeBand(1);
+  EXPECT_EQ(model_.bandColumns(main_), (std::vector<int>{0, 2, 3, 1}));
+  EXPECT_TRUE(model_.bandColumns(fixed_).empty());
+}
+
 TEST_F(BandedModelTest, ColumnsOfABandGoByRowThenColumn) {
   model_.moveColumn(0, main_, 1, 0);  // id to the second row
   model_.moveColumn(3, main_, 0, 0);  // Amount to the front of the first
