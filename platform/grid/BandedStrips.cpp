@@ -28,8 +28,11 @@ class FooterStrip : public QWidget {
     QPainter p(this);
     p.fillRect(rect(), palette().window());
     const QHeaderView* h = view_->horizontalHeader();
-    for (int s = 0; s < h->count(); ++s) {
-      const QRect cell(h->sectionViewportPosition(s), 0, h->sectionSize(s), height());
+    // The scrolled columns first, the fixed ones over them.
+    const int fixed = view_->fixedCount();
+    for (int k = 0; k < h->count(); ++k) {
+      const int s = (k + fixed) % h->count();
+      const QRect cell(view_->sectionX(s), 0, h->sectionSize(s), height());
       p.drawRect(cell.adjusted(0, 0, -1, -1));
       p.drawText(cell.adjusted(3, 0, -3, 0), Qt::AlignVCenter | Qt::AlignRight,
                  view_->footerText(view_->modelColumn(s)));
@@ -105,6 +108,7 @@ void BandedView::updateGeometries() {
   const int filterH = filterRow_ ? line : 0;
   const int footerH = footer_ ? line : 0;
   if (filterH == 0 && footerH == 0) {
+    placeFrozen(0, 0);
     placing_ = false;
     return;
   }
@@ -115,6 +119,7 @@ void BandedView::updateGeometries() {
   horizontalHeader()->setGeometry(vg.left(), vg.top() - filterH - m.top(), vg.width(), m.top());
   if (filterRow_) filterRow_->setGeometry(vg.left(), vg.top() - filterH, vg.width(), filterH);
   if (footer_) footer_->setGeometry(vg.left(), vg.bottom() + 1, vg.width(), footerH);
+  placeFrozen(filterH, footerH);
   placeStrips();
   placing_ = false;
 }
@@ -122,9 +127,10 @@ void BandedView::updateGeometries() {
 void BandedView::placeStrips() {
   if (filterRow_ != nullptr)
     for (int s = 0; s < horizontalHeader()->count(); ++s)
-      if (QLineEdit* e = filterEdit(modelColumn(s)))
-        e->setGeometry(horizontalHeader()->sectionViewportPosition(s), 0,
-                       horizontalHeader()->sectionSize(s), filterRow_->height());
+      if (QLineEdit* e = filterEdit(modelColumn(s))) {
+        e->setGeometry(sectionX(s), 0, horizontalHeader()->sectionSize(s), filterRow_->height());
+        if (s < fixedCount()) e->raise();
+      }
   if (footer_ != nullptr) footer_->update();
 }
 

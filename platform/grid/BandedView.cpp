@@ -143,11 +143,21 @@ class BandHeader : public QHeaderView {
     const int h = height() / 2;
     int section = 0;
     while (section < count()) {
+      if (isSectionHidden(section)) {
+        ++section;
+        continue;
+      }
       const int bandId = m->column(view_->modelColumn(section)).band;
       int last = section;
-      while (last + 1 < count() && m->column(view_->modelColumn(last + 1)).band == bandId) ++last;
+      while (last + 1 < count() && !isSectionHidden(last + 1) &&
+             m->column(view_->modelColumn(last + 1)).band == bandId)
+        ++last;
       const int x = sectionViewportPosition(section);
       const int w = sectionViewportPosition(last) + sectionSize(last) - x;
+      if (w <= 0 || h <= 0) {
+        section = last + 1;
+        continue;
+      }
       QStyleOptionHeader opt;
       initStyleOption(&opt);
       opt.rect = QRect(x, 0, w, h);
@@ -181,6 +191,37 @@ class HookDelegate : public QStyledItemDelegate {
 
 }  // namespace
 
+// The fixed columns over the left of the view: the same rows, selection and
+// editors, its viewport kept level with the main one.
+class FrozenView : public QTableView {
+ public:
+  explicit FrozenView(BandedView* view) : QTableView(view) {
+    setObjectName("fixedBand");
+    setHorizontalHeader(new BandHeader(view));
+    verticalHeader()->hide();
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setFrameStyle(QFrame::NoFrame);
+  }
+  void setExtra(int top, int bottom) {
+    top_ = top;
+    bottom_ = bottom;
+    updateGeometries();
+  }
+
+ protected:
+  void updateGeometries() override {
+    QTableView::updateGeometries();
+    const int header = horizontalHeader()->isHidden() ? 0 : horizontalHeader()->height();
+    setViewportMargins(0, header + top_, 0, bottom_);
+    horizontalHeader()->setGeometry(0, 0, viewport()->width(), header);
+  }
+
+ private:
+  int top_ = 0;
+  int bottom_ = 0;
+};
+
 BandedView::BandedView(QWidget* parent) : QTableView(parent) {
   items_ = new BandedItemModel(this);
   setHorizontalHeader(new BandHeader(this));
@@ -199,12 +240,21 @@ BandedView::BandedView(QWidget* parent) : QTableView(parent) {
   connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int section, int, int size) {
     if (model_ != nullptr && !syncing_ && modelColumn(section) >= 0)
       model_->column(modelColumn(section)).width = size;
+    if (frozen_ != nullptr && section < fixedCount()) {
+      frozen_->setColumnWidth(section, size);
+      updateGeometries();
+    }
     placeStrips();
   });
   connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { placeStrips(); });
 }
 
-BandedView::~BandedView() = default;
+BandedView::~BandedView() {
+  // Their headers and painters ask this view; they go while it still is one.
+  delete frozen_;
+  delete footer_;
+  delete filterRow_;
+}
 
 void BandedView::setModels(BandedModel* model, DataSet* dataSet) {
   model_ = model;
@@ -294,6 +344,70 @@ void BandedView::mirrorSelection() {
   selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
 }
 
+QTableView* BandedView::fixedView() const { return frozen_; }
+
+int BandedView::fixedCount() const {
+  int n = 0;
+  if (model_ == nullptr) return 0;
+  for (int c : items_->columns()) {
+    const Band* b = model_->band(model_->column(c).band);
+    if (b == nullptr || !b->fixedLeft) break;
+    ++n;
+  }
+  return n;
+}
+
+int BandedView::sectionX(int viewColumn) const {
+  if (viewColumn >= fixedCount()) return horizontalHeader()->sectionViewportPosition(viewColumn);
+  int x = 0;
+  for (int v = 0; v < viewColumn; ++v) x += columnWidth(v);
+  return x;
+}
+
+void BandedView::updateFrozen() {
+  const int n = fixedCount();
+  if (n == 0) {
+    if (frozen_ != nullptr) frozen_->hide();
+    return;
+  }
+  if (frozen_ == nullptr) {
+    frozen_ = new FrozenView(this);
+    frozen_->setModel(items_);
+    frozen_->setSelectionModel(selectionModel());
+    frozen_->setItemDelegate(itemDelegate());
+    frozen_->setSelectionBehavior(selectionBehavior());
+    frozen_->setSelectionMode(selectionMode());
+    frozen_->setEditTriggers(editTriggers());
+    connect(frozen_->verticalScrollBar(), &QScrollBar::valueChanged, verticalScrollBar(),
+            &QScrollBar::setValue);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, frozen_->verticalScrollBar(),
+            &QScrollBar::setValue);
+    connect(frozen_, &QAbstractItemView::doubleClicked, this, &QAbstractItemView::doubleClicked);
+  }
+  frozen_->verticalHeader()->setDefaultSectionSize(verticalHeader()->defaultSectionSize());
+  for (int v = 0; v < items_->columnCount(); ++v) {
+    frozen_->setColumnHidden(v, v >= n);
+    if (v < n) frozen_->setColumnWidth(v, columnWidth(v));
+  }
+  frozen_->show();
+  frozen_->raise();
+  if (filterRow_ != nullptr) filterRow_->raise();
+  if (footer_ != nullptr) footer_->raise();
+  updateGeometries();
+}
+
+void BandedView::placeFrozen(int topExtra, int bottomExtra) {
+  if (frozen_ == nullptr || frozen_->isHidden()) return;
+  int width = 0;
+  for (int v = 0; v < fixedCount(); ++v) width += columnWidth(v);
+  const QRect vg = viewport()->geometry();
+  const int header = horizontalHeader()->height();
+  frozen_->setGeometry(vg.left(), vg.top() - topExtra - header, width,
+                       vg.height() + header + topExtra + bottomExtra);
+  frozen_->setExtra(topExtra, bottomExtra);
+  frozen_->verticalScrollBar()->setValue(verticalScrollBar()->value());
+}
+
 void BandedView::applyWidths() {
   for (int v = 0; v < items_->columnCount(); ++v)
     setColumnWidth(v, model_->column(modelColumn(v)).width);
@@ -314,6 +428,7 @@ void BandedView::sync() {
   items_->reset();
   applyWidths();
   applySpans();
+  updateFrozen();
   if (columnsChanged) buildFilterRow();
   placeStrips();
   const int r = model_->focusedRow();

@@ -40,6 +40,12 @@ class BandedView : public QTableView {
   class QLineEdit* filterEdit(int modelColumn) const;
   // The footer's text under a model column.
   QString footerText(int modelColumn) const;
+  // Shown columns of fixed bands, which stay at the left edge while the
+  // rest scrolls (drawn by an overlay view over the same rows).
+  int fixedCount() const;
+  QTableView* fixedView() const;
+  // Where a view column starts in the viewport, fixed columns included.
+  int sectionX(int viewColumn) const;
   bool bandHeadersVisible() const { return bandHeaders_; }
   // Paints a cell itself when it returns true.
   void setDrawHook(DrawHook hook) { drawHook_ = std::move(hook); }
@@ -72,6 +78,8 @@ class BandedView : public QTableView {
   void mirrorSelection();
   void buildFilterRow();
   void placeStrips();
+  void updateFrozen();
+  void placeFrozen(int topExtra, int bottomExtra);
 
   BandedModel* model_ = nullptr;
   DataSet* dataSet_ = nullptr;
@@ -79,6 +87,7 @@ class BandedView : public QTableView {
   bool bandHeaders_ = false;
   QWidget* filterRow_ = nullptr;  // child widgets, when shown
   QWidget* footer_ = nullptr;
+  class FrozenView* frozen_ = nullptr;  // child widget, when fixed columns show
   bool syncing_ = false;
   bool placing_ = false;
   DrawHook drawHook_;

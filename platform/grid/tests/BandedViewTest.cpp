@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTest>
 #include <set>
 
@@ -94,6 +95,24 @@ TEST_F(BandedViewTest, WhatTheOperatorDoesAndWhatTheViewShows) {
          ASSERT_EQ(model_.selectedRecords().size(), 2u);
          EXPECT_EQ(model_.selectedRecords()[0], model_.row(2).record);
          EXPECT_EQ(model_.selectedRecords()[1], model_.row(0).record);
+       }},
+      {"a column moved to a fixed band stays at the left while the rest scrolls",
+       [&] {
+         const int fixed = model_.addBand("Fixed", true);
+         model_.column(1).width = 400;
+         model_.moveColumn(0, fixed, 0, 0);
+         view_.horizontalScrollBar()->setValue(view_.horizontalScrollBar()->maximum());
+         QCoreApplication::processEvents();
+       },
+       [&] {
+         EXPECT_EQ(view_.fixedCount(), 1);
+         ASSERT_NE(view_.fixedView(), nullptr);
+         EXPECT_TRUE(view_.fixedView()->isVisible());
+         EXPECT_EQ(view_.fixedView()->width(), view_.columnWidth(0));
+         EXPECT_EQ(view_.fixedView()->x(), view_.viewport()->x());
+         EXPECT_GT(view_.horizontalScrollBar()->value(), 0);
+         EXPECT_EQ(view_.sectionX(0), 0);
+         EXPECT_EQ(view_.fixedView()->model()->index(0, 0).data(), view_.model()->index(0, 0).data());
        }},
       {"painting asks the hook for every shown data cell",
        [&] { view_.grab(); },
