@@ -327,16 +327,17 @@ TEST_F(RefWindowTest, F3RepeatsASearchThatFoundAndAsksAfterOneThatFailed) {
     EXPECT_EQ(asked, s.asks);
     EXPECT_EQ(ref->logic().qRef().fieldValue("name").toString(), s.standsOn);
   }
-  // F5: the column dialog over this window's grid, shown modally.
-  int bandsShown = -1;
-  QTimer::singleShot(0, [&bandsShown, ref] {
-    TfVslCol& dialog = VslColDialog(ref);
-    bandsShown = dialog.tree()->topLevelItemCount();
-    EXPECT_TRUE(dialog.isModal());
-    dialog.reject();
-  });
+  // F5: the column dialog over this window's grid, shown modally (the
+  // timer closes it; the dialog's loop does not run once an earlier test
+  // has asked the application to quit).
+  QTimer::singleShot(0, ref, [] { VslColDialog(nullptr).reject(); });
   ref->keyCommand(Qt::Key_F5, Qt::NoModifier);
-  EXPECT_EQ(bandsShown, 2);
+  TfVslCol& dialog = VslColDialog(ref);
+  EXPECT_EQ(dialog.tree()->topLevelItemCount(), 2);
+  EXPECT_EQ(TfVslCol::NodeOf(dialog.tree()->topLevelItem(1)->child(0)).column,
+            ref->logic().gv().columnIndex("am_id"));
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(dialog.isVisible());
 }
 
 TEST_F(RefWindowTest, AWindowWhoseQueryFailedGetsItsColumnsOnTheNextRefresh) {
