@@ -162,6 +162,9 @@ void TfRef::bindModels() {
   logic_->GetExtWhere = [this] { return GetExtWhere(); };
   logic_->SetHooks({[this](const QString& line) { WriteLog(line); },
                     [this] { return GetWorkPlaceID(); }});
+  // Editors that can be written open without their text selected.
+  gv_->setAutoSelect(false);
+  vg_->setAutoSelect(false);
   gv_->setModels(&logic_->gv(), &logic_->qRef());
   gv_->setErrorHandler([this](const QString& text) { showError(text); });
   vg_->setGridModel(&logic_->vg());

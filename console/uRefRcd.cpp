@@ -38,6 +38,9 @@ void TfRefRcd::buildUi() {
   vg_->setObjectName("vg");
   vg_->setRowHeaderWidth(239);
   vg_->setErrorHandler([this](const QString& text) { showError(text); });
+  vg_->setAutoSelect(false);
+  // The editor's keys come here first, also from inside a cell's editor.
+  vg_->setEnterHook([this](Qt::KeyboardModifiers mods) { return FormKeyDown(Qt::Key_Return, mods); });
   layout->addWidget(vg_, 1);
   auto* bottom = new QHBoxLayout;
   bottom->addStretch(1);
@@ -60,12 +63,13 @@ void TfRefRcd::ShowFor(const pg::VerticalGridModel& inspector, QWidget* opener) 
   rows_.clear();
   for (const pg::InspectorRow& r : inspector.rows()) rows_.addRow(r);
   rows_.setDataSet(inspector.dataSet());
-  vg_->setGridModel(&rows_);
   nav_->bind(nullptr, inspector.dataSet());
   if (QScreen* screen = QGuiApplication::primaryScreen())
     move(screen->availableGeometry().center() - rect().center());
   show();
   raise();
+  // Bound once shown, so that the first row's editor opens visible.
+  vg_->setGridModel(&rows_);
   if (!rows_.visibleRows().empty() && vg_->currentIndex().row() < 0)
     vg_->setCurrentIndex(vg_->model()->index(0, 0));
 }

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QSqlQuery>
 #include <functional>
@@ -247,13 +248,33 @@ TEST_F(RefWindowTest, RecordEditorInspectorSearchAndClose) {
          EXPECT_EQ(editor->Opener(), ref);
          EXPECT_EQ(editor->rows().value(1).toString(), "Gamma");
        }},
-      {"in the editor F2, a blank model name and Enter: the required check",
+      {"in the editor F2, Enter in the number to go on, blanks for the model and Enter: "
+       "the required check",
        [&] {
          TfRefRcd* editor = RecordEditorIfMade();
          editor->FormKeyDown(Qt::Key_F2, Qt::NoModifier);
-         editor->rows().setValue(1, "  ");
-         editor->vg()->setCurrentIndex(editor->vg()->model()->index(1, 0));
-         editor->FormKeyDown(Qt::Key_Return, Qt::NoModifier);
+         pg::VerticalGrid* vg = editor->vg();
+         auto enterIn = [vg](int row, const QString* text) {
+           // Moving to a row opens its editor.
+           const QModelIndex at = vg->model()->index(row, 0);
+           vg->setCurrentIndex(vg->model()->index(1 - row, 0));
+           vg->setCurrentIndex(at);
+           QCoreApplication::processEvents();
+           auto editorOf = [vg, at]() -> QWidget* {
+             for (QWidget* w : vg->viewport()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+               if (w->isVisible() && w->geometry().intersects(vg->visualRect(at))) return w;
+             return nullptr;
+           };
+           QWidget* cell = editorOf();
+           ASSERT_NE(cell, nullptr);
+           if (auto* line = qobject_cast<QLineEdit*>(cell); line && text) line->setText(*text);
+           QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+           QCoreApplication::sendEvent(cell, &enter);
+         };
+         enterIn(0, nullptr);
+         EXPECT_EQ(vg->currentIndex().row(), 1);
+         const QString blanks = "  ";
+         enterIn(1, &blanks);
        },
        [&] {
          EXPECT_EQ(prompter_.messageTexts(), QStringList{Txt(804) + Txt(249)});

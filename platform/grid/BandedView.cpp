@@ -9,6 +9,7 @@
 #include <set>
 
 #include "grid/DataSet.h"
+#include "grid/EditorText.h"
 
 namespace platform::grid {
 
@@ -183,6 +184,12 @@ class HookDelegate : public QStyledItemDelegate {
         view_->drawHook()(p, option, m->row(index.row()).record, view_->modelColumn(index.column())))
       return;
     QStyledItemDelegate::paint(p, option, index);
+  }
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                        const QModelIndex& index) const override {
+    QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+    if (editor != nullptr && !view_->autoSelect()) keepTextUnselected(editor);
+    return editor;
   }
 
  private:

@@ -50,6 +50,9 @@ class BandedView : public QTableView {
   // Paints a cell itself when it returns true.
   void setDrawHook(DrawHook hook) { drawHook_ = std::move(hook); }
   const DrawHook& drawHook() const { return drawHook_; }
+  // Whether an in-place editor opens with its whole text selected.
+  void setAutoSelect(bool on) { autoSelect_ = on; }
+  bool autoSelect() const { return autoSelect_; }
   // Told when an edit through the view fails (the server's text).
   void setErrorHandler(std::function<void(const QString&)> h) { onError_ = std::move(h); }
   void reportError(const QString& text) const;
@@ -90,6 +93,7 @@ class BandedView : public QTableView {
   class FrozenView* frozen_ = nullptr;  // child widget, when fixed columns show
   bool syncing_ = false;
   bool placing_ = false;
+  bool autoSelect_ = true;
   DrawHook drawHook_;
   std::function<void(const QString&)> onError_;
 };

@@ -5,6 +5,10 @@
 #include <QPointer>
 
 #include "grid/DataSet.h"
+#include "grid/EditorText.h"
+
+#include <QKeyEvent>
+#include <QStyledItemDelegate>
 
 namespace platform::grid {
 
@@ -74,8 +78,44 @@ class VerticalItemModel : public QAbstractTableModel {
   std::vector<int> rows_;
 };
 
+namespace {
+
+// Enter in an editor takes its value and goes on to the next row's editor.
+class EnterDelegate : public QStyledItemDelegate {
+ public:
+  explicit EnterDelegate(VerticalGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                        const QModelIndex& index) const override {
+    QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+    if (editor != nullptr && !grid_->autoSelect()) keepTextUnselected(editor);
+    return editor;
+  }
+
+ protected:
+  bool eventFilter(QObject* object, QEvent* e) override {
+    auto* editor = qobject_cast<QWidget*>(object);
+    if (editor != nullptr && e->type() == QEvent::KeyPress) {
+      auto* key = static_cast<QKeyEvent*>(e);
+      if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+          !(key->modifiers() & Qt::AltModifier)) {
+        emit commitData(editor);
+        const bool taken = grid_->enterHook() && grid_->enterHook()(key->modifiers());
+        emit closeEditor(editor, taken ? NoHint : EditNextItem);
+        return true;
+      }
+    }
+    return QStyledItemDelegate::eventFilter(object, e);
+  }
+
+ private:
+  VerticalGrid* grid_;
+};
+
+}  // namespace
+
 VerticalGrid::VerticalGrid(QWidget* parent) : QTableView(parent) {
   items_ = new VerticalItemModel(this);
+  setItemDelegate(new EnterDelegate(this));
   setModel(items_);
   horizontalHeader()->hide();
   horizontalHeader()->setStretchLastSection(true);

@@ -26,6 +26,13 @@ class VerticalGrid : public QTableView {
   // The model row shown at a view row, -1.
   int modelRow(int viewRow) const;
   void setErrorHandler(std::function<void(const QString&)> h) { onError_ = std::move(h); }
+  // Whether an editor opens with its whole text selected.
+  void setAutoSelect(bool on) { autoSelect_ = on; }
+  bool autoSelect() const { return autoSelect_; }
+  // Asked first when Enter is pressed in an editor (its value taken);
+  // true when it took the key, else the next row's editor opens.
+  void setEnterHook(std::function<bool(Qt::KeyboardModifiers)> hook) { enterHook_ = std::move(hook); }
+  const std::function<bool(Qt::KeyboardModifiers)>& enterHook() const { return enterHook_; }
   void reportError(const QString& text) const;
 
  protected:
@@ -36,6 +43,8 @@ class VerticalGrid : public QTableView {
   VerticalItemModel* items_ = nullptr;  // child QObject
   const DataSet* observed_ = nullptr;   // the data set told to repaint us
   std::function<void(const QString&)> onError_;
+  std::function<bool(Qt::KeyboardModifiers)> enterHook_;
+  bool autoSelect_ = true;
 };
 
 }  // namespace platform::grid
