@@ -8,6 +8,7 @@
 #include "uGlobal.h"
 #include "uPrompter.h"
 #include "uSqlDialect.h"
+#include "uTransaction.h"
 #include "ui18n.h"
 
 namespace pg = platform::grid;
@@ -310,12 +311,28 @@ bool TRefLogic::DeleteSelected(QString* error) {
     for (const QString& k : qRef_->keyFields()) key << qRef_->originalValue(r, k);
     keys.push_back(key);
   }
-  for (const QVariantList& key : keys) {
-    const int at = qRef_->locate(key);
-    if (at < 0) continue;
-    if (!qRef_->setCurrent(at, error) || !qRef_->remove(error)) return false;
+  if (keys.empty()) return true;
+  QString why;
+  try {
+    // The selected rows go together or not at all.
+    TTransactionGuard transaction(qRef_->database());
+    bool ok = true;
+    for (const QVariantList& key : keys) {
+      const int at = qRef_->locate(key);
+      ok = at < 0 || (qRef_->setCurrent(at, &why) && qRef_->remove(&why));
+      if (!ok) break;
+    }
+    if (ok) {
+      transaction.commit();
+      return true;
+    }
+  } catch (const EConsoleError& e) {
+    why = e.message();
   }
-  return true;
+  // Rolled back: the rows read again as the table holds them.
+  qRef_->refresh();
+  if (error) *error = why;
+  return false;
 }
 
 bool TRefLogic::EndEdit(bool post, QString* error) {

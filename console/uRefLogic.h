@@ -106,8 +106,8 @@ class TRefLogic {
   bool IsReferenced(const QString& table, QString* error = nullptr);
 
   // Deletes the selected rows (the current one when none is selected) by
-  // their keys; stops at the first failure with the server's text, and the
-  // rows not deleted stay.
+  // their keys, in one transaction: a failure gives the server's text and
+  // every row stays.
   bool DeleteSelected(QString* error = nullptr);
 
   bool IsBrowse() const { return qRef_->isBrowse(); }

@@ -134,6 +134,31 @@ TEST_F(RefLogicDb, TheDeleteCheckCoversEverySelectedRow) {
   EXPECT_FALSE(l->IsReferenced("atm_owner"));
 }
 
+TEST_F(RefLogicDb, SelectedRowsAreDeletedTogetherOrNotAtAll) {
+  auto l = models();
+  dm_.Exec(
+      "create or replace function keep_three() returns trigger language plpgsql as $$ begin "
+      "if old.am_id = 3 then raise exception 'model three is kept'; end if; return old; end $$;"
+      "create trigger keep_three before delete on atm_model for each row execute function keep_three()");
+  l->gv().select(recordOf(*l, 1));
+  l->gv().select(recordOf(*l, 3));
+  QString error;
+  EXPECT_FALSE(l->DeleteSelected(&error));
+  EXPECT_TRUE(error.contains("model three is kept")) << error.toStdString();
+  EXPECT_EQ(l->qRef().recordCount(), 3);
+  QSqlQuery q(dm_.cBase().database());
+  ASSERT_TRUE(q.exec("select count(*) from atm_model") && q.next());
+  EXPECT_EQ(q.value(0).toInt(), 3);
+  dm_.Exec("drop trigger keep_three on atm_model; drop function keep_three()");
+
+  l->gv().clearSelection();
+  l->gv().select(recordOf(*l, 1));
+  l->gv().select(recordOf(*l, 3));
+  ASSERT_TRUE(l->DeleteSelected(&error)) << error.toStdString();
+  EXPECT_EQ(l->qRef().recordCount(), 1);
+  EXPECT_EQ(l->qRef().fieldValue("am_id").toInt(), 2);
+}
+
 TEST_F(RefLogicDb, AReadOnlyDataSetRefusesSilentlyButLogsTheDeleteAttempt) {
   auto l = models();
   EXPECT_TRUE(l->SetReadOnly(true, ""));
