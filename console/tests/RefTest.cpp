@@ -379,6 +379,65 @@ TEST_F(RefWindowTest, AWindowWhoseQueryFailedGetsItsColumnsOnTheNextRefresh) {
   dm_.Exec("drop table later_list");
 }
 
+TEST_F(RefWindowTest, ARecordEditorFollowsItsWindowAndAReadOnlyWindowTakesNoEdits) {
+  dm_.Exec("insert into atm_model (am_id, name) values (1, 'Alpha')");
+  TfRef* ref = openModels();
+  ASSERT_NE(ref, nullptr);
+  EXPECT_EQ(ref->minimumSize(), QSize(300, 200));
+  TfRef readOnly(dm_, "ro_models", "Models", "Select am_id,Name from atm_model", "", "",
+                 {"am_id,Number,0", "Name,Model,0"}, {}, true);
+  readOnly.show();
+  QCoreApplication::processEvents();
+  auto altEnter = [](TfRef* w) {
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_Return, Qt::AltModifier);
+    QCoreApplication::sendEvent(w->gv(), &key);
+    QCoreApplication::processEvents();
+  };
+  struct Step {
+    const char* action;
+    std::function<void()> act;
+    std::function<void()> check;
+  } steps[] = {
+      {"Alt+Enter opens the record editor for the window",
+       [&] { altEnter(ref); },
+       [&] {
+         ASSERT_NE(RecordEditorIfMade(), nullptr);
+         EXPECT_TRUE(RecordEditorIfMade()->isVisible());
+         EXPECT_EQ(RecordEditorIfMade()->Opener(), ref);
+       }},
+      {"closing the window closes its record editor",
+       [&] { ref->parentWidget()->close(); },
+       [&] { EXPECT_FALSE(RecordEditorIfMade()->isVisible()); }},
+      {"Alt+Enter on a modal list window does nothing",
+       [&] {
+         readOnly.setWindowModality(Qt::ApplicationModal);
+         altEnter(&readOnly);
+       },
+       [&] { EXPECT_FALSE(RecordEditorIfMade()->isVisible()); }},
+      {"a read-only window hides insert, delete and edit and ignores edits silently",
+       [&] {
+         readOnly.setWindowModality(Qt::NonModal);
+         const QModelIndex cell = readOnly.gv()->model()->index(0, 1);
+         readOnly.gv()->model()->setData(cell, "changed");
+         readOnly.nvRef()->perform(pg::Navigator::Insert);
+       },
+       [&] {
+         for (auto b : {pg::Navigator::Insert, pg::Navigator::Delete, pg::Navigator::Edit})
+           EXPECT_FALSE(readOnly.nvRef()->buttonVisible(b));
+         EXPECT_TRUE(readOnly.IsBrowse());
+         EXPECT_EQ(readOnly.logic().qRef().recordCount(), 1);
+         EXPECT_TRUE(prompter_.messageTexts().isEmpty());
+       }},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.action);
+    prompter_.clear();
+    s.act();
+    QCoreApplication::processEvents();
+    s.check();
+  }
+}
+
 // A store of sections in memory that the test reads after the window went.
 struct TMemoryStore : TLayoutStore {
   explicit TMemoryStore(std::map<QString, QStringList>& sections) : sections_(sections) {}
