@@ -112,6 +112,8 @@ class TfRef : public QWidget, public TFormEntry {
   platform::grid::Navigator* nvRef() const { return nvRef_; }
   QSplitter* spInspector() const { return spInspector_; }
   bool InspectorOpen() const;
+  // The header menu's operation flags (1919 once the view is prepared).
+  int MenuFlags() const { return menuFlags_; }
   // LoadParams gives the window its store; layouts are read at the end of
   // the start-up and written back when the window goes, if any was read.
   void SetLayoutStore(std::unique_ptr<TLayoutStore> store) { storer_ = std::move(store); }
@@ -123,6 +125,7 @@ class TfRef : public QWidget, public TFormEntry {
  protected:
   // For descendants, which design their grids themselves.
   TfRef(TdmBase& dm, const QString& name, QWidget* parent);
+  TdmBase& dm() { return dm_; }
   bool event(QEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* e) override;
   void showEvent(QShowEvent* e) override;

@@ -140,6 +140,7 @@ TEST_F(RefWindowTest, OperatorAddsEditsAndDeletesAModel) {
   EXPECT_TRUE(ref->isVisible());
   EXPECT_FALSE(ref->InitPending());
   EXPECT_EQ(ref->windowTitle(), Txt(105));
+  EXPECT_EQ(ref->MenuFlags(), 1919);
   ASSERT_EQ(ref->logic().gv().visibleColumns().size(), 2u);
   pg::Navigator* nav = ref->nvRef();
 
