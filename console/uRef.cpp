@@ -93,6 +93,7 @@ void TfRef::buildTop() {
   btInspector_ = new QToolButton(plTop);
   btInspector_->setObjectName("btInspector");
   btInspector_->setCheckable(true);
+  btInspector_->setFocusPolicy(Qt::NoFocus);
   btInspector_->setText("I");
   auto* plTitle = new QWidget(plTop);
   plTitle->setObjectName("plTitle");
@@ -156,6 +157,8 @@ void TfRef::buildUi() {
   root->addWidget(plBtm_);
   bindModels();
   Localize();
+  // The window's focus goes to its grid (an MDI child is focused as a whole).
+  setFocusProxy(gv_);
 }
 
 void TfRef::bindModels() {
@@ -352,6 +355,11 @@ void TfRef::showEvent(QShowEvent* e) {
   auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
   if (sub != nullptr && !maximizedOnce_) {
     maximizedOnce_ = true;
+    // An MDI child is activated by its area, not as a window.
+    if (QMdiArea* area = sub->mdiArea())
+      connect(area, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* active) {
+        if (active != nullptr && active == parentWidget()) PostWinMessage(this, kMsgFocusGrid);
+      });
     sub->showMaximized();
   }
   try {

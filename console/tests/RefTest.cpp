@@ -141,6 +141,10 @@ TEST_F(RefWindowTest, OperatorAddsEditsAndDeletesAModel) {
   EXPECT_FALSE(ref->InitPending());
   EXPECT_EQ(ref->windowTitle(), Txt(105));
   EXPECT_EQ(ref->MenuFlags(), 1919);
+  // Activated in the main window, the window gives its grid the focus (by
+  // a message it posts itself).
+  QCoreApplication::processEvents();
+  EXPECT_EQ(QApplication::focusWidget(), ref->gv());
   ASSERT_EQ(ref->logic().gv().visibleColumns().size(), 2u);
   pg::Navigator* nav = ref->nvRef();
 

@@ -36,6 +36,8 @@ Navigator::Navigator(QWidget* parent) : QWidget(parent) {
     b->setObjectName(d.name);
     b->setText(QString::fromUtf8(d.glyph));
     b->setAutoRaise(true);
+    // Like speed buttons: a click leaves the focus in the grid.
+    b->setFocusPolicy(Qt::NoFocus);
     row->addWidget(b);
     buttons_[d.button] = b;
     visible_[d.button] = true;
