@@ -61,6 +61,10 @@ class TfRef : public QWidget, public TFormEntry {
   // A right click on the view's header or cells.
   virtual void StdEventViewMouseUp(platform::grid::BandedView* view, QObject* where,
                                    const QPoint& at);
+  // The filter drop-down's list of a column: the focused row's value comes
+  // right under the fixed entries.
+  virtual void StdEventColumnGetFilterValues(platform::grid::BandedView* view, int column,
+                                             QStringList& list);
   virtual void StdEventSplitterAfterClose(QSplitter* splitter);
   virtual void StdEventSplitterAfterOpen(QSplitter* splitter);
   virtual void StdEventSplitterMoved(QSplitter* splitter);

@@ -10,6 +10,7 @@
 
 #include "grid/BandedView.h"
 #include "grid/VerticalGrid.h"
+#include "uGridTexts.h"
 #include "uProc.h"
 #include "uRef.h"
 #include "uRefRcd.h"
@@ -24,6 +25,10 @@ void TfRef::AttachStdEvents(pg::BandedView* view, pg::VerticalGrid* inspector, Q
     if (s.View == view && s.Inspector == inspector) return;  // once per set
   StdEventSets.push_back(TStdEventSet{view, inspector, splitter, button, title});
   if (view != nullptr) {
+    view->setFilterBoxTexts(GridText(TGridText::FilterBoxAll), GridText(TGridText::FilterBoxCustom));
+    view->setFilterValuesHook([this, view](int column, QStringList& list) {
+      StdEventColumnGetFilterValues(view, column, list);
+    });
     view->installEventFilter(this);
     view->viewport()->installEventFilter(this);
     view->horizontalHeader()->viewport()->installEventFilter(this);
@@ -77,6 +82,17 @@ void TfRef::StdEventViewMouseUp(pg::BandedView* view, QObject* where, const QPoi
     view->setCurrentIndex(cell);
     view->edit(cell);
   }
+}
+
+void TfRef::StdEventColumnGetFilterValues(pg::BandedView* view, int column, QStringList& list) {
+  const pg::BandedModel* m = view->bandedModel();
+  const int record = m->focusedRecord();
+  if (record < 0 || column < 0) return;
+  const QString text = m->displayText(record, column);
+  constexpr int kFixedEntries = 2;
+  const qsizetype at = list.indexOf(text, kFixedEntries);
+  if (at >= 0) list.removeAt(at);
+  list.insert(std::min<qsizetype>(kFixedEntries, list.size()), text);
 }
 
 bool TfRef::StdEventViewKeyDown(pg::BandedView* view, int key, Qt::KeyboardModifiers mods) {

@@ -22,6 +22,7 @@
 #include "grid/Navigator.h"
 #include "grid/VerticalGrid.h"
 #include "uFormat.h"
+#include "uGridTexts.h"
 #include "uRef.h"
 #include "uRefRcd.h"
 #include "uVslCol.h"
@@ -441,6 +442,23 @@ TEST_F(RefWindowTest, ARecordEditorFollowsItsWindowAndAReadOnlyWindowTakesNoEdit
     QCoreApplication::processEvents();
     s.check();
   }
+}
+
+TEST_F(RefWindowTest, TheFilterDropDownOffersTheFocusedValueFirst) {
+  dm_.Exec("insert into atm_model (am_id, name) values (1, 'Alpha'), (2, 'Beta'), (3, 'Gamma')");
+  TfRef* ref = openModels();
+  ASSERT_NE(ref, nullptr);
+  const int name = ref->logic().gv().columnIndex("name");
+  ref->logic().qRef().setCurrent(ref->logic().qRef().locate({3}));
+  QCoreApplication::processEvents();
+  const QStringList list = ref->gv()->filterDropDown(name);
+  EXPECT_EQ(list, (QStringList{GridText(TGridText::FilterBoxAll), GridText(TGridText::FilterBoxCustom),
+                               "Gamma", "Alpha", "Beta"}));
+  ref->gv()->pickFilterEntry(name, list, 2);
+  EXPECT_EQ(ref->logic().gv().rowCount(), 1);
+  EXPECT_EQ(ref->logic().qRef().fieldValue("name").toString(), "Gamma");
+  ref->gv()->pickFilterEntry(name, list, 0);
+  EXPECT_EQ(ref->logic().gv().rowCount(), 3);
 }
 
 // A store of sections in memory that the test reads after the window went.

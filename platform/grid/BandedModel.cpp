@@ -193,6 +193,7 @@ void BandedModel::removeColumns() {
   columns_.clear();
   groupColumns_.clear();
   filters_.clear();
+  valueFilters_.clear();
   sortColumn_ = -1;
   rebuildRows();
   notify(Change::Structure);
@@ -224,9 +225,13 @@ QString BandedModel::displayText(int record, int col) const {
   return c.displayText ? c.displayText(v) : plainText(v);
 }
 
-bool BandedModel::passes(int record) const {
+bool BandedModel::passes(int record, int skipColumn) const {
   for (const auto& [col, text] : filters_)
-    if (!displayText(record, col).contains(text, Qt::CaseInsensitive)) return false;
+    if (col != skipColumn && !displayText(record, col).contains(text, Qt::CaseInsensitive))
+      return false;
+  for (const auto& [col, value] : valueFilters_)
+    if (col != skipColumn && displayText(record, col).compare(value, Qt::CaseInsensitive) != 0)
+      return false;
   return true;
 }
 
@@ -349,8 +354,36 @@ QString BandedModel::filterText(int col) const {
   return it == filters_.end() ? QString() : it->second;
 }
 
+void BandedModel::setValueFilter(int col, const std::optional<QString>& value) {
+  if (value)
+    valueFilters_[col] = *value;
+  else
+    valueFilters_.erase(col);
+  reload();
+}
+
+std::optional<QString> BandedModel::valueFilter(int col) const {
+  const auto it = valueFilters_.find(col);
+  return it == valueFilters_.end() ? std::nullopt : std::optional<QString>(it->second);
+}
+
+QStringList BandedModel::filterValues(int col) const {
+  QStringList values;
+  std::set<QString> seen;
+  for (int r = 0; source_ && r < source_->recordCount(); ++r) {
+    if (!passes(r, col)) continue;
+    const QString text = displayText(r, col);
+    if (seen.insert(text.toUpper()).second) values << text;
+  }
+  std::stable_sort(values.begin(), values.end(), [](const QString& a, const QString& b) {
+    return a.compare(b, Qt::CaseInsensitive) < 0;
+  });
+  return values;
+}
+
 void BandedModel::clearFilters() {
   filters_.clear();
+  valueFilters_.clear();
   reload();
 }
 

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -93,6 +94,14 @@ class BandedModel {
   // text, its display text contains that text without regard to case.
   void setFilterText(int column, const QString& text);
   QString filterText(int column) const;
+  // The filter drop-down's pick: only records whose display text in the
+  // column equals value (without regard to case); an empty optional
+  // clears it.
+  void setValueFilter(int column, const std::optional<QString>& value);
+  std::optional<QString> valueFilter(int column) const;
+  // The column's distinct display texts over the records the other
+  // columns' filters pass, sorted without regard to case.
+  QStringList filterValues(int column) const;
   void clearFilters();
   // Records that pass the filter.
   int filteredCount() const { return int(filtered_.size()); }
@@ -128,7 +137,7 @@ class BandedModel {
   void rebuildRows();
   void appendGroup(const std::vector<int>& records, size_t level, const QString& path);
   void sortRecords(std::vector<int>& records) const;
-  bool passes(int record) const;
+  bool passes(int record, int skipColumn = -1) const;
   void compact(int bandId, int rowIndex);
   int lastColIndex(int bandId, int rowIndex) const;
 
@@ -143,6 +152,7 @@ class BandedModel {
   std::vector<int> groupColumns_;
   std::set<QString> collapsed_;  // group paths
   std::map<int, QString> filters_;
+  std::map<int, QString> valueFilters_;
   int focusedRow_ = -1;
   std::vector<int> selected_;
   std::vector<std::function<void(Change)>> observers_;

@@ -2,6 +2,7 @@
 // follow the header's sections.
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
 
@@ -132,6 +133,40 @@ void BandedView::placeStrips() {
         if (s < fixedCount()) e->raise();
       }
   if (footer_ != nullptr) footer_->update();
+}
+
+void BandedView::setFilterBoxTexts(const QString& all, const QString& custom) {
+  filterAll_ = all;
+  filterCustom_ = custom;
+}
+
+QStringList BandedView::filterDropDown(int modelColumn) const {
+  QStringList list{filterAll_, filterCustom_};
+  if (model_ == nullptr || modelColumn < 0) return list;
+  list << model_->filterValues(modelColumn);
+  if (filterValuesHook_) filterValuesHook_(modelColumn, list);
+  return list;
+}
+
+void BandedView::pickFilterEntry(int modelColumn, const QStringList& list, int entry) {
+  if (model_ == nullptr || entry < 0 || entry >= list.size() || entry == 1) return;
+  model_->setValueFilter(modelColumn, entry == 0 ? std::nullopt : std::optional<QString>(list[entry]));
+}
+
+void BandedView::showFilterDropDown(int viewColumn, const QPoint& globalPos) {
+  const int col = modelColumn(viewColumn);
+  if (col < 0 || !model_->column(col).filtering) return;
+  const QStringList list = filterDropDown(col);
+  QMenu menu(this);
+  for (int i = 0; i < list.size(); ++i) {
+    QAction* a = menu.addAction(list[i]);
+    a->setData(i);
+    a->setEnabled(i != 1);
+    a->setCheckable(i >= 2);
+    a->setChecked(i >= 2 && model_->valueFilter(col) &&
+                  model_->valueFilter(col)->compare(list[i], Qt::CaseInsensitive) == 0);
+  }
+  if (QAction* picked = menu.exec(globalPos)) pickFilterEntry(col, list, picked->data().toInt());
 }
 
 }  // namespace platform::grid

@@ -3,6 +3,7 @@
 #include <QAbstractTableModel>
 #include <QFont>
 #include <QHeaderView>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
@@ -121,6 +122,9 @@ namespace {
 // Column captions, with the band captions above them when shown.
 class BandHeader : public QHeaderView {
  public:
+  static QRect arrowRect(const QRect& cell) {
+    return QRect(cell.right() - 14, cell.bottom() - 16, 14, 16);
+  }
   explicit BandHeader(BandedView* view) : QHeaderView(Qt::Horizontal, view), view_(view) {
     setSectionsClickable(true);
     setHighlightSections(true);
@@ -133,8 +137,27 @@ class BandHeader : public QHeaderView {
     return s;
   }
   void paintSection(QPainter* p, const QRect& rect, int logical) const override {
-    if (!view_->bandHeadersVisible()) return QHeaderView::paintSection(p, rect, logical);
-    QHeaderView::paintSection(p, rect.adjusted(0, rect.height() / 2, 0, 0), logical);
+    const QRect cell = view_->bandHeadersVisible() ? rect.adjusted(0, rect.height() / 2, 0, 0) : rect;
+    p->save();
+    QHeaderView::paintSection(p, cell, logical);
+    p->restore();
+    const BandedModel* m = view_->bandedModel();
+    const int col = view_->modelColumn(logical);
+    if (m != nullptr && col >= 0 && m->column(col).filtering) {
+      // The filter drop-down's arrow, filled while the column is filtered.
+      p->drawText(arrowRect(cell), Qt::AlignCenter,
+                  QString::fromUtf8(m->valueFilter(col) ? "\u25BC" : "\u25BD"));
+    }
+  }
+  void mousePressEvent(QMouseEvent* e) override {
+    const int logical = logicalIndexAt(e->position().toPoint());
+    const QRect cell(sectionViewportPosition(logical), 0, sectionSize(logical), height());
+    if (logical >= 0 && e->button() == Qt::LeftButton &&
+        arrowRect(cell).contains(e->position().toPoint())) {
+      view_->showFilterDropDown(logical, e->globalPosition().toPoint());
+      return;
+    }
+    QHeaderView::mousePressEvent(e);
   }
   void paintEvent(QPaintEvent* e) override {
     QHeaderView::paintEvent(e);

@@ -40,6 +40,18 @@ class BandedView : public QTableView {
   class QLineEdit* filterEdit(int modelColumn) const;
   // The footer's text under a model column.
   QString footerText(int modelColumn) const;
+  // The filter drop-down of a column (the arrow at its header's right):
+  // the fixed entries, then the column's values, which the window may
+  // rearrange; a pick of the first entry clears the column's filter, of a
+  // value filters by it (the second entry, the custom filter, is offered
+  // disabled).
+  void setFilterBoxTexts(const QString& all, const QString& custom);
+  void setFilterValuesHook(std::function<void(int column, QStringList& list)> hook) {
+    filterValuesHook_ = std::move(hook);
+  }
+  QStringList filterDropDown(int modelColumn) const;
+  void pickFilterEntry(int modelColumn, const QStringList& list, int entry);
+  void showFilterDropDown(int viewColumn, const QPoint& globalPos);
   // Shown columns of fixed bands, which stay at the left edge while the
   // rest scrolls (drawn by an overlay view over the same rows).
   int fixedCount() const;
@@ -96,6 +108,9 @@ class BandedView : public QTableView {
   bool autoSelect_ = true;
   DrawHook drawHook_;
   std::function<void(const QString&)> onError_;
+  std::function<void(int, QStringList&)> filterValuesHook_;
+  QString filterAll_ = "(All)";
+  QString filterCustom_ = "(Custom...)";
 };
 
 }  // namespace platform::grid

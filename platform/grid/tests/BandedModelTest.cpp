@@ -110,6 +110,20 @@ TEST_F(BandedModelTest, FilterRowKeepsRecordsContainingTheTextInAnyCase) {
   EXPECT_EQ(model_.filteredCount(), 4);
 }
 
+TEST_F(BandedModelTest, TheDropDownOffersTheValuesTheOtherFiltersLeaveAndPicksOne) {
+  const int city = model_.columnIndex("city");
+  EXPECT_EQ(model_.filterValues(city), (QStringList{"Oslo", "Rome"}));
+  model_.setFilterText(model_.columnIndex("name"), "alpha");
+  EXPECT_EQ(model_.filterValues(city), QStringList{"Rome"});
+  model_.clearFilters();
+  model_.setValueFilter(city, QString("OSLO"));
+  EXPECT_EQ(dataRecords(), (std::vector<int>{0, 2}));
+  // Its own pick does not narrow its list.
+  EXPECT_EQ(model_.filterValues(city), (QStringList{"Oslo", "Rome"}));
+  model_.setValueFilter(city, std::nullopt);
+  EXPECT_EQ(model_.filteredCount(), 4);
+}
+
 struct SummaryCase {
   const char* name;
   SummaryKind kind;
