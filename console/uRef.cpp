@@ -372,10 +372,13 @@ void TfRef::showEvent(QShowEvent* e) {
 void TfRef::closeEvent(QCloseEvent* e) {
   // Closed list windows are hidden, never freed.
   e->ignore();
+  // The grid's open editor is dropped, the inspector's taken, before the
+  // question about unsaved changes, which then covers it.
+  gv_->closeOpenEditor(false);
+  vg_->closeOpenEditor(true);
   if (!CheckSaved()) return;
   TfRefRcd* editor = RecordEditorIfMade();
   if (editor != nullptr && editor->isVisible() && editor->Opener() == this) editor->hide();
-  gv_->closePersistentEditor(gv_->currentIndex());
   if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
     sub->hide();
   else

@@ -122,6 +122,7 @@ TfRefRcd* TfRef::GetRecordForm() { return &RecordEditor(this); }
 void TfRef::openRecordEditor(const TStdEventSet& set) {
   TfRefRcd* editor = GetRecordForm();
   if (set.Inspector != nullptr) {
+    set.Inspector->closeOpenEditor(true);
     editor->ShowFor(*set.Inspector->gridModel(), this);
     return;
   }

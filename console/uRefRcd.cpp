@@ -111,7 +111,7 @@ void TfRefRcd::keyPressEvent(QKeyEvent* e) {
 }
 
 void TfRefRcd::closeEvent(QCloseEvent* e) {
-  vg_->closePersistentEditor(vg_->currentIndex());
+  vg_->closeOpenEditor(true);
   rows_.clear();
   rows_.setDataSet(nullptr);
   vg_->setGridModel(&rows_);

@@ -7,6 +7,7 @@
 #include <QScrollBar>
 
 #include "grid/BandedView.h"
+#include "grid/EditorText.h"
 
 namespace platform::grid {
 
@@ -167,6 +168,15 @@ void BandedView::showFilterDropDown(int viewColumn, const QPoint& globalPos) {
                   model_->valueFilter(col)->compare(list[i], Qt::CaseInsensitive) == 0);
   }
   if (QAction* picked = menu.exec(globalPos)) pickFilterEntry(col, list, picked->data().toInt());
+}
+
+
+void BandedView::closeOpenEditor(bool accept) {
+  if (frozen_ != nullptr) frozenCloseOpen(accept);
+  QWidget* editor = openEditorOf(this);
+  if (editor == nullptr) return;
+  if (accept) commitData(editor);
+  closeEditor(editor, accept ? QAbstractItemDelegate::NoHint : QAbstractItemDelegate::RevertModelCache);
 }
 
 }  // namespace platform::grid

@@ -233,6 +233,12 @@ class FrozenView : public QTableView {
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFrameStyle(QFrame::NoFrame);
   }
+  void closeOpen(bool accept) {
+    QWidget* editor = openEditorOf(this);
+    if (editor == nullptr) return;
+    if (accept) commitData(editor);
+    closeEditor(editor, accept ? QAbstractItemDelegate::NoHint : QAbstractItemDelegate::RevertModelCache);
+  }
   void setExtra(int top, int bottom) {
     top_ = top;
     bottom_ = bottom;
@@ -425,6 +431,8 @@ void BandedView::updateFrozen() {
   if (footer_ != nullptr) footer_->raise();
   updateGeometries();
 }
+
+void BandedView::frozenCloseOpen(bool accept) { frozen_->closeOpen(accept); }
 
 void BandedView::placeFrozen(int topExtra, int bottomExtra) {
   if (frozen_ == nullptr || frozen_->isHidden()) return;

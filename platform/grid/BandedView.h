@@ -77,6 +77,8 @@ class BandedView : public QTableView {
   void setFocusedColumn(int modelColumn);
   // An in-place editor is open.
   bool editing() const { return state() == QAbstractItemView::EditingState; }
+  // Closes the open editor, its value taken or dropped.
+  void closeOpenEditor(bool accept);
   // Takes the model's rows and focus after a change outside the view.
   void sync();
 
@@ -95,6 +97,7 @@ class BandedView : public QTableView {
   void placeStrips();
   void updateFrozen();
   void placeFrozen(int topExtra, int bottomExtra);
+  void frozenCloseOpen(bool accept);
 
   BandedModel* model_ = nullptr;
   DataSet* dataSet_ = nullptr;

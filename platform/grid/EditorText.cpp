@@ -1,6 +1,8 @@
 #include "grid/EditorText.h"
 
+#include <QAbstractItemView>
 #include <QAbstractSpinBox>
+#include <QApplication>
 #include <QLineEdit>
 #include <QTimer>
 
@@ -16,6 +18,15 @@ void keepTextUnselected(QWidget* editor) {
     line->deselect();
     line->end(false);
   });
+}
+
+QWidget* openEditorOf(const QAbstractItemView* view) {
+  const QRect cell = view->visualRect(view->currentIndex());
+  for (QWidget* w : view->viewport()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+    if (w->isVisible() && (w->hasFocus() || w->isAncestorOf(QApplication::focusWidget()) ||
+                           w->geometry().intersects(cell)))
+      return w;
+  return nullptr;
 }
 
 }  // namespace platform::grid

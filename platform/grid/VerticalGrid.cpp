@@ -2,13 +2,12 @@
 
 #include <QAbstractTableModel>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QPointer>
+#include <QStyledItemDelegate>
 
 #include "grid/DataSet.h"
 #include "grid/EditorText.h"
-
-#include <QKeyEvent>
-#include <QStyledItemDelegate>
 
 namespace platform::grid {
 
@@ -157,6 +156,14 @@ void VerticalGrid::reportError(const QString& text) const {
 void VerticalGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
   QTableView::currentChanged(current, previous);
   if (model_ != nullptr) model_->setFocusedRow(items_->modelRow(current.row()));
+}
+
+
+void VerticalGrid::closeOpenEditor(bool accept) {
+  QWidget* editor = openEditorOf(this);
+  if (editor == nullptr) return;
+  if (accept) commitData(editor);
+  closeEditor(editor, accept ? QAbstractItemDelegate::NoHint : QAbstractItemDelegate::RevertModelCache);
 }
 
 }  // namespace platform::grid

@@ -23,6 +23,8 @@ class VerticalGrid : public QTableView {
   // After rows were added or removed, or the data set moved.
   void rebuild();
   void setRowHeaderWidth(int width);
+  // Closes the open editor, its value taken or dropped.
+  void closeOpenEditor(bool accept);
   // The model row shown at a view row, -1.
   int modelRow(int viewRow) const;
   void setErrorHandler(std::function<void(const QString&)> h) { onError_ = std::move(h); }
