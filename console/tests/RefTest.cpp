@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QSqlQuery>
@@ -146,6 +147,8 @@ TEST_F(RefWindowTest, OperatorAddsEditsAndDeletesAModel) {
   // a message it posts itself).
   QCoreApplication::processEvents();
   EXPECT_EQ(QApplication::focusWidget(), ref->gv());
+  // The title is drawn active while the grid has the focus.
+  EXPECT_TRUE(ref->findChild<QLabel*>("lbRefTitle")->isEnabled());
   ASSERT_EQ(ref->logic().gv().visibleColumns().size(), 2u);
   pg::Navigator* nav = ref->nvRef();
 
@@ -454,8 +457,11 @@ TEST_F(RefWindowTest, TheFilterDropDownOffersTheFocusedValueFirst) {
   const QStringList list = ref->gv()->filterDropDown(name);
   EXPECT_EQ(list, (QStringList{GridText(TGridText::FilterBoxAll), GridText(TGridText::FilterBoxCustom),
                                "Gamma", "Alpha", "Beta"}));
+  auto* count = ref->findChild<QLabel*>("plTopLeft");
+  EXPECT_EQ(count->text(), "3 ");
   ref->gv()->pickFilterEntry(name, list, 2);
   EXPECT_EQ(ref->logic().gv().rowCount(), 1);
+  EXPECT_EQ(count->text(), "1 ");
   EXPECT_EQ(ref->logic().qRef().fieldValue("name").toString(), "Gamma");
   ref->gv()->pickFilterEntry(name, list, 0);
   EXPECT_EQ(ref->logic().gv().rowCount(), 3);
