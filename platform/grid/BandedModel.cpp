@@ -121,6 +121,7 @@ int BandedModel::addColumn(Column column) {
   if (band(column.band) == nullptr && !bands_.empty()) column.band = bands_.front().id;
   column.colIndex = lastColIndex(column.band, column.rowIndex) + 1;
   columns_.push_back(std::move(column));
+  fieldOf_.clear();
   notify(Change::Structure);
   return int(columns_.size()) - 1;
 }
@@ -191,6 +192,7 @@ std::vector<int> BandedModel::visibleColumns() const {
 
 void BandedModel::removeColumns() {
   columns_.clear();
+  fieldOf_.clear();
   groupColumns_.clear();
   filters_.clear();
   valueFilters_.clear();
@@ -213,9 +215,17 @@ void BandedModel::reload() {
   notify(Change::Rows);
 }
 
+int BandedModel::fieldOf(int col) const {
+  if (fieldOf_.size() != columns_.size()) {
+    fieldOf_.clear();
+    for (const Column& c : columns_) fieldOf_.push_back(source_ ? source_->fieldIndex(c.fieldName) : -1);
+  }
+  return fieldOf_[size_t(col)];
+}
+
 QVariant BandedModel::value(int record, int col) const {
   if (source_ == nullptr || col < 0 || col >= columnCount()) return {};
-  const int field = source_->fieldIndex(column(col).fieldName);
+  const int field = fieldOf(col);
   return field < 0 ? QVariant() : source_->value(record, field);
 }
 
@@ -239,22 +249,39 @@ void BandedModel::sortRecords(std::vector<int>& records) const {
   std::vector<int> keys = groupColumns_;
   if (sortColumn_ >= 0) keys.push_back(sortColumn_);
   if (keys.empty()) return;
-  auto compare = [this](int a, int b, int col) {
-    const QVariant x = value(a, col);
-    const QVariant y = value(b, col);
-    if (numeric(x) && numeric(y)) {
-      const double dx = x.toDouble(), dy = y.toDouble();
-      return dx < dy ? -1 : (dx > dy ? 1 : 0);
-    }
-    return displayText(a, col).compare(displayText(b, col), Qt::CaseInsensitive);
+  // Each record's keys are taken once, not at every comparison.
+  struct Key {
+    bool number = false;
+    double value = 0;
+    QString text;
   };
-  std::stable_sort(records.begin(), records.end(), [&](int a, int b) {
-    for (int col : keys) {
-      const int c = compare(a, b, col);
-      if (c != 0) return (col == sortColumn_ && !ascending_) ? c > 0 : c < 0;
+  const size_t width = keys.size();
+  std::vector<Key> table(records.size() * width);
+  for (size_t i = 0; i < records.size(); ++i)
+    for (size_t k = 0; k < width; ++k) {
+      const QVariant v = value(records[i], keys[k]);
+      Key& key = table[i * width + k];
+      key.number = numeric(v);
+      if (key.number)
+        key.value = v.toDouble();
+      key.text = displayText(records[i], keys[k]);
+    }
+  auto compare = [](const Key& x, const Key& y) {
+    if (x.number && y.number) return x.value < y.value ? -1 : (x.value > y.value ? 1 : 0);
+    return x.text.compare(y.text, Qt::CaseInsensitive);
+  };
+  std::vector<size_t> order(records.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    for (size_t k = 0; k < width; ++k) {
+      const int c = compare(table[a * width + k], table[b * width + k]);
+      if (c != 0) return (keys[k] == sortColumn_ && !ascending_) ? c > 0 : c < 0;
     }
     return false;
   });
+  std::vector<int> sorted(records.size());
+  for (size_t i = 0; i < order.size(); ++i) sorted[i] = records[order[i]];
+  records.swap(sorted);
 }
 
 void BandedModel::appendGroup(const std::vector<int>& records, size_t level,
@@ -284,6 +311,9 @@ void BandedModel::appendGroup(const std::vector<int>& records, size_t level,
 void BandedModel::rebuildRows() {
   rows_.clear();
   filtered_.clear();
+  rowOf_.clear();
+  // The source's fields may have changed (a query opened anew).
+  fieldOf_.clear();
   if (source_ == nullptr) return;
   for (int r = 0; r < source_->recordCount(); ++r)
     if (passes(r)) filtered_.push_back(r);
@@ -291,13 +321,13 @@ void BandedModel::rebuildRows() {
   sortRecords(sorted);
   filtered_ = sorted;
   appendGroup(sorted, 0, QString());
+  rowOf_.assign(size_t(source_->recordCount()), -1);
+  for (size_t i = 0; i < rows_.size(); ++i)
+    if (rows_[i].kind == Row::Data) rowOf_[size_t(rows_[i].record)] = int(i);
 }
 
 int BandedModel::rowOfRecord(int record) const {
-  if (record < 0) return -1;
-  for (size_t i = 0; i < rows_.size(); ++i)
-    if (rows_[i].kind == Row::Data && rows_[i].record == record) return int(i);
-  return -1;
+  return (record >= 0 && size_t(record) < rowOf_.size()) ? rowOf_[size_t(record)] : -1;
 }
 
 void BandedModel::setSort(int col, bool ascending) {

@@ -140,6 +140,7 @@ class BandedModel {
   bool passes(int record, int skipColumn = -1) const;
   void compact(int bandId, int rowIndex);
   int lastColIndex(int bandId, int rowIndex) const;
+  int fieldOf(int column) const;
 
   std::vector<Band> bands_;
   std::vector<Column> columns_;
@@ -147,6 +148,8 @@ class BandedModel {
   const RecordSource* source_ = nullptr;
   std::vector<Row> rows_;
   std::vector<int> filtered_;
+  std::vector<int> rowOf_;             // shown row of each record, -1
+  mutable std::vector<int> fieldOf_;   // source field of each column
   int sortColumn_ = -1;
   bool ascending_ = true;
   std::vector<int> groupColumns_;
