@@ -117,7 +117,8 @@ int main(int argc, char** argv) {
     for (const char* n : {"1000", "20000"}) {
       const auto grid = reporter.times.find(std::string("BM_Grid") + what + "/" + n);
       const auto bare = reporter.times.find(std::string("BM_Bare") + what + "/" + n);
-      if (grid == reporter.times.end() || bare == reporter.times.end() || bare->second == 0) continue;
+      if (grid == reporter.times.end() || bare == reporter.times.end() || bare->second == 0)
+        continue;
       std::printf("%s of %s records: grid/bare %.2f\n", what, n, grid->second / bare->second);
     }
   return 0;

@@ -16,8 +16,8 @@
 #include "grid/Navigator.h"
 #include "grid/VerticalGrid.h"
 #include "uBase.h"
-#include "uForms.h"
 #include "uFormat.h"
+#include "uForms.h"
 #include "uGlobal.h"
 #include "uMessages.h"
 #include "uProc.h"
@@ -43,7 +43,9 @@ TFormEntry* mainEntry() {
 }  // namespace
 
 TfRef::TfRef(TdmBase& dm, const QString& name, QWidget* parent)
-    : QWidget(parent), TFormEntry(true), dm_(dm),
+    : QWidget(parent),
+      TFormEntry(true),
+      dm_(dm),
       logic_(std::make_unique<TRefLogic>(dm, name, QString(), false)) {
   setObjectName(name);
   logic_->BuildColumns = false;
@@ -53,7 +55,9 @@ TfRef::TfRef(TdmBase& dm, const QString& name, QWidget* parent)
 TfRef::TfRef(TdmBase& dm, const QString& name, const QString& title, const QString& select,
              const QString& where, const QString& orderBy, const QStringList& cols,
              const QStringList& lookUps, bool readOnly, QWidget* parent)
-    : QWidget(parent), TFormEntry(true), dm_(dm),
+    : QWidget(parent),
+      TFormEntry(true),
+      dm_(dm),
       logic_(std::make_unique<TRefLogic>(dm, name, title, readOnly)) {
   setObjectName(name);
   if (cols.isEmpty()) throw EConsoleError(FormatText(Txt(790), {name}));
@@ -163,8 +167,8 @@ void TfRef::buildUi() {
 
 void TfRef::bindModels() {
   logic_->GetExtWhere = [this] { return GetExtWhere(); };
-  logic_->SetHooks({[this](const QString& line) { WriteLog(line); },
-                    [this] { return GetWorkPlaceID(); }});
+  logic_->SetHooks(
+      {[this](const QString& line) { WriteLog(line); }, [this] { return GetWorkPlaceID(); }});
   // Editors that can be written open without their text selected.
   gv_->setAutoSelect(false);
   vg_->setAutoSelect(false);
@@ -195,7 +199,8 @@ void TfRef::bindModels() {
 void TfRef::showError(const QString& text) const { CPr::ShowError(text); }
 
 void TfRef::Localize() {
-  const std::pair<const char*, int> buttons[] = {{"btLeaveShow", 174}, {"btCancel", 176}, {"btOk", 175}};
+  const std::pair<const char*, int> buttons[] = {
+      {"btLeaveShow", 174}, {"btCancel", 176}, {"btOk", 175}};
   for (const auto& [name, text] : buttons)
     if (auto* b = findChild<QPushButton*>(name)) b->setText(Txt(text));
   if (recordCount_ < 0) plTopLeft_->setText(Txt(340));
@@ -245,7 +250,8 @@ bool TfRef::EndEdit(bool post) {
 
 bool TfRef::CheckSaved() {
   if (IsBrowse()) return true;
-  if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) sub->mdiArea()->setActiveSubWindow(sub);
+  if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+    sub->mdiArea()->setActiveSubWindow(sub);
   raise();
   return logic_->CheckSaved();
 }
@@ -394,8 +400,8 @@ void TfRef::WMMsgFocusGrid() {
 
 void RegisterReferenceForms(TdmBase& dm) {
   uForms::RegisterReferenceForm([&dm](const TRefTableDef& t) -> QWidget* {
-    return new TfRef(dm, QString::fromLatin1(t.name), Txt(t.titleText), QString::fromLatin1(t.select),
-                     QString::fromLatin1(t.where), QString::fromLatin1(t.orderBy),
-                     uForms::ColumnSpecifiers(t), {}, false);
+    return new TfRef(dm, QString::fromLatin1(t.name), Txt(t.titleText),
+                     QString::fromLatin1(t.select), QString::fromLatin1(t.where),
+                     QString::fromLatin1(t.orderBy), uForms::ColumnSpecifiers(t), {}, false);
   });
 }

@@ -25,7 +25,8 @@ void TfRef::AttachStdEvents(pg::BandedView* view, pg::VerticalGrid* inspector, Q
     if (s.View == view && s.Inspector == inspector) return;  // once per set
   StdEventSets.push_back(TStdEventSet{view, inspector, splitter, button, title});
   if (view != nullptr) {
-    view->setFilterBoxTexts(GridText(TGridText::FilterBoxAll), GridText(TGridText::FilterBoxCustom));
+    view->setFilterBoxTexts(GridText(TGridText::FilterBoxAll),
+                            GridText(TGridText::FilterBoxCustom));
     view->setFilterValuesHook([this, view](int column, QStringList& list) {
       StdEventColumnGetFilterValues(view, column, list);
     });
@@ -35,7 +36,8 @@ void TfRef::AttachStdEvents(pg::BandedView* view, pg::VerticalGrid* inspector, Q
   }
   if (inspector != nullptr && title != nullptr) inspector->installEventFilter(this);
   if (splitter != nullptr)
-    connect(splitter, &QSplitter::splitterMoved, this, [this, splitter] { StdEventSplitterMoved(splitter); });
+    connect(splitter, &QSplitter::splitterMoved, this,
+            [this, splitter] { StdEventSplitterMoved(splitter); });
   if (button != nullptr)
     connect(button, &QToolButton::clicked, this, [this, button] { StdEventViewBtnClick(button); });
 }
@@ -44,8 +46,8 @@ const TStdEventSet* TfRef::setOf(const QObject* component) const {
   for (const TStdEventSet& s : StdEventSets)
     if (component == s.View || component == s.Inspector || component == s.Splitter ||
         component == s.Button ||
-        (s.View && (component == s.View->viewport() ||
-                    component == s.View->horizontalHeader()->viewport())))
+        (s.View &&
+         (component == s.View->viewport() || component == s.View->horizontalHeader()->viewport())))
       return &s;
   return nullptr;
 }

@@ -15,8 +15,9 @@ struct TSection {
   bool (TfRef::*store)(bool, QStringList&);
 };
 
-constexpr TSection kSections[] = {
-    {"vg", &TfRef::StoreInspector}, {"gRef", &TfRef::StoreGrid}, {"spInspector", &TfRef::StoreSplitter}};
+constexpr TSection kSections[] = {{"vg", &TfRef::StoreInspector},
+                                  {"gRef", &TfRef::StoreGrid},
+                                  {"spInspector", &TfRef::StoreSplitter}};
 
 QString valueOf(const QStringList& lines, const QString& name) {
   for (const QString& l : lines)

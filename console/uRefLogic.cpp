@@ -167,7 +167,8 @@ void TRefLogic::buildColumns() {
     if (f->type == QMetaType::Bool) c.editor = pg::EditorKind::Check;
     if (!s.Hidden) {
       bool known = false;
-      for (const auto& r : required_) known = known || r.first.compare(f->name, Qt::CaseInsensitive) == 0;
+      for (const auto& r : required_)
+        known = known || r.first.compare(f->name, Qt::CaseInsensitive) == 0;
       if (!known) required_.emplace_back(f->name, s.Caption);
     }
     f->readOnly = !s.Editable;
@@ -247,8 +248,8 @@ void TRefLogic::HookDataSet(pg::DataSet& ds) {
     writeLog(caption_ + " >Modify. ID = " + d.fieldValue(d.keyFields().value(0)).toString());
   };
   e.beforeDelete = [this](pg::DataSet& d, QString&) {
-    writeLog(caption_ + " >Delete (attempt). ID = " +
-             d.fieldValue(d.keyFields().value(0)).toString());
+    writeLog(caption_ +
+             " >Delete (attempt). ID = " + d.fieldValue(d.keyFields().value(0)).toString());
     return !IsReadOnly(d.name());
   };
 }
@@ -287,7 +288,8 @@ bool TRefLogic::IsReferenced(const QString& table, QString* error) {
   }
   QStringList conditions;
   const QString marks = QStringList(values.size(), "?").join(", ");
-  while (columns.next()) conditions << sqld::Table(columns.value(0).toString()) + " in (" + marks + ")";
+  while (columns.next())
+    conditions << sqld::Table(columns.value(0).toString()) + " in (" + marks + ")";
   if (conditions.isEmpty()) return false;
 
   QSqlQuery rows(dm_.cBase().database());
@@ -412,7 +414,9 @@ void TRefLogic::BuildInspector(const pg::BandedModel& view, pg::VerticalGridMode
     row.fieldName = c.fieldName;
     row.caption = c.caption;
     row.tag = c.tag;
-    row.visible = (c.tag == -1 || c.tag == -4) ? true : (c.tag == -2 || c.tag == -3) ? false : c.visible;
+    row.visible = (c.tag == -1 || c.tag == -4)   ? true
+                  : (c.tag == -2 || c.tag == -3) ? false
+                                                 : c.visible;
     row.editable = c.editable;
     row.editor = c.editor;
     row.properties = c.properties;

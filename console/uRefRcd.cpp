@@ -40,15 +40,16 @@ void TfRefRcd::buildUi() {
   vg_->setErrorHandler([this](const QString& text) { showError(text); });
   vg_->setAutoSelect(false);
   // The editor's keys come here first, also from inside a cell's editor.
-  vg_->setEnterHook([this](Qt::KeyboardModifiers mods) { return FormKeyDown(Qt::Key_Return, mods); });
+  vg_->setEnterHook(
+      [this](Qt::KeyboardModifiers mods) { return FormKeyDown(Qt::Key_Return, mods); });
   layout->addWidget(vg_, 1);
   auto* bottom = new QHBoxLayout;
   bottom->addStretch(1);
   nav_ = new pg::Navigator(this);
   nav_->setObjectName("nav");
-  for (auto b : {pg::Navigator::First, pg::Navigator::Prior, pg::Navigator::Next,
-                 pg::Navigator::Last, pg::Navigator::Insert, pg::Navigator::Delete,
-                 pg::Navigator::Edit, pg::Navigator::Refresh})
+  for (auto b :
+       {pg::Navigator::First, pg::Navigator::Prior, pg::Navigator::Next, pg::Navigator::Last,
+        pg::Navigator::Insert, pg::Navigator::Delete, pg::Navigator::Edit, pg::Navigator::Refresh})
     nav_->setButtonVisible(b, false);
   nav_->setErrorHandler([this](const QString& text) { showError(text); });
   bottom->addWidget(nav_);

@@ -26,8 +26,9 @@ QIcon tickImage(int image, const QStyle* style) {
   QPainter p(&pixmap);
   QStyleOptionButton opt;
   opt.rect = pixmap.rect();
-  opt.state = QStyle::State_Enabled |
-              (image == 1 ? QStyle::State_On : image == 2 ? QStyle::State_NoChange : QStyle::State_Off);
+  opt.state = QStyle::State_Enabled | (image == 1   ? QStyle::State_On
+                                       : image == 2 ? QStyle::State_NoChange
+                                                    : QStyle::State_Off);
   style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &opt, &p);
   return QIcon(pixmap);
 }
@@ -51,9 +52,9 @@ class TVslTree : public QTreeWidget {
   }
   void dragMoveEvent(QDragMoveEvent* e) override {
     QTreeWidgetItem* target = itemAt(e->position().toPoint());
-    const bool ok = target && currentItem() &&
-                    dialog_->logic()->CanDrop(TfVslCol::NodeOf(currentItem()),
-                                              TfVslCol::NodeOf(target));
+    const bool ok =
+        target && currentItem() &&
+        dialog_->logic()->CanDrop(TfVslCol::NodeOf(currentItem()), TfVslCol::NodeOf(target));
     if (ok)
       e->acceptProposedAction();
     else

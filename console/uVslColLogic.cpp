@@ -144,7 +144,8 @@ void TVslColLogic::dropBand(const TVslNode& dragged, const TVslNode& target) {
   for (const TVslNode& b : tree)
     if (b.band != from) order.push_back(b.band);
   auto at = order.insert(std::find(order.begin(), order.end(), before), from);
-  const int index = (at + 1) != order.end() ? view_.bandIndex(*(at + 1)) : int(view_.bands().size());
+  const int index =
+      (at + 1) != order.end() ? view_.bandIndex(*(at + 1)) : int(view_.bands().size());
   view_.moveBand(from, index);
 }
 

@@ -5,17 +5,18 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QMouseEvent>
 #include <QSqlQuery>
+#include <QTimer>
+#include <QTreeWidget>
 #include <functional>
 #include <map>
 #include <optional>
-
-#include <QHeaderView>
-#include <QMouseEvent>
 
 #include "ScratchDatabase.h"
 #include "TestForms.h"
@@ -27,9 +28,6 @@
 #include "uRef.h"
 #include "uRefRcd.h"
 #include "uVslCol.h"
-
-#include <QTimer>
-#include <QTreeWidget>
 
 namespace pg = platform::grid;
 
@@ -100,13 +98,20 @@ TEST_F(RefWindowTest, EveryReferenceTableOpensAndTakesARow) {
     const char* form;
     int shown;  // columns the grid shows
   } cases[] = {
-      {"miFailType", "fail_type", 1},        {"miOperatorAction", "operator_action", 1},
-      {"miAtmModel", "atm_model", 2},        {"miAtmOwner", "atm_owner", 4},
-      {"miAtmForm", "atm_form", 1},          {"miAtmServiceType", "atm_service_type", 3},
-      {"miAtmLinkOperator", "atm_link_operator", 1}, {"miAtmLink", "atm_link", 1},
-      {"miAtmType", "atm_type", 1},          {"miAtmStatus", "atm_status", 1},
-      {"miAtmCashType", "atm_cash_type", 1}, {"miAtmServiceCompany", "atm_service_company", 4},
-      {"miAtmAccessLevel", "atm_access_level", 1}, {"miAtmExtDesc", "atm_ext_desc", 1},
+      {"miFailType", "fail_type", 1},
+      {"miOperatorAction", "operator_action", 1},
+      {"miAtmModel", "atm_model", 2},
+      {"miAtmOwner", "atm_owner", 4},
+      {"miAtmForm", "atm_form", 1},
+      {"miAtmServiceType", "atm_service_type", 3},
+      {"miAtmLinkOperator", "atm_link_operator", 1},
+      {"miAtmLink", "atm_link", 1},
+      {"miAtmType", "atm_type", 1},
+      {"miAtmStatus", "atm_status", 1},
+      {"miAtmCashType", "atm_cash_type", 1},
+      {"miAtmServiceCompany", "atm_service_company", 4},
+      {"miAtmAccessLevel", "atm_access_level", 1},
+      {"miAtmExtDesc", "atm_ext_desc", 1},
       {"miAtmDecisType", "atm_decis_type", 1},
   };
   for (const auto& c : cases) {
@@ -118,20 +123,21 @@ TEST_F(RefWindowTest, EveryReferenceTableOpensAndTakesARow) {
     pg::DataSet& ds = ref->logic().qRef();
     ASSERT_TRUE(ds.insert());
     for (const auto& [field, caption] : ref->logic().RequiredFields())
-      ASSERT_TRUE(ds.setFieldValue(field, ds.field(field)->type == QMetaType::QString
-                                              ? QVariant("x")
-                                              : QVariant(42)));
+      ASSERT_TRUE(ds.setFieldValue(
+          field, ds.field(field)->type == QMetaType::QString ? QVariant("x") : QVariant(42)));
     QString error;
     EXPECT_TRUE(ds.post(&error)) << error.toStdString();
     EXPECT_FALSE(ds.fieldValue(ref->logic().KeyField()).isNull());
-    EXPECT_TRUE(prompter_.messageTexts().isEmpty()) << prompter_.messageTexts().join("|").toStdString();
+    EXPECT_TRUE(prompter_.messageTexts().isEmpty())
+        << prompter_.messageTexts().join("|").toStdString();
     ref->parentWidget()->close();
   }
-  dm_.Exec("delete from fail_type; delete from operator_action; delete from atm_owner;"
-           "delete from atm_form; delete from atm_service_type; delete from atm_link_operator;"
-           "delete from atm_link; delete from atm_type; delete from atm_status;"
-           "delete from atm_cash_type; delete from atm_service_company;"
-           "delete from atm_access_level; delete from atm_ext_desc; delete from atm_decis_type");
+  dm_.Exec(
+      "delete from fail_type; delete from operator_action; delete from atm_owner;"
+      "delete from atm_form; delete from atm_service_type; delete from atm_link_operator;"
+      "delete from atm_link; delete from atm_type; delete from atm_status;"
+      "delete from atm_cash_type; delete from atm_service_company;"
+      "delete from atm_access_level; delete from atm_ext_desc; delete from atm_decis_type");
 }
 
 TEST_F(RefWindowTest, OperatorAddsEditsAndDeletesAModel) {
@@ -164,19 +170,22 @@ TEST_F(RefWindowTest, OperatorAddsEditsAndDeletesAModel) {
          typeInto(ref, "name", "Model five");
          nav->perform(pg::Navigator::Post);
        },
-       {}, {Txt(804) + Txt(435)}},
+       {},
+       {Txt(804) + Txt(435)}},
       {"the number typed in, posted",
        [&] {
          typeInto(ref, "am_id", 5);
          nav->perform(pg::Navigator::Post);
        },
-       {"5:Model five"}, {}},
+       {"5:Model five"},
+       {}},
       {"edited in the grid, posted",
        [&] {
          typeInto(ref, "name", "Model 5");
          nav->perform(pg::Navigator::Post);
        },
-       {"5:Model 5"}, {}},
+       {"5:Model 5"},
+       {}},
       {"a number already taken: the server's message, the row kept",
        [&] {
          nav->perform(pg::Navigator::Insert);
@@ -187,7 +196,8 @@ TEST_F(RefWindowTest, OperatorAddsEditsAndDeletesAModel) {
          typeInto(ref, "am_id", 6);
          nav->perform(pg::Navigator::Post);
        },
-       {"5:Model 5", "6:Twin"}, {"duplicate key"}},
+       {"5:Model 5", "6:Twin"},
+       {"duplicate key"}},
       {"the Delete key on a model a monitored object uses: refused",
        [&] {
          dm_.Exec("insert into atm_list (ac_id, name, am_id) values (1, 'atm', 5)");
@@ -195,13 +205,15 @@ TEST_F(RefWindowTest, OperatorAddsEditsAndDeletesAModel) {
          QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
          QCoreApplication::sendEvent(ref->gv(), &del);
        },
-       {"5:Model 5", "6:Twin"}, {Txt(892)}},
+       {"5:Model 5", "6:Twin"},
+       {Txt(892)}},
       {"the navigator's delete on the unused one",
        [&] {
          ref->logic().qRef().setCurrent(ref->logic().qRef().locate({6}));
          nav->perform(pg::Navigator::Delete);
        },
-       {"5:Model 5"}, {}},
+       {"5:Model 5"},
+       {}},
   };
   for (const Step& s : steps) {
     SCOPED_TRACE(s.action);
@@ -270,7 +282,8 @@ TEST_F(RefWindowTest, RecordEditorInspectorSearchAndClose) {
            vg->setCurrentIndex(at);
            QCoreApplication::processEvents();
            auto editorOf = [vg, at]() -> QWidget* {
-             for (QWidget* w : vg->viewport()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+             for (QWidget* w :
+                  vg->viewport()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
                if (w->isVisible() && w->geometry().intersects(vg->visualRect(at))) return w;
              return nullptr;
            };
@@ -325,8 +338,9 @@ TEST_F(RefWindowTest, F3RepeatsASearchThatFoundAndAsksAfterOneThatFailed) {
   // A right click on the name column's header makes it the searched one.
   const int section = gv->viewColumn(ref->logic().gv().columnIndex("name"));
   const QPoint header(gv->horizontalHeader()->sectionViewportPosition(section) + 5, 5);
-  QMouseEvent press(QEvent::MouseButtonRelease, header, gv->horizontalHeader()->viewport()->mapToGlobal(header),
-                    Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+  QMouseEvent press(QEvent::MouseButtonRelease, header,
+                    gv->horizontalHeader()->viewport()->mapToGlobal(header), Qt::RightButton,
+                    Qt::RightButton, Qt::NoModifier);
   QCoreApplication::sendEvent(gv->horizontalHeader()->viewport(), &press);
   ASSERT_EQ(gv->focusedColumn(), ref->logic().gv().columnIndex("name"));
   ref->logic().qRef().setCurrent(ref->logic().qRef().locate({1}));
@@ -372,15 +386,17 @@ TEST_F(RefWindowTest, F3RepeatsASearchThatFoundAndAsksAfterOneThatFailed) {
 
 TEST_F(RefWindowTest, AWindowWhoseQueryFailedGetsItsColumnsOnTheNextRefresh) {
   dm_.Exec("drop table if exists later_list");
-  TfRef ref(dm_, "later_list", "Later", "Select ll_id,Name from later_list", "", "", {"ll_id", "Name,Name,0"},
-            {}, false);
+  TfRef ref(dm_, "later_list", "Later", "Select ll_id,Name from later_list", "", "",
+            {"ll_id", "Name,Name,0"}, {}, false);
   ref.show();
   QCoreApplication::processEvents();
   ASSERT_EQ(prompter_.messageTexts().size(), 1);
-  EXPECT_TRUE(prompter_.messageTexts()[0].contains("later_list")) << prompter_.messageTexts()[0].toStdString();
+  EXPECT_TRUE(prompter_.messageTexts()[0].contains("later_list"))
+      << prompter_.messageTexts()[0].toStdString();
   EXPECT_EQ(ref.logic().gv().columnCount(), 0);
-  dm_.Exec("create table later_list (ll_id integer generated by default as identity primary key, "
-           "name citext); insert into later_list (name) values ('one')");
+  dm_.Exec(
+      "create table later_list (ll_id integer generated by default as identity primary key, "
+      "name citext); insert into later_list (name) values ('one')");
   EXPECT_TRUE(ref.nvRef()->perform(pg::Navigator::Refresh));
   EXPECT_EQ(ref.logic().gv().visibleColumns().size(), 1u);
   EXPECT_EQ(ref.logic().vg().visibleRows().size(), 1u);
@@ -407,15 +423,13 @@ TEST_F(RefWindowTest, ARecordEditorFollowsItsWindowAndAReadOnlyWindowTakesNoEdit
     std::function<void()> act;
     std::function<void()> check;
   } steps[] = {
-      {"Alt+Enter opens the record editor for the window",
-       [&] { altEnter(ref); },
+      {"Alt+Enter opens the record editor for the window", [&] { altEnter(ref); },
        [&] {
          ASSERT_NE(RecordEditorIfMade(), nullptr);
          EXPECT_TRUE(RecordEditorIfMade()->isVisible());
          EXPECT_EQ(RecordEditorIfMade()->Opener(), ref);
        }},
-      {"closing the window closes its record editor",
-       [&] { ref->parentWidget()->close(); },
+      {"closing the window closes its record editor", [&] { ref->parentWidget()->close(); },
        [&] { EXPECT_FALSE(RecordEditorIfMade()->isVisible()); }},
       {"Alt+Enter on a modal list window does nothing",
        [&] {
@@ -455,8 +469,8 @@ TEST_F(RefWindowTest, TheFilterDropDownOffersTheFocusedValueFirst) {
   ref->logic().qRef().setCurrent(ref->logic().qRef().locate({3}));
   QCoreApplication::processEvents();
   const QStringList list = ref->gv()->filterDropDown(name);
-  EXPECT_EQ(list, (QStringList{GridText(TGridText::FilterBoxAll), GridText(TGridText::FilterBoxCustom),
-                               "Gamma", "Alpha", "Beta"}));
+  EXPECT_EQ(list, (QStringList{GridText(TGridText::FilterBoxAll),
+                               GridText(TGridText::FilterBoxCustom), "Gamma", "Alpha", "Beta"}));
   auto* count = ref->findChild<QLabel*>("plTopLeft");
   EXPECT_EQ(count->text(), "3 ");
   ref->gv()->pickFilterEntry(name, list, 2);
@@ -489,11 +503,13 @@ TEST_F(RefWindowTest, ClosingDropsTheGridsEditorAndAsksAboutTheInspectorsValue) 
   } steps[] = {
       {"text typed in the grid, window closed: dropped, nothing asked",
        [&] {
-         typeInOpenEditor(ref->gv(), 0, ref->gv()->viewColumn(ref->logic().gv().columnIndex("name")),
-                          "dropped");
+         typeInOpenEditor(ref->gv(), 0,
+                          ref->gv()->viewColumn(ref->logic().gv().columnIndex("name")), "dropped");
          ref->parentWidget()->close();
        },
-       TModalResult::None, {}, "Alpha"},
+       TModalResult::None,
+       {},
+       "Alpha"},
       {"text typed in the inspector, window closed: asked, saved on Yes",
        [&] {
          openModels();
@@ -502,7 +518,9 @@ TEST_F(RefWindowTest, ClosingDropsTheGridsEditorAndAsksAboutTheInspectorsValue) 
          typeInOpenEditor(ref->vg(), 1, 0, "Kept");
          ref->parentWidget()->close();
        },
-       TModalResult::Yes, {FormatText(Txt(805), {Txt(105)})}, "Kept"},
+       TModalResult::Yes,
+       {FormatText(Txt(805), {Txt(105)})},
+       "Kept"},
   };
   for (const Step& s : steps) {
     SCOPED_TRACE(s.action);
@@ -552,7 +570,9 @@ TEST_F(RefWindowTest, LayoutsAreWrittenBackOnlyWhenTheyWereRead) {
   } cases[] = {
       {"never started", {{"gRef", {"col.Name=0,0,1,1,333"}}}, false, {}},
       {"nothing stored", {}, true, {}},
-      {"a grid layout read", {{"gRef", {"col.Name=0,0,1,1,333"}}}, true,
+      {"a grid layout read",
+       {{"gRef", {"col.Name=0,0,1,1,333"}}},
+       true,
        {"vg", "gRef", "spInspector"}},
   };
   for (Case& c : cases) {

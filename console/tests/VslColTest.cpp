@@ -48,16 +48,14 @@ TEST_F(VslColDialogTest, TheTreeFollowsWhatTheOperatorDoes) {
     std::function<void()> act;
     std::function<void()> check;
   } steps[] = {
-      {"opened: the fixed band on top, the main band with its columns",
-       [] {},
+      {"opened: the fixed band on top, the main band with its columns", [] {},
        [&] {
          ASSERT_EQ(dialog_.tree()->topLevelItemCount(), 2);
          EXPECT_EQ(band(0)->text(0), Txt(748));
          ASSERT_EQ(band(1)->childCount(), 2);
          EXPECT_EQ(band(1)->child(1)->text(0), "Phone");
        }},
-      {"a click on Phone's image hides it",
-       [&] { dialog_.ImageClicked(band(1)->child(1)); },
+      {"a click on Phone's image hides it", [&] { dialog_.ImageClicked(band(1)->child(1)); },
        [&] { EXPECT_FALSE(view_.column(1).visible); }},
       {"a new group is added to the tree",
        [&] {

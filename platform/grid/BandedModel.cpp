@@ -16,9 +16,14 @@ namespace {
 bool numeric(const QVariant& v) {
   if (v.isNull()) return false;
   switch (v.typeId()) {
-    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong:
-    case QMetaType::ULongLong: case QMetaType::Double: case QMetaType::Float:
-    case QMetaType::Short: case QMetaType::UShort:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Short:
+    case QMetaType::UShort:
       return true;
     default:
       return false;
@@ -218,7 +223,8 @@ void BandedModel::reload() {
 int BandedModel::fieldOf(int col) const {
   if (fieldOf_.size() != columns_.size()) {
     fieldOf_.clear();
-    for (const Column& c : columns_) fieldOf_.push_back(source_ ? source_->fieldIndex(c.fieldName) : -1);
+    for (const Column& c : columns_)
+      fieldOf_.push_back(source_ ? source_->fieldIndex(c.fieldName) : -1);
   }
   return fieldOf_[size_t(col)];
 }
@@ -262,8 +268,7 @@ void BandedModel::sortRecords(std::vector<int>& records) const {
       const QVariant v = value(records[i], keys[k]);
       Key& key = table[i * width + k];
       key.number = numeric(v);
-      if (key.number)
-        key.value = v.toDouble();
+      if (key.number) key.value = v.toDouble();
       key.text = displayText(records[i], keys[k]);
     }
   auto compare = [](const Key& x, const Key& y) {
@@ -284,8 +289,7 @@ void BandedModel::sortRecords(std::vector<int>& records) const {
   records.swap(sorted);
 }
 
-void BandedModel::appendGroup(const std::vector<int>& records, size_t level,
-                              const QString& path) {
+void BandedModel::appendGroup(const std::vector<int>& records, size_t level, const QString& path) {
   if (level >= groupColumns_.size()) {
     for (int r : records) rows_.push_back(Row{Row::Data, r, int(level), {}, 0, {}, true});
     return;
@@ -417,9 +421,7 @@ void BandedModel::clearFilters() {
   reload();
 }
 
-QVariant BandedModel::summary(int col) const {
-  return summary(col, column(col).footer, filtered_);
-}
+QVariant BandedModel::summary(int col) const { return summary(col, column(col).footer, filtered_); }
 
 QVariant BandedModel::summary(int col, SummaryKind kind, const std::vector<int>& records) const {
   if (kind == SummaryKind::None) return {};
@@ -436,9 +438,9 @@ QVariant BandedModel::summary(int col, SummaryKind kind, const std::vector<int>&
     if (v.isNull()) continue;
     total += v.toDouble();
     ++n;
-    const bool better = !best.isValid() ||
-                        (kind == SummaryKind::Min ? v.toDouble() < best.toDouble()
-                                                  : v.toDouble() > best.toDouble());
+    const bool better =
+        !best.isValid() || (kind == SummaryKind::Min ? v.toDouble() < best.toDouble()
+                                                     : v.toDouble() > best.toDouble());
     if (better) best = v;
   }
   if (kind == SummaryKind::Sum) return total;
@@ -478,7 +480,10 @@ bool BandedModel::isSelected(int record) const {
 QStringList BandedModel::storeLayout() const {
   QStringList lines;
   for (size_t i = 0; i < bands_.size(); ++i)
-    lines << QString("band%1=%2,%3,%4").arg(i).arg(bands_[i].caption).arg(int(bands_[i].visible))
+    lines << QString("band%1=%2,%3,%4")
+                 .arg(i)
+                 .arg(bands_[i].caption)
+                 .arg(int(bands_[i].visible))
                  .arg(int(bands_[i].fixedLeft));
   for (const Column& c : columns_)
     lines << QString("col.%1=%2,%3,%4,%5,%6")

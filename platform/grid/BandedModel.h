@@ -128,7 +128,9 @@ class BandedModel {
   bool restoreLayout(const QStringList& lines);
 
   // Told after every change; the view repaints from it.
-  void addObserver(std::function<void(Change)> observer) { observers_.push_back(std::move(observer)); }
+  void addObserver(std::function<void(Change)> observer) {
+    observers_.push_back(std::move(observer));
+  }
   void beginUpdate() { ++updating_; }
   void endUpdate();
 
@@ -148,8 +150,8 @@ class BandedModel {
   const RecordSource* source_ = nullptr;
   std::vector<Row> rows_;
   std::vector<int> filtered_;
-  std::vector<int> rowOf_;             // shown row of each record, -1
-  mutable std::vector<int> fieldOf_;   // source field of each column
+  std::vector<int> rowOf_;            // shown row of each record, -1
+  mutable std::vector<int> fieldOf_;  // source field of each column
   int sortColumn_ = -1;
   bool ascending_ = true;
   std::vector<int> groupColumns_;

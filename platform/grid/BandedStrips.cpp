@@ -93,9 +93,8 @@ void BandedView::buildFilterRow() {
     edit->setObjectName("filter_" + QString::number(col));
     edit->setText(model_->filterText(col));
     edit->setEnabled(model_->column(col).filtering);
-    connect(edit, &QLineEdit::textEdited, this, [this, col](const QString& text) {
-      model_->setFilterText(col, text);
-    });
+    connect(edit, &QLineEdit::textEdited, this,
+            [this, col](const QString& text) { model_->setFilterText(col, text); });
     edit->show();
   }
   placeStrips();
@@ -151,7 +150,8 @@ QStringList BandedView::filterDropDown(int modelColumn) const {
 
 void BandedView::pickFilterEntry(int modelColumn, const QStringList& list, int entry) {
   if (model_ == nullptr || entry < 0 || entry >= list.size() || entry == 1) return;
-  model_->setValueFilter(modelColumn, entry == 0 ? std::nullopt : std::optional<QString>(list[entry]));
+  model_->setValueFilter(modelColumn,
+                         entry == 0 ? std::nullopt : std::optional<QString>(list[entry]));
 }
 
 void BandedView::showFilterDropDown(int viewColumn, const QPoint& globalPos) {
@@ -170,13 +170,13 @@ void BandedView::showFilterDropDown(int viewColumn, const QPoint& globalPos) {
   if (QAction* picked = menu.exec(globalPos)) pickFilterEntry(col, list, picked->data().toInt());
 }
 
-
 void BandedView::closeOpenEditor(bool accept) {
   if (frozen_ != nullptr) frozenCloseOpen(accept);
   QWidget* editor = openEditorOf(this);
   if (editor == nullptr) return;
   if (accept) commitData(editor);
-  closeEditor(editor, accept ? QAbstractItemDelegate::NoHint : QAbstractItemDelegate::RevertModelCache);
+  closeEditor(editor,
+              accept ? QAbstractItemDelegate::NoHint : QAbstractItemDelegate::RevertModelCache);
 }
 
 }  // namespace platform::grid

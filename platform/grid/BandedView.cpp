@@ -58,7 +58,8 @@ class BandedItemModel : public QAbstractTableModel {
     switch (role) {
       case Qt::DisplayRole:
       case Qt::ToolTipRole:
-        return c.editor == EditorKind::Check ? QVariant() : QVariant(m.displayText(row.record, col));
+        return c.editor == EditorKind::Check ? QVariant()
+                                             : QVariant(m.displayText(row.record, col));
       case Qt::EditRole:
         return m.value(row.record, col);
       case Qt::CheckStateRole:
@@ -137,7 +138,8 @@ class BandHeader : public QHeaderView {
     return s;
   }
   void paintSection(QPainter* p, const QRect& rect, int logical) const override {
-    const QRect cell = view_->bandHeadersVisible() ? rect.adjusted(0, rect.height() / 2, 0, 0) : rect;
+    const QRect cell =
+        view_->bandHeadersVisible() ? rect.adjusted(0, rect.height() / 2, 0, 0) : rect;
     p->save();
     QHeaderView::paintSection(p, cell, logical);
     p->restore();
@@ -204,7 +206,8 @@ class HookDelegate : public QStyledItemDelegate {
              const QModelIndex& index) const override {
     const BandedModel* m = view_->bandedModel();
     if (view_->drawHook() && m && m->row(index.row()).kind == BandedModel::Row::Data &&
-        view_->drawHook()(p, option, m->row(index.row()).record, view_->modelColumn(index.column())))
+        view_->drawHook()(p, option, m->row(index.row()).record,
+                          view_->modelColumn(index.column())))
       return;
     QStyledItemDelegate::paint(p, option, index);
   }
@@ -237,7 +240,8 @@ class FrozenView : public QTableView {
     QWidget* editor = openEditorOf(this);
     if (editor == nullptr) return;
     if (accept) commitData(editor);
-    closeEditor(editor, accept ? QAbstractItemDelegate::NoHint : QAbstractItemDelegate::RevertModelCache);
+    closeEditor(editor,
+                accept ? QAbstractItemDelegate::NoHint : QAbstractItemDelegate::RevertModelCache);
   }
   void setExtra(int top, int bottom) {
     top_ = top;
@@ -273,15 +277,16 @@ BandedView::BandedView(QWidget* parent) : QTableView(parent) {
     const int col = modelColumn(section);
     model_->setSort(col, model_->sortColumn() == col ? !model_->sortAscending() : true);
   });
-  connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int section, int, int size) {
-    if (model_ != nullptr && !syncing_ && modelColumn(section) >= 0)
-      model_->column(modelColumn(section)).width = size;
-    if (frozen_ != nullptr && section < fixedCount()) {
-      frozen_->setColumnWidth(section, size);
-      updateGeometries();
-    }
-    placeStrips();
-  });
+  connect(horizontalHeader(), &QHeaderView::sectionResized, this,
+          [this](int section, int, int size) {
+            if (model_ != nullptr && !syncing_ && modelColumn(section) >= 0)
+              model_->column(modelColumn(section)).width = size;
+            if (frozen_ != nullptr && section < fixedCount()) {
+              frozen_->setColumnWidth(section, size);
+              updateGeometries();
+            }
+            placeStrips();
+          });
   connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { placeStrips(); });
 }
 
@@ -309,7 +314,8 @@ void BandedView::setModels(BandedModel* model, DataSet* dataSet) {
       DataSet* ds = self->dataSet_;
       const int record = self->model_->focusedRecord();
       QString error;
-      if (ds != nullptr && record >= 0 && record != ds->current() && !ds->setCurrent(record, &error)) {
+      if (ds != nullptr && record >= 0 && record != ds->current() &&
+          !ds->setCurrent(record, &error)) {
         self->model_->focusRecord(ds->current());
         if (!error.isEmpty()) self->reportError(error);
       }

@@ -276,7 +276,8 @@ bool DataSet::deleteRow(QString* error) {
   q.prepare(sql);
   for (const QVariant& b : binds) q.addBindValue(b);
   if (!q.exec()) return fail(error, sqlError(q.lastError()));
-  if (q.numRowsAffected() < 1) return fail(error, "The row is no longer in the table " + table + ".");
+  if (q.numRowsAffected() < 1)
+    return fail(error, "The row is no longer in the table " + table + ".");
   return true;
 }
 

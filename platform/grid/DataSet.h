@@ -116,9 +116,9 @@ class DataSet : public RecordSource {
   QString updateTable_;
   Events events_;
   std::vector<Field> fields_;
-  QVector<QVariantList> rows_;      // as read or last written
-  QVariantList buffer_;             // the current record while editing
-  std::vector<bool> touched_;       // fields set in the buffer
+  QVector<QVariantList> rows_;  // as read or last written
+  QVariantList buffer_;         // the current record while editing
+  std::vector<bool> touched_;   // fields set in the buffer
   State state_ = State::Inactive;
   int current_ = -1;
   int generation_ = 0;

@@ -18,11 +18,11 @@ struct ButtonDef {
 };
 
 const ButtonDef kButtons[] = {
-    {Navigator::First, "nbFirst", "|<"},   {Navigator::Prior, "nbPrior", "<"},
-    {Navigator::Next, "nbNext", ">"},      {Navigator::Last, "nbLast", ">|"},
-    {Navigator::Insert, "nbInsert", "+"},  {Navigator::Delete, "nbDelete", "-"},
-    {Navigator::Edit, "nbEdit", "^"},      {Navigator::Post, "nbPost", "\u2713"},
-    {Navigator::Cancel, "nbCancel", "x"},  {Navigator::Refresh, "nbRefresh", "\u21BB"},
+    {Navigator::First, "nbFirst", "|<"},  {Navigator::Prior, "nbPrior", "<"},
+    {Navigator::Next, "nbNext", ">"},     {Navigator::Last, "nbLast", ">|"},
+    {Navigator::Insert, "nbInsert", "+"}, {Navigator::Delete, "nbDelete", "-"},
+    {Navigator::Edit, "nbEdit", "^"},     {Navigator::Post, "nbPost", "\u2713"},
+    {Navigator::Cancel, "nbCancel", "x"}, {Navigator::Refresh, "nbRefresh", "\u21BB"},
 };
 
 }  // namespace
@@ -104,14 +104,29 @@ bool Navigator::perform(Button b) {
   QString error;
   bool ok = true;
   switch (b) {
-    case First: case Prior: case Next: case Last:
+    case First:
+    case Prior:
+    case Next:
+    case Last:
       return move(b);
-    case Insert: ok = dataSet_->insert(&error); break;
-    case Delete: ok = dataSet_->remove(&error); break;
-    case Edit: ok = dataSet_->edit(&error); break;
-    case Post: ok = dataSet_->post(&error); break;
-    case Cancel: dataSet_->cancel(); break;
-    case Refresh: ok = dataSet_->refresh(&error); break;
+    case Insert:
+      ok = dataSet_->insert(&error);
+      break;
+    case Delete:
+      ok = dataSet_->remove(&error);
+      break;
+    case Edit:
+      ok = dataSet_->edit(&error);
+      break;
+    case Post:
+      ok = dataSet_->post(&error);
+      break;
+    case Cancel:
+      dataSet_->cancel();
+      break;
+    case Refresh:
+      ok = dataSet_->refresh(&error);
+      break;
   }
   if (!ok && onError_ && !error.isEmpty()) onError_(error);
   updateButtons();

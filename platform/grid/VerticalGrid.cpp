@@ -29,7 +29,9 @@ class VerticalItemModel : public QAbstractTableModel {
   int rowCount(const QModelIndex& parent = {}) const override {
     return parent.isValid() ? 0 : int(rows_.size());
   }
-  int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : 1; }
+  int columnCount(const QModelIndex& parent = {}) const override {
+    return parent.isValid() ? 0 : 1;
+  }
 
   QVariant data(const QModelIndex& index, int role) const override {
     const int r = modelRow(index.row());
@@ -158,12 +160,12 @@ void VerticalGrid::currentChanged(const QModelIndex& current, const QModelIndex&
   if (model_ != nullptr) model_->setFocusedRow(items_->modelRow(current.row()));
 }
 
-
 void VerticalGrid::closeOpenEditor(bool accept) {
   QWidget* editor = openEditorOf(this);
   if (editor == nullptr) return;
   if (accept) commitData(editor);
-  closeEditor(editor, accept ? QAbstractItemDelegate::NoHint : QAbstractItemDelegate::RevertModelCache);
+  closeEditor(editor,
+              accept ? QAbstractItemDelegate::NoHint : QAbstractItemDelegate::RevertModelCache);
 }
 
 }  // namespace platform::grid

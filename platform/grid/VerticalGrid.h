@@ -33,7 +33,9 @@ class VerticalGrid : public QTableView {
   bool autoSelect() const { return autoSelect_; }
   // Asked first when Enter is pressed in an editor (its value taken);
   // true when it took the key, else the next row's editor opens.
-  void setEnterHook(std::function<bool(Qt::KeyboardModifiers)> hook) { enterHook_ = std::move(hook); }
+  void setEnterHook(std::function<bool(Qt::KeyboardModifiers)> hook) {
+    enterHook_ = std::move(hook);
+  }
   const std::function<bool(Qt::KeyboardModifiers)>& enterHook() const { return enterHook_; }
   void reportError(const QString& text) const;
 

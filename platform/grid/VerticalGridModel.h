@@ -31,7 +31,10 @@ class VerticalGridModel {
   void setDataSet(DataSet* dataSet) { dataSet_ = dataSet; }
   DataSet* dataSet() const { return dataSet_; }
 
-  void clear() { rows_.clear(); focused_ = -1; }
+  void clear() {
+    rows_.clear();
+    focused_ = -1;
+  }
   void addRow(InspectorRow row) { rows_.push_back(std::move(row)); }
   int rowCount() const { return int(rows_.size()); }
   InspectorRow& row(int i) { return rows_[size_t(i)]; }

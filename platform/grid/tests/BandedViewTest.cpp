@@ -52,14 +52,12 @@ TEST_F(BandedViewTest, WhatTheOperatorDoesAndWhatTheViewShows) {
     std::function<void()> act;
     std::function<void()> check;
   } steps[] = {
-      {"band headers shown: a second header level",
-       [&] { view_.setBandHeadersVisible(true); },
+      {"band headers shown: a second header level", [&] { view_.setBandHeadersVisible(true); },
        [&] { EXPECT_EQ(view_.horizontalHeader()->sizeHint().height(), 2 * plainHeader); }},
       {"a click on a column header sorts by it",
        [&] { emit view_.horizontalHeader()->sectionClicked(0); },
        [&] { EXPECT_EQ(view_.model()->index(0, 0).data().toString(), "alpha"); }},
-      {"grouped by city: group rows span the row",
-       [&] { model_.setGroupColumns({1}); },
+      {"grouped by city: group rows span the row", [&] { model_.setGroupColumns({1}); },
        [&] {
          EXPECT_EQ(view_.model()->rowCount(), 5);
          EXPECT_EQ(view_.columnSpan(0, 0), 3);
@@ -112,10 +110,10 @@ TEST_F(BandedViewTest, WhatTheOperatorDoesAndWhatTheViewShows) {
          EXPECT_EQ(view_.fixedView()->x(), view_.viewport()->x());
          EXPECT_GT(view_.horizontalScrollBar()->value(), 0);
          EXPECT_EQ(view_.sectionX(0), 0);
-         EXPECT_EQ(view_.fixedView()->model()->index(0, 0).data(), view_.model()->index(0, 0).data());
+         EXPECT_EQ(view_.fixedView()->model()->index(0, 0).data(),
+                   view_.model()->index(0, 0).data());
        }},
-      {"painting asks the hook for every shown data cell",
-       [&] { view_.grab(); },
+      {"painting asks the hook for every shown data cell", [&] { view_.grab(); },
        [&] { EXPECT_EQ(drawn.size(), 9u); }},
   };
   for (const Step& s : steps) {

@@ -97,7 +97,10 @@ TEST_F(DataSetTest, ABeforeEventRefusesWithOrWithoutAText) {
   } cases[] = {{"with a text", "refused"}, {"silently", ""}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ds_.events().beforePost = [&c](DataSet&, QString& e) { e = c.text; return false; };
+    ds_.events().beforePost = [&c](DataSet&, QString& e) {
+      e = c.text;
+      return false;
+    };
     ds_.events().beforeDelete = ds_.events().beforePost;
     QString error = "untouched";
     ASSERT_TRUE(ds_.insert(&error));
