@@ -535,6 +535,22 @@ TEST_F(RefWindowTest, ClosingDropsTheGridsEditorAndAsksAboutTheInspectorsValue) 
   }
 }
 
+TEST_F(RefWindowTest, TheInspectorOverAnEmptyTableTakesANewRecord) {
+  TfRef* ref = openModels();
+  ASSERT_NE(ref, nullptr);
+  ASSERT_EQ(ref->logic().qRef().recordCount(), 0);
+  QKeyEvent key(QEvent::KeyPress, Qt::Key_I, Qt::ControlModifier);
+  QCoreApplication::sendEvent(ref->gv(), &key);
+  ASSERT_TRUE(ref->InspectorOpen());
+  QAbstractItemModel* rows = ref->vg()->model();
+  ASSERT_TRUE(rows->setData(rows->index(0, 0), 9));
+  EXPECT_EQ(ref->logic().qRef().state(), pg::DataSet::State::Insert);
+  ASSERT_TRUE(rows->setData(rows->index(1, 0), "Nine"));
+  EXPECT_TRUE(ref->nvRef()->perform(pg::Navigator::Post));
+  EXPECT_EQ(stored(), QStringList{"9:Nine"});
+  EXPECT_EQ(ref->logic().gv().rowCount(), 1);
+}
+
 // A store of sections in memory that the test reads after the window went.
 struct TMemoryStore : TLayoutStore {
   explicit TMemoryStore(std::map<QString, QStringList>& sections) : sections_(sections) {}
