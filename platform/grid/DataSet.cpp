@@ -222,9 +222,22 @@ void DataSet::takeReturned(const QSqlQuery& q) {
   }
 }
 
+bool DataSet::writable(QString* error) const {
+  for (const QString& k : keyFields())
+    if (field(k) == nullptr) {
+      if (error) *error = "The key field " + k + " is not in the query.";
+      return false;
+    }
+  if (updateTable().isEmpty()) {
+    if (error) *error = "The rows of this query cannot be written.";
+    return false;
+  }
+  return true;
+}
+
 bool DataSet::writeBack(QString* error) {
+  if (!writable(error)) return false;
   const QString table = updateTable();
-  if (table.isEmpty()) return fail(error, "The rows of this query cannot be written.");
   QStringList names;
   QVariantList binds;
   for (size_t f = 0; f < fields_.size(); ++f)
@@ -266,8 +279,8 @@ bool DataSet::post(QString* error) {
 }
 
 bool DataSet::deleteRow(QString* error) {
+  if (!writable(error)) return false;
   const QString table = updateTable();
-  if (table.isEmpty()) return fail(error, "The rows of this query cannot be written.");
   QVariantList binds;
   const QString sql = "delete from " +
                       db_.driver()->escapeIdentifier(table, QSqlDriver::TableName) + " where " +

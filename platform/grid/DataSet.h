@@ -102,6 +102,7 @@ class DataSet : public RecordSource {
  private:
   bool fail(QString* error, const QString& text);
   bool guard(const Guard& g, QString* error);
+  bool writable(QString* error) const;
   bool writeBack(QString* error);
   bool deleteRow(QString* error);
   QString keyCondition(int record, QVariantList& binds) const;

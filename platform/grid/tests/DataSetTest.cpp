@@ -156,6 +156,35 @@ TEST_F(DataSetTest, RefreshKeepsTheCurrentRowByItsKey) {
   EXPECT_TRUE(ds_.field("note")->readOnly);
 }
 
+TEST_F(DataSetTest, AKeyOutsideTheQueryOrAnExpressionIsNotWritten) {
+  struct Case {
+    const char* name;
+    const char* sql;
+    QStringList keys;
+    const char* error;
+  } cases[] = {
+      {"key not selected", "select name from item order by name", {"id"}, "key field id"},
+      {"expressions only", "select upper(name) as big from item", {}, "cannot be written"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DataSet ds;
+    ds.setDatabase(connection_.database());
+    ds.setSql(c.sql);
+    ds.setKeyFields(c.keys);
+    QString error;
+    ASSERT_TRUE(ds.open(&error)) << error.toStdString();
+    ASSERT_TRUE(ds.edit(&error));
+    ASSERT_TRUE(ds.setFieldValue(ds.fieldName(0), "z", &error));
+    EXPECT_FALSE(ds.post(&error));
+    EXPECT_TRUE(error.contains(c.error)) << error.toStdString();
+    ds.cancel();
+    EXPECT_FALSE(ds.remove(&error));
+    EXPECT_TRUE(error.contains(c.error)) << error.toStdString();
+  }
+  EXPECT_EQ(tableNames(), (QStringList{"b", "d", "f"}));
+}
+
 TEST_F(DataSetTest, ReadOnlyFieldsAndBrowseStateRefuseValues) {
   QString error;
   EXPECT_FALSE(ds_.setFieldValue("name", "z", &error));
