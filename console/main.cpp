@@ -7,6 +7,7 @@
 #include "uBase.h"
 #include "uGlobal.h"
 #include "uMain.h"
+#include "uRef.h"
 #include "uRegistryCheck.h"
 #include "uUpdate.h"
 #include "uView2.h"
@@ -54,6 +55,7 @@ int main(int argc, char** argv) {
   {
     TdmBase dmBase;
     RegisterView2Form(dmBase);
+    RegisterReferenceForms(dmBase);
     std::unique_ptr<TfMain> fMain;
     dmBase.SetUpdatePromptFactory([&fMain]() -> std::unique_ptr<TUpdatePrompt> {
       return std::make_unique<TfUpdate>(fMain.get());

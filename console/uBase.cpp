@@ -8,6 +8,7 @@
 #include "uFormat.h"
 #include "uGlobal.h"
 #include "uPrompter.h"
+#include "uTransaction.h"
 #include "ui18n.h"
 
 namespace {
@@ -66,27 +67,6 @@ if (select count(*) from hardware_type where ht_id in (263, 264, 265)) <> 3 then
   update sys_constant set clientversion = '1.1.4';
 end if;
 end $$)");
-
-// A transaction on cBase that rolls back unless committed.
-class TTransactionGuard {
- public:
-  explicit TTransactionGuard(QSqlDatabase db) : db_(std::move(db)) {
-    if (!db_.transaction()) throw EConsoleError(Glb::SqlErrorText(db_));
-  }
-  ~TTransactionGuard() {
-    if (!done_) db_.rollback();
-  }
-  TTransactionGuard(const TTransactionGuard&) = delete;
-  TTransactionGuard& operator=(const TTransactionGuard&) = delete;
-  void commit() {
-    if (!db_.commit()) throw EConsoleError(Glb::SqlErrorText(db_));
-    done_ = true;
-  }
-
- private:
-  QSqlDatabase db_;
-  bool done_ = false;
-};
 
 }  // namespace
 

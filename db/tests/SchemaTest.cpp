@@ -149,6 +149,7 @@ TEST_F(SchemaTest, ConventionsOfKeysFlagsAndTexts) {
       {"fail_cause", "fc_id", "integer", true},  {"fail_atm_alarm", "faa_id", "integer", true},
       {"atm_request", "ar_id", "integer", true}, {"compound_filter", "cf_id", "integer", true},
       {"atm_access_level", "aal_id", "integer", true},
+      {"atm_model", "am_id", "integer", false},  // entered by the operator
       {"atm_list", "ismaydel", "smallint", false}, {"fail_atm", "isaction", "smallint", false},
       {"operator_action", "islook", "smallint", false},
       {"sys_constant", "istermo", "smallint", false},

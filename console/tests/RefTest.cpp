@@ -1,0 +1,610 @@
+// A reference window where the operator uses it: opened from the main
+// window's menu over a console database, a row added, edited, checked,
+// refused and deleted, each step a table row of action and effect.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QMouseEvent>
+#include <QSqlQuery>
+#include <QTimer>
+#include <QTreeWidget>
+#include <functional>
+#include <map>
+#include <optional>
+
+#include "ScratchDatabase.h"
+#include "TestForms.h"
+#include "grid/BandedView.h"
+#include "grid/Navigator.h"
+#include "grid/VerticalGrid.h"
+#include "uFormat.h"
+#include "uGridTexts.h"
+#include "uRef.h"
+#include "uRefRcd.h"
+#include "uVslCol.h"
+
+namespace pg = platform::grid;
+
+namespace {
+
+class RefWindowTest : public TMainWindowTest {
+ protected:
+  static void SetUpTestSuite() {
+    TMainWindowTest::SetUpTestSuite();
+    database_ = std::make_unique<TScratchDatabase>("refwindow");
+  }
+  static void TearDownTestSuite() {
+    database_.reset();
+    TMainWindowTest::TearDownTestSuite();
+  }
+  void registerForms() override { RegisterReferenceForms(dm_); }
+  void SetUp() override {
+    ASSERT_TRUE(database_->ok());
+    TMainWindowTest::SetUp();
+    QString error;
+    ASSERT_TRUE(dm_.Open(database_->connectionString(), &error)) << error.toStdString();
+    dm_.Exec("delete from atm_list; delete from atm_model");
+    fMain_->setStartFailed(false);
+    fMain_->resize(900, 700);
+    fMain_->show();
+  }
+  void TearDown() override {
+    uForms::FreeForms();
+    TMainWindowTest::TearDown();
+    dm_.Close();
+  }
+  TfRef* openFromMenu(const char* item, const char* form) {
+    auto* action = fMain_->findChild<QAction*>(item);
+    EXPECT_NE(action, nullptr) << item;
+    if (action == nullptr) return nullptr;
+    action->trigger();
+    QCoreApplication::processEvents();
+    for (QWidget* w : QApplication::allWidgets())
+      if (w->objectName() == form)
+        if (auto* ref = dynamic_cast<TfRef*>(w)) return ref;
+    return nullptr;
+  }
+  TfRef* openModels() { return openFromMenu("miAtmModel", "atm_model"); }
+  // Types a value into the grid's cell, as the in-place editor commits it.
+  void typeInto(TfRef* ref, const char* field, const QVariant& value) {
+    const int view = ref->gv()->viewColumn(ref->logic().gv().columnIndex(field));
+    ASSERT_GE(view, 0) << field;
+    const int row = std::max(0, ref->logic().gv().focusedRow());
+    ASSERT_TRUE(ref->gv()->model()->setData(ref->gv()->model()->index(row, view), value));
+  }
+  QStringList stored() {
+    QSqlQuery q(dm_.cBase().database());
+    EXPECT_TRUE(q.exec("select am_id || ':' || name from atm_model order by am_id"));
+    QStringList out;
+    while (q.next()) out << q.value(0).toString();
+    return out;
+  }
+
+  static inline std::unique_ptr<TScratchDatabase> database_;
+};
+
+// Every reference table of the menu opens in a list window over its table,
+// with its shown columns, and takes a new row.
+TEST_F(RefWindowTest, EveryReferenceTableOpensAndTakesARow) {
+  dm_.Exec("delete from atm_list");
+  const struct {
+    const char* item;
+    const char* form;
+    int shown;  // columns the grid shows
+  } cases[] = {
+      {"miFailType", "fail_type", 1},
+      {"miOperatorAction", "operator_action", 1},
+      {"miAtmModel", "atm_model", 2},
+      {"miAtmOwner", "atm_owner", 4},
+      {"miAtmForm", "atm_form", 1},
+      {"miAtmServiceType", "atm_service_type", 3},
+      {"miAtmLinkOperator", "atm_link_operator", 1},
+      {"miAtmLink", "atm_link", 1},
+      {"miAtmType", "atm_type", 1},
+      {"miAtmStatus", "atm_status", 1},
+      {"miAtmCashType", "atm_cash_type", 1},
+      {"miAtmServiceCompany", "atm_service_company", 4},
+      {"miAtmAccessLevel", "atm_access_level", 1},
+      {"miAtmExtDesc", "atm_ext_desc", 1},
+      {"miAtmDecisType", "atm_decis_type", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.form);
+    TfRef* ref = openFromMenu(c.item, c.form);
+    ASSERT_NE(ref, nullptr);
+    EXPECT_NE(qobject_cast<QMdiSubWindow*>(ref->parentWidget()), nullptr);
+    EXPECT_EQ(ref->logic().gv().visibleColumns().size(), size_t(c.shown));
+    pg::DataSet& ds = ref->logic().qRef();
+    ASSERT_TRUE(ds.insert());
+    for (const auto& [field, caption] : ref->logic().RequiredFields())
+      ASSERT_TRUE(ds.setFieldValue(
+          field, ds.field(field)->type == QMetaType::QString ? QVariant("x") : QVariant(42)));
+    QString error;
+    EXPECT_TRUE(ds.post(&error)) << error.toStdString();
+    EXPECT_FALSE(ds.fieldValue(ref->logic().KeyField()).isNull());
+    EXPECT_TRUE(prompter_.messageTexts().isEmpty())
+        << prompter_.messageTexts().join("|").toStdString();
+    ref->parentWidget()->close();
+  }
+  dm_.Exec(
+      "delete from fail_type; delete from operator_action; delete from atm_owner;"
+      "delete from atm_form; delete from atm_service_type; delete from atm_link_operator;"
+      "delete from atm_link; delete from atm_type; delete from atm_status;"
+      "delete from atm_cash_type; delete from atm_service_company;"
+      "delete from atm_access_level; delete from atm_ext_desc; delete from atm_decis_type");
+}
+
+TEST_F(RefWindowTest, OperatorAddsEditsAndDeletesAModel) {
+  TfRef* ref = openModels();
+  ASSERT_NE(ref, nullptr);
+  auto* sub = qobject_cast<QMdiSubWindow*>(ref->parentWidget());
+  ASSERT_NE(sub, nullptr);
+  EXPECT_TRUE(ref->isVisible());
+  EXPECT_FALSE(ref->InitPending());
+  EXPECT_EQ(ref->windowTitle(), Txt(105));
+  EXPECT_EQ(ref->MenuFlags(), 1919);
+  // Activated in the main window, the window gives its grid the focus (by
+  // a message it posts itself).
+  QCoreApplication::processEvents();
+  EXPECT_EQ(QApplication::focusWidget(), ref->gv());
+  // The title is drawn active while the grid has the focus.
+  EXPECT_TRUE(ref->findChild<QLabel*>("lbRefTitle")->isEnabled());
+  ASSERT_EQ(ref->logic().gv().visibleColumns().size(), 2u);
+  pg::Navigator* nav = ref->nvRef();
+
+  struct Step {
+    const char* action;
+    std::function<void()> act;
+    QStringList rows;      // atm_model after the step
+    QStringList messages;  // boxes the step showed
+  } steps[] = {
+      {"insert without a number: the required check names it",
+       [&] {
+         nav->perform(pg::Navigator::Insert);
+         typeInto(ref, "name", "Model five");
+         nav->perform(pg::Navigator::Post);
+       },
+       {},
+       {Txt(804) + Txt(435)}},
+      {"the number typed in, posted",
+       [&] {
+         typeInto(ref, "am_id", 5);
+         nav->perform(pg::Navigator::Post);
+       },
+       {"5:Model five"},
+       {}},
+      {"edited in the grid, posted",
+       [&] {
+         typeInto(ref, "name", "Model 5");
+         nav->perform(pg::Navigator::Post);
+       },
+       {"5:Model 5"},
+       {}},
+      {"a number already taken: the server's message, the row kept",
+       [&] {
+         nav->perform(pg::Navigator::Insert);
+         typeInto(ref, "am_id", 5);
+         typeInto(ref, "name", "Twin");
+         nav->perform(pg::Navigator::Post);
+         EXPECT_EQ(ref->logic().qRef().state(), pg::DataSet::State::Insert);
+         typeInto(ref, "am_id", 6);
+         nav->perform(pg::Navigator::Post);
+       },
+       {"5:Model 5", "6:Twin"},
+       {"duplicate key"}},
+      {"the Delete key on a model a monitored object uses: refused",
+       [&] {
+         dm_.Exec("insert into atm_list (ac_id, name, am_id) values (1, 'atm', 5)");
+         ref->logic().qRef().setCurrent(ref->logic().qRef().locate({5}));
+         QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+         QCoreApplication::sendEvent(ref->gv(), &del);
+       },
+       {"5:Model 5", "6:Twin"},
+       {Txt(892)}},
+      {"the navigator's delete on the unused one",
+       [&] {
+         ref->logic().qRef().setCurrent(ref->logic().qRef().locate({6}));
+         nav->perform(pg::Navigator::Delete);
+       },
+       {"5:Model 5"},
+       {}},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.action);
+    prompter_.clear();
+    s.act();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(stored(), s.rows);
+    const QStringList shown = prompter_.messageTexts();
+    ASSERT_EQ(shown.size(), s.messages.size()) << shown.join("|").toStdString();
+    for (qsizetype i = 0; i < shown.size(); ++i)
+      EXPECT_TRUE(shown[i].contains(s.messages[i])) << shown[i].toStdString();
+  }
+  EXPECT_EQ(ref->logic().gv().rowCount(), 1);
+}
+
+TEST_F(RefWindowTest, RecordEditorInspectorSearchAndClose) {
+  dm_.Exec("insert into atm_model (am_id, name) values (1, 'Alpha'), (2, 'Beta'), (3, 'Gamma')");
+  TfRef* ref = openModels();
+  ASSERT_NE(ref, nullptr);
+  pg::BandedModel& gv = ref->logic().gv();
+  ASSERT_EQ(gv.rowCount(), 3);
+
+  struct Step {
+    const char* action;
+    std::function<void()> act;
+    std::function<void()> check;
+  } steps[] = {
+      {"Ctrl+I opens the inspector on the focused row",
+       [&] {
+         QKeyEvent key(QEvent::KeyPress, Qt::Key_I, Qt::ControlModifier);
+         QCoreApplication::sendEvent(ref->gv(), &key);
+       },
+       [&] {
+         EXPECT_TRUE(ref->InspectorOpen());
+         EXPECT_EQ(ref->logic().vg().visibleRows().size(), 2u);
+       }},
+      {"Ctrl+F asks for a text and stands on the row found",
+       [&] {
+         ref->gv()->setFocusedColumn(gv.columnIndex("name"));
+         prompter_.answerInput(QString("gam"));
+         ref->keyCommand(Qt::Key_F, Qt::ControlModifier);
+       },
+       [&] {
+         EXPECT_TRUE(ref->logic().LastFindOK);
+         EXPECT_EQ(ref->logic().qRef().fieldValue("name").toString(), "Gamma");
+       }},
+      {"double-click opens the record editor on that row",
+       [&] { ref->StdEventViewDblClick(ref->gv()); },
+       [&] {
+         TfRefRcd* editor = RecordEditorIfMade();
+         ASSERT_NE(editor, nullptr);
+         EXPECT_TRUE(editor->isVisible());
+         EXPECT_EQ(editor->Opener(), ref);
+         EXPECT_EQ(editor->rows().value(1).toString(), "Gamma");
+       }},
+      {"in the editor F2, Enter in the number to go on, blanks for the model and Enter: "
+       "the required check",
+       [&] {
+         TfRefRcd* editor = RecordEditorIfMade();
+         editor->FormKeyDown(Qt::Key_F2, Qt::NoModifier);
+         pg::VerticalGrid* vg = editor->vg();
+         auto enterIn = [vg](int row, const QString* text) {
+           // Moving to a row opens its editor.
+           const QModelIndex at = vg->model()->index(row, 0);
+           vg->setCurrentIndex(vg->model()->index(1 - row, 0));
+           vg->setCurrentIndex(at);
+           QCoreApplication::processEvents();
+           auto editorOf = [vg, at]() -> QWidget* {
+             for (QWidget* w :
+                  vg->viewport()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+               if (w->isVisible() && w->geometry().intersects(vg->visualRect(at))) return w;
+             return nullptr;
+           };
+           QWidget* cell = editorOf();
+           ASSERT_NE(cell, nullptr);
+           if (auto* line = qobject_cast<QLineEdit*>(cell); line && text) line->setText(*text);
+           QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+           QCoreApplication::sendEvent(cell, &enter);
+         };
+         enterIn(0, nullptr);
+         EXPECT_EQ(vg->currentIndex().row(), 1);
+         const QString blanks = "  ";
+         enterIn(1, &blanks);
+       },
+       [&] {
+         EXPECT_EQ(prompter_.messageTexts(), QStringList{Txt(804) + Txt(249)});
+         EXPECT_FALSE(ref->IsBrowse());
+       }},
+      {"Escape cancels the edit, a second closes the editor",
+       [&] {
+         RecordEditorIfMade()->FormKeyDown(Qt::Key_Escape, Qt::NoModifier);
+         RecordEditorIfMade()->FormKeyDown(Qt::Key_Escape, Qt::NoModifier);
+       },
+       [&] {
+         EXPECT_TRUE(ref->IsBrowse());
+         EXPECT_FALSE(RecordEditorIfMade()->isVisible());
+         EXPECT_EQ(ref->logic().qRef().fieldValue("name").toString(), "Gamma");
+       }},
+      {"closing hides the window; the menu shows the same one again",
+       [&] {
+         ref->parentWidget()->close();
+         QCoreApplication::processEvents();
+         EXPECT_FALSE(ref->isVisibleTo(fMain_.get()) && ref->parentWidget()->isVisible());
+         EXPECT_EQ(openModels(), ref);
+       },
+       [&] { EXPECT_TRUE(ref->parentWidget()->isVisible()); }},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.action);
+    prompter_.clear();
+    s.act();
+    QCoreApplication::processEvents();
+    s.check();
+  }
+}
+
+TEST_F(RefWindowTest, F3RepeatsASearchThatFoundAndAsksAfterOneThatFailed) {
+  dm_.Exec("insert into atm_model (am_id, name) values (1, 'Alpha'), (2, 'Beta'), (3, 'Gamma')");
+  TfRef* ref = openModels();
+  ASSERT_NE(ref, nullptr);
+  pg::BandedView* gv = ref->gv();
+  // A right click on the name column's header makes it the searched one.
+  const int section = gv->viewColumn(ref->logic().gv().columnIndex("name"));
+  const QPoint header(gv->horizontalHeader()->sectionViewportPosition(section) + 5, 5);
+  QMouseEvent press(QEvent::MouseButtonRelease, header,
+                    gv->horizontalHeader()->viewport()->mapToGlobal(header), Qt::RightButton,
+                    Qt::RightButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(gv->horizontalHeader()->viewport(), &press);
+  ASSERT_EQ(gv->focusedColumn(), ref->logic().gv().columnIndex("name"));
+  ref->logic().qRef().setCurrent(ref->logic().qRef().locate({1}));
+  QCoreApplication::processEvents();
+
+  struct Step {
+    const char* keys;
+    int key;
+    Qt::KeyboardModifiers mods;
+    std::optional<QString> typed;  // the answer when the text is asked for
+    bool asks;
+    const char* standsOn;
+  } steps[] = {
+      {"Ctrl+F 'a'", Qt::Key_F, Qt::ControlModifier, QString("a"), true, "Beta"},
+      {"F3", Qt::Key_F3, Qt::NoModifier, std::nullopt, false, "Gamma"},
+      {"F3 wraps", Qt::Key_F3, Qt::NoModifier, std::nullopt, false, "Alpha"},
+      {"Ctrl+F 'zz' fails", Qt::Key_F, Qt::ControlModifier, QString("zz"), true, "Alpha"},
+      {"F3 asks again", Qt::Key_F3, Qt::NoModifier, QString("ET"), true, "Beta"},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.keys);
+    prompter_.clear();
+    if (s.typed) prompter_.answerInput(*s.typed);
+    ref->keyCommand(s.key, s.mods);
+    QCoreApplication::processEvents();
+    const bool asked = !prompter_.asked().empty() &&
+                       prompter_.asked().front().what == TScriptedPrompter::Asked::Input;
+    EXPECT_EQ(asked, s.asks);
+    EXPECT_EQ(ref->logic().qRef().fieldValue("name").toString(), s.standsOn);
+  }
+  // F5: the column dialog over this window's grid, shown modally (the
+  // timer closes it; the dialog's loop does not run once an earlier test
+  // has asked the application to quit).
+  QTimer::singleShot(0, ref, [] { VslColDialog(nullptr).reject(); });
+  ref->keyCommand(Qt::Key_F5, Qt::NoModifier);
+  TfVslCol& dialog = VslColDialog(ref);
+  EXPECT_EQ(dialog.tree()->topLevelItemCount(), 2);
+  EXPECT_EQ(TfVslCol::NodeOf(dialog.tree()->topLevelItem(1)->child(0)).column,
+            ref->logic().gv().columnIndex("am_id"));
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(dialog.isVisible());
+}
+
+TEST_F(RefWindowTest, AWindowWhoseQueryFailedGetsItsColumnsOnTheNextRefresh) {
+  dm_.Exec("drop table if exists later_list");
+  TfRef ref(dm_, "later_list", "Later", "Select ll_id,Name from later_list", "", "",
+            {"ll_id", "Name,Name,0"}, {}, false);
+  ref.show();
+  QCoreApplication::processEvents();
+  ASSERT_EQ(prompter_.messageTexts().size(), 1);
+  EXPECT_TRUE(prompter_.messageTexts()[0].contains("later_list"))
+      << prompter_.messageTexts()[0].toStdString();
+  EXPECT_EQ(ref.logic().gv().columnCount(), 0);
+  dm_.Exec(
+      "create table later_list (ll_id integer generated by default as identity primary key, "
+      "name citext); insert into later_list (name) values ('one')");
+  EXPECT_TRUE(ref.nvRef()->perform(pg::Navigator::Refresh));
+  EXPECT_EQ(ref.logic().gv().visibleColumns().size(), 1u);
+  EXPECT_EQ(ref.logic().vg().visibleRows().size(), 1u);
+  EXPECT_EQ(ref.gv()->model()->index(0, 0).data().toString(), "one");
+  dm_.Exec("drop table later_list");
+}
+
+TEST_F(RefWindowTest, ARecordEditorFollowsItsWindowAndAReadOnlyWindowTakesNoEdits) {
+  dm_.Exec("insert into atm_model (am_id, name) values (1, 'Alpha')");
+  TfRef* ref = openModels();
+  ASSERT_NE(ref, nullptr);
+  EXPECT_EQ(ref->minimumSize(), QSize(300, 200));
+  TfRef readOnly(dm_, "ro_models", "Models", "Select am_id,Name from atm_model", "", "",
+                 {"am_id,Number,0", "Name,Model,0"}, {}, true);
+  readOnly.show();
+  QCoreApplication::processEvents();
+  auto altEnter = [](TfRef* w) {
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_Return, Qt::AltModifier);
+    QCoreApplication::sendEvent(w->gv(), &key);
+    QCoreApplication::processEvents();
+  };
+  struct Step {
+    const char* action;
+    std::function<void()> act;
+    std::function<void()> check;
+  } steps[] = {
+      {"Alt+Enter opens the record editor for the window", [&] { altEnter(ref); },
+       [&] {
+         ASSERT_NE(RecordEditorIfMade(), nullptr);
+         EXPECT_TRUE(RecordEditorIfMade()->isVisible());
+         EXPECT_EQ(RecordEditorIfMade()->Opener(), ref);
+       }},
+      {"closing the window closes its record editor", [&] { ref->parentWidget()->close(); },
+       [&] { EXPECT_FALSE(RecordEditorIfMade()->isVisible()); }},
+      {"Alt+Enter on a modal list window does nothing",
+       [&] {
+         readOnly.setWindowModality(Qt::ApplicationModal);
+         altEnter(&readOnly);
+       },
+       [&] { EXPECT_FALSE(RecordEditorIfMade()->isVisible()); }},
+      {"a read-only window hides insert, delete and edit and ignores edits silently",
+       [&] {
+         readOnly.setWindowModality(Qt::NonModal);
+         const QModelIndex cell = readOnly.gv()->model()->index(0, 1);
+         readOnly.gv()->model()->setData(cell, "changed");
+         readOnly.nvRef()->perform(pg::Navigator::Insert);
+       },
+       [&] {
+         for (auto b : {pg::Navigator::Insert, pg::Navigator::Delete, pg::Navigator::Edit})
+           EXPECT_FALSE(readOnly.nvRef()->buttonVisible(b));
+         EXPECT_TRUE(readOnly.IsBrowse());
+         EXPECT_EQ(readOnly.logic().qRef().recordCount(), 1);
+         EXPECT_TRUE(prompter_.messageTexts().isEmpty());
+       }},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.action);
+    prompter_.clear();
+    s.act();
+    QCoreApplication::processEvents();
+    s.check();
+  }
+}
+
+TEST_F(RefWindowTest, TheFilterDropDownOffersTheFocusedValueFirst) {
+  dm_.Exec("insert into atm_model (am_id, name) values (1, 'Alpha'), (2, 'Beta'), (3, 'Gamma')");
+  TfRef* ref = openModels();
+  ASSERT_NE(ref, nullptr);
+  const int name = ref->logic().gv().columnIndex("name");
+  ref->logic().qRef().setCurrent(ref->logic().qRef().locate({3}));
+  QCoreApplication::processEvents();
+  const QStringList list = ref->gv()->filterDropDown(name);
+  EXPECT_EQ(list, (QStringList{GridText(TGridText::FilterBoxAll),
+                               GridText(TGridText::FilterBoxCustom), "Gamma", "Alpha", "Beta"}));
+  auto* count = ref->findChild<QLabel*>("plTopLeft");
+  EXPECT_EQ(count->text(), "3 ");
+  ref->gv()->pickFilterEntry(name, list, 2);
+  EXPECT_EQ(ref->logic().gv().rowCount(), 1);
+  EXPECT_EQ(count->text(), "1 ");
+  EXPECT_EQ(ref->logic().qRef().fieldValue("name").toString(), "Gamma");
+  ref->gv()->pickFilterEntry(name, list, 0);
+  EXPECT_EQ(ref->logic().gv().rowCount(), 3);
+}
+
+TEST_F(RefWindowTest, ClosingDropsTheGridsEditorAndAsksAboutTheInspectorsValue) {
+  dm_.Exec("insert into atm_model (am_id, name) values (1, 'Alpha')");
+  TfRef* ref = openModels();
+  ASSERT_NE(ref, nullptr);
+  auto typeInOpenEditor = [](QAbstractItemView* view, int row, int column, const QString& text) {
+    const QModelIndex at = view->model()->index(row, column);
+    view->setCurrentIndex(at);
+    view->edit(at);
+    QCoreApplication::processEvents();
+    auto* line = view->viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(line, nullptr);
+    line->setText(text);
+  };
+  struct Step {
+    const char* action;
+    std::function<void()> act;
+    TModalResult answer;
+    QStringList messages;
+    const char* stored;
+  } steps[] = {
+      {"text typed in the grid, window closed: dropped, nothing asked",
+       [&] {
+         typeInOpenEditor(ref->gv(), 0,
+                          ref->gv()->viewColumn(ref->logic().gv().columnIndex("name")), "dropped");
+         ref->parentWidget()->close();
+       },
+       TModalResult::None,
+       {},
+       "Alpha"},
+      {"text typed in the inspector, window closed: asked, saved on Yes",
+       [&] {
+         openModels();
+         QKeyEvent key(QEvent::KeyPress, Qt::Key_I, Qt::ControlModifier);
+         QCoreApplication::sendEvent(ref->gv(), &key);
+         typeInOpenEditor(ref->vg(), 1, 0, "Kept");
+         ref->parentWidget()->close();
+       },
+       TModalResult::Yes,
+       {FormatText(Txt(805), {Txt(105)})},
+       "Kept"},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.action);
+    prompter_.clear();
+    if (s.answer != TModalResult::None) prompter_.answerMessage(s.answer);
+    s.act();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(prompter_.messageTexts(), s.messages);
+    EXPECT_EQ(stored(), QStringList{QString("1:") + s.stored});
+    EXPECT_TRUE(ref->IsBrowse());
+    EXPECT_FALSE(ref->parentWidget()->isVisible());
+  }
+}
+
+TEST_F(RefWindowTest, TheInspectorOverAnEmptyTableTakesANewRecord) {
+  TfRef* ref = openModels();
+  ASSERT_NE(ref, nullptr);
+  ASSERT_EQ(ref->logic().qRef().recordCount(), 0);
+  QKeyEvent key(QEvent::KeyPress, Qt::Key_I, Qt::ControlModifier);
+  QCoreApplication::sendEvent(ref->gv(), &key);
+  ASSERT_TRUE(ref->InspectorOpen());
+  QAbstractItemModel* rows = ref->vg()->model();
+  ASSERT_TRUE(rows->setData(rows->index(0, 0), 9));
+  EXPECT_EQ(ref->logic().qRef().state(), pg::DataSet::State::Insert);
+  ASSERT_TRUE(rows->setData(rows->index(1, 0), "Nine"));
+  EXPECT_TRUE(ref->nvRef()->perform(pg::Navigator::Post));
+  EXPECT_EQ(stored(), QStringList{"9:Nine"});
+  EXPECT_EQ(ref->logic().gv().rowCount(), 1);
+}
+
+// A store of sections in memory that the test reads after the window went.
+struct TMemoryStore : TLayoutStore {
+  explicit TMemoryStore(std::map<QString, QStringList>& sections) : sections_(sections) {}
+  bool Load(const QString& section, QStringList& lines) override {
+    const auto it = sections_.find(section);
+    if (it == sections_.end()) return false;
+    lines = it->second;
+    return true;
+  }
+  void Save(const QString& section, const QStringList& lines) override {
+    sections_[section] = lines;
+    sections_["saved"] << section;
+  }
+  std::map<QString, QStringList>& sections_;
+};
+
+class TStoredRef : public TfRef {
+ public:
+  TStoredRef(TdmBase& dm, std::map<QString, QStringList>& sections)
+      : TfRef(dm, "atm_model", "Models", "Select am_id,Name from atm_model", "", "Order by Name",
+              {"am_id,Number,0", "Name,Model,0"}, {}, false),
+        sections_(sections) {}
+  void LoadParams() override { SetLayoutStore(std::make_unique<TMemoryStore>(sections_)); }
+  std::map<QString, QStringList>& sections_;
+};
+
+TEST_F(RefWindowTest, LayoutsAreWrittenBackOnlyWhenTheyWereRead) {
+  struct Case {
+    const char* name;
+    std::map<QString, QStringList> stored;
+    bool init;
+    QStringList saved;
+  } cases[] = {
+      {"never started", {{"gRef", {"col.Name=0,0,1,1,333"}}}, false, {}},
+      {"nothing stored", {}, true, {}},
+      {"a grid layout read",
+       {{"gRef", {"col.Name=0,0,1,1,333"}}},
+       true,
+       {"vg", "gRef", "spInspector"}},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      TStoredRef ref(dm_, c.stored);
+      if (c.init) ref.Init();
+      if (c.init && c.stored.count("gRef") != 0) {
+        EXPECT_EQ(ref.logic().gv().column(ref.logic().gv().columnIndex("name")).width, 333);
+      }
+    }
+    EXPECT_EQ(c.stored["saved"], c.saved);
+    if (!c.saved.isEmpty()) {
+      EXPECT_TRUE(c.stored["gRef"].contains("col.name=0,0,1,1,333"));
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,407 @@
+#include "uRef.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QSplitter>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "grid/BandedView.h"
+#include "grid/Navigator.h"
+#include "grid/VerticalGrid.h"
+#include "uBase.h"
+#include "uFormat.h"
+#include "uForms.h"
+#include "uGlobal.h"
+#include "uMessages.h"
+#include "uProc.h"
+#include "uRefRcd.h"
+#include "uVslCol.h"
+#include "ui18n.h"
+
+namespace pg = platform::grid;
+
+namespace {
+
+constexpr int kMsgFocusGrid = 0x464;
+constexpr int kMenuFlags = 1919;
+
+// The main window, which serves the list windows' own commands.
+TFormEntry* mainEntry() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->objectName() == "fMain")
+      if (auto* entry = dynamic_cast<TFormEntry*>(w)) return entry;
+  return nullptr;
+}
+
+}  // namespace
+
+TfRef::TfRef(TdmBase& dm, const QString& name, QWidget* parent)
+    : QWidget(parent),
+      TFormEntry(true),
+      dm_(dm),
+      logic_(std::make_unique<TRefLogic>(dm, name, QString(), false)) {
+  setObjectName(name);
+  logic_->BuildColumns = false;
+  buildUi();
+}
+
+TfRef::TfRef(TdmBase& dm, const QString& name, const QString& title, const QString& select,
+             const QString& where, const QString& orderBy, const QStringList& cols,
+             const QStringList& lookUps, bool readOnly, QWidget* parent)
+    : QWidget(parent),
+      TFormEntry(true),
+      dm_(dm),
+      logic_(std::make_unique<TRefLogic>(dm, name, title, readOnly)) {
+  setObjectName(name);
+  if (cols.isEmpty()) throw EConsoleError(FormatText(Txt(790), {name}));
+  logic_->Select = select;
+  logic_->Where = where;
+  logic_->OrderBy = orderBy;
+  for (const QString& l : lookUps) AddLookUpSpecifier(l, QString());
+  for (const QString& c : cols) AddColSpecifier(c);
+  buildUi();
+  setWindowTitle(title);
+  lbRefTitle_->setText(title);
+  if (readOnly) SetReadOnly(true, QString());
+}
+
+TfRef::~TfRef() {
+  SaveLayouts();
+  // The shared record editor must not keep this window's data.
+  TfRefRcd* editor = RecordEditorIfMade();
+  if (editor != nullptr && editor->Opener() == this) editor->close();
+  // The views borrow the logic's models; they go first, unwatched.
+  StdEventSets.clear();
+  const QObjectList kids = children();
+  for (QObject* child : kids)
+    if (child->isWidgetType()) delete child;
+}
+
+void TfRef::buildTop() {
+  auto* plTop = new QWidget(this);
+  plTop->setObjectName("plTop");
+  auto* row = new QHBoxLayout(plTop);
+  row->setContentsMargins(2, 2, 2, 2);
+  plTopLeft_ = new QLabel(plTop);
+  plTopLeft_->setObjectName("plTopLeft");
+  plTopLeft_->setText(Txt(340));
+  nvRef_ = new pg::Navigator(plTop);
+  nvRef_->setObjectName("nvRef");
+  btInspector_ = new QToolButton(plTop);
+  btInspector_->setObjectName("btInspector");
+  btInspector_->setCheckable(true);
+  btInspector_->setFocusPolicy(Qt::NoFocus);
+  btInspector_->setText("I");
+  auto* plTitle = new QWidget(plTop);
+  plTitle->setObjectName("plTitle");
+  auto* titleRow = new QHBoxLayout(plTitle);
+  titleRow->setContentsMargins(0, 0, 0, 0);
+  lbRefTitle_ = new QLabel(plTitle);
+  lbRefTitle_->setObjectName("lbRefTitle");
+  lbRefTitle_->setEnabled(false);
+  titleRow->addWidget(lbRefTitle_);
+  row->addWidget(plTopLeft_);
+  row->addWidget(nvRef_);
+  row->addWidget(btInspector_);
+  row->addStretch(1);
+  row->addWidget(plTitle);
+  static_cast<QVBoxLayout*>(layout())->addWidget(plTop);
+}
+
+void TfRef::buildUi() {
+  setMinimumSize(300, 200);
+  auto* root = new QVBoxLayout(this);
+  root->setContentsMargins(0, 0, 0, 0);
+  buildTop();
+  auto* plRef = new QWidget(this);
+  plRef->setObjectName("plRef");
+  auto* refLayout = new QVBoxLayout(plRef);
+  refLayout->setContentsMargins(0, 0, 0, 0);
+  spInspector_ = new QSplitter(Qt::Horizontal, plRef);
+  spInspector_->setObjectName("spInspector");
+  vg_ = new pg::VerticalGrid(spInspector_);
+  vg_->setObjectName("vg");
+  vg_->setRowHeaderWidth(218);
+  auto* gRef = new QWidget(spInspector_);
+  gRef->setObjectName("gRef");
+  auto* gridLayout = new QVBoxLayout(gRef);
+  gridLayout->setContentsMargins(0, 0, 0, 0);
+  gv_ = new pg::BandedView(gRef);
+  gv_->setObjectName("gv");
+  gv_->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed |
+                       QAbstractItemView::SelectedClicked);
+  gridLayout->addWidget(gv_);
+  spInspector_->addWidget(vg_);
+  spInspector_->addWidget(gRef);
+  spInspector_->setStretchFactor(1, 1);
+  spInspector_->setCollapsible(1, false);
+  refLayout->addWidget(spInspector_, 1);
+  auto* plSubBtn = new QWidget(plRef);
+  plSubBtn->setObjectName("plSubBtn");
+  plSubBtn->hide();
+  refLayout->addWidget(plSubBtn);
+  root->addWidget(plRef, 1);
+
+  plBtm_ = new QWidget(this);
+  plBtm_->setObjectName("plBtm");
+  auto* buttons = new QHBoxLayout(plBtm_);
+  for (const char* name : {"btOk", "btCancel", "btLeaveShow"}) {
+    auto* b = new QPushButton(plBtm_);
+    b->setObjectName(name);
+    buttons->addWidget(b);
+  }
+  plBtm_->hide();
+  root->addWidget(plBtm_);
+  bindModels();
+  Localize();
+  // The window's focus goes to its grid (an MDI child is focused as a whole).
+  setFocusProxy(gv_);
+}
+
+void TfRef::bindModels() {
+  logic_->GetExtWhere = [this] { return GetExtWhere(); };
+  logic_->SetHooks(
+      {[this](const QString& line) { WriteLog(line); }, [this] { return GetWorkPlaceID(); }});
+  // Editors that can be written open without their text selected.
+  gv_->setAutoSelect(false);
+  vg_->setAutoSelect(false);
+  gv_->setModels(&logic_->gv(), &logic_->qRef());
+  gv_->setErrorHandler([this](const QString& text) { showError(text); });
+  vg_->setGridModel(&logic_->vg());
+  vg_->setErrorHandler([this](const QString& text) { showError(text); });
+  nvRef_->bind(gv_, &logic_->qRef());
+  nvRef_->setErrorHandler([this](const QString& text) { showError(text); });
+  nvRef_->setBeforeAction([this](pg::Navigator::Button b) {
+    if (b != pg::Navigator::Delete) return true;
+    DeleteRecords();
+    return false;  // done here, over every selected row
+  });
+  logic_->gv().addObserver([this](pg::BandedModel::Change c) {
+    updateRecordCount();
+    // Columns that came after the start-up (a first open that failed) get
+    // their inspector rows.
+    if (c == pg::BandedModel::Change::Structure && !InitPending() && logic_->vg().rowCount() == 0 &&
+        logic_->gv().columnCount() > 0) {
+      TRefLogic::BuildInspector(logic_->gv(), logic_->vg(), false);
+      vg_->rebuild();
+    }
+  });
+  connect(gv_, &QAbstractItemView::doubleClicked, this, [this] { StdEventViewDblClick(gv_); });
+}
+
+void TfRef::showError(const QString& text) const { CPr::ShowError(text); }
+
+void TfRef::Localize() {
+  const std::pair<const char*, int> buttons[] = {
+      {"btLeaveShow", 174}, {"btCancel", 176}, {"btOk", 175}};
+  for (const auto& [name, text] : buttons)
+    if (auto* b = findChild<QPushButton*>(name)) b->setText(Txt(text));
+  if (recordCount_ < 0) plTopLeft_->setText(Txt(340));
+  btInspector_->setToolTip(Txt(352));
+  spInspector_->setToolTip(Txt(865));
+  pg::BandedModel& m = logic_->gv();
+  m.beginUpdate();
+  m.band(logic_->MainBand())->caption = Txt(868);
+  m.band(logic_->FixedBand())->caption = Txt(748);
+  m.endUpdate();
+}
+
+void TfRef::Init() {
+  LoadParams();
+  QString openError, lookUpError;
+  const bool ok = logic_->Init(&openError, &lookUpError);
+  if (!openError.isEmpty()) showError(openError);
+  if (!ok) {
+    showError(lookUpError);
+    throw EConsoleError(lookUpError);
+  }
+  PrepareView();
+}
+
+void TfRef::PrepareView() {
+  Localize();
+  TRefLogic::BuildInspector(logic_->gv(), logic_->vg(), false);
+  vg_->rebuild();
+  AttachStdEvents(gv_, vg_, spInspector_, btInspector_, lbRefTitle_);
+  setSplitterOpen(spInspector_, false);
+  menuFlags_ = kMenuFlags;
+  loadLayouts();
+  updateRecordCount();
+}
+
+void TfRef::Reopen() {
+  QString error;
+  if (!logic_->Reopen(&error)) showError(error);
+}
+
+bool TfRef::EndEdit(bool post) {
+  QString error;
+  const bool browse = logic_->EndEdit(post, &error);
+  if (!error.isEmpty()) showError(error);
+  return browse;
+}
+
+bool TfRef::CheckSaved() {
+  if (IsBrowse()) return true;
+  if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+    sub->mdiArea()->setActiveSubWindow(sub);
+  raise();
+  return logic_->CheckSaved();
+}
+
+bool TfRef::SetReadOnly(bool value, const QString& dataSetName) {
+  const bool result = logic_->SetReadOnly(value, dataSetName);
+  if (logic_->FormReadOnly() || dataSetName.isEmpty() || dataSetName == logic_->qRef().name()) {
+    const bool writable = !logic_->IsReadOnly(QString());
+    for (auto b : {pg::Navigator::Insert, pg::Navigator::Delete, pg::Navigator::Edit})
+      nvRef_->setButtonVisible(b, writable);
+  }
+  return result;
+}
+
+bool TfRef::SetInitState(int& state) {
+  const bool same = logic_->SetInitState(state);
+  SetReadOnly(logic_->IsReadOnly(QString()), QString());
+  return same;
+}
+
+void TfRef::CmdExec(TCmd& cmd) {
+  const QString kind = QString::fromLatin1(cmd.ClassName());
+  try {
+    if (InitPending()) Init();
+    // The modal pick commands come with the lookups; until then they are
+    // answered as any other.
+    TFormEntry::CmdExec(cmd);
+  } catch (const EConsoleError& e) {
+    CmdFailed(cmd, kind, "TfRef.CmdExec", e.message());
+  } catch (const std::exception& e) {
+    CmdFailed(cmd, kind, "TfRef.CmdExec", QString::fromUtf8(e.what()));
+  }
+}
+
+QWidget* TfRef::OpenForm(const QString& name, const QStringList& params1,
+                         const QStringList& params2, bool show) {
+  TFormEntry* main = mainEntry();
+  if (main == nullptr) return nullptr;
+  TCmdExecFn cmd(this, name, params1, params2);
+  main->CmdExec(cmd);
+  if (!cmd.Result) showError(cmd.ErrorText);
+  QWidget* form = cmd.FoundForm;
+  if (form == nullptr || !show) return form;
+  if (cmd.ShowKind == "R") {
+    Glb::ShowAsMDIChild(form);
+  } else if (cmd.ShowKind == "F") {
+    form->show();
+  } else if (cmd.ShowKind == "M") {
+    if (form->isVisible() && !form->isModal()) form->hide();
+    form->setWindowModality(Qt::ApplicationModal);
+    form->show();
+  }
+  return form;
+}
+
+void TfRef::WriteLog(const QString& text) {
+  TFormEntry* main = mainEntry();
+  if (main == nullptr) return;
+  TCmdWriteLog cmd(this, text);
+  main->CmdExec(cmd);
+  if (!cmd.Result) showError(cmd.ErrorText);
+}
+
+int TfRef::GetWorkPlaceID() {
+  TFormEntry* main = mainEntry();
+  if (main == nullptr) return 0;
+  TCmdGetWorkPlaceID cmd(this);
+  main->CmdExec(cmd);
+  if (cmd.Result) return cmd.WorkPlaceID;
+  showError(cmd.ErrorText);
+  return 0;
+}
+
+bool TfRef::DeleteRecords() {
+  QString error;
+  if (logic_->IsReferenced("atm_list", &error)) {
+    showError(Txt(892));
+    return false;
+  }
+  // A check that cannot run deletes nothing.
+  if (!error.isEmpty() || !logic_->DeleteSelected(&error)) {
+    if (!error.isEmpty()) showError(error);
+    return false;
+  }
+  return true;
+}
+
+bool TfRef::event(QEvent* e) {
+  if (e->type() == TWinMessageEvent::eventType()) {
+    const int msg = static_cast<TWinMessageEvent*>(e)->msg();
+    try {
+      if (msg == WinMsg::kMsg466 && InitPending()) Init();
+    } catch (const EConsoleError& error) {
+      Glb::WriteLog(error.message(), 1);
+    }
+    if (msg == kMsgFocusGrid) WMMsgFocusGrid();
+    return true;
+  }
+  if (e->type() == QEvent::WindowActivate) PostWinMessage(this, kMsgFocusGrid);
+  return QWidget::event(e);
+}
+
+void TfRef::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  // A list window opens maximized in the main window, once; the operator's
+  // later choice stands.
+  auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
+  if (sub != nullptr && !maximizedOnce_) {
+    maximizedOnce_ = true;
+    // An MDI child is activated by its area, not as a window.
+    if (QMdiArea* area = sub->mdiArea())
+      connect(area, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* active) {
+        if (active != nullptr && active == parentWidget()) PostWinMessage(this, kMsgFocusGrid);
+      });
+    sub->showMaximized();
+  }
+  try {
+    if (InitPending()) Init();
+  } catch (const EConsoleError& error) {
+    Glb::WriteLog(error.message(), 1);
+  }
+}
+
+void TfRef::closeEvent(QCloseEvent* e) {
+  // Closed list windows are hidden, never freed.
+  e->ignore();
+  // The grid's open editor is dropped, the inspector's taken, before the
+  // question about unsaved changes, which then covers it.
+  gv_->closeOpenEditor(false);
+  vg_->closeOpenEditor(true);
+  if (!CheckSaved()) return;
+  TfRefRcd* editor = RecordEditorIfMade();
+  if (editor != nullptr && editor->isVisible() && editor->Opener() == this) editor->hide();
+  if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+    sub->hide();
+  else
+    hide();
+}
+
+void TfRef::WMMsgFocusGrid() {
+  QWidget* active = QApplication::focusWidget();
+  const bool fine = active != nullptr && isAncestorOf(active) && active->width() >= 2 &&
+                    active->height() >= 2 && !isModal();
+  if (!fine) gv_->setFocus();
+}
+
+void RegisterReferenceForms(TdmBase& dm) {
+  uForms::RegisterReferenceForm([&dm](const TRefTableDef& t) -> QWidget* {
+    return new TfRef(dm, QString::fromLatin1(t.name), Txt(t.titleText),
+                     QString::fromLatin1(t.select), QString::fromLatin1(t.where),
+                     QString::fromLatin1(t.orderBy), uForms::ColumnSpecifiers(t), {}, false);
+  });
+}

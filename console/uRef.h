@@ -1,0 +1,178 @@
+#pragma once
+// fRef: the console's list window. One query shown in a banded grid with an
+// inspector beside it, a navigator, the shared record editor, search and the
+// command entry through which other windows ask it for work. The factory
+// makes one per reference table; the working windows derive from it. The
+// rules, the SQL and the data are TRefLogic's; this class builds widgets,
+// routes keys and events and shows what the rules return. Owned by the form
+// factory; closing hides it. GUI thread.
+
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+#include <memory>
+
+#include "uCmd.h"
+#include "uRefLogic.h"
+
+class QLabel;
+class QSplitter;
+class QToolButton;
+class TdmBase;
+class TfRefRcd;
+namespace platform::grid {
+class BandedView;
+class Navigator;
+class VerticalGrid;
+}  // namespace platform::grid
+
+// Where a window's layouts are kept: named sections of name=value lines.
+// The window owns it once set. GUI thread.
+class TLayoutStore {
+ public:
+  virtual ~TLayoutStore() = default;
+  // False when the section holds nothing.
+  virtual bool Load(const QString& section, QStringList& lines) = 0;
+  virtual void Save(const QString& section, const QStringList& lines) = 0;
+};
+
+// One registered grid view with its inspector, splitter, button and title.
+struct TStdEventSet {
+  platform::grid::BandedView* View = nullptr;
+  platform::grid::VerticalGrid* Inspector = nullptr;
+  QSplitter* Splitter = nullptr;
+  QToolButton* Button = nullptr;
+  QLabel* Title = nullptr;
+};
+
+class TfRef : public QWidget, public TFormEntry {
+ public:
+  // The generic window over one table; EConsoleError (790, 791 to 794) for
+  // a bad definition.
+  TfRef(TdmBase& dm, const QString& name, const QString& title, const QString& select,
+        const QString& where, const QString& orderBy, const QStringList& cols,
+        const QStringList& lookUps, bool readOnly, QWidget* parent = nullptr);
+  ~TfRef() override;
+
+  void CmdExec(TCmd& cmd) override;
+  virtual bool StdEventViewKeyDown(platform::grid::BandedView* view, int key,
+                                   Qt::KeyboardModifiers mods);
+  virtual void StdEventViewDblClick(platform::grid::BandedView* view);
+  // A right click on the view's header or cells.
+  virtual void StdEventViewMouseUp(platform::grid::BandedView* view, QObject* where,
+                                   const QPoint& at);
+  // The filter drop-down's list of a column: the focused row's value comes
+  // right under the fixed entries.
+  virtual void StdEventColumnGetFilterValues(platform::grid::BandedView* view, int column,
+                                             QStringList& list);
+  virtual void StdEventSplitterAfterClose(QSplitter* splitter);
+  virtual void StdEventSplitterAfterOpen(QSplitter* splitter);
+  virtual void StdEventSplitterMoved(QSplitter* splitter);
+  virtual void StdEventViewBtnClick(QToolButton* button);
+  virtual void StdEventGridEnter(platform::grid::BandedView* view);
+  virtual void StdEventGridExit(platform::grid::BandedView* view);
+  virtual void AddColSpecifier(const QString& spec) { logic_->AddColSpecifier(spec); }
+  virtual int IndexOfLookUp(const QString& name) { return logic_->IndexOfLookUp(name); }
+  virtual void Init();
+  virtual QString GetSQL() { return logic_->GetSQL(); }
+  virtual void AddLookUpSpecifier(const QString& spec, const QString& editorForm) {
+    logic_->AddLookUpSpecifier(spec, editorForm);
+  }
+  virtual void Reopen();
+  virtual void LoadParams() {}
+  virtual void PrepareView();
+  virtual QString GetExtWhere() { return QString(); }
+  virtual bool IsBrowse() { return logic_->IsBrowse(); }
+  virtual bool EndEdit(bool post);
+  virtual bool CheckSaved();
+  virtual void ShowHelp() {}
+  virtual void UserHook(int, int) {}
+  virtual TfRefRcd* GetRecordForm();
+  // The layout of a part as lines (load false) or from lines (load true);
+  // true when anything was saved or applied.
+  virtual bool StoreInspector(bool load, QStringList& lines);
+  virtual bool StoreGrid(bool load, QStringList& lines);
+  virtual bool StoreSplitter(bool load, QStringList& lines);
+  virtual bool FindSubString(platform::grid::BandedView* view);
+  virtual int GetWorkPlaceID();
+  virtual void WriteLog(const QString& text);
+  virtual QWidget* OpenForm(const QString& name, const QStringList& params1,
+                            const QStringList& params2, bool show);
+  virtual void Localize();
+  virtual bool SetReadOnly(bool value, const QString& dataSetName);
+  virtual bool IsReadOnly(const QString& dataSetName) { return logic_->IsReadOnly(dataSetName); }
+  virtual bool SetInitState(int& state);
+
+  // Registers a view with its inspector, splitter, button and title.
+  void AttachStdEvents(platform::grid::BandedView* view, platform::grid::VerticalGrid* inspector,
+                       QSplitter* splitter, QToolButton* button, QLabel* title);
+  // The delete of a registered view: refused with text 892 while atm_list
+  // uses a selected row; a failure shows the server's text.
+  bool DeleteRecords();
+  bool InitPending() const { return logic_->InitPending(); }
+  TRefLogic& logic() { return *logic_; }
+  platform::grid::BandedView* gv() const { return gv_; }
+  platform::grid::VerticalGrid* vg() const { return vg_; }
+  platform::grid::Navigator* nvRef() const { return nvRef_; }
+  QSplitter* spInspector() const { return spInspector_; }
+  bool InspectorOpen() const;
+  // The header menu's operation flags (1919 once the view is prepared).
+  int MenuFlags() const { return menuFlags_; }
+  // LoadParams gives the window its store; layouts are read at the end of
+  // the start-up and written back when the window goes, if any was read.
+  void SetLayoutStore(std::unique_ptr<TLayoutStore> store) { storer_ = std::move(store); }
+  bool LayoutsLoaded() const { return layoutsLoaded_; }
+  // Writes them back once; the destructor calls it, a descendant that
+  // replaces a store procedure calls it from its own destructor.
+  void SaveLayouts();
+
+ protected:
+  // For descendants, which design their grids themselves.
+  TfRef(TdmBase& dm, const QString& name, QWidget* parent);
+  TdmBase& dm() { return dm_; }
+  bool event(QEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
+  void showEvent(QShowEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
+  void keyReleaseEvent(QKeyEvent* e) override;
+
+ public:
+  // The form's keys (Alt+1, F1, F3, F5, Ctrl+F), as a key-up.
+  void keyCommand(int key, Qt::KeyboardModifiers mods);
+
+ private:
+  void buildUi();
+  void buildTop();
+  void bindModels();
+  void openRecordEditor(const TStdEventSet& set);
+  void setSplitterOpen(QSplitter* splitter, bool open);
+  void updateRecordCount();
+  void loadLayouts();
+  void WMMsgFocusGrid();
+  const TStdEventSet* setOf(const QObject* component) const;
+  platform::grid::BandedView* currentView() const;
+  void showError(const QString& text) const;
+
+  TdmBase& dm_;
+  std::unique_ptr<TRefLogic> logic_;
+  std::vector<TStdEventSet> StdEventSets;
+  QPointer<platform::grid::BandedView> searchView_;
+  QLabel* plTopLeft_ = nullptr;
+  QLabel* lbRefTitle_ = nullptr;
+  QToolButton* btInspector_ = nullptr;
+  platform::grid::Navigator* nvRef_ = nullptr;
+  QSplitter* spInspector_ = nullptr;
+  platform::grid::VerticalGrid* vg_ = nullptr;
+  platform::grid::BandedView* gv_ = nullptr;
+  QWidget* plBtm_ = nullptr;
+  int recordCount_ = -1;
+  int inspectorWidth_ = 500;
+  int menuFlags_ = 0;
+  std::unique_ptr<TLayoutStore> storer_;
+  bool layoutsLoaded_ = false;
+  bool layoutsSaved_ = false;
+  bool maximizedOnce_ = false;
+};
+
+// Makes the generic list window over each built-in table.
+void RegisterReferenceForms(TdmBase& dm);

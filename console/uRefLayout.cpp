@@ -1,0 +1,95 @@
+// TfRef's layouts: the inspector's rows, the grid's columns and bands, the
+// splitter, each as name=value lines of one section of the layout store.
+#include <QSplitter>
+
+#include "grid/BandedView.h"
+#include "grid/VerticalGrid.h"
+#include "uRef.h"
+
+namespace pg = platform::grid;
+
+namespace {
+
+struct TSection {
+  const char* name;
+  bool (TfRef::*store)(bool, QStringList&);
+};
+
+constexpr TSection kSections[] = {{"vg", &TfRef::StoreInspector},
+                                  {"gRef", &TfRef::StoreGrid},
+                                  {"spInspector", &TfRef::StoreSplitter}};
+
+QString valueOf(const QStringList& lines, const QString& name) {
+  for (const QString& l : lines)
+    if (l.startsWith(name + "=")) return l.mid(name.size() + 1);
+  return QString();
+}
+
+}  // namespace
+
+void TfRef::loadLayouts() {
+  if (!storer_) return;
+  bool gridLoaded = false;
+  for (const TSection& s : kSections) {
+    QStringList lines;
+    if (!storer_->Load(s.name, lines) || !(this->*s.store)(true, lines)) continue;
+    layoutsLoaded_ = true;
+    gridLoaded = gridLoaded || s.store == &TfRef::StoreGrid;
+  }
+  if (!gridLoaded) gv_->resizeColumnsToContents();
+}
+
+void TfRef::SaveLayouts() {
+  // A layout never read would overwrite the operator's with the defaults.
+  if (!storer_ || !layoutsLoaded_ || InitPending() || layoutsSaved_) return;
+  layoutsSaved_ = true;
+  for (const TSection& s : kSections) {
+    QStringList lines;
+    if ((this->*s.store)(false, lines)) storer_->Save(s.name, lines);
+  }
+}
+
+bool TfRef::StoreGrid(bool load, QStringList& lines) {
+  pg::BandedModel& m = logic_->gv();
+  if (!load) {
+    lines = m.storeLayout();
+    lines << QString("bandHeaders=%1").arg(int(gv_->bandHeadersVisible()));
+    return true;
+  }
+  const bool applied = m.restoreLayout(lines);
+  if (applied) gv_->setBandHeadersVisible(valueOf(lines, "bandHeaders") == "1");
+  return applied;
+}
+
+bool TfRef::StoreInspector(bool load, QStringList& lines) {
+  pg::VerticalGridModel& m = logic_->vg();
+  bool applied = false;
+  for (int i = 0; i < m.rowCount(); ++i) {
+    pg::InspectorRow& row = m.row(i);
+    const QString name = "row." + row.fieldName;
+    if (!load) {
+      lines << name + "=" + QString::number(int(row.visible));
+      continue;
+    }
+    const QString v = valueOf(lines, name);
+    if (v.isEmpty()) continue;
+    row.visible = v == "1";
+    applied = true;
+  }
+  if (applied) vg_->rebuild();
+  return load ? applied : m.rowCount() > 0;
+}
+
+bool TfRef::StoreSplitter(bool load, QStringList& lines) {
+  if (!load) {
+    lines << QString("open=%1").arg(int(InspectorOpen()))
+          << QString("width=%1").arg(inspectorWidth_);
+    return true;
+  }
+  const QString open = valueOf(lines, "open");
+  if (open.isEmpty()) return false;
+  const int width = valueOf(lines, "width").toInt();
+  if (width > spInspector_->handleWidth()) inspectorWidth_ = width;
+  setSplitterOpen(spInspector_, open == "1");
+  return true;
+}

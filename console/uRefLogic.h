@@ -1,0 +1,158 @@
+#pragma once
+// The rules of the reference-list window TfRef: its definition (title, the
+// three SQL parts, column and lookup specifiers), the SQL it runs, the
+// one-time start-up, the editing rules on its data set (read-only sets,
+// required fields, audit lines, new GUID keys), the delete check, the
+// unsaved-changes question, the column search and the inspector's rows.
+// Owns the data set qRef and the grid's and inspector's models; the window
+// borrows them. Questions go through the prompter; failures come back as
+// results or as EConsoleError from the definition steps. GUI thread.
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "grid/BandedModel.h"
+#include "grid/DataSet.h"
+#include "grid/VerticalGridModel.h"
+
+class TdmBase;
+
+struct TColSpecifier {
+  QString FieldName;
+  QString Caption;
+  bool Hidden = true;
+  bool Editable = true;
+  QString LookUp;
+  QString LookUpField;
+};
+
+struct TLookUpSpecifier {
+  QString Name;
+  QString Captions;
+  QString SQL;
+  std::unique_ptr<platform::grid::DataSet> Query;
+  QString EditorForm;
+};
+
+// What the window lends the rules: the audit line and the workplace, which
+// travel to the main window as commands.
+struct TRefHooks {
+  std::function<void(const QString&)> WriteLog;
+  std::function<int()> GetWorkPlaceID;
+};
+
+class TRefLogic {
+ public:
+  TRefLogic(TdmBase& dm, QString name, QString caption, bool readOnly);
+  ~TRefLogic();
+  TRefLogic(const TRefLogic&) = delete;
+  TRefLogic& operator=(const TRefLogic&) = delete;
+
+  // Cuts the text up to the first separator off text (no trimming).
+  static QString NextToken(QString& text, QChar separator);
+  // EConsoleError 794 for a lookup that is not defined.
+  void AddColSpecifier(const QString& spec);
+  // EConsoleError 791 with 792 or 793.
+  void AddLookUpSpecifier(const QString& spec, const QString& editorForm = QString());
+  int IndexOfLookUp(const QString& name) const;
+  const std::vector<TColSpecifier>& ColSpecifiers() const { return cols_; }
+  const std::vector<TLookUpSpecifier>& LookUps() const { return lookUps_; }
+
+  QString Select, Where, OrderBy;
+  bool BuildColumns = true;
+  // The extra condition asked on every GetSQL (descendants narrow the rows).
+  std::function<QString()> GetExtWhere;
+  QString GetSQL() const;
+
+  // The start-up: the SQL, qRef, the lookups, the columns and the key. A
+  // qRef that cannot be opened leaves openError (text 211) and goes on; a
+  // lookup that cannot be opened gives false with text 194.
+  bool Init(QString* openError, QString* lookUpError);
+  bool InitPending() const { return initPending_; }
+  // Rebuilds the SQL and opens qRef again. False with text 211. Whenever
+  // qRef opens after a first open that failed, the columns are built.
+  bool Reopen(QString* error);
+
+  platform::grid::DataSet& qRef() { return *qRef_; }
+  platform::grid::BandedModel& gv() { return gv_; }
+  platform::grid::VerticalGridModel& vg() { return vg_; }
+  int MainBand() const { return mainBand_; }
+  int FixedBand() const { return fixedBand_; }
+  const QString& KeyField() const { return keyField_; }
+  // Field name and caption, in order, without duplicates (any case).
+  const std::vector<std::pair<QString, QString>>& RequiredFields() const { return required_; }
+  const QString& Caption() const { return caption_; }
+  void SetHooks(TRefHooks hooks) { hooks_ = std::move(hooks); }
+
+  // Read-only datasets; an empty name means qRef.
+  bool SetReadOnly(bool value, const QString& dataSetName);
+  bool IsReadOnly(const QString& dataSetName) const;
+  bool FormReadOnly() const { return readOnly_; }
+  // Flag 1 of state is read-only; true when state did not change.
+  bool SetInitState(int& state);
+
+  // The editing rules on a dataset (qRef's are hooked at construction).
+  void HookDataSet(platform::grid::DataSet& ds);
+  // Text 804 with the caption of the first required field left empty;
+  // read-only fields are passed over. Empty when all are filled.
+  QString CheckRequired(const platform::grid::DataSet& ds) const;
+
+  // Whether table still uses any of the selected rows (the focused one
+  // when none is selected). False with error when the check cannot run.
+  bool IsReferenced(const QString& table, QString* error = nullptr);
+
+  // Deletes the selected rows (the current one when none is selected) by
+  // their keys, in one transaction: a failure gives the server's text and
+  // every row stays.
+  bool DeleteSelected(QString* error = nullptr);
+
+  bool IsBrowse() const { return qRef_->isBrowse(); }
+  // Posts or cancels; the result is IsBrowse. A failed post leaves error.
+  bool EndEdit(bool post, QString* error = nullptr);
+  // Asks about unsaved changes (805, 806); the result is IsBrowse.
+  bool CheckSaved(QString* error = nullptr);
+
+  // Search in the focused column of view from the row after focusedRow,
+  // wrapping once; the row found, or -1.
+  static int FindRow(const platform::grid::BandedModel& view, int column, const QString& text);
+  // The search of a view: asks for the text when asked to or when there is
+  // none yet; tells the operator what it did not find. Found: the row is
+  // focused and alone selected.
+  bool Search(platform::grid::BandedModel& view, int column, bool ask);
+  QString SearchText;
+  bool LastFindOK = false;
+
+  // The inspector's rows from a grid's columns (tags -1 and -4 always
+  // shown, -2 and -3 never, others as the column); nothing when rows exist
+  // and rebuild is false.
+  static void BuildInspector(const platform::grid::BandedModel& view,
+                             platform::grid::VerticalGridModel& inspector, bool rebuild);
+
+ private:
+  void buildColumns();
+  bool openLookUps(QString* error);
+  void writeLog(const QString& text) const;
+
+  TdmBase& dm_;
+  QString name_;
+  QString caption_;
+  bool readOnly_;
+  bool initPending_ = true;
+  bool columnsBuilt_ = false;
+  bool inInit_ = false;
+  std::vector<TColSpecifier> cols_;
+  std::vector<TLookUpSpecifier> lookUps_;
+  std::unique_ptr<platform::grid::DataSet> qRef_;
+  platform::grid::BandedModel gv_;
+  platform::grid::VerticalGridModel vg_;
+  int mainBand_ = 0;
+  int fixedBand_ = 0;
+  QString keyField_;
+  std::vector<std::pair<QString, QString>> required_;
+  std::set<QString> readOnlyList_;
+  TRefHooks hooks_;
+};

@@ -1,0 +1,521 @@
+#include "grid/BandedModel.h"
+
+#include <QDateTime>
+#include <algorithm>
+
+namespace platform::grid {
+
+int RecordSource::fieldIndex(const QString& name) const {
+  for (int i = 0; i < fieldCount(); ++i)
+    if (fieldName(i).compare(name, Qt::CaseInsensitive) == 0) return i;
+  return -1;
+}
+
+namespace {
+
+bool numeric(const QVariant& v) {
+  if (v.isNull()) return false;
+  switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+      return true;
+    default:
+      return false;
+  }
+}
+
+QString plainText(const QVariant& v) {
+  if (v.isNull()) return QString();
+  if (v.typeId() == QMetaType::QDateTime) return v.toDateTime().toString("dd.MM.yyyy hh:mm:ss");
+  return v.toString();
+}
+
+}  // namespace
+
+BandedModel::BandedModel() = default;
+
+void BandedModel::notify(Change c) {
+  if (updating_ > 0) {
+    pending_ = true;
+    return;
+  }
+  for (auto& o : observers_) o(c);
+}
+
+void BandedModel::endUpdate() {
+  if (--updating_ > 0 || !pending_) return;
+  pending_ = false;
+  rebuildRows();
+  notify(Change::Structure);
+}
+
+int BandedModel::addBand(const QString& caption, bool fixedLeft) {
+  Band b;
+  b.id = nextBandId_++;
+  b.caption = caption;
+  b.fixedLeft = fixedLeft;
+  b.movable = !fixedLeft;
+  bands_.push_back(b);
+  notify(Change::Structure);
+  return b.id;
+}
+
+bool BandedModel::removeBand(int id) {
+  const int at = bandIndex(id);
+  if (at < 0 || !bandColumns(id).empty()) return false;
+  bands_.erase(bands_.begin() + at);
+  notify(Change::Structure);
+  return true;
+}
+
+void BandedModel::moveBand(int id, int toIndex) {
+  const int at = bandIndex(id);
+  if (at < 0) return;
+  Band b = bands_[size_t(at)];
+  bands_.erase(bands_.begin() + at);
+  // The index names a place in the list as it was before the move.
+  if (toIndex > at) --toIndex;
+  toIndex = std::clamp(toIndex, 0, int(bands_.size()));
+  bands_.insert(bands_.begin() + toIndex, b);
+  notify(Change::Structure);
+}
+
+Band* BandedModel::band(int id) {
+  const int at = bandIndex(id);
+  return at < 0 ? nullptr : &bands_[size_t(at)];
+}
+
+const Band* BandedModel::band(int id) const {
+  const int at = bandIndex(id);
+  return at < 0 ? nullptr : &bands_[size_t(at)];
+}
+
+int BandedModel::bandIndex(int id) const {
+  for (size_t i = 0; i < bands_.size(); ++i)
+    if (bands_[i].id == id) return int(i);
+  return -1;
+}
+
+int BandedModel::findBand(const QString& caption) const {
+  for (const Band& b : bands_)
+    if (b.caption.compare(caption, Qt::CaseInsensitive) == 0) return b.id;
+  return -1;
+}
+
+void BandedModel::setBandVisible(int id, bool on) {
+  if (Band* b = band(id)) {
+    b->visible = on;
+    notify(Change::Structure);
+  }
+}
+
+int BandedModel::lastColIndex(int bandId, int rowIndex) const {
+  int last = -1;
+  for (const Column& c : columns_)
+    if (c.band == bandId && c.rowIndex == rowIndex) last = std::max(last, c.colIndex);
+  return last;
+}
+
+int BandedModel::addColumn(Column column) {
+  if (band(column.band) == nullptr && !bands_.empty()) column.band = bands_.front().id;
+  column.colIndex = lastColIndex(column.band, column.rowIndex) + 1;
+  columns_.push_back(std::move(column));
+  fieldOf_.clear();
+  notify(Change::Structure);
+  return int(columns_.size()) - 1;
+}
+
+int BandedModel::columnIndex(const QString& fieldName) const {
+  for (size_t i = 0; i < columns_.size(); ++i)
+    if (columns_[i].fieldName.compare(fieldName, Qt::CaseInsensitive) == 0) return int(i);
+  return -1;
+}
+
+void BandedModel::setColumnVisible(int i, bool on) {
+  column(i).visible = on;
+  notify(Change::Structure);
+}
+
+void BandedModel::compact(int bandId, int rowIndex) {
+  std::vector<int> inRow;
+  for (size_t i = 0; i < columns_.size(); ++i)
+    if (columns_[i].band == bandId && columns_[i].rowIndex == rowIndex) inRow.push_back(int(i));
+  std::stable_sort(inRow.begin(), inRow.end(),
+                   [this](int a, int b) { return column(a).colIndex < column(b).colIndex; });
+  for (size_t k = 0; k < inRow.size(); ++k) column(inRow[k]).colIndex = int(k);
+}
+
+void BandedModel::moveColumn(int i, int bandId, int rowIndex, int colIndex) {
+  Column& moved = column(i);
+  const int oldBand = moved.band;
+  const int oldRow = moved.rowIndex;
+  moved.colIndex = -1;  // out of the way while the others shift
+  for (Column& c : columns_)
+    if (c.band == bandId && c.rowIndex == rowIndex && c.colIndex >= colIndex) ++c.colIndex;
+  moved.band = bandId;
+  moved.rowIndex = rowIndex;
+  moved.colIndex = colIndex;
+  compact(oldBand, oldRow);
+  compact(bandId, rowIndex);
+  notify(Change::Structure);
+}
+
+void BandedModel::moveToHomeBand(int i) {
+  const int home = band(column(i).homeBand) ? column(i).homeBand : bands_.front().id;
+  const int last = lastColIndex(home, 0);
+  moveColumn(i, home, 0, column(i).band == home && column(i).rowIndex == 0 ? last : last + 1);
+}
+
+std::vector<int> BandedModel::bandColumns(int bandId) const {
+  std::vector<int> out;
+  for (size_t i = 0; i < columns_.size(); ++i)
+    if (columns_[i].band == bandId) out.push_back(int(i));
+  std::stable_sort(out.begin(), out.end(), [this](int a, int b) {
+    const Column& x = column(a);
+    const Column& y = column(b);
+    return x.rowIndex != y.rowIndex ? x.rowIndex < y.rowIndex : x.colIndex < y.colIndex;
+  });
+  return out;
+}
+
+std::vector<int> BandedModel::visibleColumns() const {
+  std::vector<int> out;
+  for (bool fixedPass : {true, false})
+    for (const Band& b : bands_) {
+      if (b.fixedLeft != fixedPass || !b.visible) continue;
+      for (int c : bandColumns(b.id))
+        if (column(c).visible) out.push_back(c);
+    }
+  return out;
+}
+
+void BandedModel::removeColumns() {
+  columns_.clear();
+  fieldOf_.clear();
+  groupColumns_.clear();
+  filters_.clear();
+  valueFilters_.clear();
+  sortColumn_ = -1;
+  rebuildRows();
+  notify(Change::Structure);
+}
+
+void BandedModel::setSource(const RecordSource* source) {
+  source_ = source;
+  reload();
+}
+
+void BandedModel::reload() {
+  selected_.clear();
+  const int focused = focusedRecord();
+  rebuildRows();
+  focusedRow_ = rowOfRecord(focused);
+  if (focusedRow_ < 0 && !rows_.empty()) focusedRow_ = 0;
+  notify(Change::Rows);
+}
+
+int BandedModel::fieldOf(int col) const {
+  if (fieldOf_.size() != columns_.size()) {
+    fieldOf_.clear();
+    for (const Column& c : columns_)
+      fieldOf_.push_back(source_ ? source_->fieldIndex(c.fieldName) : -1);
+  }
+  return fieldOf_[size_t(col)];
+}
+
+QVariant BandedModel::value(int record, int col) const {
+  if (source_ == nullptr || col < 0 || col >= columnCount()) return {};
+  const int field = fieldOf(col);
+  return field < 0 ? QVariant() : source_->value(record, field);
+}
+
+QString BandedModel::displayText(int record, int col) const {
+  const QVariant v = value(record, col);
+  const Column& c = column(col);
+  return c.displayText ? c.displayText(v) : plainText(v);
+}
+
+bool BandedModel::passes(int record, int skipColumn) const {
+  for (const auto& [col, text] : filters_)
+    if (col != skipColumn && !displayText(record, col).contains(text, Qt::CaseInsensitive))
+      return false;
+  for (const auto& [col, value] : valueFilters_)
+    if (col != skipColumn && displayText(record, col).compare(value, Qt::CaseInsensitive) != 0)
+      return false;
+  return true;
+}
+
+void BandedModel::sortRecords(std::vector<int>& records) const {
+  std::vector<int> keys = groupColumns_;
+  if (sortColumn_ >= 0) keys.push_back(sortColumn_);
+  if (keys.empty()) return;
+  // Each record's keys are taken once, not at every comparison.
+  struct Key {
+    bool number = false;
+    double value = 0;
+    QString text;
+  };
+  const size_t width = keys.size();
+  std::vector<Key> table(records.size() * width);
+  for (size_t i = 0; i < records.size(); ++i)
+    for (size_t k = 0; k < width; ++k) {
+      const QVariant v = value(records[i], keys[k]);
+      Key& key = table[i * width + k];
+      key.number = numeric(v);
+      if (key.number) key.value = v.toDouble();
+      key.text = displayText(records[i], keys[k]);
+    }
+  auto compare = [](const Key& x, const Key& y) {
+    if (x.number && y.number) return x.value < y.value ? -1 : (x.value > y.value ? 1 : 0);
+    return x.text.compare(y.text, Qt::CaseInsensitive);
+  };
+  std::vector<size_t> order(records.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    for (size_t k = 0; k < width; ++k) {
+      const int c = compare(table[a * width + k], table[b * width + k]);
+      if (c != 0) return (keys[k] == sortColumn_ && !ascending_) ? c > 0 : c < 0;
+    }
+    return false;
+  });
+  std::vector<int> sorted(records.size());
+  for (size_t i = 0; i < order.size(); ++i) sorted[i] = records[order[i]];
+  records.swap(sorted);
+}
+
+void BandedModel::appendGroup(const std::vector<int>& records, size_t level, const QString& path) {
+  if (level >= groupColumns_.size()) {
+    for (int r : records) rows_.push_back(Row{Row::Data, r, int(level), {}, 0, {}, true});
+    return;
+  }
+  const int col = groupColumns_[level];
+  size_t from = 0;
+  while (from < records.size()) {
+    const QString text = displayText(records[from], col);
+    size_t to = from;
+    while (to < records.size() &&
+           displayText(records[to], col).compare(text, Qt::CaseInsensitive) == 0)
+      ++to;
+    const QString sub = path + QChar(0x1f) + text;
+    const bool open = collapsed_.count(sub) == 0;
+    rows_.push_back(Row{Row::Group, -1, int(level), text, int(to - from), sub, open});
+    if (open)
+      appendGroup(std::vector<int>(records.begin() + long(from), records.begin() + long(to)),
+                  level + 1, sub);
+    from = to;
+  }
+}
+
+void BandedModel::rebuildRows() {
+  rows_.clear();
+  filtered_.clear();
+  rowOf_.clear();
+  // The source's fields may have changed (a query opened anew).
+  fieldOf_.clear();
+  if (source_ == nullptr) return;
+  for (int r = 0; r < source_->recordCount(); ++r)
+    if (passes(r)) filtered_.push_back(r);
+  std::vector<int> sorted = filtered_;
+  sortRecords(sorted);
+  filtered_ = sorted;
+  appendGroup(sorted, 0, QString());
+  rowOf_.assign(size_t(source_->recordCount()), -1);
+  for (size_t i = 0; i < rows_.size(); ++i)
+    if (rows_[i].kind == Row::Data) rowOf_[size_t(rows_[i].record)] = int(i);
+}
+
+int BandedModel::rowOfRecord(int record) const {
+  return (record >= 0 && size_t(record) < rowOf_.size()) ? rowOf_[size_t(record)] : -1;
+}
+
+void BandedModel::setSort(int col, bool ascending) {
+  sortColumn_ = col;
+  ascending_ = ascending;
+  const int focused = focusedRecord();
+  rebuildRows();
+  focusedRow_ = rowOfRecord(focused);
+  notify(Change::Rows);
+}
+
+void BandedModel::setGroupColumns(std::vector<int> columns) {
+  groupColumns_ = std::move(columns);
+  collapsed_.clear();
+  const int focused = focusedRecord();
+  rebuildRows();
+  focusedRow_ = rowOfRecord(focused);
+  notify(Change::Rows);
+}
+
+void BandedModel::setGroupExpanded(int r, bool on) {
+  if (r < 0 || r >= rowCount() || rows_[size_t(r)].kind != Row::Group) return;
+  if (on)
+    collapsed_.erase(rows_[size_t(r)].path);
+  else
+    collapsed_.insert(rows_[size_t(r)].path);
+  rebuildRows();
+  focusedRow_ = std::min(r, rowCount() - 1);
+  notify(Change::Rows);
+}
+
+void BandedModel::setAllExpanded(bool on) {
+  collapsed_.clear();
+  if (!on) {
+    rebuildRows();
+    for (const Row& r : rows_)
+      if (r.kind == Row::Group) collapsed_.insert(r.path);
+  }
+  rebuildRows();
+  focusedRow_ = rows_.empty() ? -1 : 0;
+  notify(Change::Rows);
+}
+
+void BandedModel::setFilterText(int col, const QString& text) {
+  if (text.isEmpty())
+    filters_.erase(col);
+  else
+    filters_[col] = text;
+  reload();
+}
+
+QString BandedModel::filterText(int col) const {
+  const auto it = filters_.find(col);
+  return it == filters_.end() ? QString() : it->second;
+}
+
+void BandedModel::setValueFilter(int col, const std::optional<QString>& value) {
+  if (value)
+    valueFilters_[col] = *value;
+  else
+    valueFilters_.erase(col);
+  reload();
+}
+
+std::optional<QString> BandedModel::valueFilter(int col) const {
+  const auto it = valueFilters_.find(col);
+  return it == valueFilters_.end() ? std::nullopt : std::optional<QString>(it->second);
+}
+
+QStringList BandedModel::filterValues(int col) const {
+  QStringList values;
+  std::set<QString> seen;
+  for (int r = 0; source_ && r < source_->recordCount(); ++r) {
+    if (!passes(r, col)) continue;
+    const QString text = displayText(r, col);
+    if (seen.insert(text.toUpper()).second) values << text;
+  }
+  std::stable_sort(values.begin(), values.end(), [](const QString& a, const QString& b) {
+    return a.compare(b, Qt::CaseInsensitive) < 0;
+  });
+  return values;
+}
+
+void BandedModel::clearFilters() {
+  filters_.clear();
+  valueFilters_.clear();
+  reload();
+}
+
+QVariant BandedModel::summary(int col) const { return summary(col, column(col).footer, filtered_); }
+
+QVariant BandedModel::summary(int col, SummaryKind kind, const std::vector<int>& records) const {
+  if (kind == SummaryKind::None) return {};
+  if (kind == SummaryKind::Count) {
+    int n = 0;
+    for (int r : records) n += value(r, col).isNull() ? 0 : 1;
+    return n;
+  }
+  double total = 0;
+  int n = 0;
+  QVariant best;
+  for (int r : records) {
+    const QVariant v = value(r, col);
+    if (v.isNull()) continue;
+    total += v.toDouble();
+    ++n;
+    const bool better =
+        !best.isValid() || (kind == SummaryKind::Min ? v.toDouble() < best.toDouble()
+                                                     : v.toDouble() > best.toDouble());
+    if (better) best = v;
+  }
+  if (kind == SummaryKind::Sum) return total;
+  if (kind == SummaryKind::Average) return n == 0 ? QVariant() : QVariant(total / n);
+  return best;
+}
+
+void BandedModel::setFocusedRow(int r) {
+  focusedRow_ = (r >= 0 && r < rowCount()) ? r : -1;
+  notify(Change::Focus);
+}
+
+int BandedModel::focusedRecord() const {
+  if (focusedRow_ < 0 || focusedRow_ >= rowCount()) return -1;
+  const Row& r = rows_[size_t(focusedRow_)];
+  return r.kind == Row::Data ? r.record : -1;
+}
+
+void BandedModel::focusRecord(int record) { setFocusedRow(rowOfRecord(record)); }
+
+void BandedModel::select(int record, bool on) {
+  const auto it = std::find(selected_.begin(), selected_.end(), record);
+  if (on && it == selected_.end()) selected_.push_back(record);
+  if (!on && it != selected_.end()) selected_.erase(it);
+  notify(Change::Focus);
+}
+
+void BandedModel::clearSelection() {
+  selected_.clear();
+  notify(Change::Focus);
+}
+
+bool BandedModel::isSelected(int record) const {
+  return std::find(selected_.begin(), selected_.end(), record) != selected_.end();
+}
+
+QStringList BandedModel::storeLayout() const {
+  QStringList lines;
+  for (size_t i = 0; i < bands_.size(); ++i)
+    lines << QString("band%1=%2,%3,%4")
+                 .arg(i)
+                 .arg(bands_[i].caption)
+                 .arg(int(bands_[i].visible))
+                 .arg(int(bands_[i].fixedLeft));
+  for (const Column& c : columns_)
+    lines << QString("col.%1=%2,%3,%4,%5,%6")
+                 .arg(c.fieldName)
+                 .arg(bandIndex(c.band))
+                 .arg(c.rowIndex)
+                 .arg(c.colIndex)
+                 .arg(int(c.visible))
+                 .arg(c.width);
+  return lines;
+}
+
+bool BandedModel::restoreLayout(const QStringList& lines) {
+  bool applied = false;
+  for (const QString& line : lines) {
+    const qsizetype eq = line.indexOf('=');
+    if (!line.startsWith("col.") || eq < 0) continue;
+    const int col = columnIndex(line.mid(4, eq - 4));
+    const QStringList v = line.mid(eq + 1).split(',');
+    if (col < 0 || v.size() != 5) continue;
+    const int b = v[0].toInt();
+    if (b < 0 || b >= int(bands_.size())) continue;
+    Column& c = column(col);
+    c.band = bands_[size_t(b)].id;
+    c.rowIndex = v[1].toInt();
+    c.colIndex = v[2].toInt();
+    c.visible = v[3] == "1";
+    c.width = std::max(10, v[4].toInt());
+    applied = true;
+  }
+  if (applied) notify(Change::Structure);
+  return applied;
+}
+
+}  // namespace platform::grid

@@ -1,0 +1,168 @@
+#pragma once
+// A banded table: bands of columns over the records of a source, with
+// sorting, grouping (group rows above their records), a filter row, footer
+// summaries, a focused row and a selection kept in the order it was made.
+// The view over it is thin; everything it decides lives here and is tested
+// without a display. Owned by its window; borrows the source. Thread: owner.
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <vector>
+
+#include "grid/Band.h"
+#include "grid/RecordSource.h"
+
+namespace platform::grid {
+
+class BandedModel {
+ public:
+  enum class Change { Structure, Rows, Focus };
+  struct Row {
+    enum Kind { Data, Group } kind = Data;
+    int record = -1;  // data rows
+    int level = 0;    // group depth (0 for the outer group)
+    QString groupText;
+    int count = 0;  // records under a group row
+    QString path;   // the group's values from the outside in
+    bool expanded = true;
+  };
+
+  BandedModel();
+
+  // Bands, in band order.
+  int addBand(const QString& caption, bool fixedLeft = false);
+  // Refused (false) while the band holds columns.
+  bool removeBand(int id);
+  void moveBand(int id, int toIndex);
+  const std::vector<Band>& bands() const { return bands_; }
+  Band* band(int id);
+  const Band* band(int id) const;
+  int bandIndex(int id) const;
+  // The first band whose caption matches without regard to case; -1.
+  int findBand(const QString& caption) const;
+  void setBandVisible(int id, bool on);
+
+  // Columns. A new column goes to the end of its band's first row.
+  int addColumn(Column column);
+  int columnCount() const { return int(columns_.size()); }
+  Column& column(int i) { return columns_[size_t(i)]; }
+  const Column& column(int i) const { return columns_[size_t(i)]; }
+  // By field name, without regard to case; -1.
+  int columnIndex(const QString& fieldName) const;
+  void setColumnVisible(int i, bool on);
+  // Puts the column at (rowIndex, colIndex) of a band; the columns from
+  // there on in that row move one place right.
+  void moveColumn(int i, int bandId, int rowIndex, int colIndex);
+  // Back to its home band, at the end of that band's first row.
+  void moveToHomeBand(int i);
+  // A band's columns in row, then column order.
+  std::vector<int> bandColumns(int bandId) const;
+  // What the view shows, left to right: the visible columns of the visible
+  // bands, fixed bands first.
+  std::vector<int> visibleColumns() const;
+  void removeColumns();
+
+  // The records; reload() after the source changed.
+  void setSource(const RecordSource* source);
+  const RecordSource* source() const { return source_; }
+  void reload();
+
+  int rowCount() const { return int(rows_.size()); }
+  const Row& row(int i) const { return rows_[size_t(i)]; }
+  // The shown row of a record; -1 when filtered out or collapsed.
+  int rowOfRecord(int record) const;
+  QVariant value(int record, int column) const;
+  QString displayText(int record, int column) const;
+
+  // Sorting by one column, by its display text without regard to case
+  // (numbers by value); column -1: the source's order.
+  void setSort(int column, bool ascending = true);
+  int sortColumn() const { return sortColumn_; }
+  bool sortAscending() const { return ascending_; }
+
+  // Grouping by columns, outermost first; groups start expanded.
+  void setGroupColumns(std::vector<int> columns);
+  const std::vector<int>& groupColumns() const { return groupColumns_; }
+  void setGroupExpanded(int row, bool on);
+  void setAllExpanded(bool on);
+
+  // The filter row: a record passes when, for every column with a filter
+  // text, its display text contains that text without regard to case.
+  void setFilterText(int column, const QString& text);
+  QString filterText(int column) const;
+  // The filter drop-down's pick: only records whose display text in the
+  // column equals value (without regard to case); an empty optional
+  // clears it.
+  void setValueFilter(int column, const std::optional<QString>& value);
+  std::optional<QString> valueFilter(int column) const;
+  // The column's distinct display texts over the records the other
+  // columns' filters pass, sorted without regard to case.
+  QStringList filterValues(int column) const;
+  void clearFilters();
+  // Records that pass the filter.
+  int filteredCount() const { return int(filtered_.size()); }
+  const std::vector<int>& filteredRecords() const { return filtered_; }
+
+  // The column's footer summary over the filtered records; invalid for
+  // SummaryKind::None.
+  QVariant summary(int column) const;
+  QVariant summary(int column, SummaryKind kind, const std::vector<int>& records) const;
+
+  // Focus and selection. Selecting appends; the order is the operator's.
+  void setFocusedRow(int row);
+  int focusedRow() const { return focusedRow_; }
+  int focusedRecord() const;
+  void focusRecord(int record);
+  void select(int record, bool on = true);
+  void clearSelection();
+  bool isSelected(int record) const;
+  const std::vector<int>& selectedRecords() const { return selected_; }
+
+  // Column arrangement as name=value lines, for the layout store; restore
+  // applies what it recognises and says whether anything was applied.
+  QStringList storeLayout() const;
+  bool restoreLayout(const QStringList& lines);
+
+  // Told after every change; the view repaints from it.
+  void addObserver(std::function<void(Change)> observer) {
+    observers_.push_back(std::move(observer));
+  }
+  void beginUpdate() { ++updating_; }
+  void endUpdate();
+
+ private:
+  void notify(Change c);
+  void rebuildRows();
+  void appendGroup(const std::vector<int>& records, size_t level, const QString& path);
+  void sortRecords(std::vector<int>& records) const;
+  bool passes(int record, int skipColumn = -1) const;
+  void compact(int bandId, int rowIndex);
+  int lastColIndex(int bandId, int rowIndex) const;
+  int fieldOf(int column) const;
+
+  std::vector<Band> bands_;
+  std::vector<Column> columns_;
+  int nextBandId_ = 0;
+  const RecordSource* source_ = nullptr;
+  std::vector<Row> rows_;
+  std::vector<int> filtered_;
+  std::vector<int> rowOf_;            // shown row of each record, -1
+  mutable std::vector<int> fieldOf_;  // source field of each column
+  int sortColumn_ = -1;
+  bool ascending_ = true;
+  std::vector<int> groupColumns_;
+  std::set<QString> collapsed_;  // group paths
+  std::map<int, QString> filters_;
+  std::map<int, QString> valueFilters_;
+  int focusedRow_ = -1;
+  std::vector<int> selected_;
+  std::vector<std::function<void(Change)>> observers_;
+  int updating_ = 0;
+  bool pending_ = false;
+};
+
+}  // namespace platform::grid

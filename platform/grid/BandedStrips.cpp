@@ -1,0 +1,182 @@
+// The banded view's filter row and footer: strips beside the viewport that
+// follow the header's sections.
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QScrollBar>
+
+#include "grid/BandedView.h"
+#include "grid/EditorText.h"
+
+namespace platform::grid {
+
+namespace {
+
+QString summaryText(const BandedModel& m, int col) {
+  const QVariant v = m.summary(col);
+  if (!v.isValid() || v.isNull()) return QString();
+  if (v.typeId() == QMetaType::Double) return QString::number(v.toDouble(), 'f', 2);
+  return v.toString();
+}
+
+// The footer: the summary of each column under its section.
+class FooterStrip : public QWidget {
+ public:
+  explicit FooterStrip(BandedView* view) : QWidget(view), view_(view) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.fillRect(rect(), palette().window());
+    const QHeaderView* h = view_->horizontalHeader();
+    // The scrolled columns first, the fixed ones over them.
+    const int fixed = view_->fixedCount();
+    for (int k = 0; k < h->count(); ++k) {
+      const int s = (k + fixed) % h->count();
+      const QRect cell(view_->sectionX(s), 0, h->sectionSize(s), height());
+      p.drawRect(cell.adjusted(0, 0, -1, -1));
+      p.drawText(cell.adjusted(3, 0, -3, 0), Qt::AlignVCenter | Qt::AlignRight,
+                 view_->footerText(view_->modelColumn(s)));
+    }
+  }
+
+ private:
+  BandedView* view_;
+};
+
+}  // namespace
+
+void BandedView::setFilterRowVisible(bool on) {
+  if (on == (filterRow_ != nullptr)) return;
+  if (on) {
+    filterRow_ = new QWidget(this);
+    filterRow_->setObjectName("filterRow");
+    buildFilterRow();
+    filterRow_->show();
+  } else {
+    delete filterRow_;
+    filterRow_ = nullptr;
+    if (model_) model_->clearFilters();
+  }
+  updateGeometries();
+}
+
+void BandedView::setFooterVisible(bool on) {
+  if (on == (footer_ != nullptr)) return;
+  if (on) {
+    footer_ = new FooterStrip(this);
+    footer_->setObjectName("footer");
+    footer_->show();
+  } else {
+    delete footer_;
+    footer_ = nullptr;
+  }
+  updateGeometries();
+}
+
+QLineEdit* BandedView::filterEdit(int modelColumn) const {
+  if (filterRow_ == nullptr) return nullptr;
+  return filterRow_->findChild<QLineEdit*>("filter_" + QString::number(modelColumn));
+}
+
+QString BandedView::footerText(int modelColumn) const {
+  return (model_ && modelColumn >= 0) ? summaryText(*model_, modelColumn) : QString();
+}
+
+void BandedView::buildFilterRow() {
+  if (filterRow_ == nullptr) return;
+  for (QLineEdit* e : filterRow_->findChildren<QLineEdit*>()) delete e;
+  for (int s = 0; model_ && s < horizontalHeader()->count(); ++s) {
+    const int col = modelColumn(s);
+    auto* edit = new QLineEdit(filterRow_);
+    edit->setObjectName("filter_" + QString::number(col));
+    edit->setText(model_->filterText(col));
+    edit->setEnabled(model_->column(col).filtering);
+    connect(edit, &QLineEdit::textEdited, this,
+            [this, col](const QString& text) { model_->setFilterText(col, text); });
+    edit->show();
+  }
+  placeStrips();
+}
+
+void BandedView::updateGeometries() {
+  // Placing the header and strips moves the viewport, which asks again.
+  if (placing_) return;
+  placing_ = true;
+  QTableView::updateGeometries();
+  const int line = fontMetrics().height() + 8;
+  const int filterH = filterRow_ ? line : 0;
+  const int footerH = footer_ ? line : 0;
+  if (filterH == 0 && footerH == 0) {
+    placeFrozen(0, 0);
+    placing_ = false;
+    return;
+  }
+  const QMargins m = viewportMargins();
+  setViewportMargins(m.left(), m.top() + filterH, m.right(), footerH);
+  const QRect vg = viewport()->geometry();
+  verticalHeader()->setGeometry(vg.left() - m.left(), vg.top(), m.left(), vg.height());
+  horizontalHeader()->setGeometry(vg.left(), vg.top() - filterH - m.top(), vg.width(), m.top());
+  if (filterRow_) filterRow_->setGeometry(vg.left(), vg.top() - filterH, vg.width(), filterH);
+  if (footer_) footer_->setGeometry(vg.left(), vg.bottom() + 1, vg.width(), footerH);
+  placeFrozen(filterH, footerH);
+  placeStrips();
+  placing_ = false;
+}
+
+void BandedView::placeStrips() {
+  if (filterRow_ != nullptr)
+    for (int s = 0; s < horizontalHeader()->count(); ++s)
+      if (QLineEdit* e = filterEdit(modelColumn(s))) {
+        e->setGeometry(sectionX(s), 0, horizontalHeader()->sectionSize(s), filterRow_->height());
+        if (s < fixedCount()) e->raise();
+      }
+  if (footer_ != nullptr) footer_->update();
+}
+
+void BandedView::setFilterBoxTexts(const QString& all, const QString& custom) {
+  filterAll_ = all;
+  filterCustom_ = custom;
+}
+
+QStringList BandedView::filterDropDown(int modelColumn) const {
+  QStringList list{filterAll_, filterCustom_};
+  if (model_ == nullptr || modelColumn < 0) return list;
+  list << model_->filterValues(modelColumn);
+  if (filterValuesHook_) filterValuesHook_(modelColumn, list);
+  return list;
+}
+
+void BandedView::pickFilterEntry(int modelColumn, const QStringList& list, int entry) {
+  if (model_ == nullptr || entry < 0 || entry >= list.size() || entry == 1) return;
+  model_->setValueFilter(modelColumn,
+                         entry == 0 ? std::nullopt : std::optional<QString>(list[entry]));
+}
+
+void BandedView::showFilterDropDown(int viewColumn, const QPoint& globalPos) {
+  const int col = modelColumn(viewColumn);
+  if (col < 0 || !model_->column(col).filtering) return;
+  const QStringList list = filterDropDown(col);
+  QMenu menu(this);
+  for (int i = 0; i < list.size(); ++i) {
+    QAction* a = menu.addAction(list[i]);
+    a->setData(i);
+    a->setEnabled(i != 1);
+    a->setCheckable(i >= 2);
+    a->setChecked(i >= 2 && model_->valueFilter(col) &&
+                  model_->valueFilter(col)->compare(list[i], Qt::CaseInsensitive) == 0);
+  }
+  if (QAction* picked = menu.exec(globalPos)) pickFilterEntry(col, list, picked->data().toInt());
+}
+
+void BandedView::closeOpenEditor(bool accept) {
+  if (frozen_ != nullptr) frozenCloseOpen(accept);
+  QWidget* editor = openEditorOf(this);
+  if (editor == nullptr) return;
+  if (accept) commitData(editor);
+  closeEditor(editor,
+              accept ? QAbstractItemDelegate::NoHint : QAbstractItemDelegate::RevertModelCache);
+}
+
+}  // namespace platform::grid

@@ -1,0 +1,520 @@
+#include "grid/BandedView.h"
+
+#include <QAbstractTableModel>
+#include <QFont>
+#include <QHeaderView>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <set>
+
+#include "grid/DataSet.h"
+#include "grid/EditorText.h"
+
+namespace platform::grid {
+
+// The Qt model the view reads: the banded model's shown columns and rows.
+class BandedItemModel : public QAbstractTableModel {
+ public:
+  explicit BandedItemModel(BandedView* view) : QAbstractTableModel(view), view_(view) {}
+
+  void reset() {
+    beginResetModel();
+    columns_ = view_->bandedModel() ? view_->bandedModel()->visibleColumns() : std::vector<int>{};
+    endResetModel();
+  }
+  void repaint() {
+    if (rowCount() > 0 && columnCount() > 0)
+      emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+    emit headerDataChanged(Qt::Vertical, 0, std::max(0, rowCount() - 1));
+  }
+  const std::vector<int>& columns() const { return columns_; }
+
+  int rowCount(const QModelIndex& parent = {}) const override {
+    const BandedModel* m = view_->bandedModel();
+    return (parent.isValid() || m == nullptr) ? 0 : m->rowCount();
+  }
+  int columnCount(const QModelIndex& parent = {}) const override {
+    return parent.isValid() ? 0 : int(columns_.size());
+  }
+
+  QVariant data(const QModelIndex& index, int role) const override {
+    const BandedModel& m = *view_->bandedModel();
+    if (index.row() >= m.rowCount() || size_t(index.column()) >= columns_.size()) return {};
+    const BandedModel::Row& row = m.row(index.row());
+    if (row.kind == BandedModel::Row::Group) {
+      if (role == Qt::DisplayRole && index.column() == 0)
+        return QString("%1%2 (%3)").arg(row.expanded ? "- " : "+ ", row.groupText).arg(row.count);
+      if (role == Qt::FontRole) {
+        QFont f;
+        f.setBold(true);
+        return f;
+      }
+      return {};
+    }
+    const int col = columns_[size_t(index.column())];
+    const Column& c = m.column(col);
+    switch (role) {
+      case Qt::DisplayRole:
+      case Qt::ToolTipRole:
+        return c.editor == EditorKind::Check ? QVariant()
+                                             : QVariant(m.displayText(row.record, col));
+      case Qt::EditRole:
+        return m.value(row.record, col);
+      case Qt::CheckStateRole:
+        if (c.editor != EditorKind::Check) return {};
+        return m.value(row.record, col).toBool() ? Qt::Checked : Qt::Unchecked;
+      default:
+        return {};
+    }
+  }
+
+  QVariant headerData(int section, Qt::Orientation o, int role) const override {
+    const BandedModel* m = view_->bandedModel();
+    if (role != Qt::DisplayRole || m == nullptr) return {};
+    if (o == Qt::Horizontal)
+      return size_t(section) < columns_.size() ? m->column(columns_[size_t(section)]).caption
+                                               : QVariant();
+    if (section != m->focusedRow()) return QString();
+    const DataSet* ds = view_->dataSet();
+    if (ds && ds->state() == DataSet::State::Insert) return QString("*");
+    if (ds && ds->state() == DataSet::State::Edit) return QString::fromUtf8("\u270E");
+    return QString::fromUtf8("\u25B6");
+  }
+
+  Qt::ItemFlags flags(const QModelIndex& index) const override {
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (!editable(index)) return f;
+    const Column& c = view_->bandedModel()->column(columns_[size_t(index.column())]);
+    return f | (c.editor == EditorKind::Check ? Qt::ItemIsUserCheckable : Qt::ItemIsEditable);
+  }
+
+  bool setData(const QModelIndex& index, const QVariant& value, int role) override {
+    if (!editable(index)) return false;
+    const BandedModel& m = *view_->bandedModel();
+    DataSet& ds = *view_->dataSet();
+    const Column& c = m.column(columns_[size_t(index.column())]);
+    const QVariant v = role == Qt::CheckStateRole ? QVariant(value.toInt() == Qt::Checked) : value;
+    QString error;
+    const bool ok = ds.setCurrent(m.row(index.row()).record, &error) &&
+                    (!ds.isBrowse() || ds.edit(&error)) && ds.setFieldValue(c.fieldName, v, &error);
+    if (!ok && !error.isEmpty()) view_->reportError(error);
+    return ok;
+  }
+
+ private:
+  bool editable(const QModelIndex& index) const {
+    const BandedModel* m = view_->bandedModel();
+    const DataSet* ds = view_->dataSet();
+    if (!m || !ds || !index.isValid() || m->row(index.row()).kind != BandedModel::Row::Data)
+      return false;
+    const Column& c = m->column(columns_[size_t(index.column())]);
+    const DataSet::Field* f = ds->field(c.fieldName);
+    return c.editable && f != nullptr && !f->readOnly;
+  }
+
+  BandedView* view_;
+  std::vector<int> columns_;
+};
+
+namespace {
+
+// Column captions, with the band captions above them when shown.
+class BandHeader : public QHeaderView {
+ public:
+  static QRect arrowRect(const QRect& cell) {
+    return QRect(cell.right() - 14, cell.bottom() - 16, 14, 16);
+  }
+  explicit BandHeader(BandedView* view) : QHeaderView(Qt::Horizontal, view), view_(view) {
+    setSectionsClickable(true);
+    setHighlightSections(true);
+  }
+
+ protected:
+  QSize sizeHint() const override {
+    QSize s = QHeaderView::sizeHint();
+    if (view_->bandHeadersVisible()) s.setHeight(s.height() * 2);
+    return s;
+  }
+  void paintSection(QPainter* p, const QRect& rect, int logical) const override {
+    const QRect cell =
+        view_->bandHeadersVisible() ? rect.adjusted(0, rect.height() / 2, 0, 0) : rect;
+    p->save();
+    QHeaderView::paintSection(p, cell, logical);
+    p->restore();
+    const BandedModel* m = view_->bandedModel();
+    const int col = view_->modelColumn(logical);
+    if (m != nullptr && col >= 0 && m->column(col).filtering) {
+      // The filter drop-down's arrow, filled while the column is filtered.
+      p->drawText(arrowRect(cell), Qt::AlignCenter,
+                  QString::fromUtf8(m->valueFilter(col) ? "\u25BC" : "\u25BD"));
+    }
+  }
+  void mousePressEvent(QMouseEvent* e) override {
+    const int logical = logicalIndexAt(e->position().toPoint());
+    const QRect cell(sectionViewportPosition(logical), 0, sectionSize(logical), height());
+    if (logical >= 0 && e->button() == Qt::LeftButton &&
+        arrowRect(cell).contains(e->position().toPoint())) {
+      view_->showFilterDropDown(logical, e->globalPosition().toPoint());
+      return;
+    }
+    QHeaderView::mousePressEvent(e);
+  }
+  void paintEvent(QPaintEvent* e) override {
+    QHeaderView::paintEvent(e);
+    const BandedModel* m = view_->bandedModel();
+    if (!view_->bandHeadersVisible() || m == nullptr) return;
+    QPainter p(viewport());
+    const int h = height() / 2;
+    int section = 0;
+    while (section < count()) {
+      if (isSectionHidden(section)) {
+        ++section;
+        continue;
+      }
+      const int bandId = m->column(view_->modelColumn(section)).band;
+      int last = section;
+      while (last + 1 < count() && !isSectionHidden(last + 1) &&
+             m->column(view_->modelColumn(last + 1)).band == bandId)
+        ++last;
+      const int x = sectionViewportPosition(section);
+      const int w = sectionViewportPosition(last) + sectionSize(last) - x;
+      if (w <= 0 || h <= 0) {
+        section = last + 1;
+        continue;
+      }
+      QStyleOptionHeader opt;
+      initStyleOption(&opt);
+      opt.rect = QRect(x, 0, w, h);
+      opt.text = m->band(bandId) ? m->band(bandId)->caption : QString();
+      opt.textAlignment = Qt::AlignCenter;
+      style()->drawControl(QStyle::CE_Header, &opt, &p, this);
+      section = last + 1;
+    }
+  }
+
+ private:
+  BandedView* view_;
+};
+
+// The cell painter: the window's hook first, the standard look otherwise.
+class HookDelegate : public QStyledItemDelegate {
+ public:
+  explicit HookDelegate(BandedView* view) : QStyledItemDelegate(view), view_(view) {}
+  void paint(QPainter* p, const QStyleOptionViewItem& option,
+             const QModelIndex& index) const override {
+    const BandedModel* m = view_->bandedModel();
+    if (view_->drawHook() && m && m->row(index.row()).kind == BandedModel::Row::Data &&
+        view_->drawHook()(p, option, m->row(index.row()).record,
+                          view_->modelColumn(index.column())))
+      return;
+    QStyledItemDelegate::paint(p, option, index);
+  }
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                        const QModelIndex& index) const override {
+    QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+    if (editor != nullptr && !view_->autoSelect()) keepTextUnselected(editor);
+    return editor;
+  }
+
+ private:
+  BandedView* view_;
+};
+
+}  // namespace
+
+// The fixed columns over the left of the view: the same rows, selection and
+// editors, its viewport kept level with the main one.
+class FrozenView : public QTableView {
+ public:
+  explicit FrozenView(BandedView* view) : QTableView(view) {
+    setObjectName("fixedBand");
+    setHorizontalHeader(new BandHeader(view));
+    verticalHeader()->hide();
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setFrameStyle(QFrame::NoFrame);
+  }
+  void closeOpen(bool accept) {
+    QWidget* editor = openEditorOf(this);
+    if (editor == nullptr) return;
+    if (accept) commitData(editor);
+    closeEditor(editor,
+                accept ? QAbstractItemDelegate::NoHint : QAbstractItemDelegate::RevertModelCache);
+  }
+  void setExtra(int top, int bottom) {
+    top_ = top;
+    bottom_ = bottom;
+    updateGeometries();
+  }
+
+ protected:
+  void updateGeometries() override {
+    QTableView::updateGeometries();
+    const int header = horizontalHeader()->isHidden() ? 0 : horizontalHeader()->height();
+    setViewportMargins(0, header + top_, 0, bottom_);
+    horizontalHeader()->setGeometry(0, 0, viewport()->width(), header);
+  }
+
+ private:
+  int top_ = 0;
+  int bottom_ = 0;
+};
+
+BandedView::BandedView(QWidget* parent) : QTableView(parent) {
+  items_ = new BandedItemModel(this);
+  setHorizontalHeader(new BandHeader(this));
+  setItemDelegate(new HookDelegate(this));
+  setModel(items_);
+  setSelectionBehavior(QAbstractItemView::SelectRows);
+  setSelectionMode(QAbstractItemView::ExtendedSelection);
+  setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                  QAbstractItemView::AnyKeyPressed);
+  verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+  connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
+    if (model_ == nullptr) return;
+    const int col = modelColumn(section);
+    model_->setSort(col, model_->sortColumn() == col ? !model_->sortAscending() : true);
+  });
+  connect(horizontalHeader(), &QHeaderView::sectionResized, this,
+          [this](int section, int, int size) {
+            if (model_ != nullptr && !syncing_ && modelColumn(section) >= 0)
+              model_->column(modelColumn(section)).width = size;
+            if (frozen_ != nullptr && section < fixedCount()) {
+              frozen_->setColumnWidth(section, size);
+              updateGeometries();
+            }
+            placeStrips();
+          });
+  connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { placeStrips(); });
+}
+
+BandedView::~BandedView() {
+  // Their headers and painters ask this view; they go while it still is one.
+  delete frozen_;
+  delete footer_;
+  delete filterRow_;
+}
+
+void BandedView::setModels(BandedModel* model, DataSet* dataSet) {
+  model_ = model;
+  dataSet_ = dataSet;
+  QPointer<BandedView> self(this);
+  model_->addObserver([self](BandedModel::Change c) {
+    if (self.isNull() || self->syncing_) return;
+    if (c == BandedModel::Change::Focus) {
+      self->syncing_ = true;
+      const int r = self->model_->focusedRow();
+      if (r >= 0 && self->items_->columnCount() > 0)
+        self->setCurrentIndex(self->items_->index(r, std::max(0, self->currentIndex().column())));
+      self->mirrorSelection();
+      // Focus moved by the model (a search, the navigator): the data set
+      // follows, unless its open edit cannot be posted.
+      DataSet* ds = self->dataSet_;
+      const int record = self->model_->focusedRecord();
+      QString error;
+      if (ds != nullptr && record >= 0 && record != ds->current() &&
+          !ds->setCurrent(record, &error)) {
+        self->model_->focusRecord(ds->current());
+        if (!error.isEmpty()) self->reportError(error);
+      }
+      self->syncing_ = false;
+      self->viewport()->update();
+    } else {
+      self->sync();
+    }
+  });
+  if (dataSet_ != nullptr) {
+    auto generation = std::make_shared<int>(-1);
+    dataSet_->addObserver([self, generation]() {
+      if (self.isNull() || self->syncing_) return;
+      DataSet* ds = self->dataSet_;
+      if (ds->generation() != *generation) {
+        *generation = ds->generation();
+        self->model_->reload();
+        self->model_->focusRecord(ds->current());
+      } else if (self->model_->focusedRecord() != ds->current()) {
+        self->model_->focusRecord(ds->current());
+      } else {
+        self->items_->repaint();
+      }
+    });
+  }
+  sync();
+}
+
+void BandedView::reportError(const QString& text) const {
+  if (onError_) onError_(text);
+}
+
+void BandedView::setBandHeadersVisible(bool on) {
+  bandHeaders_ = on;
+  horizontalHeader()->updateGeometry();
+  horizontalHeader()->viewport()->update();
+}
+
+int BandedView::modelColumn(int viewColumn) const {
+  const auto& cols = items_->columns();
+  return (viewColumn >= 0 && size_t(viewColumn) < cols.size()) ? cols[size_t(viewColumn)] : -1;
+}
+
+int BandedView::viewColumn(int modelColumn) const {
+  const auto& cols = items_->columns();
+  for (size_t i = 0; i < cols.size(); ++i)
+    if (cols[i] == modelColumn) return int(i);
+  return -1;
+}
+
+int BandedView::focusedColumn() const { return modelColumn(currentIndex().column()); }
+
+void BandedView::setFocusedColumn(int col) {
+  const int v = viewColumn(col);
+  if (v < 0) return;
+  syncing_ = true;
+  setCurrentIndex(items_->index(std::max(0, currentIndex().row()), v));
+  syncing_ = false;
+}
+
+void BandedView::mirrorSelection() {
+  QItemSelection selection;
+  for (int record : model_->selectedRecords()) {
+    const int r = model_->rowOfRecord(record);
+    if (r >= 0 && items_->columnCount() > 0)
+      selection.select(items_->index(r, 0), items_->index(r, items_->columnCount() - 1));
+  }
+  selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+}
+
+QTableView* BandedView::fixedView() const { return frozen_; }
+
+int BandedView::fixedCount() const {
+  int n = 0;
+  if (model_ == nullptr) return 0;
+  for (int c : items_->columns()) {
+    const Band* b = model_->band(model_->column(c).band);
+    if (b == nullptr || !b->fixedLeft) break;
+    ++n;
+  }
+  return n;
+}
+
+int BandedView::sectionX(int viewColumn) const {
+  if (viewColumn >= fixedCount()) return horizontalHeader()->sectionViewportPosition(viewColumn);
+  int x = 0;
+  for (int v = 0; v < viewColumn; ++v) x += columnWidth(v);
+  return x;
+}
+
+void BandedView::updateFrozen() {
+  const int n = fixedCount();
+  if (n == 0) {
+    if (frozen_ != nullptr) frozen_->hide();
+    return;
+  }
+  if (frozen_ == nullptr) {
+    frozen_ = new FrozenView(this);
+    frozen_->setModel(items_);
+    frozen_->setSelectionModel(selectionModel());
+    frozen_->setItemDelegate(itemDelegate());
+    frozen_->setSelectionBehavior(selectionBehavior());
+    frozen_->setSelectionMode(selectionMode());
+    frozen_->setEditTriggers(editTriggers());
+    connect(frozen_->verticalScrollBar(), &QScrollBar::valueChanged, verticalScrollBar(),
+            &QScrollBar::setValue);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, frozen_->verticalScrollBar(),
+            &QScrollBar::setValue);
+    connect(frozen_, &QAbstractItemView::doubleClicked, this, &QAbstractItemView::doubleClicked);
+  }
+  frozen_->verticalHeader()->setDefaultSectionSize(verticalHeader()->defaultSectionSize());
+  for (int v = 0; v < items_->columnCount(); ++v) {
+    frozen_->setColumnHidden(v, v >= n);
+    if (v < n) frozen_->setColumnWidth(v, columnWidth(v));
+  }
+  frozen_->show();
+  frozen_->raise();
+  if (filterRow_ != nullptr) filterRow_->raise();
+  if (footer_ != nullptr) footer_->raise();
+  updateGeometries();
+}
+
+void BandedView::frozenCloseOpen(bool accept) { frozen_->closeOpen(accept); }
+
+void BandedView::placeFrozen(int topExtra, int bottomExtra) {
+  if (frozen_ == nullptr || frozen_->isHidden()) return;
+  int width = 0;
+  for (int v = 0; v < fixedCount(); ++v) width += columnWidth(v);
+  const QRect vg = viewport()->geometry();
+  const int header = horizontalHeader()->height();
+  frozen_->setGeometry(vg.left(), vg.top() - topExtra - header, width,
+                       vg.height() + header + topExtra + bottomExtra);
+  frozen_->setExtra(topExtra, bottomExtra);
+  frozen_->verticalScrollBar()->setValue(verticalScrollBar()->value());
+}
+
+void BandedView::applyWidths() {
+  for (int v = 0; v < items_->columnCount(); ++v)
+    setColumnWidth(v, model_->column(modelColumn(v)).width);
+}
+
+void BandedView::applySpans() {
+  clearSpans();
+  if (items_->columnCount() < 2) return;
+  for (int r = 0; r < model_->rowCount(); ++r)
+    if (model_->row(r).kind == BandedModel::Row::Group) setSpan(r, 0, 1, items_->columnCount());
+}
+
+void BandedView::sync() {
+  if (model_ == nullptr) return;
+  syncing_ = true;
+  const int col = std::max(0, currentIndex().column());
+  const bool columnsChanged = items_->columns() != model_->visibleColumns();
+  items_->reset();
+  applyWidths();
+  applySpans();
+  updateFrozen();
+  if (columnsChanged) buildFilterRow();
+  placeStrips();
+  const int r = model_->focusedRow();
+  if (r >= 0 && items_->columnCount() > 0)
+    setCurrentIndex(items_->index(r, std::min(col, items_->columnCount() - 1)));
+  syncing_ = false;
+}
+
+void BandedView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+  QTableView::currentChanged(current, previous);
+  if (syncing_ || model_ == nullptr || !current.isValid() || current.row() == previous.row())
+    return;
+  syncing_ = true;
+  model_->setFocusedRow(current.row());
+  const int record = model_->focusedRecord();
+  QString error;
+  if (dataSet_ != nullptr && record >= 0 && !dataSet_->setCurrent(record, &error)) {
+    // The edit could not be posted: stay on the row being edited.
+    model_->focusRecord(dataSet_->current());
+    setCurrentIndex(items_->index(std::max(0, model_->focusedRow()), current.column()));
+    if (!error.isEmpty()) reportError(error);
+  }
+  syncing_ = false;
+  items_->repaint();
+}
+
+void BandedView::selectionChanged(const QItemSelection& selected,
+                                  const QItemSelection& deselected) {
+  QTableView::selectionChanged(selected, deselected);
+  if (model_ == nullptr || syncing_) return;
+  syncing_ = true;
+  std::set<int> off, on;
+  for (const QModelIndex& i : deselected.indexes()) off.insert(i.row());
+  for (const QModelIndex& i : selected.indexes()) on.insert(i.row());
+  for (int r : off)
+    if (r < model_->rowCount() && model_->row(r).kind == BandedModel::Row::Data &&
+        !selectionModel()->isRowSelected(r, {}))
+      model_->select(model_->row(r).record, false);
+  for (int r : on)
+    if (r < model_->rowCount() && model_->row(r).kind == BandedModel::Row::Data)
+      model_->select(model_->row(r).record, true);
+  syncing_ = false;
+}
+
+}  // namespace platform::grid

@@ -1,0 +1,118 @@
+#pragma once
+// The banded grid's widget: a table view over a BandedModel, data-aware
+// when given the data set the model shows (the focused row is the data
+// set's current record, in-place editors write into its edit buffer). Band
+// captions form an upper header level when shown; group rows span the row.
+// Everything it decides is the model's. GUI thread.
+
+#include <QPointer>
+#include <QTableView>
+#include <functional>
+
+#include "grid/BandedModel.h"
+
+namespace platform::grid {
+
+class DataSet;
+class BandedItemModel;
+
+class BandedView : public QTableView {
+ public:
+  using DrawHook =
+      std::function<bool(QPainter*, const QStyleOptionViewItem&, int record, int column)>;
+
+  explicit BandedView(QWidget* parent = nullptr);
+  ~BandedView() override;
+
+  // Both borrowed; the data set may be null (a plain list).
+  void setModels(BandedModel* model, DataSet* dataSet);
+  BandedModel* bandedModel() const { return model_; }
+  DataSet* dataSet() const { return dataSet_; }
+
+  void setBandHeadersVisible(bool on);
+  // The filter row under the header (a text box per column) and the footer
+  // with each column's summary.
+  void setFilterRowVisible(bool on);
+  bool filterRowVisible() const { return filterRow_ != nullptr; }
+  void setFooterVisible(bool on);
+  bool footerVisible() const { return footer_ != nullptr; }
+  // The filter box of a model column, nullptr without the filter row.
+  class QLineEdit* filterEdit(int modelColumn) const;
+  // The footer's text under a model column.
+  QString footerText(int modelColumn) const;
+  // The filter drop-down of a column (the arrow at its header's right):
+  // the fixed entries, then the column's values, which the window may
+  // rearrange; a pick of the first entry clears the column's filter, of a
+  // value filters by it (the second entry, the custom filter, is offered
+  // disabled).
+  void setFilterBoxTexts(const QString& all, const QString& custom);
+  void setFilterValuesHook(std::function<void(int column, QStringList& list)> hook) {
+    filterValuesHook_ = std::move(hook);
+  }
+  QStringList filterDropDown(int modelColumn) const;
+  void pickFilterEntry(int modelColumn, const QStringList& list, int entry);
+  void showFilterDropDown(int viewColumn, const QPoint& globalPos);
+  // Shown columns of fixed bands, which stay at the left edge while the
+  // rest scrolls (drawn by an overlay view over the same rows).
+  int fixedCount() const;
+  QTableView* fixedView() const;
+  // Where a view column starts in the viewport, fixed columns included.
+  int sectionX(int viewColumn) const;
+  bool bandHeadersVisible() const { return bandHeaders_; }
+  // Paints a cell itself when it returns true.
+  void setDrawHook(DrawHook hook) { drawHook_ = std::move(hook); }
+  const DrawHook& drawHook() const { return drawHook_; }
+  // Whether an in-place editor opens with its whole text selected.
+  void setAutoSelect(bool on) { autoSelect_ = on; }
+  bool autoSelect() const { return autoSelect_; }
+  // Told when an edit through the view fails (the server's text).
+  void setErrorHandler(std::function<void(const QString&)> h) { onError_ = std::move(h); }
+  void reportError(const QString& text) const;
+
+  // The model's column shown at a view column, and back (-1).
+  int modelColumn(int viewColumn) const;
+  int viewColumn(int modelColumn) const;
+  // The model's focused column (what the header menu and search act on).
+  int focusedColumn() const;
+  void setFocusedColumn(int modelColumn);
+  // An in-place editor is open.
+  bool editing() const { return state() == QAbstractItemView::EditingState; }
+  // Closes the open editor, its value taken or dropped.
+  void closeOpenEditor(bool accept);
+  // Takes the model's rows and focus after a change outside the view.
+  void sync();
+
+ protected:
+  void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+  void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
+  void updateGeometries() override;
+
+ private:
+  void applyWidths();
+  void applySpans();
+  // The model's selection into the view's.
+  void mirrorSelection();
+  void buildFilterRow();
+  void placeStrips();
+  void updateFrozen();
+  void placeFrozen(int topExtra, int bottomExtra);
+  void frozenCloseOpen(bool accept);
+
+  BandedModel* model_ = nullptr;
+  DataSet* dataSet_ = nullptr;
+  BandedItemModel* items_ = nullptr;  // child QObject
+  bool bandHeaders_ = false;
+  QWidget* filterRow_ = nullptr;  // child widgets, when shown
+  QWidget* footer_ = nullptr;
+  class FrozenView* frozen_ = nullptr;  // child widget, when fixed columns show
+  bool syncing_ = false;
+  bool placing_ = false;
+  bool autoSelect_ = true;
+  DrawHook drawHook_;
+  std::function<void(const QString&)> onError_;
+  std::function<void(int, QStringList&)> filterValuesHook_;
+  QString filterAll_ = "(All)";
+  QString filterCustom_ = "(Custom...)";
+};
+
+}  // namespace platform::grid

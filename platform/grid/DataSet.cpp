@@ -1,0 +1,314 @@
+#include "grid/DataSet.h"
+
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace platform::grid {
+
+namespace {
+
+QString sqlError(const QSqlError& e) {
+  const QString db = e.databaseText().trimmed();
+  return db.isEmpty() ? e.driverText().trimmed() : db;
+}
+
+}  // namespace
+
+DataSet::DataSet(QString name) : name_(std::move(name)) {}
+DataSet::~DataSet() = default;
+
+bool DataSet::fail(QString* error, const QString& text) {
+  if (error) *error = text;
+  return false;
+}
+
+bool DataSet::guard(const Guard& g, QString* error) {
+  if (!g) return true;
+  QString text;
+  if (g(*this, text)) return true;
+  return fail(error, text);
+}
+
+void DataSet::changed() {
+  for (auto& o : observers_) o();
+}
+
+QStringList DataSet::keyFields() const {
+  if (!keyFields_.isEmpty() || fields_.empty()) return keyFields_;
+  return {fields_.front().name};
+}
+
+QString DataSet::updateTable() const {
+  if (!updateTable_.isEmpty()) return updateTable_;
+  const QStringList keys = keyFields();
+  const Field* f = keys.isEmpty() ? nullptr : field(keys.front());
+  return f ? f->table : QString();
+}
+
+DataSet::Field* DataSet::field(const QString& n) {
+  const int i = fieldIndex(n);
+  return i < 0 ? nullptr : &fields_[size_t(i)];
+}
+
+const DataSet::Field* DataSet::field(const QString& n) const {
+  const int i = fieldIndex(n);
+  return i < 0 ? nullptr : &fields_[size_t(i)];
+}
+
+QString DataSet::ident(const QString& n) const {
+  return db_.driver()->escapeIdentifier(n, QSqlDriver::FieldName);
+}
+
+bool DataSet::open(QString* error) {
+  close();
+  if (!db_.isValid() || !db_.isOpen()) return fail(error, "The connection is not open.");
+  QSqlQuery q(db_);
+  if (!q.exec(sql_)) return fail(error, sqlError(q.lastError()));
+  const QSqlRecord rec = q.record();
+  for (int i = 0; i < rec.count(); ++i) {
+    const QSqlField f = rec.field(i);
+    fields_.push_back(Field{f.name(), f.metaType().id(), f.tableName(), false, {}});
+  }
+  while (q.next()) {
+    QVariantList row;
+    for (int i = 0; i < rec.count(); ++i) row << q.value(i);
+    rows_.push_back(row);
+  }
+  state_ = State::Browse;
+  current_ = rows_.isEmpty() ? -1 : 0;
+  ++generation_;
+  changed();
+  return true;
+}
+
+void DataSet::close() {
+  const bool wasOpen = isOpen();
+  fields_.clear();
+  rows_.clear();
+  buffer_.clear();
+  state_ = State::Inactive;
+  current_ = -1;
+  if (wasOpen) changed();
+}
+
+bool DataSet::refresh(QString* error) {
+  if (!isBrowse() && !post(error)) return false;
+  QVariantList key;
+  for (const QString& k : keyFields()) key << fieldValue(k);
+  const int was = current_;
+  // Read-only marks and labels are the window's; they outlive the reload.
+  const std::vector<Field> kept = fields_;
+  if (!open(error)) return false;
+  for (const Field& f : kept)
+    if (Field* now = field(f.name)) {
+      now->readOnly = f.readOnly;
+      now->label = f.label;
+    }
+  const int at = locate(key);
+  current_ = at >= 0 ? at : std::min(was, recordCount() - 1);
+  changed();
+  return true;
+}
+
+int DataSet::locate(const QVariantList& key) const {
+  const QStringList keys = keyFields();
+  if (key.size() != keys.size()) return -1;
+  for (int r = 0; r < recordCount(); ++r) {
+    bool same = true;
+    for (int k = 0; k < keys.size() && same; ++k)
+      same = rows_[r].value(fieldIndex(keys[k])) == key[k];
+    if (same) return r;
+  }
+  return -1;
+}
+
+QVariant DataSet::value(int record, int f) const {
+  if (!isBrowse() && record == current_) return buffer_.value(f);
+  return rows_.value(record).value(f);
+}
+
+QVariant DataSet::fieldValue(const QString& n) const {
+  const int f = fieldIndex(n);
+  return (f < 0 || current_ < 0) ? QVariant() : value(current_, f);
+}
+
+QVariant DataSet::originalValue(int record, const QString& n) const {
+  return rows_.value(record).value(fieldIndex(n));
+}
+
+bool DataSet::setFieldValue(const QString& n, const QVariant& v, QString* error) {
+  const int f = fieldIndex(n);
+  if (f < 0) return fail(error, "No field " + n + ".");
+  if (isBrowse()) return fail(error, "The data set is not being edited.");
+  if (fields_[size_t(f)].readOnly) return fail(error, "The field " + n + " is read-only.");
+  buffer_[f] = v;
+  touched_[size_t(f)] = true;
+  changed();
+  return true;
+}
+
+bool DataSet::setCurrent(int record, QString* error) {
+  if (record < 0 || record >= recordCount()) return fail(error, "No such record.");
+  if (record == current_) return true;
+  if (!isBrowse() && !post(error)) return false;
+  current_ = record;
+  if (events_.afterScroll) events_.afterScroll(*this);
+  changed();
+  return true;
+}
+
+bool DataSet::edit(QString* error) {
+  if (state_ != State::Browse) return state_ == State::Edit || fail(error, "Not in browse state.");
+  if (current_ < 0) return insert(error);
+  if (!guard(events_.beforeEdit, error)) return false;
+  buffer_ = rows_[current_];
+  touched_.assign(fields_.size(), false);
+  state_ = State::Edit;
+  changed();
+  return true;
+}
+
+bool DataSet::insert(QString* error) {
+  if (state_ == State::Inactive) return fail(error, "The data set is not open.");
+  if (!isBrowse() && !post(error)) return false;
+  if (!guard(events_.beforeInsert, error)) return false;
+  QVariantList empty;
+  for (const Field& f : fields_) empty << QVariant(QMetaType(f.type));
+  rows_.push_back(empty);
+  ++generation_;
+  const int was = current_;
+  current_ = recordCount() - 1;
+  buffer_ = empty;
+  touched_.assign(fields_.size(), false);
+  state_ = State::Insert;
+  QString text;
+  if (events_.newRecord && !events_.newRecord(*this, text)) {
+    cancel();
+    current_ = was;
+    return fail(error, text);
+  }
+  changed();
+  return true;
+}
+
+void DataSet::cancel() {
+  if (state_ == State::Insert) {
+    rows_.removeLast();
+    ++generation_;
+    current_ = std::min(current_, recordCount() - 1);
+  }
+  if (!isBrowse()) state_ = State::Browse;
+  buffer_.clear();
+  changed();
+}
+
+QString DataSet::keyCondition(int record, QVariantList& binds) const {
+  QStringList parts;
+  for (const QString& k : keyFields()) {
+    parts << ident(field(k)->name) + " = ?";
+    binds << originalValue(record, k);
+  }
+  return parts.join(" and ");
+}
+
+void DataSet::takeReturned(const QSqlQuery& q) {
+  const QSqlRecord rec = q.record();
+  for (int i = 0; i < rec.count(); ++i) {
+    const int f = fieldIndex(rec.fieldName(i));
+    if (f >= 0 && fields_[size_t(f)].table == updateTable()) buffer_[f] = q.value(i);
+  }
+}
+
+bool DataSet::writable(QString* error) const {
+  for (const QString& k : keyFields())
+    if (field(k) == nullptr) {
+      if (error) *error = "The key field " + k + " is not in the query.";
+      return false;
+    }
+  if (updateTable().isEmpty()) {
+    if (error) *error = "The rows of this query cannot be written.";
+    return false;
+  }
+  return true;
+}
+
+bool DataSet::writeBack(QString* error) {
+  if (!writable(error)) return false;
+  const QString table = updateTable();
+  QStringList names;
+  QVariantList binds;
+  for (size_t f = 0; f < fields_.size(); ++f)
+    if (touched_[f] && fields_[f].table == table) {
+      names << ident(fields_[f].name);
+      binds << buffer_[int(f)];
+    }
+  const QString target = db_.driver()->escapeIdentifier(table, QSqlDriver::TableName);
+  QString sql;
+  if (state_ == State::Insert) {
+    sql = names.isEmpty() ? "insert into " + target + " default values returning *"
+                          : "insert into " + target + " (" + names.join(", ") + ") values (" +
+                                QStringList(names.size(), "?").join(", ") + ") returning *";
+  } else {
+    if (names.isEmpty()) return true;
+    for (QString& n : names) n += " = ?";
+    sql = "update " + target + " set " + names.join(", ") + " where " +
+          keyCondition(current_, binds) + " returning *";
+  }
+  QSqlQuery q(db_);
+  q.prepare(sql);
+  for (const QVariant& b : binds) q.addBindValue(b);
+  if (!q.exec()) return fail(error, sqlError(q.lastError()));
+  if (!q.next()) return fail(error, "The row is no longer in the table " + table + ".");
+  takeReturned(q);
+  return true;
+}
+
+bool DataSet::post(QString* error) {
+  if (isBrowse()) return true;
+  if (!guard(events_.beforePost, error)) return false;
+  if (!writeBack(error)) return false;
+  rows_[current_] = buffer_;
+  buffer_.clear();
+  state_ = State::Browse;
+  if (events_.afterPost) events_.afterPost(*this);
+  changed();
+  return true;
+}
+
+bool DataSet::deleteRow(QString* error) {
+  if (!writable(error)) return false;
+  const QString table = updateTable();
+  QVariantList binds;
+  const QString sql = "delete from " +
+                      db_.driver()->escapeIdentifier(table, QSqlDriver::TableName) + " where " +
+                      keyCondition(current_, binds);
+  QSqlQuery q(db_);
+  q.prepare(sql);
+  for (const QVariant& b : binds) q.addBindValue(b);
+  if (!q.exec()) return fail(error, sqlError(q.lastError()));
+  if (q.numRowsAffected() < 1)
+    return fail(error, "The row is no longer in the table " + table + ".");
+  return true;
+}
+
+bool DataSet::remove(QString* error) {
+  if (current_ < 0) return fail(error, "No record to delete.");
+  if (state_ == State::Insert) {
+    cancel();
+    return true;
+  }
+  if (state_ == State::Edit) cancel();
+  if (!guard(events_.beforeDelete, error)) return false;
+  if (!deleteRow(error)) return false;
+  rows_.removeAt(current_);
+  ++generation_;
+  current_ = std::min(current_, recordCount() - 1);
+  if (events_.afterDelete) events_.afterDelete(*this);
+  changed();
+  return true;
+}
+
+}  // namespace platform::grid

@@ -1,0 +1,129 @@
+#pragma once
+// A data set over one SQL query on a Qt SQL (QPSQL) connection: every row is
+// read when it opens; a row is changed in an edit or insert buffer and
+// written back to its table by the key it was read with, a new row's
+// identity and defaults are read back, and a refresh keeps the current row
+// by its key. Before-events may refuse a step (with a text, or silently
+// without one); every failure comes back with the server's message and
+// leaves the rows as they were. Owned by its window. Thread: owner (the
+// connection's thread).
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+#include <functional>
+#include <vector>
+
+#include "grid/RecordSource.h"
+
+namespace platform::grid {
+
+class DataSet : public RecordSource {
+ public:
+  enum class State { Inactive, Browse, Edit, Insert };
+  struct Field {
+    QString name;
+    int type = 0;   // QMetaType id
+    QString table;  // the table the column comes from; empty for expressions
+    bool readOnly = false;
+    QString label;  // shown name; empty: the field name
+  };
+  // False refuses the step; an empty error refuses it silently.
+  using Guard = std::function<bool(DataSet&, QString& error)>;
+  using Notice = std::function<void(DataSet&)>;
+  struct Events {
+    Guard beforeEdit, beforeInsert, newRecord, beforePost, beforeDelete;
+    Notice afterPost, afterDelete, afterScroll;
+  };
+
+  explicit DataSet(QString name = QString());
+  ~DataSet() override;
+  DataSet(const DataSet&) = delete;
+  DataSet& operator=(const DataSet&) = delete;
+
+  const QString& name() const { return name_; }
+  void setDatabase(const QSqlDatabase& db) { db_ = db; }
+  QSqlDatabase database() const { return db_; }
+  bool hasDatabase() const { return db_.isValid(); }
+  void setSql(const QString& sql) { sql_ = sql; }
+  const QString& sql() const { return sql_; }
+  // The fields that name a row (the first field when none are set).
+  void setKeyFields(const QStringList& names) { keyFields_ = names; }
+  QStringList keyFields() const;
+  // The table written to; by default the key field's table.
+  void setUpdateTable(const QString& table) { updateTable_ = table; }
+  QString updateTable() const;
+  Events& events() { return events_; }
+
+  bool open(QString* error = nullptr);
+  void close();
+  bool isOpen() const { return state_ != State::Inactive; }
+  // Reads the rows again and stands on the row with the same key.
+  bool refresh(QString* error = nullptr);
+
+  State state() const { return state_; }
+  bool isBrowse() const { return state_ == State::Browse || state_ == State::Inactive; }
+  const std::vector<Field>& fields() const { return fields_; }
+  Field* field(const QString& name);
+  const Field* field(const QString& name) const;
+
+  int current() const { return current_; }
+  // Moves to a record; an open edit is posted first (false when that fails).
+  bool setCurrent(int record, QString* error = nullptr);
+  QVariant fieldValue(const QString& name) const;
+  // Only while editing or inserting, and not for a read-only field.
+  bool setFieldValue(const QString& name, const QVariant& value, QString* error = nullptr);
+  // The row's values as read (the key it is written back by).
+  QVariant originalValue(int record, const QString& name) const;
+
+  bool edit(QString* error = nullptr);
+  // A new record after the last; the buffer is the current record.
+  bool insert(QString* error = nullptr);
+  bool post(QString* error = nullptr);
+  void cancel();
+  // Deletes the current record.
+  bool remove(QString* error = nullptr);
+  // The record whose key fields hold these values; -1.
+  int locate(const QVariantList& key) const;
+
+  // Counts the times the set of rows changed (open, insert, delete), so a
+  // view knows when to take the rows anew rather than repaint.
+  int generation() const { return generation_; }
+  // Told after the rows or the state changed.
+  void addObserver(std::function<void()> observer) { observers_.push_back(std::move(observer)); }
+
+  int recordCount() const override { return int(rows_.size()); }
+  int fieldCount() const override { return int(fields_.size()); }
+  QString fieldName(int f) const override { return fields_[size_t(f)].name; }
+  QVariant value(int record, int f) const override;
+
+ private:
+  bool fail(QString* error, const QString& text);
+  bool guard(const Guard& g, QString* error);
+  bool writable(QString* error) const;
+  bool writeBack(QString* error);
+  bool deleteRow(QString* error);
+  QString keyCondition(int record, QVariantList& binds) const;
+  QString ident(const QString& name) const;
+  void takeReturned(const class QSqlQuery& q);
+  void changed();
+
+  QString name_;
+  QSqlDatabase db_;
+  QString sql_;
+  QStringList keyFields_;
+  QString updateTable_;
+  Events events_;
+  std::vector<Field> fields_;
+  QVector<QVariantList> rows_;  // as read or last written
+  QVariantList buffer_;         // the current record while editing
+  std::vector<bool> touched_;   // fields set in the buffer
+  State state_ = State::Inactive;
+  int current_ = -1;
+  int generation_ = 0;
+  std::vector<std::function<void()>> observers_;
+};
+
+}  // namespace platform::grid

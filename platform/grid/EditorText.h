@@ -1,0 +1,18 @@
+#pragma once
+// In-place editors of the grids: whether an editor's text is selected
+// whole when it opens. GUI thread.
+
+class QAbstractItemView;
+class QWidget;
+
+namespace platform::grid {
+
+// Leaves a text editor's text unselected, the cursor at its end, once it
+// has the focus (item views select it all when they open it).
+void keepTextUnselected(QWidget* editor);
+
+// The editor a view has open (the viewport's child that holds the focus or
+// covers the current cell); nullptr when none is.
+QWidget* openEditorOf(const QAbstractItemView* view);
+
+}  // namespace platform::grid

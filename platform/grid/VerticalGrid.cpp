@@ -1,0 +1,171 @@
+#include "grid/VerticalGrid.h"
+
+#include <QAbstractTableModel>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QStyledItemDelegate>
+
+#include "grid/DataSet.h"
+#include "grid/EditorText.h"
+
+namespace platform::grid {
+
+// The Qt model the inspector reads: one row per shown field, one column.
+class VerticalItemModel : public QAbstractTableModel {
+ public:
+  explicit VerticalItemModel(VerticalGrid* view) : QAbstractTableModel(view), view_(view) {}
+
+  void reset() {
+    beginResetModel();
+    rows_ = view_->gridModel() ? view_->gridModel()->visibleRows() : std::vector<int>{};
+    endResetModel();
+  }
+  void repaint() {
+    if (!rows_.empty()) emit dataChanged(index(0, 0), index(rowCount() - 1, 0));
+  }
+  int modelRow(int r) const { return (r >= 0 && size_t(r) < rows_.size()) ? rows_[size_t(r)] : -1; }
+
+  int rowCount(const QModelIndex& parent = {}) const override {
+    return parent.isValid() ? 0 : int(rows_.size());
+  }
+  int columnCount(const QModelIndex& parent = {}) const override {
+    return parent.isValid() ? 0 : 1;
+  }
+
+  QVariant data(const QModelIndex& index, int role) const override {
+    const int r = modelRow(index.row());
+    if (r < 0) return {};
+    const VerticalGridModel& m = *view_->gridModel();
+    const InspectorRow& row = m.row(r);
+    if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
+      return row.editor == EditorKind::Check ? QVariant() : QVariant(m.displayText(r));
+    if (role == Qt::EditRole) return m.value(r);
+    if (role == Qt::CheckStateRole && row.editor == EditorKind::Check)
+      return m.value(r).toBool() ? Qt::Checked : Qt::Unchecked;
+    return {};
+  }
+  QVariant headerData(int section, Qt::Orientation o, int role) const override {
+    if (role != Qt::DisplayRole || o != Qt::Vertical) return {};
+    const int r = modelRow(section);
+    return r < 0 ? QVariant() : QVariant(view_->gridModel()->row(r).caption);
+  }
+  Qt::ItemFlags flags(const QModelIndex& index) const override {
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    const int r = modelRow(index.row());
+    if (r < 0 || !editable(r)) return f;
+    return f | (view_->gridModel()->row(r).editor == EditorKind::Check ? Qt::ItemIsUserCheckable
+                                                                       : Qt::ItemIsEditable);
+  }
+  bool setData(const QModelIndex& index, const QVariant& value, int role) override {
+    const int r = modelRow(index.row());
+    if (r < 0 || !editable(r)) return false;
+    const QVariant v = role == Qt::CheckStateRole ? QVariant(value.toInt() == Qt::Checked) : value;
+    QString error;
+    const bool ok = view_->gridModel()->setValue(r, v, &error);
+    if (!ok && !error.isEmpty()) view_->reportError(error);
+    return ok;
+  }
+
+ private:
+  bool editable(int r) const {
+    const VerticalGridModel& m = *view_->gridModel();
+    const DataSet* ds = m.dataSet();
+    const DataSet::Field* f = ds ? ds->field(m.row(r).fieldName) : nullptr;
+    return m.row(r).editable && f != nullptr && !f->readOnly && ds->isOpen();
+  }
+
+  VerticalGrid* view_;
+  std::vector<int> rows_;
+};
+
+namespace {
+
+// Enter in an editor takes its value and goes on to the next row's editor.
+class EnterDelegate : public QStyledItemDelegate {
+ public:
+  explicit EnterDelegate(VerticalGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                        const QModelIndex& index) const override {
+    QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+    if (editor != nullptr && !grid_->autoSelect()) keepTextUnselected(editor);
+    return editor;
+  }
+
+ protected:
+  bool eventFilter(QObject* object, QEvent* e) override {
+    auto* editor = qobject_cast<QWidget*>(object);
+    if (editor != nullptr && e->type() == QEvent::KeyPress) {
+      auto* key = static_cast<QKeyEvent*>(e);
+      if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+          !(key->modifiers() & Qt::AltModifier)) {
+        emit commitData(editor);
+        const bool taken = grid_->enterHook() && grid_->enterHook()(key->modifiers());
+        emit closeEditor(editor, taken ? NoHint : EditNextItem);
+        return true;
+      }
+    }
+    return QStyledItemDelegate::eventFilter(object, e);
+  }
+
+ private:
+  VerticalGrid* grid_;
+};
+
+}  // namespace
+
+VerticalGrid::VerticalGrid(QWidget* parent) : QTableView(parent) {
+  items_ = new VerticalItemModel(this);
+  setItemDelegate(new EnterDelegate(this));
+  setModel(items_);
+  horizontalHeader()->hide();
+  horizontalHeader()->setStretchLastSection(true);
+  verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  setEditTriggers(QAbstractItemView::CurrentChanged | QAbstractItemView::DoubleClicked |
+                  QAbstractItemView::AnyKeyPressed);
+}
+
+VerticalGrid::~VerticalGrid() = default;
+
+void VerticalGrid::setGridModel(VerticalGridModel* model) {
+  model_ = model;
+  if (model_ != nullptr && model_->dataSet() != nullptr && model_->dataSet() != observed_) {
+    observed_ = model_->dataSet();
+    QPointer<VerticalGrid> self(this);
+    model_->dataSet()->addObserver([self]() {
+      if (!self.isNull()) self->items_->repaint();
+    });
+  }
+  rebuild();
+}
+
+void VerticalGrid::rebuild() {
+  items_->reset();
+  if (model_ != nullptr && model_->focusedRow() >= 0)
+    for (int v = 0; v < items_->rowCount(); ++v)
+      if (items_->modelRow(v) == model_->focusedRow()) setCurrentIndex(items_->index(v, 0));
+}
+
+void VerticalGrid::setRowHeaderWidth(int width) { verticalHeader()->setFixedWidth(width); }
+
+int VerticalGrid::modelRow(int viewRow) const { return items_->modelRow(viewRow); }
+
+void VerticalGrid::reportError(const QString& text) const {
+  if (onError_) onError_(text);
+}
+
+void VerticalGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+  QTableView::currentChanged(current, previous);
+  if (model_ != nullptr) model_->setFocusedRow(items_->modelRow(current.row()));
+}
+
+void VerticalGrid::closeOpenEditor(bool accept) {
+  QWidget* editor = openEditorOf(this);
+  if (editor == nullptr) return;
+  if (accept) commitData(editor);
+  closeEditor(editor,
+              accept ? QAbstractItemDelegate::NoHint : QAbstractItemDelegate::RevertModelCache);
+}
+
+}  // namespace platform::grid

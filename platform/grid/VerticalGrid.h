@@ -1,0 +1,54 @@
+#pragma once
+// The vertical grid's widget (the inspector): the data set's current record
+// field by field, captions on the left, editors always at hand. Borrows its
+// model. GUI thread.
+
+#include <QTableView>
+#include <functional>
+
+#include "grid/VerticalGridModel.h"
+
+namespace platform::grid {
+
+class DataSet;
+class VerticalItemModel;
+
+class VerticalGrid : public QTableView {
+ public:
+  explicit VerticalGrid(QWidget* parent = nullptr);
+  ~VerticalGrid() override;
+
+  void setGridModel(VerticalGridModel* model);
+  VerticalGridModel* gridModel() const { return model_; }
+  // After rows were added or removed, or the data set moved.
+  void rebuild();
+  void setRowHeaderWidth(int width);
+  // Closes the open editor, its value taken or dropped.
+  void closeOpenEditor(bool accept);
+  // The model row shown at a view row, -1.
+  int modelRow(int viewRow) const;
+  void setErrorHandler(std::function<void(const QString&)> h) { onError_ = std::move(h); }
+  // Whether an editor opens with its whole text selected.
+  void setAutoSelect(bool on) { autoSelect_ = on; }
+  bool autoSelect() const { return autoSelect_; }
+  // Asked first when Enter is pressed in an editor (its value taken);
+  // true when it took the key, else the next row's editor opens.
+  void setEnterHook(std::function<bool(Qt::KeyboardModifiers)> hook) {
+    enterHook_ = std::move(hook);
+  }
+  const std::function<bool(Qt::KeyboardModifiers)>& enterHook() const { return enterHook_; }
+  void reportError(const QString& text) const;
+
+ protected:
+  void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+
+ private:
+  VerticalGridModel* model_ = nullptr;
+  VerticalItemModel* items_ = nullptr;  // child QObject
+  const DataSet* observed_ = nullptr;   // the data set told to repaint us
+  std::function<void(const QString&)> onError_;
+  std::function<bool(Qt::KeyboardModifiers)> enterHook_;
+  bool autoSelect_ = true;
+};
+
+}  // namespace platform::grid

@@ -1,0 +1,197 @@
+// The banded model without a display: bands and the fixed band, sorting,
+// grouping, the filter row, summaries and the selection order.
+#include <gtest/gtest.h>
+
+#include "grid/BandedModel.h"
+
+namespace platform::grid {
+namespace {
+
+class BandedModelTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    main_ = model_.addBand("Main");
+    fixed_ = model_.addBand("Fixed", true);
+    for (const char* f : {"id", "Name", "City", "Amount"}) {
+      Column c;
+      c.fieldName = f;
+      c.caption = f;
+      c.band = main_;
+      model_.addColumn(c);
+    }
+    add({1, "beta", "Oslo", 10});
+    add({2, "Alpha", "Rome", 2});
+    add({3, "gamma", "Oslo", QVariant()});
+    add({4, "alpha2", "Rome", 30});
+    model_.setSource(&records_);
+  }
+  void add(QVariantList r) { records_.append(std::move(r)); }
+  std::vector<int> dataRecords() const {
+    std::vector<int> out;
+    for (int r = 0; r < model_.rowCount(); ++r)
+      if (model_.row(r).kind == BandedModel::Row::Data) out.push_back(model_.row(r).record);
+    return out;
+  }
+
+  MemoryRecords records_{{"ID", "name", "city", "amount"}};
+  BandedModel model_;
+  int main_ = 0, fixed_ = 0;
+};
+
+TEST_F(BandedModelTest, FixedBandComesFirstAndHiddenPartsAreLeftOut) {
+  model_.moveColumn(model_.columnIndex("name"), fixed_, 0, 0);
+  model_.setColumnVisible(model_.columnIndex("city"), false);
+  EXPECT_EQ(model_.visibleColumns(), (std::vector<int>{1, 0, 3}));
+  model_.setBandVisible(fixed_, false);
+  EXPECT_EQ(model_.visibleColumns(), (std::vector<int>{0, 3}));
+}
+
+TEST_F(BandedModelTest, AFixedColumnGoesBackToItsHomeBand) {
+  for (int c = 0; c < model_.columnCount(); ++c) model_.column(c).homeBand = main_;
+  model_.moveColumn(1, fixed_, 0, 0);
+  EXPECT_EQ(model_.bandColumns(main_), (std::vector<int>{0, 2, 3}));
+  model_.moveToHomeBand(1);
+  EXPECT_EQ(model_.bandColumns(main_), (std::vector<int>{0, 2, 3, 1}));
+  EXPECT_TRUE(model_.bandColumns(fixed_).empty());
+}
+
+TEST_F(BandedModelTest, ColumnsOfABandGoByRowThenColumn) {
+  model_.moveColumn(0, main_, 1, 0);  // id to the second row
+  model_.moveColumn(3, main_, 0, 0);  // Amount to the front of the first
+  EXPECT_EQ(model_.bandColumns(main_), (std::vector<int>{3, 1, 2, 0}));
+  EXPECT_EQ(model_.column(2).colIndex, 2);
+}
+
+struct SortCase {
+  const char* name;
+  const char* column;
+  bool ascending;
+  std::vector<int> records;
+};
+
+class BandedSort : public BandedModelTest, public ::testing::WithParamInterface<SortCase> {};
+
+TEST_P(BandedSort, OrdersTheRecords) {
+  model_.setSort(model_.columnIndex(GetParam().column), GetParam().ascending);
+  EXPECT_EQ(dataRecords(), GetParam().records);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BandedSort,
+    ::testing::Values(SortCase{"TextIgnoresCase", "name", true, {1, 3, 0, 2}},
+                      SortCase{"TextDescending", "name", false, {2, 0, 3, 1}},
+                      SortCase{"NumbersByValueNullFirst", "amount", true, {2, 1, 0, 3}},
+                      SortCase{"EqualKeysKeepTheirOrder", "city", true, {0, 2, 1, 3}}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(BandedModelTest, GroupRowsStandAboveTheirRecordsAndCollapse) {
+  model_.setGroupColumns({model_.columnIndex("city")});
+  ASSERT_EQ(model_.rowCount(), 6);
+  EXPECT_EQ(model_.row(0).kind, BandedModel::Row::Group);
+  EXPECT_EQ(model_.row(0).groupText, "Oslo");
+  EXPECT_EQ(model_.row(0).count, 2);
+  EXPECT_EQ(model_.row(3).groupText, "Rome");
+  EXPECT_EQ(dataRecords(), (std::vector<int>{0, 2, 1, 3}));
+  model_.setGroupExpanded(0, false);
+  EXPECT_EQ(model_.rowCount(), 4);
+  EXPECT_EQ(model_.rowOfRecord(0), -1);
+  model_.setAllExpanded(true);
+  EXPECT_EQ(model_.rowCount(), 6);
+}
+
+TEST_F(BandedModelTest, FilterRowKeepsRecordsContainingTheTextInAnyCase) {
+  model_.setFilterText(model_.columnIndex("name"), "ALPHA");
+  EXPECT_EQ(dataRecords(), (std::vector<int>{1, 3}));
+  model_.setFilterText(model_.columnIndex("city"), "rom");
+  EXPECT_EQ(model_.filteredCount(), 2);
+  model_.setFilterText(model_.columnIndex("city"), "oslo");
+  EXPECT_EQ(model_.filteredCount(), 0);
+  model_.clearFilters();
+  EXPECT_EQ(model_.filteredCount(), 4);
+}
+
+TEST_F(BandedModelTest, TheDropDownOffersTheValuesTheOtherFiltersLeaveAndPicksOne) {
+  const int city = model_.columnIndex("city");
+  EXPECT_EQ(model_.filterValues(city), (QStringList{"Oslo", "Rome"}));
+  model_.setFilterText(model_.columnIndex("name"), "alpha");
+  EXPECT_EQ(model_.filterValues(city), QStringList{"Rome"});
+  model_.clearFilters();
+  model_.setValueFilter(city, QString("OSLO"));
+  EXPECT_EQ(dataRecords(), (std::vector<int>{0, 2}));
+  // Its own pick does not narrow its list.
+  EXPECT_EQ(model_.filterValues(city), (QStringList{"Oslo", "Rome"}));
+  model_.setValueFilter(city, std::nullopt);
+  EXPECT_EQ(model_.filteredCount(), 4);
+}
+
+struct SummaryCase {
+  const char* name;
+  SummaryKind kind;
+  QVariant expected;
+};
+
+class BandedSummary : public BandedModelTest, public ::testing::WithParamInterface<SummaryCase> {};
+
+TEST_P(BandedSummary, FooterOverFilteredRecordsSkipsNulls) {
+  const int amount = model_.columnIndex("amount");
+  model_.column(amount).footer = GetParam().kind;
+  EXPECT_EQ(model_.summary(amount).toDouble(), GetParam().expected.toDouble());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BandedSummary,
+                         ::testing::Values(SummaryCase{"Count", SummaryKind::Count, 3},
+                                           SummaryCase{"Sum", SummaryKind::Sum, 42},
+                                           SummaryCase{"Min", SummaryKind::Min, 2},
+                                           SummaryCase{"Max", SummaryKind::Max, 30},
+                                           SummaryCase{"Average", SummaryKind::Average, 14}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(BandedModelTest, SelectionKeepsTheOrderItWasMadeIn) {
+  model_.select(3);
+  model_.select(0);
+  model_.select(2);
+  model_.select(0, false);
+  model_.select(1);
+  model_.select(3);  // again: no second entry
+  EXPECT_EQ(model_.selectedRecords(), (std::vector<int>{3, 2, 1}));
+  model_.reload();
+  EXPECT_TRUE(model_.selectedRecords().empty());
+}
+
+TEST_F(BandedModelTest, FocusFollowsTheRecordThroughASort) {
+  model_.focusRecord(2);
+  model_.setSort(model_.columnIndex("name"), false);
+  EXPECT_EQ(model_.focusedRecord(), 2);
+  EXPECT_EQ(model_.focusedRow(), 0);
+}
+
+TEST_F(BandedModelTest, LayoutLinesRestoreBandsPlacesVisibilityAndWidths) {
+  model_.moveColumn(1, fixed_, 0, 0);
+  model_.setColumnVisible(2, false);
+  model_.column(3).width = 250;
+  const QStringList lines = model_.storeLayout();
+
+  BandedModel other;
+  other.addBand("Main");
+  other.addBand("Fixed", true);
+  for (const char* f : {"id", "Name", "City", "Amount"}) {
+    Column c;
+    c.fieldName = f;
+    other.addColumn(c);
+  }
+  ASSERT_TRUE(other.restoreLayout(lines));
+  EXPECT_EQ(other.visibleColumns(), model_.visibleColumns());
+  EXPECT_EQ(other.column(3).width, 250);
+  EXPECT_FALSE(other.restoreLayout({"unrelated=1"}));
+}
+
+TEST_F(BandedModelTest, ABandWithColumnsIsNotRemoved) {
+  EXPECT_FALSE(model_.removeBand(main_));
+  const int extra = model_.addBand("Extra");
+  EXPECT_EQ(model_.findBand("EXTRA"), extra);
+  EXPECT_TRUE(model_.removeBand(extra));
+  EXPECT_EQ(model_.findBand("Extra"), -1);
+}
+
+}  // namespace
+}  // namespace platform::grid

@@ -1,0 +1,127 @@
+// The banded view over its model on the offscreen platform: band headers,
+// group rows, the filter row, the footer, the selection order and the
+// drawing hook, as the operator meets them.
+#include <gtest/gtest.h>
+
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QTest>
+#include <set>
+
+#include "grid/BandedView.h"
+
+namespace platform::grid {
+namespace {
+
+class BandedViewTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const int main = model_.addBand("Main");
+    for (const char* f : {"name", "city", "amount"}) {
+      Column c;
+      c.fieldName = c.caption = f;
+      c.band = main;
+      model_.addColumn(c);
+    }
+    model_.column(2).footer = SummaryKind::Sum;
+    records_.append({"beta", "Oslo", 10});
+    records_.append({"alpha", "Rome", 2});
+    records_.append({"gamma", "Oslo", 5});
+    model_.setSource(&records_);
+    view_.setModels(&model_, nullptr);
+    view_.resize(500, 300);
+    view_.show();
+  }
+
+  MemoryRecords records_{{"name", "city", "amount"}};
+  BandedModel model_;
+  BandedView view_;
+};
+
+TEST_F(BandedViewTest, WhatTheOperatorDoesAndWhatTheViewShows) {
+  const int plainHeader = view_.horizontalHeader()->sizeHint().height();
+  std::set<std::pair<int, int>> drawn;
+  view_.setDrawHook([&drawn](QPainter*, const QStyleOptionViewItem&, int record, int column) {
+    drawn.insert({record, column});
+    return false;
+  });
+  struct Step {
+    const char* action;
+    std::function<void()> act;
+    std::function<void()> check;
+  } steps[] = {
+      {"band headers shown: a second header level", [&] { view_.setBandHeadersVisible(true); },
+       [&] { EXPECT_EQ(view_.horizontalHeader()->sizeHint().height(), 2 * plainHeader); }},
+      {"a click on a column header sorts by it",
+       [&] { emit view_.horizontalHeader()->sectionClicked(0); },
+       [&] { EXPECT_EQ(view_.model()->index(0, 0).data().toString(), "alpha"); }},
+      {"grouped by city: group rows span the row", [&] { model_.setGroupColumns({1}); },
+       [&] {
+         EXPECT_EQ(view_.model()->rowCount(), 5);
+         EXPECT_EQ(view_.columnSpan(0, 0), 3);
+         EXPECT_TRUE(view_.model()->index(0, 0).data().toString().contains("Oslo (2)"));
+       }},
+      {"the footer sums the shown records",
+       [&] {
+         model_.setGroupColumns({});
+         view_.setFooterVisible(true);
+       },
+       [&] { EXPECT_EQ(view_.footerText(2), "17.00"); }},
+      {"typing in the filter row narrows the rows and the footer",
+       [&] {
+         view_.setFilterRowVisible(true);
+         ASSERT_NE(view_.filterEdit(1), nullptr);
+         QTest::keyClicks(view_.filterEdit(1), "OS");
+       },
+       [&] {
+         EXPECT_EQ(view_.model()->rowCount(), 2);
+         EXPECT_EQ(view_.footerText(2), "15.00");
+         EXPECT_TRUE(view_.filterEdit(1)->hasFocus() || !view_.isActiveWindow());
+       }},
+      {"rows selected one after another keep that order",
+       [&] {
+         view_.filterEdit(1)->clear();
+         model_.clearFilters();
+         auto* sel = view_.selectionModel();
+         const auto flags = QItemSelectionModel::Select | QItemSelectionModel::Rows;
+         sel->select(view_.model()->index(2, 0), flags);
+         sel->select(view_.model()->index(0, 0), flags);
+       },
+       [&] {
+         ASSERT_EQ(model_.selectedRecords().size(), 2u);
+         EXPECT_EQ(model_.selectedRecords()[0], model_.row(2).record);
+         EXPECT_EQ(model_.selectedRecords()[1], model_.row(0).record);
+       }},
+      {"a column moved to a fixed band stays at the left while the rest scrolls",
+       [&] {
+         const int fixed = model_.addBand("Fixed", true);
+         model_.column(1).width = 400;
+         model_.moveColumn(0, fixed, 0, 0);
+         view_.horizontalScrollBar()->setValue(view_.horizontalScrollBar()->maximum());
+         QCoreApplication::processEvents();
+       },
+       [&] {
+         EXPECT_EQ(view_.fixedCount(), 1);
+         ASSERT_NE(view_.fixedView(), nullptr);
+         EXPECT_TRUE(view_.fixedView()->isVisible());
+         EXPECT_EQ(view_.fixedView()->width(), view_.columnWidth(0));
+         EXPECT_EQ(view_.fixedView()->x(), view_.viewport()->x());
+         EXPECT_GT(view_.horizontalScrollBar()->value(), 0);
+         EXPECT_EQ(view_.sectionX(0), 0);
+         EXPECT_EQ(view_.fixedView()->model()->index(0, 0).data(),
+                   view_.model()->index(0, 0).data());
+       }},
+      {"painting asks the hook for every shown data cell", [&] { view_.grab(); },
+       [&] { EXPECT_EQ(drawn.size(), 9u); }},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.action);
+    s.act();
+    s.check();
+  }
+}
+
+}  // namespace
+}  // namespace platform::grid

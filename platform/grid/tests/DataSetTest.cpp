@@ -1,0 +1,198 @@
+// The data set against the private PostgreSQL server: the identity of a new
+// row read back, update and delete by the key the row was read with,
+// before-events that refuse, failures that keep the row, and the current row
+// kept across a refresh.
+#include <gtest/gtest.h>
+
+#include <QSqlQuery>
+
+#include "TestServer.h"
+#include "ado/Connection.h"
+#include "grid/DataSet.h"
+
+namespace platform::grid {
+namespace {
+
+namespace pt = platform::testing;
+
+class DataSetTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    name_ = pt::uniqueDatabaseName("grid_ds");
+    QString error;
+    ASSERT_TRUE(pt::execOnServer("create database " + name_, &error)) << error.toStdString();
+  }
+  static void TearDownTestSuite() { pt::dropDatabase(name_); }
+
+  void SetUp() override {
+    QString error;
+    ASSERT_TRUE(connection_.open(pt::connectionFor(name_), &error)) << error.toStdString();
+    ASSERT_TRUE(connection_.execute(
+        "drop table if exists item; create table item (id integer generated always as identity "
+        "primary key, name text not null, note text default 'none');"
+        "insert into item (name) values ('b'), ('d'), ('f');",
+        &error))
+        << error.toStdString();
+    ds_.setDatabase(connection_.database());
+    ds_.setSql("select id, name, note from item order by name");
+    ASSERT_TRUE(ds_.open(&error)) << error.toStdString();
+  }
+  QStringList tableNames() {
+    QSqlQuery q(connection_.database());
+    EXPECT_TRUE(q.exec("select name from item order by name"));
+    QStringList out;
+    while (q.next()) out << q.value(0).toString();
+    return out;
+  }
+  int recordNamed(const QString& name) {
+    for (int r = 0; r < ds_.recordCount(); ++r)
+      if (ds_.value(r, 1).toString() == name) return r;
+    return -1;
+  }
+
+  static QString name_;
+  ado::Connection connection_;
+  DataSet ds_{"qItem"};
+};
+
+QString DataSetTest::name_;
+
+TEST_F(DataSetTest, TheKeyFieldsTableIsWrittenTo) {
+  EXPECT_EQ(ds_.updateTable(), "item");
+  EXPECT_EQ(ds_.keyFields(), QStringList{"id"});
+  EXPECT_EQ(ds_.recordCount(), 3);
+  EXPECT_EQ(ds_.state(), DataSet::State::Browse);
+}
+
+TEST_F(DataSetTest, InsertReadsTheIdentityAndDefaultsBack) {
+  QString error;
+  ASSERT_TRUE(ds_.insert(&error)) << error.toStdString();
+  EXPECT_EQ(ds_.state(), DataSet::State::Insert);
+  ASSERT_TRUE(ds_.setFieldValue("NAME", "c", &error)) << error.toStdString();
+  ASSERT_TRUE(ds_.post(&error)) << error.toStdString();
+  EXPECT_EQ(ds_.state(), DataSet::State::Browse);
+  EXPECT_EQ(ds_.fieldValue("id").toInt(), 4);
+  EXPECT_EQ(ds_.fieldValue("note").toString(), "none");
+  EXPECT_EQ(tableNames(), (QStringList{"b", "c", "d", "f"}));
+}
+
+TEST_F(DataSetTest, UpdateAndDeleteGoByTheKeyTheRowWasReadWith) {
+  QString error;
+  ASSERT_TRUE(ds_.setCurrent(recordNamed("d"), &error));
+  ASSERT_TRUE(ds_.edit(&error)) << error.toStdString();
+  ASSERT_TRUE(ds_.setFieldValue("name", "e", &error));
+  ASSERT_TRUE(ds_.post(&error)) << error.toStdString();
+  EXPECT_EQ(tableNames(), (QStringList{"b", "e", "f"}));
+
+  ASSERT_TRUE(ds_.setCurrent(recordNamed("b"), &error));
+  ASSERT_TRUE(ds_.remove(&error)) << error.toStdString();
+  EXPECT_EQ(tableNames(), (QStringList{"e", "f"}));
+  EXPECT_EQ(ds_.recordCount(), 2);
+}
+
+TEST_F(DataSetTest, ABeforeEventRefusesWithOrWithoutAText) {
+  struct Case {
+    const char* name;
+    QString text;
+  } cases[] = {{"with a text", "refused"}, {"silently", ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ds_.events().beforePost = [&c](DataSet&, QString& e) {
+      e = c.text;
+      return false;
+    };
+    ds_.events().beforeDelete = ds_.events().beforePost;
+    QString error = "untouched";
+    ASSERT_TRUE(ds_.insert(&error));
+    ASSERT_TRUE(ds_.setFieldValue("name", "x", &error));
+    EXPECT_FALSE(ds_.post(&error));
+    EXPECT_EQ(error, c.text);
+    EXPECT_EQ(ds_.state(), DataSet::State::Insert);
+    EXPECT_EQ(ds_.fieldValue("name").toString(), "x");
+    ds_.cancel();
+    EXPECT_EQ(ds_.recordCount(), 3);
+    error = "untouched";
+    EXPECT_FALSE(ds_.remove(&error));
+    EXPECT_EQ(error, c.text);
+    EXPECT_EQ(tableNames(), (QStringList{"b", "d", "f"}));
+  }
+}
+
+TEST_F(DataSetTest, AFailedPostGivesTheServersMessageAndKeepsTheRow) {
+  QString error;
+  ASSERT_TRUE(ds_.setCurrent(recordNamed("d"), &error));
+  ASSERT_TRUE(ds_.edit(&error));
+  ASSERT_TRUE(ds_.setFieldValue("name", QVariant(QMetaType(QMetaType::QString)), &error));
+  EXPECT_FALSE(ds_.post(&error));
+  EXPECT_TRUE(error.contains("null value", Qt::CaseInsensitive)) << error.toStdString();
+  EXPECT_EQ(ds_.state(), DataSet::State::Edit);
+  ds_.cancel();
+  EXPECT_EQ(ds_.fieldValue("name").toString(), "d");
+}
+
+TEST_F(DataSetTest, ARowGoneFromTheTableIsNotWrittenOrDeleted) {
+  QString error;
+  ASSERT_TRUE(ds_.setCurrent(recordNamed("f"), &error));
+  ASSERT_TRUE(connection_.execute("delete from item where name = 'f'", &error));
+  ASSERT_TRUE(ds_.edit(&error));
+  ASSERT_TRUE(ds_.setFieldValue("note", "x", &error));
+  EXPECT_FALSE(ds_.post(&error));
+  EXPECT_TRUE(error.contains("no longer")) << error.toStdString();
+  ds_.cancel();
+  EXPECT_FALSE(ds_.remove(&error));
+  EXPECT_EQ(ds_.recordCount(), 3);
+}
+
+TEST_F(DataSetTest, RefreshKeepsTheCurrentRowByItsKey) {
+  QString error;
+  ASSERT_TRUE(ds_.setCurrent(recordNamed("d"), &error));
+  const QVariant key = ds_.fieldValue("id");
+  ds_.field("note")->readOnly = true;
+  ASSERT_TRUE(connection_.execute("insert into item (name) values ('a'), ('c')", &error));
+  ASSERT_TRUE(ds_.refresh(&error)) << error.toStdString();
+  EXPECT_EQ(ds_.recordCount(), 5);
+  EXPECT_EQ(ds_.current(), 3);  // a, b, c, d, f
+  EXPECT_EQ(ds_.fieldValue("id"), key);
+  EXPECT_TRUE(ds_.field("note")->readOnly);
+}
+
+TEST_F(DataSetTest, AKeyOutsideTheQueryOrAnExpressionIsNotWritten) {
+  struct Case {
+    const char* name;
+    const char* sql;
+    QStringList keys;
+    const char* error;
+  } cases[] = {
+      {"key not selected", "select name from item order by name", {"id"}, "key field id"},
+      {"expressions only", "select upper(name) as big from item", {}, "cannot be written"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DataSet ds;
+    ds.setDatabase(connection_.database());
+    ds.setSql(c.sql);
+    ds.setKeyFields(c.keys);
+    QString error;
+    ASSERT_TRUE(ds.open(&error)) << error.toStdString();
+    ASSERT_TRUE(ds.edit(&error));
+    ASSERT_TRUE(ds.setFieldValue(ds.fieldName(0), "z", &error));
+    EXPECT_FALSE(ds.post(&error));
+    EXPECT_TRUE(error.contains(c.error)) << error.toStdString();
+    ds.cancel();
+    EXPECT_FALSE(ds.remove(&error));
+    EXPECT_TRUE(error.contains(c.error)) << error.toStdString();
+  }
+  EXPECT_EQ(tableNames(), (QStringList{"b", "d", "f"}));
+}
+
+TEST_F(DataSetTest, ReadOnlyFieldsAndBrowseStateRefuseValues) {
+  QString error;
+  EXPECT_FALSE(ds_.setFieldValue("name", "z", &error));
+  ds_.field("name")->readOnly = true;
+  ASSERT_TRUE(ds_.edit(&error));
+  EXPECT_FALSE(ds_.setFieldValue("name", "z", &error));
+  EXPECT_TRUE(ds_.setFieldValue("note", "z", &error));
+}
+
+}  // namespace
+}  // namespace platform::grid
