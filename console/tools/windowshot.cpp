@@ -3,6 +3,8 @@
 //   windowshot --connection <ADO string with catalog> --languages <folder>
 //              --window fOptions --out <file.png>
 //   windowshot ... --window fAbout|fLegend|fDateDlgEx|fDateTime|frDateFilter --out <file.png>
+//   windowshot ... --window <reference table> --out <file.png> [--record <file.png>]
+//              [--columns <file.png>]
 //   windowshot ... --window fView2 --display "<display settings text>"
 //              --out <file.png> [--legend <file.png>]
 //              [--refresh-after <seconds> --out2 <file.png>]
@@ -29,6 +31,11 @@
 
 #include "machine/Machine.h"
 #include "uAbout.h"
+#include "uForms.h"
+#include "uMessages.h"
+#include "uRef.h"
+#include "uRefRcd.h"
+#include "uVslCol.h"
 #include "uFormat.h"
 #include "uProc.h"
 #include "uCell.h"
@@ -112,6 +119,48 @@ int shootPanel(const QCommandLineParser& parser, QTextStream& err) {
   return 0;
 }
 
+// A reference list of the form factory, with its inspector open, and
+// optionally its record editor or its column dialog.
+int shootReference(const QString& name, const QCommandLineParser& parser, QTextStream& err) {
+  TdmBase dm;
+  QString error;
+  if (!dm.Open(parser.value("connection"), &error)) {
+    err << "windowshot: cannot connect: " << error << "\n";
+    return 1;
+  }
+  RegisterReferenceForms(dm);
+  QWidget* made = nullptr;
+  if (!uForms::ExecCmd(name, made, error) || made == nullptr) {
+    err << "windowshot: " << error << "\n";
+    return 2;
+  }
+  auto* ref = dynamic_cast<TfRef*>(made);
+  // What the main window sends before it shows a list window.
+  TWinMessageEvent finish(WinMsg::kMsg466, 0, 0);
+  QCoreApplication::sendEvent(made, &finish);
+  made->resize(900, 460);
+  made->show();
+  if (ref != nullptr) ref->keyCommand(Qt::Key_I, Qt::ControlModifier);
+  runEvents(200);
+  int rc = save(*made, parser.value("out"), err) ? 0 : 1;
+  if (ref != nullptr && parser.isSet("record")) {
+    TfRefRcd& editor = RecordEditor(ref);
+    editor.ShowFor(ref->logic().vg(), ref);
+    runEvents(200);
+    if (!save(editor, parser.value("record"), err)) rc = 1;
+    editor.hide();
+  }
+  if (ref != nullptr && parser.isSet("columns")) {
+    TfVslCol& dialog = VslColDialog(ref);
+    dialog.Load(ref->logic().gv());
+    dialog.show();
+    runEvents(200);
+    if (!save(dialog, parser.value("columns"), err)) rc = 1;
+  }
+  uForms::FreeForms();
+  return rc;
+}
+
 // The small windows, as their owners fill and show them.
 int shootSmall(const QString& name, const QCommandLineParser& parser, QTextStream& err) {
   TdmBase dm;
@@ -181,6 +230,8 @@ int main(int argc, char** argv) {
   parser.addOption({"legend", "fView2: the PNG file of the panel's legend.", "file"});
   parser.addOption({"refresh-after", "fView2: seconds before the second picture.", "seconds"});
   parser.addOption({"out2", "fView2: the PNG file after the reload.", "file"});
+  parser.addOption({"record", "A reference list: the PNG file of its record editor.", "file"});
+  parser.addOption({"columns", "A reference list: the PNG file of its column dialog.", "file"});
   QTextStream err(stderr);
   QString why;
   if (!parser.parse(app.arguments()))
@@ -202,6 +253,8 @@ int main(int argc, char** argv) {
   AppData::LoadParams();
 
   if (parser.value("window") == "fView2") return shootPanel(parser, err);
+  if (uForms::FindReferenceTable(parser.value("window")) != nullptr)
+    return shootReference(parser.value("window"), parser, err);
   if (parser.value("window") != "fOptions") return shootSmall(parser.value("window"), parser, err);
 
   platform::ado::Connection connection;
