@@ -1,5 +1,8 @@
 #include "ProgramWatchdog.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "process/CommandLine.h"
 #include "process/ProcessList.h"
 #include "windowbus/WindowBus.h"
@@ -54,7 +57,13 @@ bool startProgram(const std::string& commandLine, std::string* error) {
     if (error != nullptr) *error = "no program is set";
     return false;
   }
-  const platform::process::SpawnResult started = platform::process::startCommandLine(commandLine);
+  // A started program gets no share of the platform's standard input.
+  platform::process::SpawnOptions options;
+  const int nothing = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  options.stdinFd = nothing;
+  const platform::process::SpawnResult started =
+      platform::process::startCommandLine(commandLine, options);
+  if (nothing >= 0) ::close(nothing);
   if (!started) {
     if (error != nullptr) *error = started.error;
     return false;

@@ -42,7 +42,8 @@ bool loaderRunning();
 bool relayRunning();
 
 // WinExec of a command line from a setting, never through a shell and not
-// waited for; started programs that have ended are reaped at the next start.
+// waited for, with /dev/null as its standard input; started programs that
+// have ended are reaped at the next start or check.
 // False with the reason when nothing was started (an empty command starts
 // nothing).
 bool startProgram(const std::string& commandLine, std::string* error = nullptr);
