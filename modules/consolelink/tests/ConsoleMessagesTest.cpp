@@ -1,9 +1,12 @@
 // What the console-link object tells the console, seen by windows on the
 // bus that record it.
+#include <chrono>
+#include <future>
 #include <string>
 #include <vector>
 
 #include "ConsoleLinkFixture.h"
+#include "ConsoleWindow.h"
 #include "TesqCamRelayMon.h"
 
 namespace consolelink::testing {
@@ -62,6 +65,21 @@ TEST_F(ConsoleMessagesTest, ShutdownPostsOnlyTheCloseToTheMainWindow) {
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0].code, 0xBD0u);
   EXPECT_EQ(got[0].wParam, 0u);
+}
+
+// A console that takes no messages holds the platform's thread no longer
+// than the send's time-out.
+TEST_F(ConsoleMessagesTest, AConsoleThatDoesNotAnswerDoesNotHoldThePlatform) {
+  wb::WindowHost deaf("TfMain", "Monitor ZRN - version 3.0",
+                      static_cast<std::uint64_t>(::gettid()),
+                      [](const wb::Message&) -> std::int64_t { return 0; });
+  ASSERT_TRUE(deaf.valid()) << deaf.error();  // never pumped
+  createLink("7", "3");
+  settle();
+  std::future<void> activated =
+      std::async(std::launch::async, [&] { message("DISPLAY", "3", "ACTIVATE"); });
+  EXPECT_EQ(activated.wait_for(std::chrono::milliseconds(kSendTimeoutMs + 10000)),
+            std::future_status::ready);
 }
 
 // The hides of a display, whichever road they take, reach TfMain and not the
