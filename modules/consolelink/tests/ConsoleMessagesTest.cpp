@@ -67,6 +67,19 @@ TEST_F(ConsoleMessagesTest, ShutdownPostsOnlyTheCloseToTheMainWindow) {
   EXPECT_EQ(got[0].wParam, 0u);
 }
 
+TEST_F(ConsoleMessagesTest, ALongSettingsTextIsCutTo259Characters) {
+  const std::string display(250, '9');
+  host_->world().addObject("DISPLAY", display, "Display nines").params["parent_id"] = "PC1";
+  RecordingConsole console;
+  createLink("7", display);
+  settle();
+  message("DISPLAY", display, "ACTIVATE");
+  const std::vector<Received> got = console.received();
+  ASSERT_EQ(got.size(), 1u);
+  const std::string full = display + ";1;1;0;50;100;50;1;0;0;100;50;1;1;1;1;0;0;25;1";
+  EXPECT_EQ(text(got[0]), full.substr(0, 259));
+}
+
 // A console that takes no messages holds the platform's thread no longer
 // than the send's time-out.
 TEST_F(ConsoleMessagesTest, AConsoleThatDoesNotAnswerDoesNotHoldThePlatform) {
