@@ -23,6 +23,7 @@
 #include "uMainLogic.h"
 #include "uMessages.h"
 #include "uOptions.h"
+#include "uPanelPictures.h"
 #include "uProc.h"
 #include "uStartup.h"
 #include "uWindowPositions.h"
@@ -445,6 +446,10 @@ void TfMain::WinMessage(int msg, quintptr wParam, qintptr lParam, bool posted) {
       CloseChildProcesses();
       quitRequested_ = true;
       close();
+      break;
+    case kMsgSavePanelPictures:
+      if (const QString folder = PanelPicturesFolder(); posted && !folder.isEmpty())
+        SavePanelPictures(folder, {uForms::ControlPanelForm(), uForms::HistoryPanelForm()});
       break;
     default:
       break;

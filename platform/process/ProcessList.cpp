@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <optional>
+#include <string_view>
 
 #include "machine/CaseFold.h"
 #include "process/Process.h"
@@ -139,6 +141,35 @@ std::vector<pid_t> findByImageName(const std::string& imageName) {
     if (matches(folder, imageName)) pids.push_back(static_cast<pid_t>(pid));
   }
   std::sort(pids.begin(), pids.end());
+  return pids;
+}
+
+namespace {
+
+// The value of STANDIN_ROOT in a NUL-separated environment block; nullopt
+// when the block does not set it.
+std::optional<std::string> rootOf(const std::string& environment) {
+  constexpr std::string_view kName = "STANDIN_ROOT=";
+  for (std::size_t at = 0; at < environment.size();) {
+    const std::size_t end = std::min(environment.find('\0', at), environment.size());
+    const std::string_view entry(environment.data() + at, end - at);
+    if (entry.starts_with(kName)) return std::string(entry.substr(kName.size()));
+    at = end + 1;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::vector<pid_t> findOnThisMachine(const std::string& imageName) {
+  const char* own = std::getenv("STANDIN_ROOT");
+  const std::optional<std::string> ours = own != nullptr ? std::optional<std::string>(own)
+                                                         : std::nullopt;
+  std::vector<pid_t> pids = findByImageName(imageName);
+  std::erase_if(pids, [&](pid_t pid) {
+    const std::string environment = readFile("/proc/" + std::to_string(pid) + "/environ");
+    return environment.empty() || rootOf(environment) != ours;
+  });
   return pids;
 }
 

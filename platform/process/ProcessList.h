@@ -22,4 +22,9 @@ bool imageNameMatches(const std::string& name, const std::string& imageName);
 // Includes the calling process when it matches. Ascending order.
 std::vector<pid_t> findByImageName(const std::string& imageName);
 
+// Those of findByImageName() that run on this stand-in machine: their
+// STANDIN_ROOT is the caller's (both unset counts as the same). Processes
+// whose environment cannot be read are left out.
+std::vector<pid_t> findOnThisMachine(const std::string& imageName);
+
 }  // namespace platform::process

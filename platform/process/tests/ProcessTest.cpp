@@ -204,6 +204,40 @@ TEST(ProcessList, FindsARunningProgramByImageNameUntilItEnds) {
   EXPECT_FALSE(terminate(r.pid).ok);
 }
 
+// Another stand-in machine's process of the same program is not this one's.
+TEST(ProcessList, OnThisMachineOnlyThoseOfTheCallersRoot) {
+  testing::TempRoot root;
+  const std::string stem = "ZrnProbeMachine" + std::to_string(::getpid());
+  const fs::path program = copyProbe(root.path() / "bin" / (stem + ".exe"));
+  struct Run {
+    std::string root;
+    pid_t pid = -1;
+  };
+  std::vector<Run> runs{{root.path().string()}, {(root.path() / "other").string()}};
+  Pipe in;  // stays open: the probes run until they are killed
+  ASSERT_TRUE(in.valid());
+  for (Run& run : runs) {
+    Pipe out;
+    ASSERT_TRUE(out.valid());
+    SpawnOptions options;
+    options.stdinFd = in.readFd();
+    options.stdoutFd = out.writeFd();
+    options.environment = {{"STANDIN_ROOT", run.root}};
+    const SpawnResult r = spawn({program.string(), "block"}, options);
+    ASSERT_TRUE(r.ok) << r.error;
+    run.pid = r.pid;
+    out.closeWrite();
+    std::string line;
+    ASSERT_TRUE(out.readLine(line, kPatienceMs));
+  }
+  EXPECT_EQ(findByImageName(stem).size(), 2u);
+  EXPECT_EQ(findOnThisMachine(stem), std::vector<pid_t>{runs[0].pid});
+  for (const Run& run : runs) {
+    ASSERT_TRUE(terminate(run.pid).ok);
+    EXPECT_EQ(waitForExit(run.pid, kPatienceMs).state, WaitState::exited);
+  }
+}
+
 TEST(StartCommandLine, MapsAWindowsProgramPathAndSplitsTheArguments) {
   testing::TempRoot root;
   copyProbe(root.path() / "c" / "Tools" / "Probe Dir" / "probe");

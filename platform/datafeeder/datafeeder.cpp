@@ -1,0 +1,63 @@
+// datafeeder stand-in: the outside data loader as the console-link module
+// sees it.
+//   datafeeder [--title TEXT]
+// Registers its window on the window bus under the loader's title (another
+// version's with --title), records how it was started
+// (records/datafeeder.log), prints "ready" once it can be found, and ends on
+// WM_CLOSE to its window or when its standard input closes. Filling the
+// database is loadersim's job.
+#include <poll.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "relayprogram/RunRecord.h"
+#include "windowbus/WindowHost.h"
+
+namespace {
+
+constexpr std::uint32_t kWmClose = 0x0010;
+constexpr const char* kTitle = "Data Loader For Monitoring - version 4.7.8";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string title = kTitle;
+  std::string started = "started";
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--title" && i + 1 < argc) {
+      title = argv[++i];
+      started += " --title \"" + title + "\"";
+    } else {
+      std::cerr << "usage: datafeeder [--title TEXT]\n";
+      return 2;
+    }
+  }
+  platform::relayprogram::appendRecord("datafeeder", started);
+  bool closed = false;
+  platform::windowbus::WindowHost host("TfLoader", title, static_cast<std::uint64_t>(::gettid()),
+                                       [&](const platform::windowbus::Message& m) -> std::int64_t {
+                                         if (m.code == kWmClose) closed = true;
+                                         return 0;
+                                       });
+  if (!host.valid()) {
+    std::cerr << "datafeeder: " << host.error() << "\n";
+    return 1;
+  }
+  std::cout << "ready" << std::endl;
+  while (!closed) {
+    std::vector<pollfd> fds{{STDIN_FILENO, POLLIN, 0}, {host.fd(), POLLIN, 0}};
+    if (::poll(fds.data(), fds.size(), -1) < 0) continue;
+    if (fds[0].revents != 0) {
+      char c;
+      if (::read(STDIN_FILENO, &c, 1) <= 0) break;  // told to end
+    }
+    host.dispatchPending();
+  }
+  platform::relayprogram::appendRecord("datafeeder", closed ? "closed" : "ended");
+  return 0;
+}
