@@ -1,19 +1,16 @@
 #include "LoadTimeLog.h"
 
-namespace atmobject {
+#include "clientlib/Debug.h"
 
-bool buildLoadTimeLog() {
-  // PENDING(debug log): the client library's debug log is not there yet.
-  // Once it is, build its load-time form here (settings under the platform
-  // key, no writer thread); until then the module loads without a log.
-  return false;
-}
+namespace atmobject {
 
 namespace {
 
-// Runs when the module is loaded, as the older library does.
-[[maybe_unused]] const bool kLogBuilt = buildLoadTimeLog();
+// Built when the module is loaded, as the older library does.
+KavrelLog::LoadTimeLog loadTimeLog;
 
 }  // namespace
+
+KavrelLog::CDebug& ModuleLog() { return loadTimeLog.log(); }
 
 }  // namespace atmobject

@@ -1,12 +1,16 @@
 #pragma once
 // The older client library of this module builds its debug log when the
 // module is loaded, with its settings read directly under the platform key
-// and no writer thread. Thread: the loader's (static initialisation).
+// and no writer thread; the log goes when the module is unloaded.
+// Thread: the loader's (static initialisation).
+
+namespace KavrelLog {
+class CDebug;
+}
 
 namespace atmobject {
 
-// Builds the load-time log; false while the client library offers no debug
-// log to build (nothing is written then).
-bool buildLoadTimeLog();
+// The module's load-time log.
+KavrelLog::CDebug& ModuleLog();
 
 }  // namespace atmobject

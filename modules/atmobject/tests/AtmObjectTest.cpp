@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "clientlib/RegistryKey.h"
 #include "testing/TempRoot.h"
 #include "videohost/VideoHost.h"
 
@@ -64,6 +65,15 @@ TEST_F(AtmObjectTest, LoadsWithTheShorterContractAndAnswersItsTypeOperations) {
   EXPECT_FALSE(a.extFlag.has_value());
   void* out = &out;
   EXPECT_FALSE(object().queryInterface(IID_ITesqObjectDLLExt, &out).has_value());
+}
+
+// The older library builds its debug log when the module is loaded: its
+// settings are read and written back under the platform key itself.
+TEST_F(AtmObjectTest, ItsDebugLogIsBuiltWhenTheModuleLoads) {
+  const RegistryKey key("SOFTWARE\\Kavrel\\Veltrane");
+  EXPECT_EQ(key.GetString("DebugExtension"), "LOG");
+  EXPECT_EQ(key.GetString("DebugQueueMaxLines"), "500");
+  EXPECT_FALSE(RegistryKey("SOFTWARE\\Kavrel\\Veltrane\\Debug").IsOpen());
 }
 
 TEST_F(AtmObjectTest, HostMessagesAnswerAsTheOlderContractDoes) {
