@@ -73,6 +73,15 @@ class TcpipService : public ::testing::Test {
 };
 
 TEST_F(TcpipService, RunsWithItsDefaultsBetweenPeersOverLoopback) {
+  // The defaults are fixed ports of this computer: another program (another
+  // build's tests) listening there would answer in the service's place.
+  for (std::uint16_t port : {1024, 1025, 1026}) {
+    const int fd = tcptest::connectTo(port);
+    if (fd >= 0) {
+      ::close(fd);
+      GTEST_SKIP() << "port " << port << " is taken by another program";
+    }
+  }
   const auto r = platform::process::spawn({ZELSERVICE_PATH});
   ASSERT_TRUE(r.ok) << r.error;
   pid_ = r.pid;
