@@ -2,9 +2,11 @@
 #include <memory>
 
 #include "TesqCamRelay.h"
+#include "TesqCamRelayDevice.h"
 
 TESQ_MODULE_EXPORT CTesqObjectDLLExtArray* CreateTesqObject(ITesqHost* host) {
   auto objects = std::make_unique<CTesqObjectDLLExtArray>();
   objects->Add(std::make_unique<relaycfg::TesqCamRelay>(host).release());
+  objects->Add(std::make_unique<relaycfg::TesqCamRelayDevice>(host).release());
   return objects.release();
 }
