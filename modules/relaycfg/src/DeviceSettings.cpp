@@ -51,13 +51,17 @@ std::optional<std::string> cleanSystemId(const std::string& typed) {
   return out;
 }
 
-std::optional<int> cleanPort(const std::string& typed) {
+std::optional<int> significantNumber(const std::string& typed, size_t maxDigits) {
   const size_t first = typed.find_first_not_of('0');
   if (first == std::string::npos) return std::nullopt;
   const std::string digits = typed.substr(first);
-  if (digits.size() > 5 || !allDigits(digits)) return std::nullopt;
-  const int value = std::atoi(digits.c_str());
-  if (value > kMaxPort) return std::nullopt;
+  if (digits.size() > maxDigits || !allDigits(digits)) return std::nullopt;
+  return std::atoi(digits.c_str());
+}
+
+std::optional<int> cleanPort(const std::string& typed) {
+  const std::optional<int> value = significantNumber(typed, 5);
+  if (value && *value > kMaxPort) return std::nullopt;
   return value;
 }
 
@@ -84,7 +88,7 @@ std::vector<Camera> camerasFrom(const std::string& ids, const std::string& days,
   std::vector<Camera> out;
   for (size_t i = 0; i < flags.size() && out.size() < kMaxCameras; ++i) {
     Camera c;
-    if (i < numbers.size()) c.number = numbers[i].substr(0, 5);
+    if (i < numbers.size()) c.number = numbers[i];
     if (i < dayList.size()) c.days = std::atoi(dayList[i].c_str());
     c.captions = std::atoi(flags[i].c_str()) != 0;
     out.push_back(std::move(c));

@@ -63,7 +63,7 @@ struct SensorSlot {
 std::string slotParam(const char* name, int slot);
 
 struct Camera {
-  std::string number;  // at most 5 characters
+  std::string number;  // the platform camera's id, whole
   int days = 0;
   bool captions = false;
 };
@@ -90,6 +90,9 @@ std::optional<std::string> cleanSystemId(const std::string& typed);
 // A management port as typed: leading zeros dropped; nullopt unless 1 to 5
 // digits remain with a value of at most 60000.
 std::optional<int> cleanPort(const std::string& typed);
+// Digits with their leading zeros dropped: nullopt unless 1 to maxDigits
+// digits remain.
+std::optional<int> significantNumber(const std::string& typed, size_t maxDigits);
 
 // Split at every ","; an empty text has no entries.
 std::vector<std::string> splitList(const std::string& text);
@@ -97,7 +100,7 @@ std::string joinList(const std::vector<std::string>& items);
 
 // The camera table from idCams, idDayArch and idTitleEn: as many cameras as
 // idTitleEn has entries, at most kMaxCameras; missing numbers and days read
-// empty and 0.
+// empty and 0; numbers are kept whole.
 std::vector<Camera> camerasFrom(const std::string& ids, const std::string& days,
                                 const std::string& titles);
 // One line of the camera list of the page.

@@ -152,6 +152,7 @@ void TesqCamRelayDevice::FillSetupPage(CWnd* page, Msg* object) {
   cameras_ = camerasFrom(object->GetParam("idCams").str(), object->GetParam("idDayArch").str(),
                          object->GetParam("idTitleEn").str());
   fillCameraList(page);
+  rebuildChoiceLists();
   if (CWnd* combo = page->GetDlgItem(kCaptionTime))
     combo->SetCurSel(object->GetParamInt("timeShowSubt"));
   for (size_t i = 0; i < kCaptionParams.size(); ++i)

@@ -15,7 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "CameraListLogic.h"
 #include "DeviceSettings.h"
+#include "SensorDialogLogic.h"
 #include "clientlib/TesqObjectDLLExt.h"
 
 namespace relaycfg {
@@ -46,6 +48,8 @@ class TesqCamRelayDevice final : public TesqObjectDLLExt2 {
   void OnSetup(Msg* newState, Msg* oldState) override;
   void OnDelete(Msg* object) override;
   void OnObjectInit(Msg* object) override;
+  // The page's buttons (DeviceCommands.cpp).
+  void OnSetupCommand(CWnd* page, int controlId) override;
 
   bool newPlatformVersion() const { return newPlatform_; }
 
@@ -63,7 +67,26 @@ class TesqCamRelayDevice final : public TesqObjectDLLExt2 {
   void writeDeviceFile(const std::string& systemId, const std::string& portText);
   void storeParams(CWnd* page, Msg* object) const;
 
+  // Setup commands; the next apply stores what they change.
+  void linkCommand();
+  void camerasCommand(CWnd* page);
+  void sensorCommand(CWnd* page, bool adding);
+  void removeSensorCommand(CWnd* page);
+  // The slot of the n-th line of the sensor list, -1 for none.
+  int slotOfLine(int line) const;
+  // Ids of the objects of the type whose parent (or, one level further,
+  // grandparent) belongs to this computer.
+  std::vector<std::string> objectsOfComputer(const char* type, int levels = 1) const;
+  std::vector<std::string> otherDevices() const;
+  void rebuildChoiceLists();
+  // Warning of the sensor commands when the platform lacks sensors or cameras.
+  bool sensorObjectsMissing() const;
+  SensorDialogInput sensorInput(std::optional<int> editedSlot, int line) const;
+  void warn(int textId) const;
+
   std::string objectId_;
+  std::vector<FreeCamera> freeCameras_;
+  std::vector<DeviceCamera> deviceCameras_;
   std::vector<Camera> cameras_;
   std::array<SensorSlot, kSensorSlots> slots_{};
   int sensorCount_ = 0;

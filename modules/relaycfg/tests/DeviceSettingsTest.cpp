@@ -71,7 +71,7 @@ TEST(DeviceCameras, TableFromParametersIsBounded) {
   std::vector<std::string> many(40, "1");
   const std::vector<Camera> cameras = camerasFrom("1234567", "5", joinList(many));
   ASSERT_EQ(cameras.size(), static_cast<size_t>(kMaxCameras));
-  EXPECT_EQ(cameras[0].number, "12345");
+  EXPECT_EQ(cameras[0].number, "1234567");  // kept whole
   EXPECT_EQ(cameras[1].number, "");
   EXPECT_EQ(cameras[1].days, 0);
 }
