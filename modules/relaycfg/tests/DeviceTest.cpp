@@ -2,6 +2,7 @@
 // by the stand-in platform, under relay servers of PC1 and PC2.
 
 #include "RelayFixture.h"
+#include "dialogs/Dialogs.h"
 #include "relayprogram/RunRecord.h"
 #include "testing/ChildProcess.h"
 
@@ -262,6 +263,43 @@ TEST_F(DeviceFixture, DeletionRemovesOnlyItsOwnFileAndClearsItsEvents) {
   ASSERT_EQ(host_->sent().size(), 1u);
   EXPECT_EQ(host_->sent()[0].text(), "React CAMRELAY_C_DVC 30 DELETE");
   EXPECT_TRUE(platform::relayprogram::readRecord("RestartHalvo").empty());
+}
+
+// --- commands through the platform ------------------------------------------------------
+
+struct RemoveCase {
+  std::string name;
+  int answer;
+  std::string showRay4;
+};
+void PrintTo(const RemoveCase& c, std::ostream* os) { *os << c.name; }
+class PlatformRemoveTest : public DeviceFixture, public ::testing::WithParamInterface<RemoveCase> {};
+
+TEST_P(PlatformRemoveTest, RemovedSensorIsAskedAboutAndFreedAtApply) {
+  addDevice("30", "1", {{"systemID", "386"}, {"showRay0", "1"}, {"showRay4", "1"},
+                        {"idRay4", "44"}});
+  vh::SetupPage* page = host_->openPage(kDevice, "30");
+  ASSERT_NE(page, nullptr);
+  ASSERT_EQ(page->control(7056)->lines().size(), 2u);
+  page->control(7056)->SetCurSel(1);
+  platform::dialogs::scriptMessageBoxAnswer(GetParam().answer);
+  ASSERT_TRUE(host_->pressPage(1151));
+  ASSERT_TRUE(host_->applyPage());
+  EXPECT_EQ(param(kDevice, "30", "showRay4"), GetParam().showRay4);
+  EXPECT_EQ(param(kDevice, "30", "idRay4"), "44");
+  EXPECT_NE(readBytes(platform::dialogs::questionLog()).find("Вы уверены ?"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Device, PlatformRemoveTest,
+                         ::testing::Values(RemoveCase{"yes", platform::dialogs::kIdYes, "0"},
+                                           RemoveCase{"no", platform::dialogs::kIdNo, "1"}),
+                         [](const auto& tc) { return tc.param.name; });
+
+TEST_F(DeviceFixture, AddWithoutPlatformSensorsWarnsThroughTheMachinesMessageBox) {
+  addDevice("30", "1", {{"systemID", "386"}});
+  ASSERT_NE(host_->openPage(kDevice, "30"), nullptr);
+  ASSERT_TRUE(host_->pressPage(1154));
+  EXPECT_NE(readBytes(platform::dialogs::questionLog()).find("нет лучей"), std::string::npos);
 }
 
 }  // namespace
