@@ -11,6 +11,7 @@ inline constexpr int SW_HIDE = 0;
 inline constexpr int SW_SHOW = 5;
 inline constexpr UINT BST_UNCHECKED = 0;
 inline constexpr UINT BST_CHECKED = 1;
+inline constexpr int LB_ERR = -1;
 
 class CWnd {
  public:
@@ -27,6 +28,15 @@ class CWnd {
   // Check state of a button (BST_*).
   virtual UINT GetCheck() const = 0;
   virtual void SetCheck(UINT state) = 0;
+  // Lines of a list box or combo box (CListBox, CComboBox) with one
+  // selection; LB_ERR for no selection or an index out of range.
+  virtual int AddString(const char* text) = 0;
+  virtual int DeleteString(int index) = 0;
+  virtual void ResetContent() = 0;
+  virtual int GetCount() const = 0;
+  virtual int GetCurSel() const = 0;
+  virtual int SetCurSel(int index) = 0;
+  virtual int GetText(int index, CString& text) const = 0;
 
   // Dialog helpers over GetDlgItem; a missing control reads as empty and
   // unchecked and takes nothing.

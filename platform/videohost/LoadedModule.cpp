@@ -13,7 +13,9 @@ Contract defaultContract(const std::filesystem::path& moduleFile) {
 std::unique_ptr<LoadedModule> LoadedModule::load(const std::filesystem::path& file,
                                                  Contract contract, ITesqHost* host,
                                                  std::string* error) {
-  void* handle = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+  // Kept mapped after dlclose, as Windows keeps a module that a library it
+  // pulled in still uses, and so that leak reports can name the libraries.
+  void* handle = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
   if (handle == nullptr) {
     if (error != nullptr) *error = ::dlerror();
     return nullptr;

@@ -14,6 +14,36 @@ BOOL SetupControl::EnableWindow(BOOL enable) {
   return wasDisabled;
 }
 
+int SetupControl::AddString(const char* text) {
+  lines_.emplace_back(text != nullptr ? text : "");
+  return GetCount() - 1;
+}
+
+int SetupControl::DeleteString(int index) {
+  if (index < 0 || index >= GetCount()) return LB_ERR;
+  lines_.erase(lines_.begin() + index);
+  if (selection_ == index) selection_ = LB_ERR;
+  else if (selection_ > index) --selection_;
+  return GetCount();
+}
+
+void SetupControl::ResetContent() {
+  lines_.clear();
+  selection_ = LB_ERR;
+}
+
+int SetupControl::SetCurSel(int index) {
+  selection_ = index >= 0 && index < GetCount() ? index : LB_ERR;
+  return selection_;
+}
+
+int SetupControl::GetText(int index, CString& text) const {
+  text.Empty();
+  if (index < 0 || index >= GetCount()) return LB_ERR;
+  text = lines_[static_cast<size_t>(index)].c_str();
+  return text.GetLength();
+}
+
 SetupPage::SetupPage(const std::vector<int>& ids) : fixed_(true) {
   for (int id : ids) controls_[id] = std::make_unique<SetupControl>(id);
 }

@@ -37,9 +37,19 @@ class SetupControl final : public CWnd {
   BOOL IsWindowEnabled() const override { return enabled_; }
   UINT GetCheck() const override { return check_; }
   void SetCheck(UINT state) override { check_ = state; }
+  const std::vector<std::string>& lines() const { return lines_; }
+  int AddString(const char* text) override;
+  int DeleteString(int index) override;
+  void ResetContent() override;
+  int GetCount() const override { return static_cast<int>(lines_.size()); }
+  int GetCurSel() const override { return selection_; }
+  int SetCurSel(int index) override;
+  int GetText(int index, CString& text) const override;
 
  private:
   int id_;
+  std::vector<std::string> lines_;
+  int selection_ = LB_ERR;
   std::string text_;
   UINT check_ = BST_UNCHECKED;
   bool visible_ = true;
@@ -68,6 +78,16 @@ class SetupPage final : public CWnd {
   BOOL IsWindowEnabled() const override { return TRUE; }
   UINT GetCheck() const override { return BST_UNCHECKED; }
   void SetCheck(UINT) override {}
+  int AddString(const char*) override { return LB_ERR; }
+  int DeleteString(int) override { return LB_ERR; }
+  void ResetContent() override {}
+  int GetCount() const override { return 0; }
+  int GetCurSel() const override { return LB_ERR; }
+  int SetCurSel(int) override { return LB_ERR; }
+  int GetText(int, CString& text) const override {
+    text.Empty();
+    return LB_ERR;
+  }
 
  private:
   bool fixed_ = false;

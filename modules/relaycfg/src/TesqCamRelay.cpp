@@ -1,9 +1,12 @@
 #include "TesqCamRelay.h"
 
+#include <cassert>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
 
+#include "DeviceSettings.h"
+#include "DialogSeam.h"
 #include "ModuleTexts.h"
 #include "RelayControl.h"
 #include "RelayFiles.h"
@@ -173,7 +176,9 @@ void TesqCamRelay::ApplySetupPage(CWnd* page, Msg* object) {
 void TesqCamRelay::OnSetupCommand(CWnd* page, int controlId) {
   if (!ownComputer_) return;
   ResourceScope resources;
-  if (controlId != kRestartControl) return;  // the dialogs of the other buttons are not here
+  if (controlId == kLogControl) return journalCommand();
+  if (controlId == kSyncControl) return syncCommand();
+  if (controlId != kRestartControl) return;
   const std::string interface = interfaceText(page);
   if (interface.empty()) return;
   struct {
@@ -242,5 +247,52 @@ void TesqCamRelay::OnObjectUpdated(const char* type, const char* id) {
 }
 
 void TesqCamRelay::restart(int argument) { restartRelay(argument); }
+
+int& TesqCamRelay::setting(const char* param) {
+  for (size_t i = 0; i < kIniSettings.size(); ++i)
+    if (std::string(kIniSettings[i].param) == param) return settings_[i];
+  assert(false && "not a relay setting");
+  return settings_[0];
+}
+
+void TesqCamRelay::journalCommand() {
+  constexpr std::array<const char*, 5> kFlags = {"logCmdChar", "logAlarmMsg", "logEventMsg",
+                                                 "logStatusMsg", "logCore"};
+  JournalDialogValues v;
+  for (size_t i = 0; i < kFlags.size(); ++i) v.flags[i] = setting(kFlags[i]) != 0;
+  v.monthsIndex = setting("archDel");
+  v.periodText = std::to_string(setting("archPeriod"));
+  v.sizeText = std::to_string(setting("archSize"));
+  if (!dialogs().runJournal(v)) return;
+  for (size_t i = 0; i < kFlags.size(); ++i) setting(kFlags[i]) = v.flags[i] ? 1 : 0;
+  setting("archDel") = v.monthsIndex;
+  // An empty or all-zero text keeps the old value.
+  if (const std::optional<int> period = significantNumber(v.periodText, 3)) setting("archPeriod") = *period;
+  if (const std::optional<int> size = significantNumber(v.sizeText, 3)) setting("archSize") = *size;
+}
+
+void TesqCamRelay::syncCommand() {
+  std::vector<SyncDevice> devices;
+  const CStringArray ids = objectsOf(m_pHost, kDeviceType);
+  for (INT_PTR i = 0; i < ids.GetSize(); ++i) {
+    const CString server = m_pHost->GetParam(kDeviceType, ids[i], "parent_id");
+    if (isThisComputer(m_pHost->GetParam("CAMRELAY_C", server, "parent_id")))
+      devices.push_back({std::atoi(ids[i]), m_pHost->GetObjectName(kDeviceType, ids[i]).str()});
+  }
+  if (devices.empty()) return;
+  SyncDialogLogic d;
+  d.syncOn = setting("enableSynATM") != 0;
+  d.thresholdText = std::to_string(setting("valSynATM"));
+  d.idSrcObj = setting("idSrcObj");
+  d.linkControlOn = setting("enControlNet") != 0;
+  d.linkRestart = setting("enRestartPort") != 0;
+  d.setDevices(std::move(devices));
+  if (!dialogs().runSync(d)) return;
+  setting("enableSynATM") = d.syncOn ? 1 : 0;
+  setting("valSynATM") = d.threshold();
+  setting("idSrcObj") = d.idSrcObj;
+  setting("enControlNet") = d.linkControlOn ? 1 : 0;
+  setting("enRestartPort") = d.linkRestart ? 1 : 0;
+}
 
 }  // namespace relaycfg

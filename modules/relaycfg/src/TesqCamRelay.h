@@ -57,6 +57,9 @@ class TesqCamRelay final : public TesqObjectDLLExt2 {
   bool writeIni(const std::string& interfaceText, Store&& store);
   void deleteStaleDeviceFiles();
   void restart(int argument);
+  void journalCommand();
+  void syncCommand();
+  int& setting(const char* param);
 
   std::string objectId_;
   std::string computerDrives_;

@@ -344,7 +344,8 @@ TEST_P(UpdateTest, ArchiveAndDriveChangesRestartWithThree) {
   createServer("5", "PC1");
   ASSERT_TRUE(host_->initObject("CAMRELAY_C", "5"));
   GetParam().change(w);
-  EXPECT_EQ(host_->objectUpdated(GetParam().type, GetParam().id), 1);
+  // Both objects of the module, relay server and device, take update notices.
+  EXPECT_EQ(host_->objectUpdated(GetParam().type, GetParam().id), 2);
   if (GetParam().restarts)
     EXPECT_TRUE(platform::relayprogram::waitForRecord("RestartHalvo", "started 3", kPatienceMs));
   else
