@@ -14,6 +14,7 @@
 
 #include "uCmd.h"
 #include "uRefLogic.h"
+#include "uStorer.h"
 
 class QLabel;
 class QSplitter;
@@ -25,16 +26,6 @@ class BandedView;
 class Navigator;
 class VerticalGrid;
 }  // namespace platform::grid
-
-// Where a window's layouts are kept: named sections of name=value lines.
-// The window owns it once set. GUI thread.
-class TLayoutStore {
- public:
-  virtual ~TLayoutStore() = default;
-  // False when the section holds nothing.
-  virtual bool Load(const QString& section, QStringList& lines) = 0;
-  virtual void Save(const QString& section, const QStringList& lines) = 0;
-};
 
 // One registered grid view with its inspector, splitter, button and title.
 struct TStdEventSet {
@@ -79,7 +70,9 @@ class TfRef : public QWidget, public TFormEntry {
     logic_->AddLookUpSpecifier(spec, editorForm);
   }
   virtual void Reopen();
-  virtual void LoadParams() {}
+  // The window's layout store in the user's registry, named after the form.
+  // The main window serves no default layouts, so it starts without them.
+  virtual void LoadParams();
   virtual void PrepareView();
   virtual QString GetExtWhere() { return QString(); }
   virtual bool IsBrowse() { return logic_->IsBrowse(); }

@@ -1,6 +1,7 @@
 // TfRef's layouts: the inspector's rows, the grid's columns and bands, the
 // splitter, each as name=value lines of one section of the layout store.
 #include <QSplitter>
+#include <algorithm>
 
 #include "grid/BandedView.h"
 #include "grid/VerticalGrid.h"
@@ -9,6 +10,9 @@
 namespace pg = platform::grid;
 
 namespace {
+
+// A stored width beyond any screen would push the grid out of the window.
+constexpr int kMaxInspectorWidth = 2000;
 
 struct TSection {
   const char* name;
@@ -26,6 +30,10 @@ QString valueOf(const QStringList& lines, const QString& name) {
 }
 
 }  // namespace
+
+void TfRef::LoadParams() {
+  if (!storer_) SetLayoutStore(TStorer::ForForm(objectName(), QString()));
+}
 
 void TfRef::loadLayouts() {
   if (!storer_) return;
@@ -88,8 +96,10 @@ bool TfRef::StoreSplitter(bool load, QStringList& lines) {
   }
   const QString open = valueOf(lines, "open");
   if (open.isEmpty()) return false;
-  const int width = valueOf(lines, "width").toInt();
-  if (width > spInspector_->handleWidth()) inspectorWidth_ = width;
+  bool ok = false;
+  const int width = valueOf(lines, "width").toInt(&ok);
+  if (ok && width > spInspector_->handleWidth())
+    inspectorWidth_ = std::min(width, kMaxInspectorWidth);
   setSplitterOpen(spInspector_, open == "1");
   return true;
 }

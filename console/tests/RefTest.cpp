@@ -607,4 +607,29 @@ TEST_F(RefWindowTest, LayoutsAreWrittenBackOnlyWhenTheyWereRead) {
   }
 }
 
+TEST_F(RefWindowTest, TheUserLayoutLivesInTheRegistryOfTheForm) {
+  const QString section = "gRef";
+  TStorer::ForForm("atm_model", QString())
+      ->Save(section, {"col.Name=0,0,1,1,333", "col.am_id=0,0,0,1,broken"});
+  TStorer::ForForm("atm_model", QString())->Save("spInspector", {"open=1", "width=999999"});
+  {
+    TfRef ref(dm_, "atm_model", "Models", "Select am_id,Name from atm_model", "", "Order by Name",
+              {"am_id,Number,0", "Name,Model,0"}, {}, false);
+    ref.Init();
+    ASSERT_TRUE(ref.LayoutsLoaded());
+    pg::BandedModel& m = ref.logic().gv();
+    EXPECT_EQ(m.column(m.columnIndex("name")).width, 333);
+    EXPECT_NE(m.column(m.columnIndex("am_id")).width, 333) << "the damaged line is skipped";
+    EXPECT_TRUE(ref.InspectorOpen());
+    m.column(m.columnIndex("name")).width = 280;
+  }
+  QStringList grid, splitter;
+  auto storer = TStorer::ForForm("atm_model", QString());
+  ASSERT_TRUE(storer->Load(section, grid));
+  EXPECT_TRUE(grid.contains("col.name=0,0,1,1,280")) << grid.join(' ').toStdString();
+  ASSERT_TRUE(storer->Load("spInspector", splitter));
+  EXPECT_TRUE(splitter.contains("open=1"));
+  EXPECT_FALSE(splitter.contains("width=999999")) << "the width is clamped";
+}
+
 }  // namespace

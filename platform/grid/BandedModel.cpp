@@ -504,14 +504,22 @@ bool BandedModel::restoreLayout(const QStringList& lines) {
     const int col = columnIndex(line.mid(4, eq - 4));
     const QStringList v = line.mid(eq + 1).split(',');
     if (col < 0 || v.size() != 5) continue;
-    const int b = v[0].toInt();
-    if (b < 0 || b >= int(bands_.size())) continue;
+    // A damaged line is skipped whole rather than applied in part.
+    bool ok = v[3] == "0" || v[3] == "1";
+    auto number = [&ok](const QString& text) {
+      bool fieldOk = false;
+      const int n = text.toInt(&fieldOk);
+      ok = ok && fieldOk;
+      return n;
+    };
+    const int band = number(v[0]), row = number(v[1]), pos = number(v[2]), width = number(v[4]);
+    if (!ok || band < 0 || band >= int(bands_.size())) continue;
     Column& c = column(col);
-    c.band = bands_[size_t(b)].id;
-    c.rowIndex = v[1].toInt();
-    c.colIndex = v[2].toInt();
+    c.band = bands_[size_t(band)].id;
+    c.rowIndex = std::clamp(row, 0, kMaxLayoutIndex);
+    c.colIndex = std::clamp(pos, 0, kMaxLayoutIndex);
     c.visible = v[3] == "1";
-    c.width = std::max(10, v[4].toInt());
+    c.width = std::clamp(width, kMinColumnWidth, kMaxColumnWidth);
     applied = true;
   }
   if (applied) notify(Change::Structure);

@@ -124,6 +124,10 @@ class BandedModel {
 
   // Column arrangement as name=value lines, for the layout store; restore
   // applies what it recognises and says whether anything was applied.
+  // A restored layout keeps sizes a window can show.
+  static constexpr int kMinColumnWidth = 10;
+  static constexpr int kMaxColumnWidth = 4000;
+  static constexpr int kMaxLayoutIndex = 255;
   QStringList storeLayout() const;
   bool restoreLayout(const QStringList& lines);
 

@@ -185,6 +185,43 @@ TEST_F(BandedModelTest, LayoutLinesRestoreBandsPlacesVisibilityAndWidths) {
   EXPECT_FALSE(other.restoreLayout({"unrelated=1"}));
 }
 
+struct LayoutLineCase {
+  const char* name;
+  const char* line;
+  bool applied;
+  int width;  // of City afterwards; its width before is 100
+};
+
+class BandedModelLayoutLineTest : public BandedModelTest,
+                                  public ::testing::WithParamInterface<LayoutLineCase> {};
+
+TEST_P(BandedModelLayoutLineTest, DamagedLinesAreSkippedAndSizesClamped) {
+  const LayoutLineCase& c = GetParam();
+  const int city = model_.columnIndex("City");
+  model_.column(city).width = 100;
+  EXPECT_EQ(model_.restoreLayout({c.line, "col.Name=0,0,1,1,150"}), true)
+      << "the good line applies whatever the other holds";
+  EXPECT_EQ(model_.column(model_.columnIndex("Name")).width, 150);
+  EXPECT_EQ(model_.restoreLayout({c.line}), c.applied);
+  EXPECT_EQ(model_.column(city).width, c.width);
+  EXPECT_GE(model_.column(city).rowIndex, 0);
+  EXPECT_GE(model_.column(city).colIndex, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, BandedModelLayoutLineTest,
+    ::testing::Values(
+        LayoutLineCase{"Good", "col.City=0,0,2,1,120", true, 120},
+        LayoutLineCase{"WidthNotANumber", "col.City=0,0,2,1,wide", false, 100},
+        LayoutLineCase{"BandNotANumber", "col.City=x,0,2,1,120", false, 100},
+        LayoutLineCase{"NoSuchBand", "col.City=9,0,2,1,120", false, 100},
+        LayoutLineCase{"VisibilityGarbled", "col.City=0,0,2,yes,120", false, 100},
+        LayoutLineCase{"FieldMissing", "col.City=0,0,2,120", false, 100},
+        LayoutLineCase{"TooNarrow", "col.City=0,0,2,1,-40", true, BandedModel::kMinColumnWidth},
+        LayoutLineCase{"TooWide", "col.City=0,0,2,1,999999", true, BandedModel::kMaxColumnWidth},
+        LayoutLineCase{"NegativePlace", "col.City=0,-3,-7,1,120", true, 120}),
+    [](const ::testing::TestParamInfo<LayoutLineCase>& p) { return std::string(p.param.name); });
+
 TEST_F(BandedModelTest, ABandWithColumnsIsNotRemoved) {
   EXPECT_FALSE(model_.removeBand(main_));
   const int extra = model_.addBand("Extra");
