@@ -40,7 +40,11 @@ void TfRef::loadLayouts() {
   bool gridLoaded = false;
   for (const TSection& s : kSections) {
     QStringList lines;
-    if (!storer_->Load(s.name, lines) || !(this->*s.store)(true, lines)) continue;
+    bool applied = storer_->Load(s.name, lines) && (this->*s.store)(true, lines);
+    // A user grid layout that no longer fits the grid gives way to the default.
+    if (!applied && s.store == &TfRef::StoreGrid)
+      applied = storer_->LoadDefault(s.name, lines) && (this->*s.store)(true, lines);
+    if (!applied) continue;
     layoutsLoaded_ = true;
     gridLoaded = gridLoaded || s.store == &TfRef::StoreGrid;
   }

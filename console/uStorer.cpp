@@ -89,7 +89,7 @@ bool TStorer::Load(const QString& section, QStringList& lines) {
   return !lines.isEmpty();
 }
 
-bool TStorer::LoadDefault(const QString& section, QStringList& lines) const {
+bool TStorer::LoadDefault(const QString& section, QStringList& lines) {
   const TSection* def = defaultSection(section);
   lines = def ? withoutStamp(def->second) : QStringList();
   return !lines.isEmpty();

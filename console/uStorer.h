@@ -21,6 +21,8 @@ class TLayoutStore {
   // False when the section holds nothing.
   virtual bool Load(const QString& section, QStringList& lines) = 0;
   virtual void Save(const QString& section, const QStringList& lines) = 0;
+  // The default layout, for a user layout that could not be applied.
+  virtual bool LoadDefault(const QString&, QStringList&) { return false; }
 };
 
 class TStorer : public TLayoutStore {
@@ -44,7 +46,7 @@ class TStorer : public TLayoutStore {
   bool Load(const QString& section, QStringList& lines) override;
   // The user layout, stamped with the section's default stamp.
   void Save(const QString& section, const QStringList& lines) override;
-  bool LoadDefault(const QString& section, QStringList& lines) const;
+  bool LoadDefault(const QString& section, QStringList& lines) override;
   // A new default under a new stamp, in memory and as the user layout.
   // False with the text when a line has no name (nothing is then written).
   bool SaveDefault(const QString& section, const QStringList& lines, QString* error);

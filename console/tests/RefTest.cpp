@@ -632,4 +632,26 @@ TEST_F(RefWindowTest, TheUserLayoutLivesInTheRegistryOfTheForm) {
   EXPECT_FALSE(splitter.contains("width=999999")) << "the width is clamped";
 }
 
+// A window given default layouts, as the main window would hand them over.
+class TDefaultsRef : public TfRef {
+ public:
+  TDefaultsRef(TdmBase& dm, const QString& ini)
+      : TfRef(dm, "atm_model", "Models", "Select am_id,Name from atm_model", "", "Order by Name",
+              {"am_id,Number,0", "Name,Model,0"}, {}, false),
+        ini_(ini) {}
+  void LoadParams() override {
+    SetLayoutStore(TStorer::ForForm(objectName(), QString::fromLatin1(ini_.toLatin1().toHex())));
+  }
+  QString ini_;
+};
+
+TEST_F(RefWindowTest, AUserGridLayoutThatDoesNotApplyGivesWayToTheDefault) {
+  TStorer::ForForm("atm_model", QString())->Save("gRef", {"col.Name=0,0,1,1,wide"});
+  TDefaultsRef ref(dm_, "[gRef]\ncol.Name=0,0,1,1,333\n");
+  ref.Init();
+  pg::BandedModel& m = ref.logic().gv();
+  EXPECT_EQ(m.column(m.columnIndex("name")).width, 333);
+  EXPECT_TRUE(ref.LayoutsLoaded());
+}
+
 }  // namespace
