@@ -62,12 +62,12 @@ class TfRef : public QWidget, public TFormEntry {
   virtual void StdEventViewBtnClick(QToolButton* button);
   virtual void StdEventGridEnter(platform::grid::BandedView* view);
   virtual void StdEventGridExit(platform::grid::BandedView* view);
-  virtual void AddColSpecifier(const QString& spec) { logic_->AddColSpecifier(spec); }
+  virtual void AddColSpecifier(const QString& specifier) { logic_->AddColSpecifier(specifier); }
   virtual int IndexOfLookUp(const QString& name) { return logic_->IndexOfLookUp(name); }
   virtual void Init();
   virtual QString GetSQL() { return logic_->GetSQL(); }
-  virtual void AddLookUpSpecifier(const QString& spec, const QString& editorForm) {
-    logic_->AddLookUpSpecifier(spec, editorForm);
+  virtual void AddLookUpSpecifier(const QString& specifier, const QString& editorForm) {
+    logic_->AddLookUpSpecifier(specifier, editorForm);
   }
   virtual void Reopen();
   // The window's layout store in the user's registry, named after the form.

@@ -68,8 +68,8 @@ QString TRefLogic::NextToken(QString& text, QChar separator) {
   return token;
 }
 
-void TRefLogic::AddColSpecifier(const QString& spec) {
-  QString text = spec.trimmed();
+void TRefLogic::AddColSpecifier(const QString& specifier) {
+  QString text = specifier.trimmed();
   TColSpecifier c;
   c.FieldName = NextToken(text, ',');
   if (c.FieldName.isEmpty()) return;
@@ -84,8 +84,8 @@ void TRefLogic::AddColSpecifier(const QString& spec) {
   cols_.push_back(c);
 }
 
-void TRefLogic::AddLookUpSpecifier(const QString& spec, const QString& editorForm) {
-  QString text = spec;
+void TRefLogic::AddLookUpSpecifier(const QString& specifier, const QString& editorForm) {
+  QString text = specifier;
   TLookUpSpecifier l;
   l.Name = NextToken(text, '~');
   l.SQL = NextToken(text, '~');
@@ -96,9 +96,9 @@ void TRefLogic::AddLookUpSpecifier(const QString& spec, const QString& editorFor
   if (l.EditorForm.isEmpty()) l.Captions = fourth;
   const QString where = FormatText(Txt(791), {"TfRef.AddLookUpSpecifier"}) + "\n";
   if (l.Name.isEmpty() || l.SQL.isEmpty())
-    throw EConsoleError(where + FormatText(Txt(792), {spec}));
+    throw EConsoleError(where + FormatText(Txt(792), {specifier}));
   if (IndexOfLookUp(l.Name) >= 0)
-    throw EConsoleError(where + FormatText(Txt(793), {"LookUpData", spec}));
+    throw EConsoleError(where + FormatText(Txt(793), {"LookUpData", specifier}));
   l.Query = std::make_unique<pg::DataSet>(l.Name);
   l.Query->setSql(l.SQL);
   if (qRef_->hasDatabase()) l.Query->setDatabase(qRef_->database());

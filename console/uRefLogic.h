@@ -55,9 +55,9 @@ class TRefLogic {
   // Cuts the text up to the first separator off text (no trimming).
   static QString NextToken(QString& text, QChar separator);
   // EConsoleError 794 for a lookup that is not defined.
-  void AddColSpecifier(const QString& spec);
+  void AddColSpecifier(const QString& specifier);
   // EConsoleError 791 with 792 or 793.
-  void AddLookUpSpecifier(const QString& spec, const QString& editorForm = QString());
+  void AddLookUpSpecifier(const QString& specifier, const QString& editorForm = QString());
   int IndexOfLookUp(const QString& name) const;
   const std::vector<TColSpecifier>& ColSpecifiers() const { return cols_; }
   const std::vector<TLookUpSpecifier>& LookUps() const { return lookUps_; }

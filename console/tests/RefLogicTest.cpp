@@ -35,7 +35,7 @@ class RefLogicTest : public ::testing::Test {
 
 struct ColCase {
   const char* name;
-  const char* spec;
+  const char* specifier;
   const char* field;
   const char* caption;
   bool hidden;
@@ -48,7 +48,7 @@ class ColSpecifier : public RefLogicTest, public ::testing::WithParamInterface<C
 
 TEST_P(ColSpecifier, Parses) {
   logic_.AddLookUpSpecifier("lpModel~select am_id, Name from atm_model");
-  logic_.AddColSpecifier(GetParam().spec);
+  logic_.AddColSpecifier(GetParam().specifier);
   ASSERT_EQ(logic_.ColSpecifiers().size(), 1u);
   const TColSpecifier& c = logic_.ColSpecifiers().front();
   EXPECT_EQ(c.FieldName, GetParam().field);

@@ -10,6 +10,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include "TestForms.h"
@@ -18,6 +19,7 @@
 #include "uDateDlgEx.h"
 #include "uDateFilter.h"
 #include "uDateTimeDlg.h"
+#include "uClock.h"
 #include "uFormat.h"
 #include "uLegend.h"
 
@@ -192,6 +194,24 @@ TEST(DateTimeDialog, OkNeedsADateCancelGivesNone) {
   dialog.btnCancel()->click();
   EXPECT_FALSE(dialog.isVisible());
   EXPECT_EQ(dialog.result(), QDialog::Rejected);
+
+  // The editor's buttons put the clock's time or the start of its day.
+  TFixedClock clock(QDateTime(QDate(2026, 5, 4), QTime(13, 14, 15)));
+  setConsoleClock(&clock);
+  const struct {
+    const char* button;
+    QDateTime value;
+  } buttons[] = {{"btNow", QDateTime(QDate(2026, 5, 4), QTime(13, 14, 15))},
+                 {"btToday", QDateTime(QDate(2026, 5, 4), QTime(0, 0))}};
+  for (const auto& b : buttons) {
+    SCOPED_TRACE(b.button);
+    dialog.cxDateEdit()->clear();
+    auto* button = dialog.findChild<QToolButton*>(b.button);
+    ASSERT_NE(button, nullptr);
+    button->click();
+    EXPECT_EQ(dialog.Value(), b.value);
+  }
+  setConsoleClock(nullptr);
   setI18n(nullptr);
 }
 

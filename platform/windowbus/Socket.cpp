@@ -224,15 +224,15 @@ UniqueFd makeTimerFd(std::string& error) {
 void armTimerFd(int fd, std::chrono::nanoseconds after) {
   // A zero it_value would disarm the timer instead.
   const auto ns = std::max<std::chrono::nanoseconds::rep>(after.count(), 1);
-  itimerspec spec{};
-  spec.it_value.tv_sec = static_cast<time_t>(ns / 1000000000);
-  spec.it_value.tv_nsec = static_cast<long>(ns % 1000000000);
-  ::timerfd_settime(fd, 0, &spec, nullptr);
+  itimerspec timer{};
+  timer.it_value.tv_sec = static_cast<time_t>(ns / 1000000000);
+  timer.it_value.tv_nsec = static_cast<long>(ns % 1000000000);
+  ::timerfd_settime(fd, 0, &timer, nullptr);
 }
 
 void disarmTimerFd(int fd) {
-  const itimerspec spec{};
-  ::timerfd_settime(fd, 0, &spec, nullptr);
+  const itimerspec timer{};
+  ::timerfd_settime(fd, 0, &timer, nullptr);
 }
 
 }  // namespace platform::windowbus::detail
