@@ -314,4 +314,8 @@ Result terminate(pid_t pid, int signal) {
   return r;
 }
 
+void StartedChildren::reapEnded() {
+  std::erase_if(pids_, [](pid_t pid) { return waitForExit(pid, 0).state != WaitState::running; });
+}
+
 }  // namespace platform::process

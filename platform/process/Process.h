@@ -67,6 +67,18 @@ SpawnResult spawn(const std::vector<std::string>& argv, const SpawnOptions& opti
 // reaped and its exit code reported; another process's code is unknown (-1).
 WaitResult waitForExit(pid_t pid, std::uint32_t timeoutMs = kInfinite);
 
+// Children started and never waited for (a program that outlives the
+// call that started it): each one that has ended is reaped at the next
+// call, so none stays a zombie. Thread: the one that starts them.
+class StartedChildren {
+ public:
+  void add(pid_t pid) { pids_.push_back(pid); }
+  void reapEnded();
+
+ private:
+  std::vector<pid_t> pids_;
+};
+
 // TerminateProcess: sends `signal` (SIGKILL by default; SIGTERM asks politely).
 Result terminate(pid_t pid, int signal = SIGKILL);
 

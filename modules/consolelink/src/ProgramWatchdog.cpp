@@ -11,18 +11,14 @@ namespace consolelink {
 
 namespace {
 
-// Programs started and not yet reaped: the platform's process is their
-// parent and would keep each ended one as a zombie.
-std::vector<pid_t>& startedPrograms() {
-  static std::vector<pid_t> pids;
-  return pids;
+// Programs started: the platform's process is their parent and would keep
+// each ended one as a zombie.
+platform::process::StartedChildren& startedPrograms() {
+  static platform::process::StartedChildren children;
+  return children;
 }
 
-void reapEnded() {
-  std::erase_if(startedPrograms(), [](pid_t pid) {
-    return platform::process::waitForExit(pid, 0).state != platform::process::WaitState::running;
-  });
-}
+void reapEnded() { startedPrograms().reapEnded(); }
 
 bool running(const char* program) { return !platform::process::findOnThisMachine(program).empty(); }
 
@@ -68,7 +64,7 @@ bool startProgram(const std::string& commandLine, std::string* error) {
     if (error != nullptr) *error = started.error;
     return false;
   }
-  startedPrograms().push_back(started.pid);
+  startedPrograms().add(started.pid);
   return true;
 }
 

@@ -14,18 +14,11 @@ namespace {
 
 constexpr std::size_t kMaxDeviceName = 20;
 
-// Restart helpers started and not yet reaped: the platform's process is
-// their parent and would keep each ended one as a zombie.
-std::vector<pid_t>& startedHelpers() {
-  static std::vector<pid_t> pids;
-  return pids;
-}
-
-void reapEndedHelpers() {
-  std::vector<pid_t>& pids = startedHelpers();
-  std::erase_if(pids, [](pid_t pid) {
-    return platform::process::waitForExit(pid, 0).state != platform::process::WaitState::running;
-  });
+// Restart helpers started: the platform's process is their parent and
+// would keep each ended one as a zombie.
+platform::process::StartedChildren& startedHelpers() {
+  static platform::process::StartedChildren children;
+  return children;
 }
 
 }  // namespace
@@ -68,10 +61,10 @@ bool restartRelay(int argument, std::string* error) {
     if (error != nullptr) *error = "no relay folder";
     return false;
   }
-  reapEndedHelpers();
+  startedHelpers().reapEnded();
   const platform::process::SpawnResult started = platform::process::spawn(
       {platform::process::nativeProgramPath(program), std::to_string(argument)});
-  if (started) startedHelpers().push_back(started.pid);
+  if (started) startedHelpers().add(started.pid);
   if (!started && error != nullptr) *error = started.error;
   return started.ok;
 }
