@@ -11,6 +11,7 @@
 #include "uRegistryCheck.h"
 #include "uUpdate.h"
 #include "uView2.h"
+#include "uView.h"
 #include "uWidgetPrompter.h"
 #include "ui18n.h"
 
@@ -56,6 +57,7 @@ int main(int argc, char** argv) {
     TdmBase dmBase;
     RegisterView2Form(dmBase);
     RegisterReferenceForms(dmBase);
+    RegisterViewForm(dmBase);
     std::unique_ptr<TfMain> fMain;
     dmBase.SetUpdatePromptFactory([&fMain]() -> std::unique_ptr<TUpdatePrompt> {
       return std::make_unique<TfUpdate>(fMain.get());
