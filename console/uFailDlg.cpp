@@ -60,6 +60,7 @@ QTableWidget* grid(QWidget* parent, const char* name, const QList<int>& captions
   g->setSelectionBehavior(QAbstractItemView::SelectRows);
   g->setSelectionMode(QAbstractItemView::SingleSelection);
   g->verticalHeader()->hide();
+  g->horizontalHeader()->setStretchLastSection(true);
   return g;
 }
 
@@ -277,6 +278,7 @@ void TfFailDlg::showLists() {
                                r.Receiver,                 r.isNoFail ? "+" : ""};
     for (int c = 0; c < int(cells.size()); ++c) fillCell(gvReq_, i, c, cells[c]);
   }
+  for (QTableWidget* g : {gvOprLog_, gvReq_}) g->resizeColumnsToContents();
   const int own = logic_->RequestOfFailure();
   if (own >= 0) gvReq_->selectRow(own);
 }
