@@ -128,7 +128,7 @@ QWidget* TfFailDlg::buildInspector() {
     const QSignalBlocker quiet(ivAction_);
     ivAction_->clear();
     ivAction_->addItem(QString(), QVariant());
-    for (const TNamedId& a : open ? logic_->ChoosableActions() : logic_->Actions())
+    for (const TFailDlgChoice& a : open ? logic_->ChoosableActions() : logic_->Actions())
       ivAction_->addItem(a.name, a.id);
     ivAction_->setCurrentIndex(std::max(0, ivAction_->findData(current)));
   };
@@ -256,12 +256,12 @@ void TfFailDlg::showLists() {
   const QSignalBlocker quiet(ivFailType_);
   ivFailType_->clear();
   ivFailType_->addItem(QString(), QVariant());
-  for (const TNamedId& t : logic_->FailTypes()) ivFailType_->addItem(t.name, t.id);
+  for (const TFailDlgChoice& t : logic_->FailTypes()) ivFailType_->addItem(t.name, t.id);
 
   const auto& log = logic_->OprLog();
   gvOprLog_->setRowCount(int(log.size()));
   for (int i = 0; i < int(log.size()); ++i) {
-    const TOprLogRow& r = log[size_t(i)];
+    const TFailLogRow& r = log[size_t(i)];
     fillCell(gvOprLog_, i, 0, dateText(r.ActionDate, kShown));
     fillCell(gvOprLog_, i, 1, r.ActionName);
     fillCell(gvOprLog_, i, 2, r.Comment);
@@ -270,7 +270,7 @@ void TfFailDlg::showLists() {
   const auto& req = logic_->Requests();
   gvReq_->setRowCount(int(req.size()));
   for (int i = 0; i < int(req.size()); ++i) {
-    const TRequestRow& r = req[size_t(i)];
+    const TFailRequestRow& r = req[size_t(i)];
     const QStringList cells = {QString::number(r.ar_id),  r.isLastFail ? "+" : "",
                                dateText(r.InDate, kShort), dateText(r.OutDate, kShort),
                                r.FailName,                 r.Status,

@@ -177,7 +177,7 @@ void TFailDlgLogic::loadRequests() {
   q.bindValue(":ac", acId_);
   run(q);
   while (q.next()) {
-    TRequestRow r;
+    TFailRequestRow r;
     r.ar_id = q.value(0).toInt();
     r.isLastFail = q.value(1).toInt() != 0;
     r.InDate = q.value(2).toDateTime();
@@ -192,9 +192,9 @@ void TFailDlgLogic::loadRequests() {
   }
 }
 
-std::vector<TNamedId> TFailDlgLogic::ChoosableActions() const {
-  std::vector<TNamedId> out;
-  for (const TNamedId& a : actions_)
+std::vector<TFailDlgChoice> TFailDlgLogic::ChoosableActions() const {
+  std::vector<TFailDlgChoice> out;
+  for (const TFailDlgChoice& a : actions_)
     if (std::find(lookActions_.begin(), lookActions_.end(), a.id) != lookActions_.end())
       out.push_back(a);
   return out;
@@ -239,7 +239,7 @@ void TFailDlgLogic::Cancel() {
 
 QString TFailDlgLogic::failTypeName(std::optional<int> ftId) const {
   if (!ftId) return {};
-  for (const TNamedId& t : failTypes_)
+  for (const TFailDlgChoice& t : failTypes_)
     if (t.id == *ftId) return t.name;
   return {};
 }

@@ -53,17 +53,17 @@ struct TFailRecord {
   bool isAction = false;
 };
 
-struct TNamedId {
+struct TFailDlgChoice {
   int id = 0;
   QString name;
 };
 
-struct TOprLogRow {
+struct TFailLogRow {
   QDateTime ActionDate;
   QString ActionName, Comment, UserLogin;
 };
 
-struct TRequestRow {
+struct TFailRequestRow {
   int ar_id = 0;
   bool isLastFail = false;
   QDateTime InDate, OutDate, RecvDate, SolveTime;
@@ -101,12 +101,12 @@ class TFailDlgLogic {
   int AcId() const { return acId_; }
   const TFailRowState& State() const { return state_; }
 
-  const std::vector<TNamedId>& FailTypes() const { return failTypes_; }
+  const std::vector<TFailDlgChoice>& FailTypes() const { return failTypes_; }
   // Every action (to show a stored one by name) and those that may be chosen.
-  const std::vector<TNamedId>& Actions() const { return actions_; }
-  std::vector<TNamedId> ChoosableActions() const;
-  const std::vector<TOprLogRow>& OprLog() const { return oprLog_; }
-  const std::vector<TRequestRow>& Requests() const { return requests_; }
+  const std::vector<TFailDlgChoice>& Actions() const { return actions_; }
+  std::vector<TFailDlgChoice> ChoosableActions() const;
+  const std::vector<TFailLogRow>& OprLog() const { return oprLog_; }
+  const std::vector<TFailRequestRow>& Requests() const { return requests_; }
   // The row of this failure's request, -1 when none.
   int RequestOfFailure() const;
 
@@ -170,9 +170,9 @@ class TFailDlgLogic {
   bool commentChanged_ = false;
   bool readOnly_ = true;
   bool hasRequest_ = false;
-  std::vector<TNamedId> failTypes_;
-  std::vector<TNamedId> actions_;
+  std::vector<TFailDlgChoice> failTypes_;
+  std::vector<TFailDlgChoice> actions_;
   std::vector<int> lookActions_;
-  std::vector<TOprLogRow> oprLog_;
-  std::vector<TRequestRow> requests_;
+  std::vector<TFailLogRow> oprLog_;
+  std::vector<TFailRequestRow> requests_;
 };
