@@ -19,7 +19,9 @@
 #include "uAppData.h"
 #include "uBase.h"
 #include "uDateTimeDlg.h"
+#include "uAtmFail.h"
 #include "uDraw.h"
+#include "uFailDlg.h"
 #include "uFormat.h"
 #include "uGlobal.h"
 #include "uLegend.h"
@@ -27,6 +29,7 @@
 #include "uPanelQuit.h"
 #include "uProc.h"
 #include "uViewBar.h"
+#include "uView2.h"
 #include "uView2Bar.h"
 #include "uView2Paint.h"
 #include "ui18n.h"
@@ -275,6 +278,8 @@ void TfView::LoadParams() {
   scaleMs_ = view::Scale(view::kDefaultScale).ms;
   viewStart_ = view::GridPoint(QDateTime(QDate(2004, 1, 1), QTime(0, 0)), scaleMs_);
   if (legend_ == nullptr) legend_ = new TfLegend(this);
+  if (failWindow_ == nullptr) failWindow_ = new TfAtmFail(dm(), this);
+  if (failDialog_ == nullptr) failDialog_ = new TfFailDlg(dm(), this);
   cbFilterUpdate();
   {
     const QSignalBlocker block(cbDd_);
@@ -383,8 +388,7 @@ void TfView::LoadObj(bool toEnd, bool rebuildColumns) {
 
 bool TfView::mayLoad() const {
   if (!isVisible()) return false;
-  if (FailWindowShowing && FailWindowShowing()) return false;
-  return !(ControlPanelFailWindowShowing && ControlPanelFailWindowShowing());
+  return !failWindowShowing() && !controlPanelFailShowing();
 }
 
 void TfView::Start(bool toEnd, bool clearFocus, int atmId) {
@@ -455,7 +459,7 @@ bool TfView::qRefFilterRecord(int record) const {
   auto& self = const_cast<TfView&>(*this);
   const QVariant id = self.logic().qRef().value(record, self.logic().qRef().fieldIndex("id"));
   const TRowState* s = viewLogic_->State(id.toInt());
-  return s != nullptr && s->MatchedFailure != 0;
+  return s != nullptr && s->MatchedFailId != 0;
 }
 
 void TfView::captionColumns() {
@@ -603,7 +607,7 @@ void TfView::hideEvent(QHideEvent* e) {
   TfRef::hideEvent(e);
   if (legend_ != nullptr) legend_->close();
   if (dateTime_ != nullptr && dateTime_->isVisible()) dateTime_->reject();
-  if (HideFailWindow) HideFailWindow();
+  if (failWindow_ != nullptr) failWindow_->close();
 }
 
 void TfView::closeEvent(QCloseEvent* e) {
@@ -617,6 +621,24 @@ void TfView::closeEvent(QCloseEvent* e) {
 void TfView::changeEvent(QEvent* e) {
   TfRef::changeEvent(e);
   if (e->type() == QEvent::ActivationChange && isActiveWindow()) RestoreMinimizedWindows();
+}
+
+bool TfView::failWindowShowing() const { return failWindow_ != nullptr && failWindow_->isVisible(); }
+
+bool TfView::controlPanelFailShowing() const {
+  if (ControlPanelFailWindowShowing) return ControlPanelFailWindowShowing();
+  const auto* panel = dynamic_cast<const TfView2*>(uForms::ControlPanelForm());
+  return panel != nullptr && panel->IsFailWindowShowing();
+}
+
+TfAtmFail* TfView::FailWindow() const { return failWindow_; }
+
+TfFailDlg* TfView::FailDialog() const { return failDialog_; }
+
+void TfView::FocusGrid() { PostWinMessage(this, ViewMsg::kFocusGrid); }
+
+void TfView::RowStateChanged(int acId, const TFailRowState& state) {
+  if (viewLogic_->SetState(acId, state)) gv()->viewport()->update();
 }
 
 void RegisterViewForm(TdmBase& dm) {

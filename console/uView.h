@@ -32,7 +32,9 @@ class QTimer;
 class QToolButton;
 struct TCellPrm;
 class TDraw;
+class TfAtmFail;
 class TfDateTime;
+class TfFailDlg;
 class TfLegend;
 class TQuitWatch;
 class TViewStatusBar;
@@ -48,10 +50,16 @@ inline constexpr int kScroll = 0x412;  // wParam 1 left, else right
 inline constexpr int kFocusGrid = 0x41A;
 }  // namespace ViewMsg
 
-class TfView : public TfRef, public IHistoryPanel {
+class TfView : public TfRef, public IHistoryPanel, public IFailDlgHost {
  public:
   explicit TfView(TdmBase& dm, QWidget* parent = nullptr);
   ~TfView() override;
+
+  // IFailDlgHost
+  QDateTime ReferenceLoadTime() const override { return viewLogic_->LoadTime(); }
+  void SetLoadIndicator(bool on) override;
+  void FocusGrid() override;
+  void RowStateChanged(int acId, const TFailRowState& state) override;
 
   // IHistoryPanel
   void RefreshView(bool force) override { UpdateView(force); }
@@ -81,15 +89,14 @@ class TfView : public TfRef, public IHistoryPanel {
   std::function<void()> LinkedRefresh;
   // Told once per object whose ignore state the operator toggled.
   std::function<void(int acId, bool ignoredShown)> OnIgnoreChanged;
-  // The failure-decoding windows, bound where they are made: whether the
-  // control panel's or the panel's own shows (the panel does not load
-  // meanwhile), the hand-over of the focused cell to the panel's own, and
-  // its closing when the panel hides.
+  // Whether the control panel's failure-decoding window shows (the panel
+  // does not load meanwhile); by default asked of the control panel.
   std::function<bool()> ControlPanelFailWindowShowing;
-  std::function<bool()> FailWindowShowing;
-  std::function<void(int acId, const QDateTime& columnBegin, const TvFailAtm& fails)>
-      ShowCellFailures;
-  std::function<void()> HideFailWindow;
+  // The panel's own failure-decoding window and last-problem dialog, made
+  // at set-up; the object name the decoding window was opened for.
+  TfAtmFail* FailWindow() const;
+  TfFailDlg* FailDialog() const;
+  QString FailObjectName;
 
   // Going to a date; an invalid one asks for it with the date-time dialog.
   void Go2Date(QDateTime t);
@@ -155,11 +162,12 @@ class TfView : public TfRef, public IHistoryPanel {
   void sortChanged();
   bool autoReview() const;
   bool mayLoad() const;
+  bool failWindowShowing() const;
+  bool controlPanelFailShowing() const;
   bool qRefFilterRecord(int record) const;
   bool drawCell(QPainter* p, const QStyleOptionViewItem& option, int record, int column);
   bool drawObjectCell(QPainter* p, const QStyleOptionViewItem& option, int record, int column);
   void captionColumns();
-  void SetLoadIndicator(bool on);
   void SetLastLoadTime(const QDateTime& t);
   void showWindowEnd();
   int idOf(int record);
@@ -174,6 +182,8 @@ class TfView : public TfRef, public IHistoryPanel {
   std::unique_ptr<TDraw> draw_;
   QPointer<TfLegend> legend_;
   QPointer<TfDateTime> dateTime_;
+  QPointer<TfAtmFail> failWindow_;
+  QPointer<TfFailDlg> failDialog_;
   std::vector<int> causeOrder_;
   std::vector<int> causeCounts_;
   int failingFiltered_ = 0;

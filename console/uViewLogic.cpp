@@ -7,6 +7,7 @@
 #include "grid/RecordSource.h"
 #include "uBase.h"
 #include "uGlobal.h"
+#include "uGlobalTable.h"
 #include "uSqlDialect.h"
 
 namespace view {
@@ -106,32 +107,12 @@ QString ColumnCaption(const QDateTime& begin, qint64 stepMs) {
 
 }  // namespace view
 
-namespace {
-
-// The shared tables' names, by which a panel's session holds its table.
-constexpr const char* kTablePrefix = "##T";
-
-}  // namespace
-
 TViewLogic::TViewLogic(TdmBase& dm)
-    : dm_(dm),
-      table_(kTablePrefix + Glb::NewGUIDText()),
-      filter_(std::make_unique<TFilter>(dm)) {}
+    : dm_(dm), table_(dm), filter_(std::make_unique<TFilter>(dm)) {}
 
-TViewLogic::~TViewLogic() {
-  if (!dm_.IsOpen()) return;
-  try {
-    dm_.Exec("drop table if exists " + T());
-    QSqlQuery q(dm_.cBase().database());
-    q.prepare(TdmBase::kUnlockSql);
-    q.bindValue(":name", table_);
-    q.exec();
-  } catch (const EConsoleError& e) {
-    Glb::WriteLog(e.message(), 1);
-  }
-}
+TViewLogic::~TViewLogic() = default;
 
-QString TViewLogic::T() const { return sqld::Table(table_); }
+QString TViewLogic::T() const { return table_.T(); }
 
 void TViewLogic::Exec(const QString& sql) {
   ++statements_;
@@ -140,35 +121,8 @@ void TViewLogic::Exec(const QString& sql) {
 
 void TViewLogic::SweepStale() {
   if (!dm_.IsOpen()) return;
-  QSqlDatabase db = dm_.cBase().database();
-  // This panel's session holds its own name for its life.
-  QSqlQuery own(db);
-  own.prepare("select pg_advisory_lock(hashtext(:name))");
-  own.bindValue(":name", table_);
-  if (!own.exec()) Glb::WriteLog(Glb::SqlErrorText(own), 1);
-  QSqlQuery list(db);
-  list.prepare(
-      "select tablename from pg_tables where schemaname=current_schema()"
-      " and starts_with(tablename, :prefix) and tablename<>:own");
-  list.bindValue(":prefix", QString(kTablePrefix));
-  list.bindValue(":own", table_);
-  if (!list.exec()) return;
-  QStringList names;
-  while (list.next()) names << list.value(0).toString();
-  for (const QString& name : names) {
-    QSqlQuery lock(db);
-    lock.prepare(TdmBase::kTryLockSql);
-    lock.bindValue(":name", name);
-    // Held: its panel is still open in another session.
-    if (!lock.exec() || !lock.next() || !lock.value(0).toBool()) continue;
-    QSqlQuery drop(db);
-    if (!drop.exec("drop table if exists " + sqld::Table(name)))
-      Glb::WriteLog(Glb::SqlErrorText(drop), 1);
-    QSqlQuery unlock(db);
-    unlock.prepare(TdmBase::kUnlockSql);
-    unlock.bindValue(":name", name);
-    unlock.exec();
-  }
+  QString error;
+  if (TGlobalTable::SweepStale(dm_, &error) < 0) Glb::WriteLog(error, 1);
 }
 
 QString TViewLogic::GridSelect() const {
@@ -180,9 +134,8 @@ QString TViewLogic::GridSelect() const {
          T() + " as tbl on tbl.ac_id=al.ac_id";
 }
 
-QString TViewLogic::SelectAtm2TableSql(const QString& table) {
-  return "create table " + sqld::Table(table) +
-         " as select ac_id, 0 as fa_id, 0 as minfa_id,"
+QString TViewLogic::SelectAtm2TableSql() {
+  return "select ac_id, 0 as fa_id, 0 as minfa_id,"
          " timestamp '18991230' as minbd, timestamp '18991230' as ed,"
          " timestamp '18991230' as bd, cast(0 as smallint) as isAction,"
          " cast(null as timestamp) as SolveTime, cast(null as double precision) as dd,"
@@ -202,15 +155,16 @@ QString TViewLogic::NumberRowsSql(const QString& table) {
 
 void TViewLogic::BuildTable(bool showIgnored) {
   try {
-    Exec("drop table if exists " + T());
+    table_.Drop();
   } catch (const EConsoleError&) {
-    // As good as dropped: the next statement says whether the name is free.
+    // As good as dropped: making it again says whether the name is free.
   }
-  Exec(SelectAtm2TableSql(table_));
+  ++statements_;
+  table_.Create(SelectAtm2TableSql());
   Exec("update " + T() +
        " as tbl set isIgnore=1 from atm_ignore as ai where ai.ai_ac_id=tbl.ac_id");
   Exec("delete from " + T() + " where isIgnore=" + (showIgnored ? "0" : "1"));
-  Exec(NumberRowsSql(table_));
+  Exec(NumberRowsSql(table_.Name()));
 }
 
 view::TTimeWindow TViewLogic::ReadWindow(qint64 stepMs) {
@@ -234,7 +188,7 @@ QDateTime TViewLogic::FilterTime(const view::TTimeWindow& w) const {
 }
 
 void TViewLogic::ApplyFilter(bool filterOn, const view::TTimeWindow& w) {
-  filter_->Reset(table_, FilterTime(w), w.End);
+  filter_->Reset(table_.Name(), FilterTime(w), w.End);
   if (filterOn)
     filter_->Apply();
   else
@@ -265,20 +219,20 @@ void TViewLogic::FillStates(const platform::grid::RecordSource& rows, bool showI
     seen[size_t(id)] = true;
     TRowState& s = states[size_t(id)];
     objects[size_t(id)] = rows.value(r, fAc).toInt();
-    s.MatchedFailure = rows.value(r, fMin).toInt();
-    s.Failure = rows.value(r, fFa).toInt();
+    s.MatchedFailId = rows.value(r, fMin).toInt();
+    s.FailId = rows.value(r, fFa).toInt();
     const QVariant ed = rows.value(r, fEd);
     const bool open = !ed.isNull() && ed.toDateTime() == openEnd;
-    s.OpenFailure = open ? s.Failure : 0;
-    s.IsAction = rows.value(r, fAction).toInt() != 0;
+    s.OpenFailId = open ? s.FailId : 0;
+    s.isAction = rows.value(r, fAction).toInt() != 0;
     const QVariant solve = rows.value(r, fSolve);
     if (!solve.isNull()) s.SolveTime = solve.toDateTime();
-    s.IsWork = rows.value(r, fWork).toInt() != 0;
-    s.IsReq = rows.value(r, fReq).toInt() != 0;
-    s.ArId = rows.value(r, fAr).toInt();
+    s.isWork = rows.value(r, fWork).toInt() != 0;
+    s.isReq = rows.value(r, fReq).toInt() != 0;
+    s.ar_id = rows.value(r, fAr).toInt();
     if (showIgnored) continue;
     ++counts.Objects;
-    if (!s.IsWork) continue;
+    if (!s.isWork) continue;
     ++counts.Working;
     if (open) ++counts.FailingNow;
   }
@@ -292,10 +246,20 @@ const TRowState* TViewLogic::State(int id) const {
   return &states_[size_t(id)];
 }
 
+bool TViewLogic::SetState(int acId, const TRowState& state) {
+  bool found = false;
+  for (size_t id = 0; id < rowObjects_.size(); ++id)
+    if (rowObjects_[id] == acId) {
+      states_[id] = state;
+      found = true;
+    }
+  return found;
+}
+
 int TViewLogic::FailingAmong(const std::vector<int>& ids) const {
   int n = 0;
   for (int id : ids)
-    if (const TRowState* s = State(id); s != nullptr && s->IsWork && s->OpenFailure != 0) ++n;
+    if (const TRowState* s = State(id); s != nullptr && s->isWork && s->OpenFailId != 0) ++n;
   return n;
 }
 
@@ -348,13 +312,13 @@ TRowMark RowMark(const TRowState* s, bool ignoredShown, const QDateTime& windowE
                  const QString& requestText) {
   TRowMark m;
   if (s == nullptr) return m;
-  if (s->IsReq || s->ArId != 0) m.Text = requestText;
-  if (s->ArId != 0) m.Brush = Qt::green;
-  if (s->IsReq) m.Brush = QColor(166, 202, 240);
-  if (ignoredShown || !s->IsWork) return m;
+  if (s->isReq || s->ar_id != 0) m.Text = requestText;
+  if (s->ar_id != 0) m.Brush = Qt::green;
+  if (s->isReq) m.Brush = QColor(166, 202, 240);
+  if (ignoredShown || !s->isWork) return m;
   m.Marked = true;
-  if (s->OpenFailure != 0) {
-    if (s->IsAction) {
+  if (s->OpenFailId != 0) {
+    if (s->isAction) {
       m.Text += "!";
       if (m.Text == "!") m.Brush = Qt::yellow;
     } else {
@@ -365,7 +329,7 @@ TRowMark RowMark(const TRowState* s, bool ignoredShown, const QDateTime& windowE
       m.Text += "!";
       m.Brush = QColor(255, 0, 255);
     }
-  } else if (s->Failure != 0 && !s->IsAction) {
+  } else if (s->FailId != 0 && !s->isAction) {
     m.Text += "-";
   }
   return m;

@@ -1,7 +1,6 @@
 #pragma once
-// The history panel's data: its shared object table ("##T" + GUID, an
-// ordinary table that the panel drops when it goes and that a later panel
-// sweeps when its owner's session is gone), the table's rebuild through the
+// The history panel's data: its shared object table ("##T" + GUID, a global
+// table the panel drops when it goes), the table's rebuild through the
 // failure filter, the time window read from sys_constant, the per-row states
 // indexed by the table's id, the counters, the per-cause counts and the
 // status figures. The panel window TfView owns one for its life and feeds it
@@ -15,7 +14,9 @@
 #include <memory>
 #include <vector>
 
+#include "uFailDlgLogic.h"
 #include "uFilter.h"
+#include "uGlobalTable.h"
 
 class TdmBase;
 namespace platform::grid {
@@ -72,17 +73,9 @@ QString ColumnCaption(const QDateTime& begin, qint64 stepMs);
 
 }  // namespace view
 
-// One row of the panel's table, by its id.
-struct TRowState {
-  int MatchedFailure = 0;  // minfa_id; 0: does not pass the filter
-  int OpenFailure = 0;     // fa_id while ed is the open-end date
-  int Failure = 0;         // fa_id
-  bool IsAction = false;
-  QDateTime SolveTime;  // invalid when null
-  bool IsWork = false;
-  bool IsReq = false;
-  int ArId = 0;
-};
+// One row of the panel's table, by its id: the state the last-problem
+// dialog is set up with.
+using TRowState = TFailRowState;
 
 struct TViewCounts {
   int Objects = 0;     // rows, while the ignored objects are not shown
@@ -103,24 +96,23 @@ TRowMark RowMark(const TRowState* s, bool ignoredShown, const QDateTime& windowE
 class TViewLogic {
  public:
   explicit TViewLogic(TdmBase& dm);
-  // Drops the table when the connection is still open.
   ~TViewLogic();
   TViewLogic(const TViewLogic&) = delete;
   TViewLogic& operator=(const TViewLogic&) = delete;
 
-  const QString& Table() const { return table_; }
+  const QString& Table() const { return table_.Name(); }
   // The grid query over atm_list and the table, without its order.
   QString GridSelect() const;
   static constexpr const char* kGridOrder = "order by Terminal_Id";
 
-  // The shared tables of panels whose session has ended; run once when a
+  // The global tables of consoles whose session has ended; run once when a
   // panel is made. Never throws.
   void SweepStale();
   // The table made anew: every object, marked ignored from atm_ignore, of
   // which only the ignored ones (showIgnored) or only the others stay,
   // numbered by id from 0 in ac_id order.
   void BuildTable(bool showIgnored);
-  static QString SelectAtm2TableSql(const QString& table);
+  static QString SelectAtm2TableSql();
   static QString NumberRowsSql(const QString& table);
 
   // "select BaseState,FirstLoad,LastLoad from sys_constant": the window of
@@ -143,6 +135,8 @@ class TViewLogic {
   void FillStates(const platform::grid::RecordSource& rows, bool showIgnored);
   // nullptr for an id at or past the row count.
   const TRowState* State(int id) const;
+  // The state of the row of object acId set anew; false when no row has it.
+  bool SetState(int acId, const TRowState& state);
   const std::vector<int>& RowObjects() const { return rowObjects_; }
   const TViewCounts& Counts() const { return counts_; }
   // Of the given ids, the working ones with an open failure.
@@ -172,7 +166,7 @@ class TViewLogic {
   QString T() const;
 
   TdmBase& dm_;
-  QString table_;
+  TGlobalTable table_;
   std::unique_ptr<TFilter> filter_;
   QDateTime loadTime_;
   std::vector<TRowState> states_;

@@ -11,6 +11,7 @@
 
 #include "grid/BandedView.h"
 #include "uAppData.h"
+#include "uAtmFail.h"
 #include "uDateTimeDlg.h"
 #include "uDraw.h"
 #include "uFormat.h"
@@ -99,10 +100,11 @@ void TfView::FocusFail() {
     const int id = idOf(record);
     if (column == lastFocusColumn_ && id == lastFocusId_) return;
     SetCurCellTime(draw_->GetColDate(column));
-    if (FailWindowShowing && FailWindowShowing() && ShowCellFailures) {
+    if (failWindowShowing()) {
       const std::vector<int>& objects = viewLogic_->RowObjects();
       const int acId = id >= 0 && size_t(id) < objects.size() ? objects[size_t(id)] : 0;
-      ShowCellFailures(acId, draw_->GetFocusedColBegin(), draw_->GetFocusedFails());
+      failWindow_->SetData(FailObjectName, acId, false, this, *cellPrm_, window_.End, scaleMs_,
+                           draw_->GetFocusedColBegin(), draw_->GetFocusedFails());
       PostWinMessage(this, ViewMsg::kFocusGrid);
     }
     lastFocusColumn_ = column;

@@ -254,10 +254,10 @@ TEST_F(ViewLogicDb, StatesAreIndexedByTheTablesIdNotByTheRowPosition) {
     const int id = rows.value(r, fId).toInt();
     EXPECT_EQ(logic.RowObjects()[size_t(id)], rows.value(r, fAc).toInt());
   }
-  EXPECT_EQ(logic.State(1)->OpenFailure, fa20);
-  EXPECT_EQ(logic.State(1)->MatchedFailure, fa20);
-  EXPECT_EQ(logic.State(2)->OpenFailure, 0) << "closed failures are not shown by default";
-  EXPECT_EQ(logic.State(0)->Failure, 0);
+  EXPECT_EQ(logic.State(1)->OpenFailId, fa20);
+  EXPECT_EQ(logic.State(1)->MatchedFailId, fa20);
+  EXPECT_EQ(logic.State(2)->OpenFailId, 0) << "closed failures are not shown by default";
+  EXPECT_EQ(logic.State(0)->FailId, 0);
   EXPECT_NE(fa30, 0);
   EXPECT_EQ(logic.State(3), nullptr) << "an id at the row count is refused";
   EXPECT_EQ(logic.State(-1), nullptr);
@@ -335,7 +335,7 @@ TEST_F(ViewLogicDb, AnObjectIsNeverWrittenTwiceIntoTheIgnoreList) {
   EXPECT_EQ(scalar("select count(*) from atm_ignore").toInt(), 1);
 }
 
-TEST_F(ViewLogicDb, TheTableGoesWithItsPanelAndStaleOnesAreSwept) {
+TEST_F(ViewLogicDb, TheTableGoesWithItsPanel) {
   QString table;
   {
     TViewLogic logic(dm_);
@@ -346,17 +346,6 @@ TEST_F(ViewLogicDb, TheTableGoesWithItsPanelAndStaleOnesAreSwept) {
     EXPECT_EQ(scalar("select count(*) from pg_tables where tablename='" + table + "'").toInt(), 1);
   }
   EXPECT_EQ(scalar("select count(*) from pg_tables where tablename='" + table + "'").toInt(), 0);
-  // One left by a console that ended, one of a console still open (its
-  // session holds the name).
-  exec("create table \"##Tstale\" (id integer); create table \"##Tlive\" (id integer)");
-  QSqlQuery hold(dm_.cBase4Loader().database());
-  ASSERT_TRUE(hold.exec("select pg_advisory_lock(hashtext('##Tlive'))"));
-  TViewLogic logic(dm_);
-  logic.SweepStale();
-  EXPECT_EQ(scalar("select count(*) from pg_tables where tablename='##Tstale'").toInt(), 0);
-  EXPECT_EQ(scalar("select count(*) from pg_tables where tablename='##Tlive'").toInt(), 1);
-  ASSERT_TRUE(hold.exec("select pg_advisory_unlock(hashtext('##Tlive'))"));
-  exec("drop table \"##Tlive\"");
 }
 
 // The settings under the user's key; the values' key is written with a

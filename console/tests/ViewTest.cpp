@@ -21,6 +21,8 @@
 #include "registry/RegKey.h"
 #include "testing/TempRoot.h"
 #include "uAppData.h"
+#include "uAtmFail.h"
+#include "uAtmFailLogic.h"
 #include "uDateTimeDlg.h"
 #include "uDraw.h"
 #include "uForms.h"
@@ -122,7 +124,7 @@ TEST_F(ViewWindow, ObjectTableAndTimeColumnsAtTheEnd) {
   EXPECT_EQ(first, at(-19 * 15));
   EXPECT_EQ(v.logic().gv().column(TfView::kFirstTimeColumn).caption, at(-19 * 15).toString("hh:mm"));
   // The object with the open failure is at id 1 (ac_id 2), whatever its row.
-  EXPECT_NE(v.ViewLogic().State(1)->OpenFailure, 0);
+  EXPECT_NE(v.ViewLogic().State(1)->OpenFailId, 0);
   EXPECT_EQ(scalar("select count(*) from pg_tables where tablename='" + v.ViewLogic().Table() + "'")
                 .toInt(),
             1);
@@ -520,4 +522,43 @@ TEST_F(ViewWindow, DisplaySettingsPlaceItBesideTheControlPanel) {
   }
   uForms::FreeForms();
   uForms::ClearRegistrations();
+}
+
+TEST_F(ViewWindow, TheFocusedCellGoesToTheShownFailureWindow) {
+  TfView& v = shown();
+  ASSERT_NE(v.FailWindow(), nullptr);
+  EXPECT_FALSE(v.FailWindow()->isVisible());
+  v.FailWindow()->show();
+  // The object with the open failure, in the last time column.
+  pg::BandedModel& m = v.logic().gv();
+  const pg::DataSet& q = v.logic().qRef();
+  int record = -1;
+  for (int r = 0; r < q.recordCount(); ++r)
+    if (q.value(r, q.fieldIndex("ac_id")).toInt() == 2) record = r;
+  ASSERT_GE(record, 0);
+  m.focusRecord(record);
+  v.gv()->sync();
+  v.gv()->setFocusedColumn(m.columnCount() - 1);
+  v.gv()->viewport()->repaint();
+  ASSERT_TRUE(waitFor([&] { return v.FailWindow()->Logic().AcId() == 2; }));
+  EXPECT_EQ(v.FailWindow()->Logic().DisplayTime(), v.Window().End);
+  EXPECT_FALSE(v.FailWindow()->Logic().Fails().empty());
+  const int before = v.Loads();
+  tool(v, "tbReload")->click();
+  EXPECT_EQ(v.Loads(), before) << "no load while the failure window shows";
+  v.hide();
+  EXPECT_FALSE(v.FailWindow()->isVisible()) << "closed with the panel";
+}
+
+TEST_F(ViewWindow, TheLastProblemDialogChangesTheRowsState) {
+  TfView& v = shown();
+  ASSERT_NE(v.FailDialog(), nullptr);
+  const int id = 1;  // ac_id 2
+  TFailRowState s = *v.ViewLogic().State(id);
+  ASSERT_FALSE(s.isAction);
+  s.isAction = true;
+  v.RowStateChanged(2, s);
+  EXPECT_TRUE(v.ViewLogic().State(id)->isAction);
+  EXPECT_EQ(RowMark(v.ViewLogic().State(id), false, v.Window().End, Txt(743)).Text, "!");
+  EXPECT_EQ(v.ReferenceLoadTime(), at(0));
 }

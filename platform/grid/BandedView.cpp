@@ -11,6 +11,7 @@
 
 #include "grid/DataSet.h"
 #include "grid/EditorText.h"
+#include "grid/LookupCombo.h"
 
 namespace platform::grid {
 
@@ -61,6 +62,7 @@ class BandedItemModel : public QAbstractTableModel {
         return c.editor == EditorKind::Check ? QVariant()
                                              : QVariant(m.displayText(row.record, col));
       case Qt::EditRole:
+        if (c.editValue) return m.displayText(row.record, col);
         return m.value(row.record, col);
       case Qt::CheckStateRole:
         if (c.editor != EditorKind::Check) return {};
@@ -95,7 +97,8 @@ class BandedItemModel : public QAbstractTableModel {
     const BandedModel& m = *view_->bandedModel();
     DataSet& ds = *view_->dataSet();
     const Column& c = m.column(columns_[size_t(index.column())]);
-    const QVariant v = role == Qt::CheckStateRole ? QVariant(value.toInt() == Qt::Checked) : value;
+    QVariant v = role == Qt::CheckStateRole ? QVariant(value.toInt() == Qt::Checked) : value;
+    if (role != Qt::CheckStateRole && c.editValue) v = c.editValue(value.toString());
     QString error;
     const bool ok = ds.setCurrent(m.row(index.row()).record, &error) &&
                     (!ds.isBrowse() || ds.edit(&error)) && ds.setFieldValue(c.fieldName, v, &error);
@@ -213,12 +216,26 @@ class HookDelegate : public QStyledItemDelegate {
   }
   QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                         const QModelIndex& index) const override {
+    if (LookupCombo* combo = createLookupEditor(parent, lookupOf(index))) return combo;
     QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
     if (editor != nullptr && !view_->autoSelect()) keepTextUnselected(editor);
     return editor;
   }
+  void setEditorData(QWidget* editor, const QModelIndex& index) const override {
+    if (!setLookupEditorData(editor, index)) QStyledItemDelegate::setEditorData(editor, index);
+  }
+  void setModelData(QWidget* editor, QAbstractItemModel* model,
+                    const QModelIndex& index) const override {
+    if (!setLookupModelData(editor, model, index))
+      QStyledItemDelegate::setModelData(editor, model, index);
+  }
 
  private:
+  std::shared_ptr<LookupList> lookupOf(const QModelIndex& index) const {
+    const BandedModel* m = view_->bandedModel();
+    const int col = view_->modelColumn(index.column());
+    return (m != nullptr && col >= 0) ? m->column(col).lookup : nullptr;
+  }
   BandedView* view_;
 };
 
