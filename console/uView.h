@@ -23,7 +23,9 @@
 #include "uViewSettings.h"
 #include "uCell.h"
 
+class QAction;
 class QComboBox;
+class QMenu;
 class QLabel;
 class QLineEdit;
 class QPainter;
@@ -144,6 +146,8 @@ class TfView : public TfRef, public IHistoryPanel, public IFailDlgHost {
   void applyTimeColumnWidths();
   void LoadPalette();
   void LoadColumnSettings();
+  void fillVisibleFields();
+  void cbVslFldsClickCheck(QAction* item);
   void cbFilterUpdate();
   void cbFilterChange();
   void btFilterClick();
@@ -222,6 +226,8 @@ class TfView : public TfRef, public IHistoryPanel, public IFailDlgHost {
   QToolButton* btFilterAbout_ = nullptr;
   QComboBox* cbDd_ = nullptr;
   QToolButton* btFlt_ = nullptr;
+  QToolButton* btVslFlds_ = nullptr;
+  QMenu* cbVslFlds_ = nullptr;
   QLabel* imCurTimeView_ = nullptr;
   QLineEdit* etFont_ = nullptr;
   TViewStatusBar* statusBar_ = nullptr;

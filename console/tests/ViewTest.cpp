@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -452,9 +453,15 @@ TEST_F(ViewWindow, UntickingEveryFieldLeavesTheLastOne) {
   const QStringList fields = v.FieldCaptions();
   ASSERT_GT(fields.size(), 6);
   EXPECT_EQ(v.VisibleFields(), fields.mid(2, 6)) << "items 2 to 7 without stored ticks";
+  // The operator unticks every item of the list, one after the other.
+  auto* list = v.findChild<QMenu*>("cbVslFlds");
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->actions().size(), fields.size());
   v.SetVisibleFields({fields[3]});
-  v.SetVisibleFields({});
+  for (QAction* item : list->actions())
+    if (item->isChecked()) item->trigger();
   EXPECT_EQ(v.VisibleFields(), QStringList({fields[3]}));
+  EXPECT_TRUE(list->actions()[3]->isChecked()) << "ticked again";
   pg::BandedModel& m = v.logic().gv();
   for (int i = 0; i < TfView::kFirstTimeColumn; ++i) {
     if (!m.column(i).inChooser) continue;
@@ -561,4 +568,17 @@ TEST_F(ViewWindow, TheLastProblemDialogChangesTheRowsState) {
   EXPECT_TRUE(v.ViewLogic().State(id)->isAction);
   EXPECT_EQ(RowMark(v.ViewLogic().State(id), false, v.Window().End, Txt(743)).Text, "!");
   EXPECT_EQ(v.ReferenceLoadTime(), at(0));
+}
+
+TEST_F(ViewWindow, StoredVisibleFieldsShowOnlyTheirColumns) {
+  ASSERT_TRUE(viewreg::SaveVisible("fView", {Txt(241), Txt(242), Txt(247), Txt(261)},
+                                   {Txt(241), Txt(247)}));
+  TfView& v = shown();
+  EXPECT_EQ(v.VisibleFields(), QStringList({Txt(241), Txt(247)}));
+  pg::BandedModel& m = v.logic().gv();
+  EXPECT_TRUE(m.column(m.columnIndex("Terminal_Id")).visible);
+  EXPECT_TRUE(m.column(m.columnIndex("id")).visible);
+  EXPECT_FALSE(m.column(m.columnIndex("al_Name")).visible);
+  EXPECT_FALSE(m.column(m.columnIndex("CamCnt")).visible);
+  EXPECT_EQ(v.gv()->viewColumn(m.columnIndex("CamCnt")), -1) << "not shown by the grid";
 }
