@@ -280,6 +280,10 @@ void TfView::LoadParams() {
   TfRef::LoadParams();
   logic().Select = viewLogic_->GridSelect();
   logic().OrderBy = TViewLogic::kGridOrder;
+  // The device column of the device history reads it.
+  if (IndexOfLookUp("lpHardType") < 0)
+    AddLookUpSpecifier("lpHardType~select ht_id,name from hardware_type where ht_id<=100 order by name",
+                       QString());
   SetReadOnly(true, QString());
   cbScale_->setCurrentIndex(view::kDefaultScale);
   scaleMs_ = view::Scale(view::kDefaultScale).ms;
@@ -524,7 +528,7 @@ void TfView::btFilterClick() {
   guarded("TfView.btFilterClick", [this] {
     const bool down = btFilter_->isChecked();
     cbFilter_->setEnabled(down);
-    cbDd_->setEnabled(down && cbFilter_->currentIndex() < kFixedWindows);
+    cbDd_->setEnabled(down);
     if (down && (cbFilter_->currentIndex() != lastFilterItem_ ||
                  cbDd_->currentIndex() != lastDurationItem_)) {
       lastFilterItem_ = cbFilter_->currentIndex();
