@@ -33,12 +33,7 @@ constexpr int kMsgFocusGrid = 0x464;
 constexpr int kMenuFlags = 1919;
 
 // The main window, which serves the list windows' own commands.
-TFormEntry* mainEntry() {
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (w->objectName() == "fMain")
-      if (auto* entry = dynamic_cast<TFormEntry*>(w)) return entry;
-  return nullptr;
-}
+TFormEntry* mainEntry() { return uForms::MainFormEntry(); }
 
 }  // namespace
 

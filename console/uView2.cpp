@@ -18,6 +18,7 @@
 #include "uCell.h"
 #include "uFormat.h"
 #include "uGlobal.h"
+#include "uGuarded.h"
 #include "uLegend2.h"
 #include "uMessages.h"
 #include "uTileGrid.h"
@@ -30,18 +31,6 @@ namespace {
 constexpr int kReloadMs = 3000;
 constexpr int kFixedWindows = 9;  // cbFilter items 0 .. 8 are texts 127 .. 135
 constexpr int kControlPos = 2;    // the control panel's place in PanelPositions
-
-// A handler's failure: text 190 with its name, logged and shown.
-template <typename F>
-void guarded(const char* routine, F&& f) {
-  try {
-    f();
-  } catch (const EConsoleError& e) {
-    LogAndShowError(FormatText(Txt(190), {routine, e.message()}));
-  } catch (const std::exception& e) {
-    LogAndShowError(FormatText(Txt(190), {routine, QString::fromUtf8(e.what())}));
-  }
-}
 
 QToolButton* button(QWidget* parent, const char* name, const QString& text, bool check = false) {
   auto* b = new QToolButton(parent);
@@ -64,6 +53,7 @@ TfView2::TfView2(TdmBase& dm, QWidget* parent) : QWidget(parent), dm_(dm) {
   setAutoFillBackground(true);
   buildUi();
   FormCreate();
+  installActions();
   QCoreApplication::instance()->installEventFilter(this);
 }
 
@@ -225,6 +215,7 @@ void TfView2::showData() {
   if (!logic_->CountCaption().isEmpty()) plTopLeft_->setText(logic_->CountCaption());
   const QImage& picture = logic_->TimePicture();
   imCurTimeView_->setPixmap(QPixmap::fromImage(picture.isNull() ? cleanTimePicture_ : picture));
+  updateActions();
 }
 
 void TfView2::ReProcessResolution() {
@@ -363,12 +354,14 @@ void TfView2::tbReloadClick() {
 }
 
 void TfView2::tbLegendClick() {
-  // Made once, without a parent window, as the application's own dialog.
-  if (legend_ == nullptr) {
-    legend_ = std::make_unique<TfLegend2>(pictures_);
-    OwnWindow(legend_.get());
-  }
-  legend_->exec();
+  guarded("TfView2.tbLegendClick", [this] {
+    // Made once, without a parent window, as the application's own dialog.
+    if (legend_ == nullptr) {
+      legend_ = std::make_unique<TfLegend2>(pictures_);
+      OwnWindow(legend_.get());
+    }
+    legend_->exec();
+  });
 }
 
 bool TfView2::event(QEvent* e) {

@@ -6,6 +6,7 @@
 // main window, never closed. The windows it owns are closed when it hides.
 // GUI thread.
 
+#include <QDialog>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -27,6 +28,7 @@ class TdmBase;
 class TfLegend2;
 class TTileGrid;
 class TView2Logic;
+class QMouseEvent;
 
 class TfView2 : public QWidget, public TFormEntry, public IControlPanel {
  public:
@@ -58,6 +60,28 @@ class TfView2 : public QWidget, public TFormEntry, public IControlPanel {
   int Reloads() const { return reloads_; }
   int HitPosition() const { return hitPosition_; }
 
+  // The tile menu, the clicks, the marks and the ignore list. Menu items
+  // and handlers name the object by its ac_id: a reload meanwhile may have
+  // moved its tile, and a handler works on a copy of the tile.
+  void gvMouseUp(QMouseEvent* e);
+  void gvDblClick(QMouseEvent* e);
+  void ToggleMark(int index);
+  void ShowVideo(int acId, int camera);
+  void RunExec(int acId, int command);
+  void ShowVideoData(int acId);
+  void EditPopUpMenu();
+  void tbCutIgnoreClick();
+  void tbIgnoreClick();
+  void actShowDetailsExecute();
+  void ShowRefs(int tag, const QString& caption);
+  // The history panel's way to reload this panel.
+  void LinkedUpdate() { UpdateView(); }
+  // Called for every object whose ignore state the panel changed.
+  std::function<void(TfView2& panel, int acId, bool showingIgnored)> OnIgnoreChanged;
+  QMenu* PopupMenu() const { return PopupMenu_; }
+  QDialog* MenuEditor() const { return MenuEditor_; }
+  QWidget* RefWindow() const { return RefWindow_; }
+
   int CameraFps = 0;
   bool WarnBeforeLive = true;
   int ScreenWidth = 0;
@@ -84,6 +108,12 @@ class TfView2 : public QWidget, public TFormEntry, public IControlPanel {
   void tbReloadClick();
   void tbLegendClick();
   void showData();
+  void installActions();
+  void updateActions();
+  bool copyTile(int acId, TATMParam& tile) const;
+  int tileAt(QPoint p, QRect* rect = nullptr) const;
+  void buildPopupMenu(const TATMParam& tile);
+  void addUserCommands(int acId);
 
   TdmBase& dm_;
   std::unique_ptr<TView2Logic> logic_;
@@ -94,6 +124,9 @@ class TfView2 : public QWidget, public TFormEntry, public IControlPanel {
   std::function<void()> historyRefresh_;
   std::vector<QPointer<QWidget>> owned_;
   std::unique_ptr<TfLegend2> legend_;
+  QMenu* PopupMenu_ = nullptr;
+  QPointer<QDialog> MenuEditor_;
+  QPointer<QWidget> RefWindow_;
   int hitPosition_ = 0;
   int reloads_ = 0;
   bool quitting_ = false;
