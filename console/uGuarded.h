@@ -1,6 +1,6 @@
 #pragma once
-// The one way a window's handler reports its failure: text 190 with the
-// routine's name and the message, logged and shown. GUI thread.
+// A window operation's failure: text 190 with the routine's name and the
+// message, logged and shown in an error box. GUI thread.
 
 #include <exception>
 
@@ -8,13 +8,16 @@
 #include "uGlobal.h"
 #include "ui18n.h"
 
+// Runs f; true when it ended without an error.
 template <typename F>
-void guarded(const char* routine, F&& f) {
+bool RunGuarded(const char* routine, F&& f) {
   try {
     f();
+    return true;
   } catch (const EConsoleError& e) {
     LogAndShowError(FormatText(Txt(190), {routine, e.message()}));
   } catch (const std::exception& e) {
     LogAndShowError(FormatText(Txt(190), {routine, QString::fromUtf8(e.what())}));
   }
+  return false;
 }

@@ -219,7 +219,7 @@ void TfView2::showData() {
 }
 
 void TfView2::ReProcessResolution() {
-  guarded("TfView2.ReProcessResolution", [this] {
+  RunGuarded("TfView2.ReProcessResolution", [this] {
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QSize size = screen != nullptr ? screen->size() : QSize(1024, 768);
     ScreenWidth = size.width();
@@ -235,7 +235,7 @@ void TfView2::ReProcessResolution() {
 }
 
 void TfView2::GridReSize() {
-  guarded("TfView2.GridReSize", [this] {
+  RunGuarded("TfView2.GridReSize", [this] {
     const auto s = view2::GridSize(width(), gv_->DefaultColWidth(), int(logic_->Tiles().size()));
     if (s.columns != gv_->ColCount() || s.rows != gv_->RowCount()) {
       gv_->SetGridSize(s.columns, s.rows);
@@ -248,7 +248,7 @@ void TfView2::GridReSize() {
 void TfView2::UpdateView() {
   tmReload_->stop();
   ++reloads_;
-  guarded("TfView2.UpdateView", [this] {
+  RunGuarded("TfView2.UpdateView", [this] {
     logic_->SetShowIgnored(tbIgnore_->isChecked());
     logic_->SetFilterOn(btFilter_->isChecked());
     const bool changed = logic_->UpdateView();
@@ -288,7 +288,7 @@ bool TfView2::IsFailWindowShowing() const {
 void TfView2::OwnWindow(QWidget* window) { owned_.emplace_back(window); }
 
 void TfView2::gvDrawCell(QPainter& p, int col, int row, const QRect& rect) {
-  guarded("TfView2.gvDrawCell", [&] {
+  RunGuarded("TfView2.gvDrawCell", [&] {
     const size_t index = size_t(row * gv_->ColCount() + col);
     if (index >= logic_->Tiles().size()) return;
     TConsoleGlobals& g = Globals();
@@ -302,7 +302,7 @@ void TfView2::gvDrawCell(QPainter& p, int col, int row, const QRect& rect) {
 }
 
 void TfView2::cbFilterUpdate() {
-  guarded("TfView2.cbFilterUpdate", [this] {
+  RunGuarded("TfView2.cbFilterUpdate", [this] {
     const int remembered = cbFilter_->currentIndex();
     const QSignalBlocker block(cbFilter_);
     cbFilter_->clear();
@@ -318,7 +318,7 @@ void TfView2::cbFilterUpdate() {
 }
 
 void TfView2::filterChange(const char* routine) {
-  guarded(routine, [this] {
+  RunGuarded(routine, [this] {
     QString message;
     const int index = cbFilter_->currentIndex();
     if (!logic_->Filter().Setup(index, std::max(0, cbDd_->currentIndex()), message,
@@ -339,7 +339,7 @@ void TfView2::filterChange(const char* routine) {
 }
 
 void TfView2::btFilterClick() {
-  guarded("TfView2.btFilterClick", [this] {
+  RunGuarded("TfView2.btFilterClick", [this] {
     const bool on = btFilter_->isChecked();
     cbFilter_->setEnabled(on);
     cbDd_->setEnabled(on);
@@ -350,11 +350,11 @@ void TfView2::btFilterClick() {
 }
 
 void TfView2::tbReloadClick() {
-  guarded("TfView2.tbReloadClick", [this] { UpdateView(); });
+  RunGuarded("TfView2.tbReloadClick", [this] { UpdateView(); });
 }
 
 void TfView2::tbLegendClick() {
-  guarded("TfView2.tbLegendClick", [this] {
+  RunGuarded("TfView2.tbLegendClick", [this] {
     // Made once, without a parent window, as the application's own dialog.
     if (legend_ == nullptr) {
       legend_ = std::make_unique<TfLegend2>(pictures_);
@@ -374,7 +374,7 @@ bool TfView2::event(QEvent* e) {
 
 void TfView2::showEvent(QShowEvent* e) {
   QWidget::showEvent(e);
-  guarded("TfView2.FormShow", [this] {
+  RunGuarded("TfView2.FormShow", [this] {
     const auto& pos = Globals().PanelPositions;
     if (parentWidget() == nullptr) move(pos[kControlPos], pos[kControlPos + 1]);
     gv_->ResetMouseDown();

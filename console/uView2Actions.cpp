@@ -62,7 +62,7 @@ void TfView2::updateActions() {
 }
 
 void TfView2::tbCutIgnoreClick() {
-  guarded("TfView2.tbCutIgnoreClick", [this] {
+  RunGuarded("TfView2.tbCutIgnoreClick", [this] {
     const auto& tiles = logic_->Tiles();
     if (std::none_of(tiles.begin(), tiles.end(), [](const TATMParam& t) { return t.Marked; })) {
       CPr::ShowInfo(Txt(186));
@@ -80,19 +80,19 @@ void TfView2::tbCutIgnoreClick() {
 }
 
 void TfView2::tbIgnoreClick() {
-  guarded("TfView2.tbIgnoreClick", [this] {
+  RunGuarded("TfView2.tbIgnoreClick", [this] {
     ClearMarks();
     UpdateView();
   });
 }
 
 void TfView2::actShowDetailsExecute() {
-  guarded("TfView2.actShowDetailsExecute", [] {});
+  RunGuarded("TfView2.actShowDetailsExecute", [] {});
 }
 
 void TfView2::ShowRefs(int tag, const QString& caption) {
   (void)caption;
-  guarded("TfView2.ShowRefs", [&] {
+  RunGuarded("TfView2.ShowRefs", [&] {
     const QString name = view2::RefFormName(tag);
     TFormEntry* main = uForms::MainFormEntry();
     if (name.isEmpty() || main == nullptr) return;

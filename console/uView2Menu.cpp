@@ -62,7 +62,7 @@ int TfView2::tileAt(QPoint p, QRect* rect) const {
 }
 
 void TfView2::gvMouseUp(QMouseEvent* e) {
-  guarded("TfView2.gvMouseUp", [&] {
+  RunGuarded("TfView2.gvMouseUp", [&] {
     QRect rect;
     const int index = tileAt(e->position().toPoint(), &rect);
     int hit = 0;
@@ -143,7 +143,7 @@ void TfView2::addUserCommands(int acId) {
 }
 
 void TfView2::ShowVideo(int acId, int camera) {
-  guarded("TfView2.ShowVideo", [&] {
+  RunGuarded("TfView2.ShowVideo", [&] {
     TATMParam tile;
     if (!copyTile(acId, tile)) return;
     const view2::TLiveSettings settings{Globals().ArchiveForbidden, WarnBeforeLive, CameraFps,
@@ -163,7 +163,7 @@ void TfView2::ShowVideo(int acId, int camera) {
 }
 
 void TfView2::RunExec(int acId, int command) {
-  guarded("TfView2.RunExec", [&] {
+  RunGuarded("TfView2.RunExec", [&] {
     TUserCommand c;
     if (!userCommands::ReadOne(command, c)) return;
     TView2MenuLogic menu(dm_);
@@ -182,14 +182,14 @@ void TfView2::RunExec(int acId, int command) {
 }
 
 void TfView2::ShowVideoData(int acId) {
-  guarded("TfView2.ShowVideoData", [&] {
+  RunGuarded("TfView2.ShowVideoData", [&] {
     TATMParam tile;
     if (!copyTile(acId, tile)) return;
   });
 }
 
 void TfView2::EditPopUpMenu() {
-  guarded("TfView2.EditPopUpMenu", [&] {
+  RunGuarded("TfView2.EditPopUpMenu", [&] {
     if (MenuEditor_ != nullptr) MenuEditor_->deleteLater();
     auto* editor = new TfEditPopUpMenu(this);
     editor->setWindowFlag(Qt::Window);

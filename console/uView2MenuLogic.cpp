@@ -108,7 +108,8 @@ view2::TLiveVideo TView2MenuLogic::LiveVideo(const TATMParam& tile, int camera,
   if (!RayName(tile.AcId, rayName)) return refuse(Txt(221));
   if (view2::isNoLink(rayName)) return refuse(Txt(222));
   const QString viewer = settings.hostFolder + "system\\livepane.exe";
-  const QString native = CPr::NativePath(viewer);
+  const QString native = QString::fromStdString(
+      platform::process::nativeProgramPath(viewer.toStdString()));
   if (!QFileInfo(native).isFile()) return refuse(FormatText(Txt(223), {viewer}));
   const QString title = tile.ObjectName + " - " + FormatText(Glb::SharedText(217), {camera}) +
                         " [" + QString::number(camId) + "]";

@@ -34,19 +34,6 @@ std::vector<std::string> readRecord(const std::string& program) {
   return lines;
 }
 
-std::string startedLine(const std::vector<std::string>& args) {
-  std::string line = "started";
-  for (const std::string& a : args) {
-    line += " \"";
-    for (char c : a) {
-      if (c == '"' || c == '\\') line += '\\';
-      line += c;
-    }
-    line += '"';
-  }
-  return line;
-}
-
 bool waitForRecord(const std::string& program, const std::string& line, int timeoutMs) {
   auto has = [&] {
     const std::vector<std::string> lines = readRecord(program);

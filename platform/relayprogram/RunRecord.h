@@ -18,11 +18,6 @@ bool appendRecord(const std::string& program, const std::string& line);
 // The lines recorded so far (none when the file is missing).
 std::vector<std::string> readRecord(const std::string& program);
 
-// "started" and each argument after the program name in double quotes
-// (a quote or backslash inside taken as \" and \\), so that a record tells
-// exactly which arguments a program got.
-std::string startedLine(const std::vector<std::string>& args);
-
 // Waits (on file change notices, not by sleeping) until the program has
 // recorded that line; false when it has not within timeoutMs.
 bool waitForRecord(const std::string& program, const std::string& line, int timeoutMs);
