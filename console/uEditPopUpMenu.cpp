@@ -29,6 +29,8 @@ QToolButton* buttonFor(QWidget* parent, const char* name, QAction* a) {
   b->setObjectName(name);
   b->setDefaultAction(a);
   b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  // A tool button follows its action's state, but not whether it is shown.
+  QObject::connect(a, &QAction::changed, b, [a, b] { b->setVisible(a->isVisible()); });
   return b;
 }
 

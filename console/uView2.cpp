@@ -281,8 +281,7 @@ void TfView2::RestartReload() {
 void TfView2::SetReloadInterval(int ms) { tmReload_->setInterval(ms); }
 
 bool TfView2::IsFailWindowShowing() const {
-  // The failure decoding window is not made by this panel yet.
-  return false;
+  return FailWindow_ != nullptr && FailWindow_->isVisible();
 }
 
 void TfView2::OwnWindow(QWidget* window) { owned_.emplace_back(window); }

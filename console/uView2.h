@@ -74,6 +74,9 @@ class TfView2 : public QWidget, public TFormEntry, public IControlPanel {
   void tbIgnoreClick();
   void actShowDetailsExecute();
   void ShowRefs(int tag, const QString& caption);
+  // The failure decoding of the tile's lit failures, shown modally.
+  void ShowAtmFail(const TATMParam& tile);
+  QDialog* FailWindow() const { return FailWindow_; }
   // The history panel's way to reload this panel.
   void LinkedUpdate() { UpdateView(); }
   // Called for every object whose ignore state the panel changed.
@@ -127,6 +130,7 @@ class TfView2 : public QWidget, public TFormEntry, public IControlPanel {
   QMenu* PopupMenu_ = nullptr;
   QPointer<QDialog> MenuEditor_;
   QPointer<QWidget> RefWindow_;
+  QPointer<QDialog> FailWindow_;
   int hitPosition_ = 0;
   int reloads_ = 0;
   bool quitting_ = false;

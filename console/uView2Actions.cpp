@@ -8,14 +8,18 @@
 #include <QToolButton>
 
 #include "uAppData.h"
+#include "uAtmFail.h"
+#include "uCell.h"
 #include "uFormat.h"
 #include "uGlobal.h"
 #include "uGuarded.h"
 #include "uMessages.h"
 #include "uProc.h"
+#include "uShowDetails.h"
 #include "uTileGrid.h"
 #include "uView2.h"
 #include "uView2ActionsLogic.h"
+#include "uView2AlarmLogic.h"
 #include "uView2Logic.h"
 #include "ui18n.h"
 
@@ -87,7 +91,33 @@ void TfView2::tbIgnoreClick() {
 }
 
 void TfView2::actShowDetailsExecute() {
-  RunGuarded("TfView2.actShowDetailsExecute", [] {});
+  RunGuarded("TfView2.actShowDetailsExecute",
+             [this] { TfShowDetails::ShowCard(dm_, this, 0); });
+}
+
+void TfView2::ShowAtmFail(const TATMParam& shown) {
+  // A reload while the window is open must not touch what it shows.
+  const TATMParam tile = shown;
+  RunGuarded("TfView2.ShowAtmFail", [&] {
+    const std::vector<qint32> ids = view2::FailIds(tile);
+    if (ids.empty()) return;
+    const QDateTime from = view2::EarliestBegin(dm_, ids);
+    if (!from.isValid()) return;
+    const QDateTime now = view2::LoadTime(dm_);
+    if (FailWindow_ == nullptr) {
+      auto* window = new TfAtmFail(dm_, this);
+      FailWindow_ = window;
+      OwnWindow(window);
+    }
+    auto* window = static_cast<TfAtmFail*>(FailWindow_.data());
+    const TCellPrm& prm = logic_->CellPrm();
+    const auto page = window->Logic().LoadPage(*cell_, prm, tile.AcId, from, now, {});
+    const bool paged = page.rows >= TAtmFailLogic::kPageRows;
+    if (paged) window->StartPaging(*cell_, page.last, from);
+    window->SetData(tile.ObjectName, tile.AcId, paged, this, prm, now, from.msecsTo(now), from,
+                    cell_->GetFails());
+    window->exec();
+  });
 }
 
 void TfView2::ShowRefs(int tag, const QString& caption) {

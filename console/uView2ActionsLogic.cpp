@@ -3,6 +3,8 @@
 #include <QSqlQuery>
 
 #include "uBase.h"
+#include "uClock.h"
+#include "uGlobal.h"
 #include "uView2Logic.h"
 
 namespace view2 {
@@ -39,6 +41,20 @@ std::vector<int> MoveMarked(TdmBase& dm, TView2Logic& logic, bool showIgnored,
     logic.SetMarked(index, false);
   }
   return moved;
+}
+
+std::vector<qint32> FailIds(const TATMParam& t) {
+  std::vector<qint32> ids;
+  for (qint32 v : {t.Cause1, t.Cause2, t.Cause20, t.Cause3, t.Cause4, t.Cause21, t.Cause5, t.Cause6,
+                   t.IsSensor, t.TermWrn, t.UPS, t.UPSFail, t.Hdwr, t.SKD, t.OPS, t.Sensors})
+    if (v != 0) ids.push_back(v);
+  return ids;
+}
+
+QDateTime LoadTime(TdmBase& dm) {
+  QSqlQuery q(dm.cBase().database());
+  if (!q.exec("select LastLoad from sys_constant")) throw EConsoleError(Glb::SqlErrorText(q));
+  return q.next() && !q.value(0).isNull() ? q.value(0).toDateTime() : consoleClock().now();
 }
 
 const std::vector<TRefItem>& RefItems() {

@@ -5,12 +5,14 @@
 // tables menu. GUI thread (the data module's main connection).
 
 #include <Qt>
+#include <QDateTime>
 #include <QString>
 #include <functional>
 #include <vector>
 
 class TdmBase;
 class TView2Logic;
+struct TATMParam;
 
 namespace view2 {
 
@@ -32,6 +34,12 @@ TMouseEffect MouseEffect(Qt::MouseButton button, bool doubleClick, Qt::KeyboardM
 // Answers the ac_ids that moved.
 std::vector<int> MoveMarked(TdmBase& dm, TView2Logic& logic, bool showIgnored,
                             const std::function<void(int acId)>& changed);
+
+// The failure-cause ids behind the lit slots and categories of a tile, in
+// the record's order, signed as on the tile (EarliestBegin takes them).
+std::vector<qint32> FailIds(const TATMParam& tile);
+// The time of the data (sys_constant.LastLoad), the clock's when NULL.
+QDateTime LoadTime(TdmBase& dm);
 
 // The form name asked for by a tables menu item's tag; empty for none (the
 // separator, tag -1).
