@@ -54,6 +54,7 @@ TfView2::TfView2(TdmBase& dm, QWidget* parent) : QWidget(parent), dm_(dm) {
   buildUi();
   FormCreate();
   installActions();
+  ConnectAlarmJournal();
   QCoreApplication::instance()->installEventFilter(this);
 }
 

@@ -29,6 +29,8 @@ class TfLegend2;
 class TTileGrid;
 class TView2Logic;
 class QMouseEvent;
+class TfAlarm;
+struct TATMParam;
 
 class TfView2 : public QWidget, public TFormEntry, public IControlPanel {
  public:
@@ -91,6 +93,17 @@ class TfView2 : public QWidget, public TFormEntry, public IControlPanel {
   int ScreenHeight = 0;
   std::vector<TStartedProcess> ViewerProcesses;
 
+  // Tile clicks and the panel's alarm journal (uView2Alarm.cpp).
+  // The tile of the current cell: its lit alarm icon opens the journal of
+  // that category, elsewhere the failure decoding of the object.
+  void DetailInfo();
+  void ShowAlarm(const TATMParam& tile, const std::vector<qint32>& values,
+                 const QString& causeFilter);
+  // The toolbar's journal of every object.
+  void tbJournalClick();
+  // The panel's own journal, made on first use.
+  TfAlarm* AlarmWindow();
+
  protected:
   bool event(QEvent* e) override;
   void showEvent(QShowEvent* e) override;
@@ -117,6 +130,7 @@ class TfView2 : public QWidget, public TFormEntry, public IControlPanel {
   int tileAt(QPoint p, QRect* rect = nullptr) const;
   void buildPopupMenu(const TATMParam& tile);
   void addUserCommands(int acId);
+  void ConnectAlarmJournal();
 
   TdmBase& dm_;
   std::unique_ptr<TView2Logic> logic_;
@@ -134,6 +148,7 @@ class TfView2 : public QWidget, public TFormEntry, public IControlPanel {
   int hitPosition_ = 0;
   int reloads_ = 0;
   bool quitting_ = false;
+  QPointer<TfAlarm> alarmWindow_;
 
   QWidget* plTop_ = nullptr;
   QLabel* plTopLeft_ = nullptr;

@@ -6,6 +6,7 @@
 //   windowshot ... --window fEditPopUpMenu --out <file.png>
 //              (the user's commands; two examples are written first when the
 //              user has none)
+//   windowshot ... --window fAtmFail|fFailDlg --out <file.png>
 //   windowshot ... --window <reference table> --out <file.png> [--record <file.png>]
 //              [--columns <file.png>]
 //   windowshot ... --window fView2 --display "<display settings text>"
@@ -55,6 +56,7 @@
 #include "uView2.h"
 #include "uView2Logic.h"
 #include "ui18n.h"
+#include "shotFailWindows.h"
 
 namespace {
 
@@ -269,6 +271,8 @@ int main(int argc, char** argv) {
   AppData::LoadParams();
 
   if (parser.value("window") == "fView2") return shootPanel(parser, err);
+  if (IsFailWindowShot(parser.value("window")))
+    return ShootFailWindow(parser.value("window"), parser, err);
   if (uForms::FindReferenceTable(parser.value("window")) != nullptr)
     return shootReference(parser.value("window"), parser, err);
   if (parser.value("window") != "fOptions") return shootSmall(parser.value("window"), parser, err);
