@@ -24,6 +24,7 @@
 #include "uFormat.h"
 #include "uForms.h"
 #include "uMain.h"
+#include "uMainBus.h"
 #include "uRef.h"
 #include "uPrompter.h"
 #include "uTileGrid.h"
@@ -260,6 +261,8 @@ TEST_F(View2MenuTest, EachMenuItemAndButtonDoesWhatItSays) {
       "livepane", "started [link \"two\" x] [701] [15] [" + title.toStdString() + "]",
       kPatienceMs));
   ASSERT_EQ(panel_->ViewerProcesses.size(), 1u);
+  EXPECT_TRUE(platform::process::isAlive(pid_t(panel_->ViewerProcesses[0].pid)))
+      << "the viewer stays until the console closes it";
 
   // The item names its object: a reload that moves the tile meanwhile
   // changes nothing.
@@ -342,6 +345,21 @@ TEST_F(View2MenuTest, EachMenuItemAndButtonDoesWhatItSays) {
   ModalWatch card({});
   click("tbShowDetails");
   EXPECT_EQ(card.seen(), "fShowDetails");
+}
+
+TEST_F(View2MenuTest, TheViewersStartedCloseWhenTheMainWindowAsks) {
+  panel_->SetWarnBeforeLive(false);
+  QMenu* menu = menuOf(2);
+  ASSERT_NE(menu, nullptr);
+  menu->hide();
+  menu->findChild<QAction*>("miCamera1")->trigger();
+  ASSERT_EQ(panel_->ViewerProcesses.size(), 1u);
+  const qint64 pid = panel_->ViewerProcesses[0].pid;
+  ASSERT_TRUE(waitFor([&] { return PostToProcessWindows(pid, 0x0010) == 1; }, kPatienceMs));
+  EXPECT_TRUE(waitForRecord("livepane", "closed", kPatienceMs));
+  EXPECT_EQ(platform::process::waitForExit(pid_t(pid), kPatienceMs).state,
+            platform::process::WaitState::exited);
+  panel_->ViewerProcesses.clear();
 }
 
 TEST_F(View2MenuTest, TablesOpenTheirWindowAsAPickListAndHideTheLastOne) {
