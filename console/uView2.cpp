@@ -53,8 +53,8 @@ TfView2::TfView2(TdmBase& dm, QWidget* parent) : QWidget(parent), dm_(dm) {
   setAutoFillBackground(true);
   buildUi();
   FormCreate();
-  installActions();
   ConnectAlarmJournal();
+  installActions();
   QCoreApplication::instance()->installEventFilter(this);
 }
 

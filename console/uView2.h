@@ -28,9 +28,9 @@ class TdmBase;
 class TfLegend2;
 class TTileGrid;
 class TView2Logic;
-class QMouseEvent;
 class TfAlarm;
 struct TATMParam;
+class QMouseEvent;
 
 class TfView2 : public QWidget, public TFormEntry, public IControlPanel {
  public:
@@ -93,7 +93,7 @@ class TfView2 : public QWidget, public TFormEntry, public IControlPanel {
   int ScreenHeight = 0;
   std::vector<TStartedProcess> ViewerProcesses;
 
-  // Tile clicks and the panel's alarm journal (uView2Alarm.cpp).
+  // The panel's alarm journal (uView2Alarm.cpp).
   // The tile of the current cell: its lit alarm icon opens the journal of
   // that category, elsewhere the failure decoding of the object.
   void DetailInfo();
@@ -124,13 +124,13 @@ class TfView2 : public QWidget, public TFormEntry, public IControlPanel {
   void tbReloadClick();
   void tbLegendClick();
   void showData();
+  void ConnectAlarmJournal();
   void installActions();
   void updateActions();
   bool copyTile(int acId, TATMParam& tile) const;
   int tileAt(QPoint p, QRect* rect = nullptr) const;
   void buildPopupMenu(const TATMParam& tile);
   void addUserCommands(int acId);
-  void ConnectAlarmJournal();
 
   TdmBase& dm_;
   std::unique_ptr<TView2Logic> logic_;

@@ -1,7 +1,6 @@
-// The control panel's tile clicks and its own alarm journal: a click or a
-// double click on a lit alarm icon opens the journal of that object and
-// category, the toolbar's journal button the journal of every object.
-#include <QMouseEvent>
+// The control panel's own alarm journal: a click or a double click on a lit
+// alarm icon opens the journal of that object and category, the toolbar's
+// journal button the journal of every object.
 #include <QToolButton>
 
 #include "uAlarm.h"
@@ -15,34 +14,7 @@
 #include "uView2Paint.h"
 #include "ui18n.h"
 
-namespace {
-
-// Left clicks without Shift and double clicks on the tile grid.
-class TTileClicks : public QObject {
- public:
-  TTileClicks(QWidget* viewport, std::function<void()> onClick)
-      : QObject(viewport), onClick_(std::move(onClick)) {
-    viewport->installEventFilter(this);
-  }
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* e) override {
-    if (e->type() == QEvent::MouseButtonDblClick ||
-        e->type() == QEvent::MouseButtonRelease) {
-      const auto* m = static_cast<QMouseEvent*>(e);
-      if (m->button() == Qt::LeftButton && !(m->modifiers() & Qt::ShiftModifier)) onClick_();
-    }
-    return QObject::eventFilter(watched, e);
-  }
-
- private:
-  std::function<void()> onClick_;
-};
-
-}  // namespace
-
 void TfView2::ConnectAlarmJournal() {
-  new TTileClicks(gv_->viewport(), [this] { DetailInfo(); });
   connect(tbJournal_, &QToolButton::clicked, this, &TfView2::tbJournalClick);
 }
 
@@ -96,3 +68,4 @@ void TfView2::tbJournalClick() {
     UpdateView();
   });
 }
+

@@ -83,11 +83,15 @@ void TfView2::gvMouseUp(QMouseEvent* e) {
       buildPopupMenu(tile);
       if (PopupMenu_->actions().isEmpty()) return;
       PopupMenu_->popup(gv_->viewport()->mapToGlobal(e->position().toPoint()));
+    } else if (effect == view2::TMouseEffect::DetailInfo) {
+      DetailInfo();
     }
   });
 }
 
-void TfView2::gvDblClick(QMouseEvent* e) { (void)e; }
+void TfView2::gvDblClick(QMouseEvent* e) {
+  if (e->button() == Qt::LeftButton) DetailInfo();
+}
 
 void TfView2::ToggleMark(int index) {
   if (index < 0 || size_t(index) >= logic_->Tiles().size()) return;
