@@ -10,9 +10,10 @@
 //              [--refresh-after <seconds> --out2 <file.png>]
 //   windowshot ... --window fView2 --display "<text>" --rights "<text>" --out <file.png>
 //              --accept "<comment>" --object <ac_id> --journal <file.png>
-//              --journal-after <file.png> --out2 <file.png>
+//              --journal-after <file.png> --out2 <file.png> [--category <k>]
 //   windowshot ... --window fAlarm --out <file.png>
 //   windowshot ... --window fVideodata --object <ac_id> --out <file.png>
+//              [--watch --out2 <file.png>]
 // The control panel is placed and shown by the display settings as the main
 // window does; --legend pictures its legend as its toolbar button opens it;
 // with --refresh-after it then waits, restarts its reload as its check
@@ -65,6 +66,7 @@
 #include "uView2.h"
 #include "uView2Logic.h"
 #include "uAlarm.h"
+#include "grid/BandedView.h"
 #include "uTileGrid.h"
 #include "uVideodata.h"
 #include "uView2AlarmLogic.h"
@@ -125,6 +127,7 @@ int acceptOnTile(TfView2& panel, const QCommandLineParser& parser, QTextStream& 
       const int k = view2::GetTypeGrAlarm(
           g.IconSlots, view2::HitIcon(panel.TileGeometry(), g.IconColumns, g.IconRows, rect, x, y));
       const auto c = view2::AlarmCategory(before, k);
+      if (parser.isSet("category") && k != parser.value("category").toInt()) continue;
       if (c && std::any_of(c->values.begin(), c->values.end(), [](qint32 v) { return v > 0; })) {
         icon = QPoint(x, y);
         category = k;
@@ -294,7 +297,27 @@ int shootJournal(const QString& name, const QCommandLineParser& parser, QTextStr
   form->resize(1000, 480);
   form->show();
   runEvents(300);
-  return save(*form, parser.value("out"), err) ? 0 : 1;
+  if (!save(*form, parser.value("out"), err)) return 1;
+  auto* files = dynamic_cast<TfVideodata*>(form.get());
+  if (files == nullptr || !parser.isSet("watch")) return 0;
+  // The operator picks the first file to watch and asks for all of its alarm.
+  const auto& q = files->logic().qRef();
+  for (int r : files->logic().gv().filteredRecords())
+    if (q.originalValue(r, "status_id").toInt() == 2) {
+      files->logic().gv().focusRecord(r);
+      files->gv()->sync();
+      files->logic().qRef().setCurrent(r);
+      files->updateActions();
+      QAction* all = files->findChild<QAction*>("actWatchAll");
+      (all->isEnabled() ? all : files->findChild<QAction*>("actWatch"))->trigger();
+      QTextStream(stdout) << "watched the files of the alarm of " << q.originalValue(r, "fail_date")
+                                                                          .toDateTime()
+                                                                          .toString("dd.MM.yyyy hh:mm:ss")
+                          << Qt::endl;
+      break;
+    }
+  runEvents(300);
+  return save(*form, parser.value("out2"), err) ? 0 : 1;
 }
 
 // The small windows, as their owners fill and show them.
@@ -373,6 +396,8 @@ int main(int argc, char** argv) {
   parser.addOption({"object", "fView2, fVideodata: the object (ac_id).", "id"});
   parser.addOption({"journal", "fView2 --accept: the PNG file of the journal.", "file"});
   parser.addOption({"journal-after", "fView2 --accept: the journal after accepting.", "file"});
+  parser.addOption({"watch", "fVideodata: watch the files of the first alarm, picture again (--out2)."});
+  parser.addOption({"category", "fView2 --accept: the alarm category (1 to 9) to click.", "k"});
   parser.addOption({"tile-before", "fView2 --accept: the PNG file of the tile before.", "file"});
   parser.addOption({"tile-after", "fView2 --accept: the PNG file of the tile after.", "file"});
   QTextStream err(stderr);
