@@ -239,7 +239,8 @@ QVariant BandedModel::value(int record, int col) const {
 QString BandedModel::displayText(int record, int col) const {
   const QVariant v = value(record, col);
   const Column& c = column(col);
-  return c.displayText ? c.displayText(v) : plainText(v);
+  if (c.displayText) return c.displayText(v);
+  return c.lookup ? c.lookup->textOf(v) : plainText(v);
 }
 
 bool BandedModel::passes(int record, int skipColumn) const {
