@@ -77,7 +77,8 @@ TfRef::TfRef(TdmBase& dm, const QString& name, const QString& title, const QStri
 
 TfRef::~TfRef() {
   SaveLayouts();
-  vg_->verticalHeader()->viewport()->removeEventFilter(this);
+  vgRowHeaders_->removeEventFilter(this);
+  vgRowHeaders_ = nullptr;
   // The shared record editor must not keep this window's data.
   TfRefRcd* editor = RecordEditorIfMade();
   if (editor != nullptr && editor->Opener() == this) editor->close();
@@ -133,7 +134,8 @@ void TfRef::buildUi() {
   vg_ = new pg::VerticalGrid(spInspector_);
   vg_->setObjectName("vg");
   vg_->setRowHeaderWidth(218);
-  vg_->verticalHeader()->viewport()->installEventFilter(this);
+  vgRowHeaders_ = vg_->verticalHeader()->viewport();
+  vgRowHeaders_->installEventFilter(this);
   auto* gRef = new QWidget(spInspector_);
   gRef->setObjectName("gRef");
   auto* gridLayout = new QVBoxLayout(gRef);

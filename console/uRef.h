@@ -242,6 +242,7 @@ class TfRef : public QWidget, public TFormEntry {
   class QTimer* tmLeaveShow_ = nullptr;
   QString exportFileName_;  // the save dialog's last name
   QPointer<QMenu> popup_;    // the menu shown now
+  QWidget* vgRowHeaders_ = nullptr;  // where the inspector's menu opens
 };
 
 // Makes the generic list window over each built-in table.

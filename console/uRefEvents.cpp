@@ -56,7 +56,7 @@ const TStdEventSet* TfRef::setOf(const QObject* component) const {
 
 bool TfRef::eventFilter(QObject* watched, QEvent* e) {
   // A right press left of the inspector's row headers' edge opens its menu.
-  if (watched == vg_->verticalHeader()->viewport() && e->type() == QEvent::MouseButtonPress &&
+  if (watched == vgRowHeaders_ && e->type() == QEvent::MouseButtonPress &&
       static_cast<QMouseEvent*>(e)->button() == Qt::RightButton) {
     popUpMenu(InspectorMenu(), static_cast<QMouseEvent*>(e)->globalPosition().toPoint());
     return true;
