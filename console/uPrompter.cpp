@@ -51,6 +51,7 @@ void TScriptedPrompter::clear() {
   folders_.clear();
   saves_.clear();
   fonts_.clear();
+  files_.clear();
   asked_.clear();
 }
 
@@ -98,5 +99,16 @@ std::optional<QFont> TScriptedPrompter::selectFont(const QFont& start) {
   if (fonts_.empty()) return std::nullopt;
   const std::optional<QFont> v = fonts_.front();
   fonts_.pop_front();
+  return v;
+}
+
+std::optional<QString> TScriptedPrompter::selectFile(const QString& title, const QString& filter,
+                                                     const QString& start) {
+  (void)filter;
+  asked_.push_back({Asked::File, TMsgKind::Custom, title + "|" + start, 0});
+  if (files_.empty()) return std::nullopt;
+  const QString v = files_.front();
+  files_.pop_front();
+  if (v.isNull()) return std::nullopt;
   return v;
 }

@@ -61,6 +61,13 @@ class TPrompter {
     (void)start;
     return std::nullopt;
   }
+  // The file-open dialog with a title and a Qt name filter ("Programs
+  // (*.exe);;All files (*)"); nothing when cancelled or not offered.
+  virtual std::optional<QString> selectFile(const QString& title, const QString& filter,
+                                            const QString& start) {
+    (void)title, (void)filter, (void)start;
+    return std::nullopt;
+  }
 };
 
 // The prompter in use; the caller keeps ownership of what it installs
@@ -78,7 +85,7 @@ void AppendToTranscript(const QString& file, const QString& text);
 class TScriptedPrompter : public TPrompter {
  public:
   struct Asked {
-    enum What { Message, Input, Folder, Save, Font } what;
+    enum What { Message, Input, Folder, Save, Font, File } what;
     TMsgKind kind = TMsgKind::Information;
     QString text;  // message text, input prompt, or folder start
     int buttons = 0;
@@ -91,6 +98,7 @@ class TScriptedPrompter : public TPrompter {
   // nullopt answers Cancel.
   void answerInput(const std::optional<QString>& v) { inputs_.push_back(answer(v)); }
   void answerFolder(const std::optional<QString>& v) { folders_.push_back(answer(v)); }
+  void answerFile(const std::optional<QString>& v) { files_.push_back(answer(v)); }
 
   const std::vector<Asked>& asked() const { return asked_; }
   // The texts of the message boxes shown, in order.
@@ -108,6 +116,8 @@ class TScriptedPrompter : public TPrompter {
   std::optional<QString> saveFile(const TSaveAsk& ask) override;
   std::optional<QFont> selectFont(const QFont& start) override;
   const TSaveAsk& lastSave() const { return lastSave_; }
+  std::optional<QString> selectFile(const QString& title, const QString& filter,
+                                    const QString& start) override;
 
  private:
   std::deque<TModalResult> messages_;
@@ -120,5 +130,6 @@ class TScriptedPrompter : public TPrompter {
   }
   std::deque<QString> inputs_;
   std::deque<QString> folders_;
+  std::deque<QString> files_;
   std::vector<Asked> asked_;
 };

@@ -174,3 +174,13 @@ std::optional<QFont> TWidgetPrompter::selectFont(const QFont& start) {
   if (!ok) return std::nullopt;
   return font;
 }
+
+std::optional<QString> TWidgetPrompter::selectFile(const QString& title, const QString& filter,
+                                                   const QString& start) {
+  note(title);
+  const QString nativeStart = start.isEmpty() ? QString() : CPr::NativePath(start);
+  const QString chosen = QFileDialog::getOpenFileName(owner(), title, nativeStart, filter);
+  if (chosen.isEmpty()) return std::nullopt;
+  return QString::fromStdString(
+      platform::winpath::toWindows(QDir::cleanPath(chosen).toStdString()));
+}

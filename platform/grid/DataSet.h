@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <QVariantMap>
 #include <QVector>
 #include <functional>
 #include <vector>
@@ -49,6 +50,10 @@ class DataSet : public RecordSource {
   bool hasDatabase() const { return db_.isValid(); }
   void setSql(const QString& sql) { sql_ = sql; }
   const QString& sql() const { return sql_; }
+  // Values for the named parameters (":name") of the SQL, bound at every
+  // open; none: the SQL runs as it stands.
+  void setBindValues(const QVariantMap& values) { bindValues_ = values; }
+  const QVariantMap& bindValues() const { return bindValues_; }
   // The fields that name a row (the first field when none are set).
   void setKeyFields(const QStringList& names) { keyFields_ = names; }
   QStringList keyFields() const;
@@ -58,6 +63,11 @@ class DataSet : public RecordSource {
   Events& events() { return events_; }
 
   bool open(QString* error = nullptr);
+  // Holds the given fields and rows in memory (an in-memory table): posts
+  // keep the buffer and deletes drop the row without writing anywhere,
+  // until the next open or close.
+  void openInMemory(std::vector<Field> fields, QVector<QVariantList> rows);
+  bool inMemory() const { return inMemory_; }
   void close();
   bool isOpen() const { return state_ != State::Inactive; }
   // Reads the rows again and stands on the row with the same key.
@@ -113,6 +123,7 @@ class DataSet : public RecordSource {
   QString name_;
   QSqlDatabase db_;
   QString sql_;
+  QVariantMap bindValues_;
   QStringList keyFields_;
   QString updateTable_;
   Events events_;
@@ -123,6 +134,7 @@ class DataSet : public RecordSource {
   State state_ = State::Inactive;
   int current_ = -1;
   int generation_ = 0;
+  bool inMemory_ = false;
   std::vector<std::function<void()>> observers_;
 };
 
