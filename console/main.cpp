@@ -13,6 +13,7 @@
 #include "uRegistryCheck.h"
 #include "uUpdate.h"
 #include "uView2.h"
+#include "uView.h"
 #include "uWidgetPrompter.h"
 #include "ui18n.h"
 
@@ -58,6 +59,7 @@ int main(int argc, char** argv) {
     TdmBase dmBase;
     RegisterView2Form(dmBase);
     RegisterReferenceForms(dmBase);
+    RegisterViewForm(dmBase);
     RegisterAlarmForm(dmBase);
     RegisterVideodataForm(dmBase);
     std::unique_ptr<TfMain> fMain;
