@@ -5,6 +5,8 @@
 
 #include "namedlocks/NamedMutex.h"
 #include "uBase.h"
+#include "uCompoundFilter.h"
+#include "uFailCount.h"
 #include "uGlobal.h"
 #include "uMain.h"
 #include "uRef.h"
@@ -56,6 +58,8 @@ int main(int argc, char** argv) {
     TdmBase dmBase;
     RegisterView2Form(dmBase);
     RegisterReferenceForms(dmBase);
+    RegisterCompoundFilterForm(dmBase);
+    RegisterFailCountForm(dmBase);
     std::unique_ptr<TfMain> fMain;
     dmBase.SetUpdatePromptFactory([&fMain]() -> std::unique_ptr<TUpdatePrompt> {
       return std::make_unique<TfUpdate>(fMain.get());
