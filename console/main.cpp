@@ -4,6 +4,8 @@
 #include <memory>
 
 #include "namedlocks/NamedMutex.h"
+#include "uAlarm.h"
+#include "uVideodata.h"
 #include "uBase.h"
 #include "uCompoundFilter.h"
 #include "uFailCount.h"
@@ -58,6 +60,8 @@ int main(int argc, char** argv) {
     TdmBase dmBase;
     RegisterView2Form(dmBase);
     RegisterReferenceForms(dmBase);
+    RegisterAlarmForm(dmBase);
+    RegisterVideodataForm(dmBase);
     RegisterCompoundFilterForm(dmBase);
     RegisterFailCountForm(dmBase);
     std::unique_ptr<TfMain> fMain;

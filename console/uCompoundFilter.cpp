@@ -1,7 +1,6 @@
 #include "uCompoundFilter.h"
 
 #include <QCloseEvent>
-#include <QDialog>
 #include <QLabel>
 #include <QSplitter>
 #include <QToolButton>
@@ -176,7 +175,7 @@ void TfCompoundFilter::condDblClick() {
 
 void TfCompoundFilter::showEvent(QShowEvent* e) {
   logic_->ClearChanged();
-  modalResult_ = QDialog::Rejected;
+  closeResult_ = kMrCancel;
   TfRef::showEvent(e);
 }
 
@@ -190,9 +189,15 @@ void TfCompoundFilter::closeEvent(QCloseEvent* e) {
     if (!error.isEmpty()) CPr::ShowError(error);
     return;
   }
-  TfRef::closeEvent(e);
-  if (isVisible()) return;  // the filters' question kept it open
-  modalResult_ = logic_->Changed() ? QDialog::Accepted : QDialog::Rejected;
+  closeResult_ = logic_->Changed() ? kMrOk : kMrCancel;
+  if (PickRunning()) {
+    // A pick that another window asked for ends with this window's result.
+    e->ignore();
+    EndPick(closeResult_);
+  } else {
+    TfRef::closeEvent(e);
+    if (isVisible()) return;  // the filters' question kept it open
+  }
   if (logic_->Changed()) PostToAllForms(WinMsg::kFiltersChanged);
 }
 

@@ -27,8 +27,8 @@ class TfCompoundFilter : public TfRef {
   TCompoundFilterLogic& Logic() { return *logic_; }
   platform::grid::BandedView* gvCond() const { return gvCond_; }
   QWidget* plCond() const { return plCond_; }
-  // QDialog's results: Accepted after a change, else Rejected.
-  int ModalResult() const { return modalResult_; }
+  // How the last showing closed: kMrOk after a change, else kMrCancel.
+  int ModalResult() const { return closeResult_; }
 
  protected:
   void showEvent(QShowEvent* e) override;
@@ -50,7 +50,7 @@ class TfCompoundFilter : public TfRef {
   platform::grid::BandedView* gvCond_ = nullptr;
   std::unique_ptr<TLayoutStore> condStore_;
   bool condLayoutLoaded_ = false;
-  int modalResult_ = 0;
+  int closeResult_ = 0;
 };
 
 void RegisterCompoundFilterForm(TdmBase& dm);

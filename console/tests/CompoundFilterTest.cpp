@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTimer>
 #include <functional>
 
 #include "MessageProbe.h"
@@ -94,6 +95,8 @@ class CompoundFilterWindowTest : public TMainWindowTest {
 
   static inline std::unique_ptr<TScratchDatabase> database_;
   TfCompoundFilter* f_ = nullptr;
+  int pickResult_ = 0;
+  QVariantList pickKeys_;
   TMessageProbe probe_;
 };
 
@@ -178,7 +181,7 @@ TEST_F(CompoundFilterWindowTest, EachActionAndItsEffect) {
        [&] {
          EXPECT_FALSE(f_->isVisible());
          EXPECT_EQ(probe_.count(WinMsg::kFiltersChanged), 1);
-         EXPECT_EQ(f_->ModalResult(), QDialog::Accepted);
+         EXPECT_EQ(f_->ModalResult(), kMrOk);
        }},
       {"shown again and closed without a change it tells no one and answers Cancel",
        [&] {
@@ -188,7 +191,39 @@ TEST_F(CompoundFilterWindowTest, EachActionAndItsEffect) {
        },
        [&] {
          EXPECT_EQ(probe_.count(WinMsg::kFiltersChanged), 1);
-         EXPECT_EQ(f_->ModalResult(), QDialog::Rejected);
+         EXPECT_EQ(f_->ModalResult(), kMrCancel);
+       }},
+      {"a pick for a filter (a filter's description) stands on it; a change answers OK",
+       [&] {
+         const QVariant cf = f_->logic().qRef().fieldValue("cf_id");
+         ASSERT_TRUE(f_->logic().qRef().insert());
+         ASSERT_TRUE(f_->gv()->model()->setData(filterCell("FilterName"), "Дневные"));
+         EXPECT_TRUE(f_->EndEdit(true));
+         QTimer::singleShot(0, f_, [&] {
+           EXPECT_TRUE(f_->PickRunning());
+           EXPECT_EQ(f_->logic().qRef().fieldValue("FilterName").toString(), "Ночные");
+           ASSERT_TRUE(setCond("isUsed", Qt::Checked, Qt::CheckStateRole));
+           f_->close();
+         });
+         TCmdModalLookUp pick(fMain_.get(), cf);
+         f_->CmdExec(pick);
+         pickResult_ = pick.ModalResult;
+         pickKeys_ = pick.Keys;
+         QCoreApplication::processEvents();
+       },
+       [&] {
+         EXPECT_EQ(pickResult_, kMrOk);
+         ASSERT_EQ(pickKeys_.size(), 1);
+         EXPECT_EQ(stored("select c_id from compound_conditions where cf_id = " +
+                          pickKeys_[0].toString() + " order by c_id"),
+                   "1");
+         EXPECT_EQ(probe_.count(WinMsg::kFiltersChanged), 2);
+         // The new filter goes again, so that one filter is left to delete.
+         ASSERT_TRUE(f_->logic().qRef().setCurrent(
+             f_->logic().qRef().locate({stored("select cf_id from compound_filter where "
+                                               "filtername = 'Дневные'")
+                                            .toInt()})));
+         ASSERT_TRUE(f_->DeleteRecords());
        }},
       {"the Delete key on the filters deletes the filter with its conditions",
        [&] {
@@ -201,7 +236,7 @@ TEST_F(CompoundFilterWindowTest, EachActionAndItsEffect) {
        [&] {
          EXPECT_EQ(stored("select count(*) from compound_filter"), "0");
          EXPECT_EQ(conditions(), "");
-         EXPECT_EQ(probe_.count(WinMsg::kFiltersChanged), 2);
+         EXPECT_EQ(probe_.count(WinMsg::kFiltersChanged), 3);
        }},
   };
   for (const Step& s : steps) {

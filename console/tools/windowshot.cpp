@@ -3,6 +3,7 @@
 //   windowshot --connection <ADO string with catalog> --languages <folder>
 //              --window fOptions --out <file.png>
 //   windowshot ... --window fAbout|fLegend|fDateDlgEx|fDateTime|frDateFilter --out <file.png>
+//   windowshot ... --window fAtmFail|fFailDlg --out <file.png>
 //   windowshot ... --window <reference table> --out <file.png> [--record <file.png>]
 //              [--columns <file.png>]
 //   windowshot ... --window fView2 --display "<display settings text>"
@@ -50,6 +51,7 @@
 #include "uView2.h"
 #include "uView2Logic.h"
 #include "ui18n.h"
+#include "shotFailWindows.h"
 
 namespace {
 
@@ -253,6 +255,8 @@ int main(int argc, char** argv) {
   AppData::LoadParams();
 
   if (parser.value("window") == "fView2") return shootPanel(parser, err);
+  if (IsFailWindowShot(parser.value("window")))
+    return ShootFailWindow(parser.value("window"), parser, err);
   if (uForms::FindReferenceTable(parser.value("window")) != nullptr)
     return shootReference(parser.value("window"), parser, err);
   if (parser.value("window") != "fOptions") return shootSmall(parser.value("window"), parser, err);

@@ -66,7 +66,16 @@ bool DataSet::open(QString* error) {
   close();
   if (!db_.isValid() || !db_.isOpen()) return fail(error, "The connection is not open.");
   QSqlQuery q(db_);
-  if (!q.exec(sql_)) return fail(error, sqlError(q.lastError()));
+  bool ran = false;
+  if (bindValues_.isEmpty()) {
+    ran = q.exec(sql_);
+  } else {
+    ran = q.prepare(sql_);
+    for (auto it = bindValues_.cbegin(); ran && it != bindValues_.cend(); ++it)
+      q.bindValue(":" + it.key(), it.value());
+    ran = ran && q.exec();
+  }
+  if (!ran) return fail(error, sqlError(q.lastError()));
   const QSqlRecord rec = q.record();
   for (int i = 0; i < rec.count(); ++i) {
     const QSqlField f = rec.field(i);

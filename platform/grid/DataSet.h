@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <QVariantMap>
 #include <QVector>
 #include <functional>
 #include <vector>
@@ -49,6 +50,10 @@ class DataSet : public RecordSource {
   bool hasDatabase() const { return db_.isValid(); }
   void setSql(const QString& sql) { sql_ = sql; }
   const QString& sql() const { return sql_; }
+  // Values for the named parameters (":name") of the SQL, bound at every
+  // open; none: the SQL runs as it stands.
+  void setBindValues(const QVariantMap& values) { bindValues_ = values; }
+  const QVariantMap& bindValues() const { return bindValues_; }
   // The fields that name a row (the first field when none are set).
   void setKeyFields(const QStringList& names) { keyFields_ = names; }
   QStringList keyFields() const;
@@ -118,6 +123,7 @@ class DataSet : public RecordSource {
   QString name_;
   QSqlDatabase db_;
   QString sql_;
+  QVariantMap bindValues_;
   QStringList keyFields_;
   QString updateTable_;
   Events events_;

@@ -194,6 +194,27 @@ TEST_F(DataSetTest, ReadOnlyFieldsAndBrowseStateRefuseValues) {
   EXPECT_TRUE(ds_.setFieldValue("note", "z", &error));
 }
 
+// Values reach the SQL as bound parameters, at every open and refresh: a
+// quote in a value is data, never SQL.
+TEST_F(DataSetTest, BoundValuesGoWithEveryOpen) {
+  QString error;
+  ASSERT_TRUE(connection_.execute("insert into item (name) values ('it''s')", &error));
+  const struct {
+    const char* name;
+    QString value;
+    int records;
+  } cases[] = {{"plain", "d", 1}, {"quote", "it's", 1}, {"injection", "x' or 'a'='a", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ds_.setSql("select id, name from item where name = :name");
+    ds_.setBindValues({{"name", c.value}});
+    ASSERT_TRUE(ds_.open(&error)) << error.toStdString();
+    EXPECT_EQ(ds_.recordCount(), c.records);
+    ASSERT_TRUE(ds_.refresh(&error)) << error.toStdString();
+    EXPECT_EQ(ds_.recordCount(), c.records);
+  }
+}
+
 }  // namespace
 }  // namespace platform::grid
 
