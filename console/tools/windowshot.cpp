@@ -4,6 +4,7 @@
 //              --window fOptions --out <file.png>
 //   windowshot ... --window fAbout|fLegend|fDateDlgEx|fDateTime|frDateFilter --out <file.png>
 //   windowshot ... --window fAtmFail|fFailDlg --out <file.png>
+//   windowshot ... --window fCompoundFilter|fFailCount --out <file.png>
 //   windowshot ... --window <reference table> --out <file.png> [--record <file.png>]
 //              [--columns <file.png>]
 //   windowshot ... --window fView2 --display "<display settings text>"
@@ -52,6 +53,7 @@
 #include "uView2Logic.h"
 #include "ui18n.h"
 #include "shotFailWindows.h"
+#include "shotReportWindows.h"
 
 namespace {
 
@@ -257,6 +259,8 @@ int main(int argc, char** argv) {
   if (parser.value("window") == "fView2") return shootPanel(parser, err);
   if (IsFailWindowShot(parser.value("window")))
     return ShootFailWindow(parser.value("window"), parser, err);
+  if (IsReportWindowShot(parser.value("window")))
+    return ShootReportWindow(parser.value("window"), parser, err);
   if (uForms::FindReferenceTable(parser.value("window")) != nullptr)
     return shootReference(parser.value("window"), parser, err);
   if (parser.value("window") != "fOptions") return shootSmall(parser.value("window"), parser, err);
