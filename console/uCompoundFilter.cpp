@@ -202,6 +202,5 @@ void TfCompoundFilter::closeEvent(QCloseEvent* e) {
 }
 
 void RegisterCompoundFilterForm(TdmBase& dm) {
-  uForms::RegisterForm("fCompoundFilter",
-                       [&dm]() -> QWidget* { return new TfCompoundFilter(dm); });
+  uForms::RegisterForm("fCompoundFilter", [&dm]() -> QWidget* { return new TfCompoundFilter(dm); });
 }

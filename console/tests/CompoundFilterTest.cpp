@@ -89,8 +89,9 @@ class CompoundFilterWindowTest : public TMainWindowTest {
     return out.join(";");
   }
   QString conditions() {
-    return stored("select c_id, downcount, downduration, sumduration from compound_conditions "
-                  "order by c_id");
+    return stored(
+        "select c_id, downcount, downduration, sumduration from compound_conditions "
+        "order by c_id");
   }
 
   static inline std::unique_ptr<TScratchDatabase> database_;

@@ -54,7 +54,7 @@ class TDateAnswer {
     const auto causes = d->Causes();
     for (int i = 0; i < causes.size(); ++i)
       d->slCauses()->item(i)->setCheckState(untick_.contains(causes[i].c_id) ? Qt::Unchecked
-                                                                              : Qt::Checked);
+                                                                             : Qt::Checked);
     (ok_ ? d->btOk() : d->btCancel())->click();
   }
   QString from_, to_;
