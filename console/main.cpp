@@ -7,6 +7,8 @@
 #include "uAlarm.h"
 #include "uVideodata.h"
 #include "uBase.h"
+#include "uCompoundFilter.h"
+#include "uFailCount.h"
 #include "uGlobal.h"
 #include "uMain.h"
 #include "uRef.h"
@@ -62,6 +64,8 @@ int main(int argc, char** argv) {
     RegisterViewForm(dmBase);
     RegisterAlarmForm(dmBase);
     RegisterVideodataForm(dmBase);
+    RegisterCompoundFilterForm(dmBase);
+    RegisterFailCountForm(dmBase);
     std::unique_ptr<TfMain> fMain;
     dmBase.SetUpdatePromptFactory([&fMain]() -> std::unique_ptr<TUpdatePrompt> {
       return std::make_unique<TfUpdate>(fMain.get());
