@@ -126,4 +126,20 @@ SpawnResult startCommandLine(std::string_view windowsCommandLine, const SpawnOpt
   return spawn(argv, options);
 }
 
+SpawnResult shellOpen(const std::string& windowsProgram, std::string_view parameters,
+                      const SpawnOptions& options) {
+  SpawnResult r;
+  if (windowsProgram.empty()) {
+    r.error = "no program";
+    return r;
+  }
+  std::string program;
+  if (!findProgram(nativeProgramPath(windowsProgram), true, program, &r.error)) return r;
+  // A placeholder program name, so that every parameter is split as an
+  // argument rather than as a program name.
+  std::vector<std::string> argv = splitCommandLine("x " + std::string(parameters));
+  argv[0] = program;
+  return spawn(argv, options);
+}
+
 }  // namespace platform::process

@@ -33,4 +33,11 @@ std::string nativeProgramPath(const std::string& windowsProgram);
 // opens them.
 SpawnResult startCommandLine(std::string_view windowsCommandLine, const SpawnOptions& options = {});
 
+// ShellExecute "open" of a program file with a parameter text: the program
+// is mapped as above, the parameters are split by the rules of the other
+// arguments. Only a program that really started answers ok, so a caller
+// can tell an opened file from one that was not.
+SpawnResult shellOpen(const std::string& windowsProgram, std::string_view parameters,
+                      const SpawnOptions& options = {});
+
 }  // namespace platform::process

@@ -266,6 +266,34 @@ TEST(StartCommandLine, AMissingProgramIsAnError) {
   }
 }
 
+TEST(ShellOpen, StartsTheProgramWithTheParameterTextSplitAsArguments) {
+  testing::TempRoot root;
+  copyProbe(root.path() / "c" / "Halvo" / "SYSTEM" / "picshow");
+  const fs::path out = root.path() / "record";
+  SpawnOptions options;
+  options.wait = true;
+  options.waitTimeoutMs = kPatienceMs;
+  const std::string params = "record \"" + out.string() +
+                             R"(" --source "C:\Export\ALARM\03_2007\a b.jpg" --topmost "1")";
+  const SpawnResult r = shellOpen(R"(C:\Halvo\SYSTEM\picshow.exe)", params, options);
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.exit.exitCode, 0);
+  const std::vector<std::string> got = readRecord(out);
+  const std::vector<std::string> want = {"--source", R"(C:\Export\ALARM\03_2007\a b.jpg)",
+                                         "--topmost", "1"};
+  ASSERT_EQ(got.size(), 2 + want.size());
+  EXPECT_EQ(std::vector<std::string>(got.begin() + 2, got.end()), want);
+}
+
+TEST(ShellOpen, AProgramThatIsNotThereDoesNotStart) {
+  testing::TempRoot root;
+  for (const char* program : {R"(C:\Halvo\SYSTEM\picshow.exe)", ""}) {
+    const SpawnResult r = shellOpen(program, "x.jpg");
+    EXPECT_FALSE(r.ok) << program;
+    EXPECT_FALSE(r.error.empty()) << program;
+  }
+}
+
 TEST(Pipe, ReadsLinesWithATimeOutAndSurvivesAGoneReader) {
   Pipe p;
   ASSERT_TRUE(p.valid()) << p.error();
