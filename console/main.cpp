@@ -9,6 +9,7 @@
 #include "uMain.h"
 #include "uRef.h"
 #include "uRegistryCheck.h"
+#include "uRequest.h"
 #include "uUpdate.h"
 #include "uView2.h"
 #include "uWidgetPrompter.h"
@@ -56,6 +57,7 @@ int main(int argc, char** argv) {
     TdmBase dmBase;
     RegisterView2Form(dmBase);
     RegisterReferenceForms(dmBase);
+    RegisterRequestForm(dmBase);
     std::unique_ptr<TfMain> fMain;
     dmBase.SetUpdatePromptFactory([&fMain]() -> std::unique_ptr<TUpdatePrompt> {
       return std::make_unique<TfUpdate>(fMain.get());
