@@ -41,6 +41,9 @@ struct Column {
   QVariantMap properties;
   // The text shown for a value; empty: the value's own text.
   std::function<QString(const QVariant&)> displayText;
+  // The value that the text typed into the cell stands for; empty: the
+  // text itself. With it set, the cell's editor starts with the shown text.
+  std::function<QVariant(const QString&)> editValue;
 };
 
 }  // namespace platform::grid

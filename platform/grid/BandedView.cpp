@@ -61,6 +61,7 @@ class BandedItemModel : public QAbstractTableModel {
         return c.editor == EditorKind::Check ? QVariant()
                                              : QVariant(m.displayText(row.record, col));
       case Qt::EditRole:
+        if (c.editValue) return m.displayText(row.record, col);
         return m.value(row.record, col);
       case Qt::CheckStateRole:
         if (c.editor != EditorKind::Check) return {};
@@ -95,7 +96,8 @@ class BandedItemModel : public QAbstractTableModel {
     const BandedModel& m = *view_->bandedModel();
     DataSet& ds = *view_->dataSet();
     const Column& c = m.column(columns_[size_t(index.column())]);
-    const QVariant v = role == Qt::CheckStateRole ? QVariant(value.toInt() == Qt::Checked) : value;
+    QVariant v = role == Qt::CheckStateRole ? QVariant(value.toInt() == Qt::Checked) : value;
+    if (role != Qt::CheckStateRole && c.editValue) v = c.editValue(value.toString());
     QString error;
     const bool ok = ds.setCurrent(m.row(index.row()).record, &error) &&
                     (!ds.isBrowse() || ds.edit(&error)) && ds.setFieldValue(c.fieldName, v, &error);

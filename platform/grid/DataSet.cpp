@@ -93,8 +93,20 @@ bool DataSet::open(QString* error) {
   return true;
 }
 
+void DataSet::openInMemory(std::vector<Field> fields, QVector<QVariantList> rows) {
+  close();
+  fields_ = std::move(fields);
+  rows_ = std::move(rows);
+  inMemory_ = true;
+  state_ = State::Browse;
+  current_ = rows_.isEmpty() ? -1 : 0;
+  ++generation_;
+  changed();
+}
+
 void DataSet::close() {
   const bool wasOpen = isOpen();
+  inMemory_ = false;
   fields_.clear();
   rows_.clear();
   buffer_.clear();
@@ -105,6 +117,8 @@ void DataSet::close() {
 
 bool DataSet::refresh(QString* error) {
   if (!isBrowse() && !post(error)) return false;
+  // Rows held in memory are their own source.
+  if (inMemory_) return true;
   QVariantList key;
   for (const QString& k : keyFields()) key << fieldValue(k);
   const int was = current_;
@@ -278,7 +292,7 @@ bool DataSet::writeBack(QString* error) {
 bool DataSet::post(QString* error) {
   if (isBrowse()) return true;
   if (!guard(events_.beforePost, error)) return false;
-  if (!writeBack(error)) return false;
+  if (!inMemory_ && !writeBack(error)) return false;
   rows_[current_] = buffer_;
   buffer_.clear();
   state_ = State::Browse;
@@ -311,7 +325,7 @@ bool DataSet::remove(QString* error) {
   }
   if (state_ == State::Edit) cancel();
   if (!guard(events_.beforeDelete, error)) return false;
-  if (!deleteRow(error)) return false;
+  if (!inMemory_ && !deleteRow(error)) return false;
   rows_.removeAt(current_);
   ++generation_;
   current_ = std::min(current_, recordCount() - 1);

@@ -63,6 +63,11 @@ class DataSet : public RecordSource {
   Events& events() { return events_; }
 
   bool open(QString* error = nullptr);
+  // Holds the given fields and rows in memory (an in-memory table): posts
+  // keep the buffer and deletes drop the row without writing anywhere,
+  // until the next open or close.
+  void openInMemory(std::vector<Field> fields, QVector<QVariantList> rows);
+  bool inMemory() const { return inMemory_; }
   void close();
   bool isOpen() const { return state_ != State::Inactive; }
   // Reads the rows again and stands on the row with the same key.
@@ -129,6 +134,7 @@ class DataSet : public RecordSource {
   State state_ = State::Inactive;
   int current_ = -1;
   int generation_ = 0;
+  bool inMemory_ = false;
   std::vector<std::function<void()>> observers_;
 };
 

@@ -11,6 +11,7 @@
 #include <set>
 
 #include "grid/BandedView.h"
+#include "grid/DataSet.h"
 
 namespace platform::grid {
 namespace {
@@ -121,6 +122,30 @@ TEST_F(BandedViewTest, WhatTheOperatorDoesAndWhatTheViewShows) {
     s.act();
     s.check();
   }
+}
+
+// A column whose cells show and take a text for their value (a duration in
+// days as hours): the editor starts with the shown text and the typed text
+// is stored as the value it stands for.
+TEST(BandedViewTypedText, TheEditorShowsTheTextAndStoresItsValue) {
+  DataSet ds("tMem");
+  ds.openInMemory({{"hours", QMetaType::Double, {}, false, {}}}, {{0.5}});
+  BandedModel model;
+  Column c;
+  c.fieldName = c.caption = "hours";
+  c.band = model.addBand("Main");
+  c.displayText = [](const QVariant& v) { return QString::number(v.toDouble() * 24) + "h"; };
+  c.editValue = [](const QString& text) { return QVariant(text.chopped(1).toDouble() / 24); };
+  model.addColumn(c);
+  model.setSource(&ds);
+  BandedView view;
+  view.setModels(&model, &ds);
+  const QModelIndex cell = view.model()->index(0, 0);
+  EXPECT_EQ(cell.data(Qt::EditRole).toString(), "12h");
+  ASSERT_TRUE(view.model()->setData(cell, "6h", Qt::EditRole));
+  EXPECT_DOUBLE_EQ(ds.fieldValue("hours").toDouble(), 0.25);
+  EXPECT_TRUE(ds.post());
+  EXPECT_EQ(view.model()->index(0, 0).data().toString(), "6h");
 }
 
 }  // namespace

@@ -217,3 +217,44 @@ TEST_F(DataSetTest, BoundValuesGoWithEveryOpen) {
 
 }  // namespace
 }  // namespace platform::grid
+
+namespace platform::grid {
+namespace {
+
+// Rows held in memory: edits post into the rows and deletes drop them,
+// with the before-events still asked and nothing written anywhere.
+TEST(DataSetInMemory, PostsAndDeletesStayInMemoryAndGuardsStillRefuse) {
+  DataSet ds("tMem");
+  ds.openInMemory({{"id", QMetaType::Int, {}, false, {}}, {"name", QMetaType::QString, {}, false, {}}},
+                  {{1, "a"}, {2, "b"}});
+  ASSERT_TRUE(ds.inMemory());
+  ASSERT_TRUE(ds.isBrowse());
+  QString error;
+  ASSERT_TRUE(ds.edit(&error));
+  ASSERT_TRUE(ds.setFieldValue("name", "x", &error));
+  EXPECT_TRUE(ds.post(&error)) << error.toStdString();
+  EXPECT_EQ(ds.originalValue(0, "name").toString(), "x");
+
+  ds.events().beforePost = [](DataSet&, QString& why) {
+    why = "refused";
+    return false;
+  };
+  ASSERT_TRUE(ds.edit(&error));
+  ASSERT_TRUE(ds.setFieldValue("name", "y", &error));
+  EXPECT_FALSE(ds.post(&error));
+  EXPECT_EQ(error, "refused");
+  EXPECT_EQ(ds.state(), DataSet::State::Edit);
+  ds.cancel();
+  EXPECT_EQ(ds.originalValue(0, "name").toString(), "x");
+
+  EXPECT_TRUE(ds.refresh(&error));
+  EXPECT_EQ(ds.recordCount(), 2);
+  ASSERT_TRUE(ds.setCurrent(1, &error));
+  EXPECT_TRUE(ds.remove(&error)) << error.toStdString();
+  EXPECT_EQ(ds.recordCount(), 1);
+  ds.close();
+  EXPECT_FALSE(ds.inMemory());
+}
+
+}  // namespace
+}  // namespace platform::grid

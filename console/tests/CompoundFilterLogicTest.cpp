@@ -1,0 +1,211 @@
+// The compound-filter editor's rules against the private PostgreSQL
+// server, over the list window's own rules for the filters: a filter and
+// its conditions written and read back, the statements each post runs,
+// conditions refused while their filter has no key, a failed post that
+// keeps the row and writes nothing, and the delete of a filter with its
+// conditions in one transaction.
+#include <gtest/gtest.h>
+
+#include <QScopeGuard>
+#include <QSqlQuery>
+
+#include "ViewDatabase.h"
+#include "uCompoundFilterLogic.h"
+#include "uRefLogic.h"
+
+namespace pg = platform::grid;
+
+namespace {
+
+class CompoundFilterLogicTest : public ViewDatabase {
+ protected:
+  void SetUp() override {
+    ViewDatabase::SetUp();
+    exec("insert into compound_filter (filtername, filterdelta) values ('Старый', 2)");
+    ref_ = std::make_unique<TRefLogic>(dm_, "fCompoundFilter", "", false);
+    ref_->BuildColumns = false;
+    ref_->Select = TCompoundFilterLogic::kSelect;
+    ref_->OrderBy = TCompoundFilterLogic::kOrderBy;
+    logic_ = std::make_unique<TCompoundFilterLogic>(dm_, ref_->qRef());
+    logic_->HookFilters();
+    QString openError, lookUpError;
+    ASSERT_TRUE(ref_->Init(&openError, &lookUpError));
+    ASSERT_TRUE(openError.isEmpty()) << openError.toStdString();
+  }
+  void TearDown() override {
+    logic_.reset();
+    ref_.reset();
+    ViewDatabase::TearDown();
+  }
+  pg::DataSet& filters() { return ref_->qRef(); }
+  pg::DataSet& cond() { return logic_->tCond(); }
+  int newFilter(const char* name) {
+    EXPECT_TRUE(filters().insert());
+    EXPECT_TRUE(filters().setFieldValue("FilterName", name));
+    QString error;
+    EXPECT_TRUE(filters().post(&error)) << error.toStdString();
+    return filters().fieldValue("cf_id").toInt();
+  }
+  int causeRow(int c_id) {
+    for (int r = 0; r < cond().recordCount(); ++r)
+      if (cond().value(r, cond().fieldIndex("c_id")).toInt() == c_id) return r;
+    return -1;
+  }
+  // Sets the fields of cause c_id's row and posts it.
+  bool postCause(int c_id, std::initializer_list<std::pair<const char*, QVariant>> values,
+                 QString* error = nullptr) {
+    if (!cond().setCurrent(causeRow(c_id), error) || !cond().edit(error)) return false;
+    for (const auto& [field, value] : values)
+      if (!cond().setFieldValue(field, value, error)) return false;
+    return cond().post(error);
+  }
+  QStringList stored() {
+    QSqlQuery q(dm_.cBase().database());
+    EXPECT_TRUE(q.exec("select cf_id, c_id, downcount, downduration, sumduration "
+                       "from compound_conditions order by cf_id, c_id"));
+    QStringList out;
+    while (q.next())
+      out << QString("%1/%2:%3/%4/%5")
+                 .arg(q.value(0).toInt())
+                 .arg(q.value(1).toInt())
+                 .arg(q.value(2).toInt())
+                 .arg(q.value(3).toDouble())
+                 .arg(q.value(4).toDouble());
+    return out;
+  }
+
+  std::unique_ptr<TRefLogic> ref_;
+  std::unique_ptr<TCompoundFilterLogic> logic_;
+};
+
+// A new filter's key comes back with its insert, its conditions go under
+// it, each post runs the statements it needs, and all of it reads back.
+TEST_F(CompoundFilterLogicTest, AFilterAndItsConditionsMakeTheRoundTrip) {
+  ASSERT_EQ(cond().recordCount(), 20);  // the named causes
+  const int cf = newFilter("Новый");
+  ASSERT_GT(cf, 0);
+  EXPECT_EQ(scalar("select filterdelta from compound_filter where cf_id = " + QString::number(cf))
+                .toDouble(),
+            0.0);  // posted without a period: 0
+  EXPECT_EQ(logic_->ConditionsFilter(), cf);
+  EXPECT_TRUE(logic_->ConditionsEditable());
+  const QString c = QString::number(cf);
+  const struct {
+    const char* action;
+    int cause;
+    std::vector<std::pair<const char*, QVariant>> values;
+    int statements;
+    QStringList expected;
+  } steps[] = {
+      {"ticking a cause without a condition inserts one with limits 0", 3, {{"isUsed", true}}, 1,
+       {c + "/3:0/0/0"}},
+      {"changing only DownCount runs one update", 3, {{"DownCount", 5}}, 1, {c + "/3:5/0/0"}},
+      {"changing two limits runs two updates", 3, {{"DownDuration", 0.5}, {"SumDuration", 1.25}},
+       2, {c + "/3:5/0.5/1.25"}},
+      {"editing a cause without a condition creates it", 7, {{"DownCount", 2}}, 2,
+       {c + "/3:5/0.5/1.25", c + "/7:2/0/0"}},
+      {"unticking deletes the condition", 7, {{"isUsed", false}}, 1, {c + "/3:5/0.5/1.25"}},
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.action);
+    const int before = logic_->Statements();
+    QString error;
+    ASSERT_TRUE(cond().setCurrent(causeRow(s.cause)));
+    ASSERT_TRUE(cond().edit(&error)) << error.toStdString();
+    for (const auto& [field, value] : s.values) ASSERT_TRUE(cond().setFieldValue(field, value));
+    ASSERT_TRUE(cond().post(&error)) << error.toStdString();
+    EXPECT_EQ(logic_->Statements() - before, s.statements);
+    EXPECT_EQ(stored(), s.expected);
+    EXPECT_TRUE(logic_->Changed());
+  }
+  EXPECT_EQ(cond().fieldValue("cc_id").toInt(), 0);
+
+  // Read back: the other filter's conditions, then this one's again.
+  ASSERT_TRUE(filters().setCurrent(filters().locate({QVariant(cf)}) == 0 ? 1 : 0));
+  EXPECT_NE(logic_->ConditionsFilter(), cf);
+  EXPECT_FALSE(cond().value(causeRow(3), cond().fieldIndex("isUsed")).toBool());
+  ASSERT_TRUE(filters().setCurrent(filters().locate({QVariant(cf)})));
+  const int r = causeRow(3);
+  EXPECT_TRUE(cond().value(r, cond().fieldIndex("isUsed")).toBool());
+  EXPECT_EQ(cond().value(r, cond().fieldIndex("DownCount")).toInt(), 5);
+  EXPECT_DOUBLE_EQ(cond().value(r, cond().fieldIndex("SumDuration")).toDouble(), 1.25);
+  EXPECT_GT(cond().value(r, cond().fieldIndex("cc_id")).toInt(), 0);
+}
+
+// While a new filter is being entered it has no key: its conditions cannot
+// be edited, and a condition being edited is written under the filter it
+// belongs to when the focus moves on.
+TEST_F(CompoundFilterLogicTest, ConditionsWaitForTheirFiltersKey) {
+  const int old = filters().fieldValue("cf_id").toInt();
+  ASSERT_EQ(logic_->ConditionsFilter(), old);
+  ASSERT_TRUE(cond().setCurrent(causeRow(2)));
+  ASSERT_TRUE(cond().edit());
+  ASSERT_TRUE(cond().setFieldValue("isUsed", true));
+  ASSERT_TRUE(filters().insert());
+  EXPECT_FALSE(logic_->ConditionsEditable());
+  EXPECT_FALSE(cond().post());
+  EXPECT_TRUE(stored().isEmpty());
+  ASSERT_TRUE(filters().setFieldValue("FilterName", "Ещё"));
+  ASSERT_TRUE(filters().post());
+  const int cf = filters().fieldValue("cf_id").toInt();
+  EXPECT_EQ(logic_->ConditionsFilter(), cf);
+  EXPECT_EQ(stored(), QStringList{QString::number(old) + "/2:0/0/0"});
+}
+
+// A statement that fails keeps the row in edit and writes nothing.
+TEST_F(CompoundFilterLogicTest, AFailedConditionPostKeepsTheRowAndWritesNothing) {
+  exec("alter table compound_conditions add constraint test_positive check (downcount >= 0)");
+  const auto undo = qScopeGuard(
+      [this] { exec("alter table compound_conditions drop constraint test_positive"); });
+  ASSERT_TRUE(postCause(4, {{"isUsed", true}}));
+  const QStringList before = stored();
+  const struct {
+    const char* name;
+    int cause;
+    std::pair<const char*, QVariant> value;
+  } cases[] = {
+      {"an update of an existing condition", 4, {"DownCount", -1}},
+      {"the insert of a new condition", 5, {"DownCount", -1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QString error;
+    EXPECT_FALSE(postCause(c.cause, {c.value}, &error));
+    EXPECT_TRUE(error.contains("test_positive")) << error.toStdString();
+    EXPECT_EQ(cond().state(), pg::DataSet::State::Edit);
+    EXPECT_EQ(stored(), before);
+    cond().cancel();
+  }
+  EXPECT_EQ(cond().value(causeRow(5), cond().fieldIndex("cc_id")).toInt(), 0);
+}
+
+// Deleting a filter deletes its conditions in the delete's transaction: a
+// delete that fails keeps both.
+TEST_F(CompoundFilterLogicTest, AFiltersConditionsGoWithItOrStay) {
+  const int cf = filters().fieldValue("cf_id").toInt();
+  ASSERT_TRUE(postCause(1, {{"DownCount", 3}}));
+  ASSERT_TRUE(postCause(6, {{"isUsed", true}}));
+  const int other = newFilter("Другой");
+  ASSERT_TRUE(postCause(1, {{"isUsed", true}}));
+  ASSERT_EQ(stored().size(), 3);
+  logic_->ClearChanged();
+
+  exec("create function test_refuse() returns trigger language plpgsql as "
+       "$$ begin raise exception 'refused by test'; end $$;"
+       "create trigger test_refuse before delete on compound_filter "
+       "for each row execute function test_refuse()");
+  ASSERT_TRUE(filters().setCurrent(filters().locate({QVariant(cf)})));
+  QString error;
+  EXPECT_FALSE(ref_->DeleteSelected(&error));
+  EXPECT_TRUE(error.contains("refused by test")) << error.toStdString();
+  EXPECT_EQ(stored().size(), 3);
+  exec("drop trigger test_refuse on compound_filter; drop function test_refuse()");
+
+  ASSERT_TRUE(filters().setCurrent(filters().locate({QVariant(cf)})));
+  EXPECT_TRUE(ref_->DeleteSelected(&error)) << error.toStdString();
+  EXPECT_EQ(stored(), QStringList{QString::number(other) + "/1:0/0/0"});
+  EXPECT_TRUE(logic_->Changed());
+  EXPECT_EQ(logic_->ConditionsFilter(), filters().fieldValue("cf_id").toInt());
+}
+
+}  // namespace
