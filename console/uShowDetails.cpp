@@ -6,6 +6,7 @@
 #include <QShowEvent>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <memory>
 
@@ -117,6 +118,11 @@ void TfShowDetails::PrepareView() {
   TShowDetailsLogic::ShowBands(logic().gv(), bands_);
   TRefLogic::BuildInspector(logic().gv(), logic().vg(), true);
   vg()->rebuild();
+  // The card's inspector stands open above the tick lists.
+  if (auto* button = findChild<QToolButton*>("btInspector")) {
+    button->setChecked(true);
+    StdEventViewBtnClick(button);
+  }
 }
 
 void TfShowDetails::Localize() {
