@@ -209,6 +209,7 @@ void TfRequest::buildRequestUi() {
   gvFailOpn_ = makeGrid("gvFailOpn", mFailOpn_, requests_->qReq(), spGrid);
   mComment_ = new QPlainTextEdit(spGrid);
   mComment_->setObjectName("mComment");
+  mComment_->installEventFilter(this);
   const int logBand = mOprLog_.addBand(QString());
   gvOprLog_ = makeGrid("gvOprLog", mOprLog_, requests_->qOprLog(), spGrid);
   addColumns(mItems_, kRequestColumns, itemsBand_);
@@ -251,12 +252,9 @@ void TfRequest::hookDataSets() {
     PostWinMessage(this, kMsgRequestCmd, 0);
     return false;
   };
-  r.beforePost = [this](pg::DataSet& d, QString& error) {
-    return requests_->SaveFailureRow(d, fileAfterPost_, error);
-  };
   r.afterPost = [this](pg::DataSet&) {
     tmSynchLog_->start();
-    if (fileAfterPost_) WriteRequestFile(false);
+    if (requests_->FileAfterPost()) WriteRequestFile(false);
   };
 }
 
@@ -509,6 +507,25 @@ bool TfRequest::event(QEvent* e) {
     }
   }
   return TfRef::event(e);
+}
+
+bool TfRequest::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == mComment_ && e->type() == QEvent::FocusOut) PostComment();
+  return TfRef::eventFilter(watched, e);
+}
+
+bool TfRequest::PostComment() {
+  pg::DataSet& q = requests_->qReq();
+  if (!q.isOpen() || q.current() < 0) return false;
+  const QString text = mComment_->toPlainText();
+  if (text == q.fieldValue("Comment").toString()) return false;
+  QString error;
+  const bool posted = q.edit(&error) && q.setFieldValue("Comment", text, &error) && q.post(&error);
+  if (!posted) {
+    q.cancel();
+    CPr::ShowError(error);
+  }
+  return posted;
 }
 
 bool TfRequest::StdEventViewKeyDown(pg::BandedView* view, int key, Qt::KeyboardModifiers mods) {

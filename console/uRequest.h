@@ -50,12 +50,16 @@ class TfRequest : public TfRef {
   bool ExportObjectList();
   // The change poll's tick.
   void PollRequests();
+  // The comment memo's text into the focused request (when it changed);
+  // true when posted.
+  bool PostComment();
 
   TRequestLogic& requests() { return *requests_; }
   platform::grid::BandedModel& gvItemsModel() { return mItems_; }
   platform::grid::BandedView* gvItems() const { return gvItems_; }
   QCheckBox* cbAll() const { return cbAll_; }
   QCheckBox* cbOpenOnly() const { return cbOpenOnly_; }
+  QPlainTextEdit* mComment() const { return mComment_; }
   QMenu* pmFilter() const { return pmFilter_; }
   QTimer* tmReq() const { return tmReq_; }
   QTimer* tmSynchReq() const { return tmSynchReq_; }
@@ -63,6 +67,7 @@ class TfRequest : public TfRef {
 
  protected:
   bool event(QEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
   void buildRequestUi();
@@ -98,7 +103,6 @@ class TfRequest : public TfRef {
   QTimer* tmSynchLog_ = nullptr;
   QVariant refocus_;  // the request to stand on after the next load
   bool kavrelPresent_ = true;
-  bool fileAfterPost_ = false;
   int itemsBand_ = 0;
 };
 

@@ -91,6 +91,9 @@ TRequestLogic::TRequestLogic(TdmBase& dm)
       qOprLog_(std::make_unique<pg::DataSet>("qOprLog")) {
   qReq_->setKeyFields({"ar_id"});
   qReq_->setUpdateTable("atm_request");
+  qReq_->events().beforePost = [this](pg::DataSet& ds, QString& error) {
+    return SaveFailureRow(ds, fileAfterPost_, error);
+  };
 }
 
 TRequestLogic::~TRequestLogic() = default;

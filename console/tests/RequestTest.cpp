@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QFocusEvent>
+#include <QPlainTextEdit>
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -212,6 +214,23 @@ TEST_F(RequestWindowTest, ActionsAndEffects) {
          EXPECT_EQ(scalar("select count(*) from fail_atm where ac_id=44").toInt(), 0);
          EXPECT_EQ(requestFiles(), 1);
        }},
+      {"an insert in the requests grid asks for a new request", {TModalResult::Yes},
+       [&] {
+         EXPECT_FALSE(form_->requests().qReq().insert());
+         QCoreApplication::processEvents();
+         settle();
+       },
+       [&] { EXPECT_EQ(requestObjects(), QStringList{"T44"}); }},
+      {"a delete in the requests grid asks to cancel it", {TModalResult::Yes, TModalResult::No},
+       [&] {
+         EXPECT_FALSE(form_->requests().qReq().remove());
+         QCoreApplication::processEvents();
+         settle();
+       },
+       [&] {
+         EXPECT_TRUE(requestObjects().isEmpty());
+         EXPECT_EQ(requestFiles(), 1);
+       }},
       {"cbOpenOnly hides done requests", {},
        [&] {
          dm_.Exec("update atm_request set outdate=localtimestamp where ac_id=11");
@@ -220,6 +239,20 @@ TEST_F(RequestWindowTest, ActionsAndEffects) {
          settle();
        },
        [&] { EXPECT_EQ(requestObjects(), (QStringList{"T22", "T22"})); }},
+      {"the comment memo goes to the failure row when it loses the focus", {},
+       [&] {
+         form_->mComment()->setPlainText("Called the bank");
+         QFocusEvent out(QEvent::FocusOut);
+         QCoreApplication::sendEvent(form_->mComment(), &out);
+       },
+       [&] {
+         const auto r = form_->requests().FocusedRequest();
+         ASSERT_TRUE(r.has_value());
+         EXPECT_EQ(scalar("select comment from fail_atm where fa_id=" + QString::number(r->faId))
+                       .toString(),
+                   "Called the bank");
+         EXPECT_EQ(scalar("select count(*) from operator_log where oa_id=4").toInt(), 1);
+       }},
       {"btSendFile writes the focused request's file", {TModalResult::Yes},
        [&] { form_->findChild<QPushButton*>("btSendFile")->click(); },
        [&] { EXPECT_EQ(requestFiles(), 2); }},
