@@ -333,6 +333,49 @@ TEST_F(RequestWindowTest, SearchCommand) {
   EXPECT_EQ(requestFiles(), 1);
 }
 
+// Without the video platform objects are entered here: a new one needs a
+// location and a number no other object has.
+TEST_F(RequestWindowTest, WithoutThePlatformObjectsAreEnteredHere) {
+  reg::RegKey key;
+  ASSERT_EQ(key.create(reg::Hive::LocalMachine, "Software\\ZelSoft\\MonitorTrelm"),
+            reg::kErrorSuccess);
+  ASSERT_EQ(key.setDword("KavrelPresent", 0), reg::kErrorSuccess);
+  TfRequest form(dm_);
+  TWinMessageEvent finish(WinMsg::kMsg466, 0, 0);
+  QCoreApplication::sendEvent(&form, &finish);
+  ASSERT_FALSE(form.InitPending());
+  EXPECT_FALSE(form.KavrelPresent());
+  EXPECT_TRUE(form.nvRef()->buttonVisible(pg::Navigator::Insert));
+  pg::DataSet& q = form.logic().qRef();
+  const struct {
+    const char* name;
+    QVariant acId;
+    QVariant location;
+    QString refused;  // empty: saved
+  } cases[] = {
+      {"no location", 77, QVariant(), Txt(526)},
+      {"number taken", 22, "Street 9", FormatText(Txt(527), {22})},
+      {"new", 77, "Street 9", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QString error;
+    ASSERT_TRUE(q.insert(&error)) << error.toStdString();
+    ASSERT_TRUE(q.setFieldValue("ac_id", c.acId, &error)) << error.toStdString();
+    ASSERT_TRUE(q.setFieldValue("Terminal_id", "T77", &error)) << error.toStdString();
+    if (!c.location.isNull()) {
+      ASSERT_TRUE(q.setFieldValue("Location", c.location, &error));
+    }
+    const bool saved = q.post(&error);
+    EXPECT_EQ(saved, c.refused.isEmpty());
+    if (!saved) {
+      EXPECT_EQ(error, c.refused);
+      q.cancel();
+    }
+  }
+  EXPECT_EQ(scalar("select location from atm_list where ac_id=77").toString(), "Street 9");
+}
+
 // A double click opens the shared record editor, 485 pixels high.
 TEST_F(RequestWindowTest, DoubleClickOpensTheRecordEditor) {
   form_->StdEventViewDblClick(form_->gv());
