@@ -183,6 +183,8 @@ void TfRequest::buildRequestUi() {
   spGrid->setObjectName("spGrid");
   auto* top = new QWidget(plSubBtn);
   auto* bar = new QHBoxLayout(top);
+  plItemsLeft_ = new QLabel(top);
+  plItemsLeft_->setObjectName("plItemsLeft");
   auto* title = new QLabel(top);
   title->setObjectName("lbRefTitleItems");
   cbAll_ = new QCheckBox(top);
@@ -199,7 +201,7 @@ void TfRequest::buildRequestUi() {
   btExportATMList_ = new QPushButton(top);
   btExportATMList_->setObjectName("btExportATMList");
   connect(btExportATMList_, &QPushButton::clicked, this, [this] { ExportObjectList(); });
-  for (QWidget* w : std::initializer_list<QWidget*>{title, cbAll_, cbOpenOnly_, frDateFlr_,
+  for (QWidget* w : std::initializer_list<QWidget*>{plItemsLeft_, title, cbAll_, cbOpenOnly_, frDateFlr_,
                                                     btSendFile_, btExportATMList_})
     bar->addWidget(w);
   area->addWidget(top);
@@ -218,6 +220,7 @@ void TfRequest::buildRequestUi() {
   area->addWidget(spGrid, 1);
   spGrid->hide();
   mItems_.addObserver([this](pg::BandedModel::Change c) {
+    plItemsLeft_->setText(QString::number(mItems_.filteredCount()) + " ");
     if (c != pg::BandedModel::Change::Focus) return;
     const int record = mItems_.focusedRecord();
     if (record >= 0 && record != requests_->qReq().current()) requests_->qReq().setCurrent(record);
@@ -306,6 +309,7 @@ void TfRequest::PrepareView() {
   logic().gv().addObserver([this](pg::BandedModel::Change c) {
     if (c == pg::BandedModel::Change::Focus) RequestsChanged(false);
   });
+  AttachStdEvents(gvItems_, nullptr, nullptr, nullptr, findChild<QLabel*>("lbRefTitleItems"));
   RequestsChanged(true);
   // Editable once the window is up: the service desk's fields.
   for (const char* f : {"OutDate", "Status", "RecvDate", "Receiver"})

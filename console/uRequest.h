@@ -17,6 +17,7 @@
 #include "uRequestLogic.h"
 
 class QCheckBox;
+class QLabel;
 class QMenu;
 class QPlainTextEdit;
 class QPushButton;
@@ -91,6 +92,7 @@ class TfRequest : public TfRef {
   platform::grid::BandedView* gvFailOpn_ = nullptr;
   platform::grid::BandedView* gvOprLog_ = nullptr;
   QPlainTextEdit* mComment_ = nullptr;
+  QLabel* plItemsLeft_ = nullptr;
   QCheckBox* cbAll_ = nullptr;
   QCheckBox* cbOpenOnly_ = nullptr;
   QPushButton* btSendFile_ = nullptr;

@@ -10,6 +10,7 @@
 #include <QFocusEvent>
 #include <QPlainTextEdit>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -131,6 +132,7 @@ TEST_F(RequestWindowTest, OpensFromTheMenu) {
   EXPECT_EQ(objects(), (QStringList{"T11", "T22", "T33"}));
   EXPECT_TRUE(form_->cbAll()->isChecked());
   EXPECT_EQ(requestObjects(), (QStringList{"T11", "T22", "T22"}));
+  EXPECT_EQ(form_->findChild<QLabel*>("plItemsLeft")->text(), "3 ");
   EXPECT_TRUE(form_->tmReq()->isActive());
   EXPECT_EQ(form_->tmReq()->interval(), 60000);
   // The requests area stays hidden; the object list and its filter show.
