@@ -1,6 +1,7 @@
 #include "uRequest.h"
 
 #include <QCheckBox>
+#include <QColor>
 #include <QDate>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -31,6 +32,10 @@ namespace pg = platform::grid;
 namespace {
 
 constexpr int kEditorHeight = 485;
+// clSkyBlue: the columns the operator does not type into, and the desk's.
+const QColor kSkyBlue(0xA6, 0xCA, 0xF0);
+const char* const kSkyBlueFields[] = {"ar_id", "Terminal_id", "InDate", "isNoFail", "bd",
+                                      "ed_ex", "OutDate",     "Status", "RecvDate", "Receiver"};
 
 struct TColumnDef {
   const char* field;
@@ -93,9 +98,15 @@ pg::Column makeColumn(const TColumnDef& d, int band) {
 }
 
 template <size_t N>
-void addColumns(pg::BandedModel& m, const TColumnDef (&defs)[N], int band) {
+void addColumns(pg::BandedModel& m, const TColumnDef (&defs)[N], int band, bool painted) {
   m.beginUpdate();
-  for (const TColumnDef& d : defs) m.addColumn(makeColumn(d, band));
+  for (const TColumnDef& d : defs) {
+    pg::Column c = makeColumn(d, band);
+    for (const char* f : kSkyBlueFields)
+      if (painted && QString(f).compare(d.field, Qt::CaseInsensitive) == 0)
+        c.properties["Color"] = kSkyBlue;
+    m.addColumn(c);
+  }
   m.endUpdate();
 }
 
@@ -214,9 +225,9 @@ void TfRequest::buildRequestUi() {
   mComment_->installEventFilter(this);
   const int logBand = mOprLog_.addBand(QString());
   gvOprLog_ = makeGrid("gvOprLog", mOprLog_, requests_->qOprLog(), spGrid);
-  addColumns(mItems_, kRequestColumns, itemsBand_);
-  addColumns(mFailOpn_, kFailureColumns, failBand);
-  addColumns(mOprLog_, kLogColumns, logBand);
+  addColumns(mItems_, kRequestColumns, itemsBand_, true);
+  addColumns(mFailOpn_, kFailureColumns, failBand, true);
+  addColumns(mOprLog_, kLogColumns, logBand, false);
   area->addWidget(spGrid, 1);
   spGrid->hide();
   mItems_.addObserver([this](pg::BandedModel::Change c) {

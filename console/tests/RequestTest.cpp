@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFocusEvent>
 #include <QPlainTextEdit>
+#include <QColor>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMdiArea>
@@ -133,6 +134,20 @@ TEST_F(RequestWindowTest, OpensFromTheMenu) {
   EXPECT_TRUE(form_->cbAll()->isChecked());
   EXPECT_EQ(requestObjects(), (QStringList{"T11", "T22", "T22"}));
   EXPECT_EQ(form_->findChild<QLabel*>("plItemsLeft")->text(), "3 ");
+  // The columns the operator does not type into are sky blue; the others plain.
+  const struct {
+    const char* field;
+    bool blue;
+  } colours[] = {{"ar_id", true}, {"InDate", true}, {"Status", true}, {"ft_id", false},
+                 {"SolveTime", false}};
+  for (const auto& c : colours) {
+    SCOPED_TRACE(c.field);
+    const int view = form_->gvItems()->viewColumn(form_->gvItemsModel().columnIndex(c.field));
+    ASSERT_GE(view, 0);
+    const QVariant bg = form_->gvItems()->model()->data(form_->gvItems()->model()->index(0, view),
+                                                         Qt::BackgroundRole);
+    EXPECT_EQ(bg.isValid() && bg.value<QColor>() == QColor(0xA6, 0xCA, 0xF0), c.blue);
+  }
   EXPECT_TRUE(form_->tmReq()->isActive());
   EXPECT_EQ(form_->tmReq()->interval(), 60000);
   // The requests area stays hidden; the object list and its filter show.
