@@ -4,6 +4,8 @@
 #include <memory>
 
 #include "namedlocks/NamedMutex.h"
+#include "uAlarm.h"
+#include "uVideodata.h"
 #include "uBase.h"
 #include "uGlobal.h"
 #include "uMain.h"
@@ -58,6 +60,8 @@ int main(int argc, char** argv) {
     RegisterView2Form(dmBase);
     RegisterReferenceForms(dmBase);
     RegisterRequestForm(dmBase);
+    RegisterAlarmForm(dmBase);
+    RegisterVideodataForm(dmBase);
     std::unique_ptr<TfMain> fMain;
     dmBase.SetUpdatePromptFactory([&fMain]() -> std::unique_ptr<TUpdatePrompt> {
       return std::make_unique<TfUpdate>(fMain.get());

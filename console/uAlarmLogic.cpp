@@ -12,12 +12,6 @@ namespace {
 // Ignored objects stay out of the journal of all objects.
 constexpr const char* kNotIgnored = "where not (faa.ac_id in (select ai_ac_id from atm_ignore))";
 
-// A date of the data as a literal that keeps its fraction, so that a page
-// border matches the rows of exactly that date.
-QString exactStamp(const QDateTime& date) {
-  return "timestamp '" + date.toString("yyyy-MM-dd hh:mm:ss.zzz") + "'";
-}
-
 }  // namespace
 
 TAlarmLogic::TAlarmLogic(TdmBase& dm, TRefLogic& ref) : dm_(dm), ref_(ref) {
@@ -66,13 +60,17 @@ void TAlarmLogic::ResetPaging() {
 void TAlarmLogic::SetupForObject(int acId, const QDateTime& start, const QString& causeFilter) {
   JournalMode = false;
   ResetPaging();
-  ref_.Where = "where faa.date>='" + Glb::SQLDateTime(start) + "'";
+  ref_.Where = "where faa.date>=:start";
+  ref_.qRef().setBindValues({{"start", start}});
   ObjectFilter = QString("((faa.%1) and (al.ac_id=%2))").arg(causeFilter).arg(acId);
   NotAccepted = false;
 }
 
-QString TAlarmLogic::JournalWhere(const char* op, const QDateTime& date) const {
-  const QString at = QString("faa.date %1 %2").arg(QLatin1String(op), exactStamp(date));
+QString TAlarmLogic::JournalWhere(const char* op, const QDateTime& date) {
+  // Bound with its fraction, so that a border matches the rows of exactly
+  // that date.
+  ref_.qRef().setBindValues({{"border", date}});
+  const QString at = QString("faa.date %1 :border").arg(QLatin1String(op));
   return JournalMode ? QString(kNotIgnored) + " and " + at : "where " + at;
 }
 
@@ -80,8 +78,8 @@ void TAlarmLogic::SetupJournal(const QDate& start) {
   JournalMode = true;
   StartDate = start;
   ResetPaging();
-  ref_.Where = QString(kNotIgnored) + " and faa.date >= '" +
-               Glb::SQLDateTime(start.startOfDay()) + "'";
+  ref_.Where = QString(kNotIgnored) + " and faa.date >= :start";
+  ref_.qRef().setBindValues({{"start", start.startOfDay()}});
   NotAccepted = false;
   ObjectFilter.clear();
 }

@@ -89,7 +89,7 @@ class TAlarmLogic {
   // The earliest or latest date among the loaded rows and the ids of the
   // rows of exactly that date as " and not (faa.faa_id in (...))".
   bool Border(bool last, QDateTime& border, QString& exclusion) const;
-  QString JournalWhere(const char* op, const QDateTime& date) const;
+  QString JournalWhere(const char* op, const QDateTime& date);
   bool OpenPage(bool backward, QString* error);
 
   TdmBase& dm_;

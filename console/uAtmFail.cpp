@@ -210,6 +210,11 @@ void TfAtmFail::hideEvent(QHideEvent* e) {
   QDialog::hideEvent(e);
 }
 
+void TfAtmFail::showEvent(QShowEvent* e) {
+  QDialog::showEvent(e);
+  fitBarColumn();
+}
+
 void TfAtmFail::resizeEvent(QResizeEvent* e) {
   QDialog::resizeEvent(e);
   if (isVisible()) fitBarColumn();

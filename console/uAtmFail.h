@@ -56,6 +56,7 @@ class TfAtmFail : public QDialog {
   void CloseAfterPaint();
 
  protected:
+  void showEvent(QShowEvent* e) override;
   void hideEvent(QHideEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
 

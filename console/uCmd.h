@@ -51,6 +51,10 @@ class TCmdExecFn : public TCmd {
   QStringList Params2;
 };
 
+// The modal results a pick reports.
+inline constexpr int kMrOk = 1;
+inline constexpr int kMrCancel = 2;
+
 class TCmdModalLookUp : public TCmd {
  public:
   TCmdModalLookUp(QWidget* form, QVariant key) : TCmd(form), Key(std::move(key)) {}

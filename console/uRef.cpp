@@ -30,6 +30,7 @@ namespace pg = platform::grid;
 namespace {
 
 constexpr int kMsgFocusGrid = 0x464;
+constexpr int kMsgRestoreAfterLookUp = 0x465;
 constexpr int kMenuFlags = 1919;
 
 // The main window, which serves the list windows' own commands.
@@ -160,6 +161,7 @@ void TfRef::buildUi() {
   plBtm_->hide();
   root->addWidget(plBtm_);
   bindModels();
+  bindLookUpEditors();
   Localize();
   // The window's focus goes to its grid (an MDI child is focused as a whole).
   setFocusProxy(gv_);
@@ -179,6 +181,14 @@ void TfRef::bindModels() {
   nvRef_->bind(gv_, &logic_->qRef());
   nvRef_->setErrorHandler([this](const QString& text) { showError(text); });
   nvRef_->setBeforeAction([this](pg::Navigator::Button b) {
+    if (b == pg::Navigator::Refresh) {
+      // The lookups first, so that the rows find their texts; then the
+      // navigator's own refresh keeps the row.
+      QStringList names;
+      for (const TLookUpSpecifier& l : logic_->LookUps()) names << l.Name;
+      logic_->RefreshLookUps(nullptr, names);
+      return true;
+    }
     if (b != pg::Navigator::Delete) return true;
     DeleteRecords();
     return false;  // done here, over every selected row
@@ -276,8 +286,29 @@ void TfRef::CmdExec(TCmd& cmd) {
   const QString kind = QString::fromLatin1(cmd.ClassName());
   try {
     if (InitPending()) Init();
-    // The modal pick commands come with the lookups; until then they are
-    // answered as any other.
+    if (kind == "TCmdModalLookUp" || kind == "TCmdModalLookUpExt") {
+      // One pick at a time: the window is the pick.
+      if (PickRunning()) throw EConsoleError(FormatText(Txt(783), {kind}));
+      auto* pick = dynamic_cast<TCmdModalLookUp*>(&cmd);
+      auto* pickExt = dynamic_cast<TCmdModalLookUpExt*>(&cmd);
+      if (pick != nullptr) {
+        pick->ModalResult = CmdModalLookUp(pick->Key);
+        pick->Keys = SelectedKeys;
+      } else if (pickExt != nullptr) {
+        pickExt->ModalResult =
+            CmdModalLookUpExt(pickExt->Key, pickExt->FieldName, pickExt->FieldNames);
+        pickExt->Values = SelectedFields;
+      } else {
+        return TFormEntry::CmdExec(cmd);
+      }
+      // The window that asked comes back on top.
+      if (cmd.Form != nullptr) {
+        cmd.Form->window()->raise();
+        cmd.Form->window()->activateWindow();
+      }
+      cmd.Result = true;
+      return;
+    }
     TFormEntry::CmdExec(cmd);
   } catch (const EConsoleError& e) {
     CmdFailed(cmd, kind, "TfRef.CmdExec", e.message());
@@ -348,6 +379,8 @@ bool TfRef::event(QEvent* e) {
       Glb::WriteLog(error.message(), 1);
     }
     if (msg == kMsgFocusGrid) WMMsgFocusGrid();
+    if (msg == kMsgRestoreAfterLookUp)
+      WMMsgRestoreAfterLookUp(static_cast<TWinMessageEvent*>(e)->wParam());
     return true;
   }
   if (e->type() == QEvent::WindowActivate) PostWinMessage(this, kMsgFocusGrid);
@@ -359,7 +392,7 @@ void TfRef::showEvent(QShowEvent* e) {
   // A list window opens maximized in the main window, once; the operator's
   // later choice stands.
   auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
-  if (sub != nullptr && !maximizedOnce_) {
+  if (sub != nullptr && !maximizedOnce_ && !PickRunning()) {
     maximizedOnce_ = true;
     // An MDI child is activated by its area, not as a window.
     if (QMdiArea* area = sub->mdiArea())
@@ -370,6 +403,12 @@ void TfRef::showEvent(QShowEvent* e) {
   }
   try {
     if (InitPending()) Init();
+    if (pendingLocate_) {
+      pendingLocate_ = false;
+      Locate(PendingKey, PendingField);
+      PendingKey = QVariant();
+      PendingField.clear();
+    }
   } catch (const EConsoleError& error) {
     Glb::WriteLog(error.message(), 1);
   }
@@ -378,6 +417,10 @@ void TfRef::showEvent(QShowEvent* e) {
 void TfRef::closeEvent(QCloseEvent* e) {
   // Closed list windows are hidden, never freed.
   e->ignore();
+  if (PickRunning()) {
+    EndPick(kMrCancel);
+    return;
+  }
   // The grid's open editor is dropped, the inspector's taken, before the
   // question about unsaved changes, which then covers it.
   gv_->closeOpenEditor(false);

@@ -8,7 +8,9 @@
 // factory; closing hides it. GUI thread.
 
 #include <QPointer>
+#include <QList>
 #include <QStringList>
+#include <QVariant>
 #include <QWidget>
 #include <memory>
 
@@ -23,6 +25,10 @@ class TdmBase;
 class TfRefRcd;
 namespace platform::grid {
 class BandedView;
+struct Column;
+class DataSet;
+struct InspectorRow;
+class LookupCombo;
 class Navigator;
 class VerticalGrid;
 }  // namespace platform::grid
@@ -96,6 +102,43 @@ class TfRef : public QWidget, public TFormEntry {
   virtual bool IsReadOnly(const QString& dataSetName) { return logic_->IsReadOnly(dataSetName); }
   virtual bool SetInitState(int& state);
 
+  // The pick other windows ask for: the window runs modally on the row
+  // whose field (the key when empty) holds key, and reports kMrOk or
+  // kMrCancel; the picked rows are then in SelectedKeys or SelectedFields.
+  virtual int ShowModalLocate(const QVariant& key, const QString& fieldName);
+  virtual bool Locate(const QVariant& key, const QString& fieldName);
+  virtual int CmdModalLookUp(const QVariant& key);
+  virtual int CmdModalLookUpExt(const QVariant& key, const QString& fieldName,
+                                const QStringList& fieldNames);
+  virtual QVariantList GetSelectedKeys();
+  virtual QList<QVariantList> GetSelectedFields(const QStringList& fieldNames);
+  // The pick through another window: opens it by name and asks it for a
+  // pick on key; true when key was replaced. A refused command's text is shown.
+  virtual bool ModalLookUp(const QString& formName, QVariant& key, const QString& fieldName);
+  // A lookup editor drops down: a lookup with an editor form picks through
+  // it (true: the list stays shut).
+  virtual bool LookUpEditEvent(QObject* sender);
+  // Picks a value for an editor through editorForm; true when written.
+  virtual bool LookUpRef(QObject* sender, const QString& editorForm, bool readOnly,
+                         const QString& fieldName);
+  // Reads lookups and a data set again (the data set at its row).
+  virtual void RefreshLookUps(platform::grid::DataSet* dataSet, const QStringList& lookUpNames);
+  // Binds grid columns, inspector rows or free-standing lookup boxes to a
+  // lookup (EConsoleError 795 for one not defined; 799 and 800 shown).
+  struct TLookUpItem {
+    platform::grid::Column* Column = nullptr;
+    platform::grid::InspectorRow* Row = nullptr;
+    platform::grid::LookupCombo* Combo = nullptr;
+    QObject* Other = nullptr;  // anything else is refused (799)
+    QString LookUpField;       // the listed field the item shows
+  };
+  void SetLookUpListSource(const std::vector<TLookUpItem>& items, const QString& lookUpName);
+  // The modal pick under way ends with this result (OK, Cancel, "leave").
+  bool PickRunning() const { return pickLoop_ != nullptr; }
+  void EndPick(int result);
+  QVariantList SelectedKeys;
+  QList<QVariantList> SelectedFields;
+
   // Registers a view with its inspector, splitter, button and title.
   void AttachStdEvents(platform::grid::BandedView* view, platform::grid::VerticalGrid* inspector,
                        QSplitter* splitter, QToolButton* button, QLabel* title);
@@ -142,6 +185,11 @@ class TfRef : public QWidget, public TFormEntry {
   void updateRecordCount();
   void loadLayouts();
   void WMMsgFocusGrid();
+  void WMMsgRestoreAfterLookUp(quintptr wParam);
+  void btLeaveShowClick();
+  void tmLeaveShowTimer();
+  int runPick();
+  void bindLookUpEditors();
   const TStdEventSet* setOf(const QObject* component) const;
   platform::grid::BandedView* currentView() const;
   void showError(const QString& text) const;
@@ -165,6 +213,12 @@ class TfRef : public QWidget, public TFormEntry {
   bool layoutsLoaded_ = false;
   bool layoutsSaved_ = false;
   bool maximizedOnce_ = false;
+  QVariant PendingKey;
+  QString PendingField;
+  bool pendingLocate_ = false;
+  class QEventLoop* pickLoop_ = nullptr;  // the modal pick's loop while it runs
+  int modalResult_ = 0;
+  class QTimer* tmLeaveShow_ = nullptr;
 };
 
 // Makes the generic list window over each built-in table.

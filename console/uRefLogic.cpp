@@ -131,6 +131,7 @@ bool TRefLogic::Init(QString* openError, QString* lookUpError) {
   QString error;
   if (!qRef_->open(&error) && openError) *openError = FormatText(Txt(211), {error});
   if (!openLookUps(lookUpError)) return false;
+  refillLists();
   if (BuildColumns && qRef_->isOpen()) buildColumns();
   if (pg::DataSet::Field* f = qRef_->field("WORKPLACE_ID")) f->readOnly = false;
   if (keyField_.isEmpty() && qRef_->fieldCount() > 0) keyField_ = qRef_->fieldName(0);
@@ -146,6 +147,7 @@ bool TRefLogic::openLookUps(QString* error) {
       return false;
     }
     QString captions = l.Captions;
+    l.KeyHidden = captions.section(',', 0, 0).trimmed().isEmpty();
     for (int f = 0; f < l.Query->fieldCount() && !captions.isEmpty(); ++f)
       l.Query->field(l.Query->fieldName(f))->label = NextToken(captions, ',').trimmed();
   }
@@ -182,6 +184,7 @@ void TRefLogic::buildColumns() {
       c.editor = pg::EditorKind::LookupCombo;
       c.properties["LookUp"] = s.LookUp;
       c.properties["LookUpField"] = s.LookUpField;
+      c.lookup = MakeLookUpList(s.LookUp, s.LookUpField);
     }
     gv_.addColumn(c);
   }
@@ -421,6 +424,7 @@ void TRefLogic::BuildInspector(const pg::BandedModel& view, pg::VerticalGridMode
     row.editor = c.editor;
     row.properties = c.properties;
     row.displayText = c.displayText;
+    row.lookup = c.lookup;
     inspector.addRow(std::move(row));
   }
   if (!inspector.visibleRows().empty()) inspector.setFocusedRow(inspector.visibleRows().front());

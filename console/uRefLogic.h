@@ -9,7 +9,9 @@
 // results or as EConsoleError from the definition steps. GUI thread.
 
 #include <QString>
+#include <QList>
 #include <QStringList>
+#include <QVariantList>
 #include <functional>
 #include <memory>
 #include <set>
@@ -36,6 +38,8 @@ struct TLookUpSpecifier {
   QString SQL;
   std::unique_ptr<platform::grid::DataSet> Query;
   QString EditorForm;
+  // The first caption is empty: the key field is not listed.
+  bool KeyHidden = false;
 };
 
 // What the window lends the rules: the audit line and the workplace, which
@@ -126,6 +130,37 @@ class TRefLogic {
   QString SearchText;
   bool LastFindOK = false;
 
+  // Lookups. The list of a lookup column: the lookup's query, its field 0
+  // as the key, the other fields (field 0 too unless hidden) listed, and the
+  // listed field named lookUpField (any case; else the first) shown.
+  // EConsoleError 795 for a lookup that is not defined.
+  std::shared_ptr<platform::grid::LookupList> MakeLookUpList(const QString& lookUpName,
+                                                             const QString& lookUpField) const;
+  platform::grid::DataSet& LookUpDataSource(const QString& name) const;
+  // Asked when a lookup editor drops down, with the lookup's index; true
+  // when it picked the value itself (the window's modal pick).
+  std::function<bool(QObject* editor, int lookUp)> LookUpDropDown;
+  // Reads the named lookups again, then dataSet (when given and open) at
+  // the row it stood on; false with the first failure (the rest still run).
+  // EConsoleError 795 for a name that is not defined.
+  bool RefreshLookUps(platform::grid::DataSet* dataSet, const QStringList& lookUpNames,
+                      QString* error = nullptr);
+  // qRef's refresh: every lookup first, then qRef at its row.
+  bool RefreshAll(QString* error = nullptr);
+
+  // The pick. Locate: the row whose field (the key fields when empty)
+  // holds key, texts without regard to case; found: focused and alone
+  // selected.
+  bool Locate(const QVariant& key, const QString& fieldName);
+  // After a modal pick closed with OK: the key of each selected row in the
+  // order they were selected (the focused row when none is); empty
+  // otherwise.
+  QVariantList GetSelectedKeys(bool pickedOk);
+  // One list per selected row with one value per requested field (an
+  // empty name means the key; a name without a column leaves its place
+  // invalid).
+  QList<QVariantList> GetSelectedFields(bool pickedOk, const QStringList& fieldNames);
+
   // The inspector's rows from a grid's columns (tags -1 and -4 always
   // shown, -2 and -3 never, others as the column); nothing when rows exist
   // and rebuild is false.
@@ -135,6 +170,9 @@ class TRefLogic {
  private:
   void buildColumns();
   bool openLookUps(QString* error);
+  std::vector<int> pickedRecords(bool pickedOk);
+  void fillList(platform::grid::LookupList& list, int lookUp, const QString& lookUpField) const;
+  void refillLists();
   void writeLog(const QString& text) const;
 
   TdmBase& dm_;
@@ -155,4 +193,11 @@ class TRefLogic {
   std::vector<std::pair<QString, QString>> required_;
   std::set<QString> readOnlyList_;
   TRefHooks hooks_;
+  // The lists handed out, filled again whenever their lookups open.
+  struct TMadeList {
+    std::weak_ptr<platform::grid::LookupList> list;
+    int lookUp;
+    QString field;
+  };
+  mutable std::vector<TMadeList> lists_;
 };

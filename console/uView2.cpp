@@ -64,6 +64,7 @@ TfView2::TfView2(TdmBase& dm, QWidget* parent) : QWidget(parent), dm_(dm) {
   setAutoFillBackground(true);
   buildUi();
   FormCreate();
+  ConnectAlarmJournal();
   QCoreApplication::instance()->installEventFilter(this);
 }
 

@@ -27,6 +27,8 @@ class TdmBase;
 class TfLegend2;
 class TTileGrid;
 class TView2Logic;
+class TfAlarm;
+struct TATMParam;
 
 class TfView2 : public QWidget, public TFormEntry, public IControlPanel {
  public:
@@ -64,6 +66,18 @@ class TfView2 : public QWidget, public TFormEntry, public IControlPanel {
   int ScreenHeight = 0;
   std::vector<TStartedProcess> ViewerProcesses;
 
+  // Tile clicks and the panel's alarm journal (uView2Alarm.cpp).
+  // The tile of the current cell: its lit alarm icon opens the journal of
+  // that category, elsewhere the failure decoding of the object.
+  void DetailInfo();
+  void ShowAlarm(const TATMParam& tile, const std::vector<qint32>& values,
+                 const QString& causeFilter);
+  void ShowAtmFail(const TATMParam& tile);
+  // The toolbar's journal of every object.
+  void tbJournalClick();
+  // The panel's own journal, made on first use.
+  TfAlarm* AlarmWindow();
+
  protected:
   bool event(QEvent* e) override;
   void showEvent(QShowEvent* e) override;
@@ -84,6 +98,7 @@ class TfView2 : public QWidget, public TFormEntry, public IControlPanel {
   void tbReloadClick();
   void tbLegendClick();
   void showData();
+  void ConnectAlarmJournal();
 
   TdmBase& dm_;
   std::unique_ptr<TView2Logic> logic_;
@@ -97,6 +112,7 @@ class TfView2 : public QWidget, public TFormEntry, public IControlPanel {
   int hitPosition_ = 0;
   int reloads_ = 0;
   bool quitting_ = false;
+  QPointer<TfAlarm> alarmWindow_;
 
   QWidget* plTop_ = nullptr;
   QLabel* plTopLeft_ = nullptr;

@@ -3,6 +3,7 @@
 //   windowshot --connection <ADO string with catalog> --languages <folder>
 //              --window fOptions --out <file.png>
 //   windowshot ... --window fAbout|fLegend|fDateDlgEx|fDateTime|frDateFilter --out <file.png>
+//   windowshot ... --window fAtmFail|fFailDlg --out <file.png>
 //   windowshot ... --window <reference table> --out <file.png> [--record <file.png>]
 //              [--columns <file.png>]
 //   windowshot ... --window fRequest|fShowDetails --out <file.png>
@@ -54,6 +55,7 @@
 #include "uView2.h"
 #include "uView2Logic.h"
 #include "ui18n.h"
+#include "shotFailWindows.h"
 
 namespace {
 
@@ -294,6 +296,8 @@ int main(int argc, char** argv) {
   if (parser.value("window") == "fView2") return shootPanel(parser, err);
   if (parser.value("window") == "fRequest" || parser.value("window") == "fShowDetails")
     return shootObjects(parser.value("window"), parser, err);
+  if (IsFailWindowShot(parser.value("window")))
+    return ShootFailWindow(parser.value("window"), parser, err);
   if (uForms::FindReferenceTable(parser.value("window")) != nullptr)
     return shootReference(parser.value("window"), parser, err);
   if (parser.value("window") != "fOptions") return shootSmall(parser.value("window"), parser, err);

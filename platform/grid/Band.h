@@ -4,11 +4,43 @@
 // data; the banded model keeps them consistent.
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace platform::grid {
+
+class RecordSource;
+
+// Keys as the server compares them: numbers by value, texts without regard
+// to case; a null matches nothing.
+bool sameKey(const QVariant& a, const QVariant& b);
+
+// The list of a lookup editor: the records of a source (borrowed); the key
+// field is what a cell stores, the listed fields what the list shows and
+// listIndex, among them, the one the cell shows for its key.
+struct LookupList {
+  const RecordSource* source = nullptr;
+  int keyField = 0;
+  std::vector<int> listFields;
+  int listIndex = 0;
+  bool headers = false;  // the list shows the fields' captions
+  QStringList captions;  // one per listed field
+  // Asked when the editor drops down; true when it answered the pick itself
+  // (the list then stays shut). The argument is the editor widget.
+  std::function<bool(QObject* editor)> dropDown;
+
+  // The source's record that holds the key; -1.
+  int recordOf(const QVariant& key) const;
+  // The shown field's text for a key; empty when the key is not listed.
+  QString textOf(const QVariant& key) const;
+  // A listed record's text (the shown field).
+  QString recordText(int record) const;
+  QVariant keyOf(int record) const;
+};
 
 enum class EditorKind { Text, Check, Memo, LookupCombo };
 enum class SummaryKind { None, Count, Sum, Min, Max, Average };
@@ -44,6 +76,14 @@ struct Column {
   // The value that the text typed into the cell stands for; empty: the
   // text itself. With it set, the cell's editor starts with the shown text.
   std::function<QVariant(const QString&)> editValue;
+  // Columns that may not be dragged to another place or band.
+  bool movable = true;
+  // Where the column stood in its home band before it was fixed to the
+  // left; -1: at the end of the band's first row.
+  int homeRowIndex = -1;
+  int homeColIndex = -1;
+  // A lookup column's list (its cells show the list's text for their key).
+  std::shared_ptr<LookupList> lookup;
 };
 
 }  // namespace platform::grid

@@ -201,6 +201,7 @@ void BandedModel::removeColumns() {
   groupColumns_.clear();
   filters_.clear();
   valueFilters_.clear();
+  excluded_.clear();
   sortColumn_ = -1;
   rebuildRows();
   notify(Change::Structure);
@@ -238,7 +239,8 @@ QVariant BandedModel::value(int record, int col) const {
 QString BandedModel::displayText(int record, int col) const {
   const QVariant v = value(record, col);
   const Column& c = column(col);
-  return c.displayText ? c.displayText(v) : plainText(v);
+  if (c.displayText) return c.displayText(v);
+  return c.lookup ? c.lookup->textOf(v) : plainText(v);
 }
 
 bool BandedModel::passes(int record, int skipColumn) const {
@@ -247,6 +249,9 @@ bool BandedModel::passes(int record, int skipColumn) const {
       return false;
   for (const auto& [col, value] : valueFilters_)
     if (col != skipColumn && displayText(record, col).compare(value, Qt::CaseInsensitive) != 0)
+      return false;
+  for (const auto& [col, values] : excluded_)
+    if (col != skipColumn && values.contains(displayText(record, col), Qt::CaseInsensitive))
       return false;
   return true;
 }
@@ -418,7 +423,25 @@ QStringList BandedModel::filterValues(int col) const {
 void BandedModel::clearFilters() {
   filters_.clear();
   valueFilters_.clear();
+  excluded_.clear();
   reload();
+}
+
+void BandedModel::setExcludedValues(int col, const QStringList& values) {
+  if (values.isEmpty())
+    excluded_.erase(col);
+  else
+    excluded_[col] = values;
+  reload();
+}
+
+QStringList BandedModel::excludedValues(int col) const {
+  const auto it = excluded_.find(col);
+  return it == excluded_.end() ? QStringList() : it->second;
+}
+
+bool BandedModel::filtered() const {
+  return !filters_.empty() || !valueFilters_.empty() || !excluded_.empty();
 }
 
 QVariant BandedModel::summary(int col) const { return summary(col, column(col).footer, filtered_); }

@@ -99,6 +99,12 @@ class BandedModel {
   // clears it.
   void setValueFilter(int column, const std::optional<QString>& value);
   std::optional<QString> valueFilter(int column) const;
+  // Leaves out the records whose display text in the column equals one of
+  // values (without regard to case); an empty list clears it.
+  void setExcludedValues(int column, const QStringList& values);
+  QStringList excludedValues(int column) const;
+  // Any filter text, value filter or exclusion is set.
+  bool filtered() const;
   // The column's distinct display texts over the records the other
   // columns' filters pass, sorted without regard to case.
   QStringList filterValues(int column) const;
@@ -162,6 +168,7 @@ class BandedModel {
   std::set<QString> collapsed_;  // group paths
   std::map<int, QString> filters_;
   std::map<int, QString> valueFilters_;
+  std::map<int, QStringList> excluded_;
   int focusedRow_ = -1;
   std::vector<int> selected_;
   std::vector<std::function<void(Change)>> observers_;

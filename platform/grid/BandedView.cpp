@@ -11,6 +11,7 @@
 
 #include "grid/DataSet.h"
 #include "grid/EditorText.h"
+#include "grid/LookupCombo.h"
 
 namespace platform::grid {
 
@@ -218,12 +219,26 @@ class HookDelegate : public QStyledItemDelegate {
   }
   QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                         const QModelIndex& index) const override {
+    if (LookupCombo* combo = createLookupEditor(parent, lookupOf(index))) return combo;
     QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
     if (editor != nullptr && !view_->autoSelect()) keepTextUnselected(editor);
     return editor;
   }
+  void setEditorData(QWidget* editor, const QModelIndex& index) const override {
+    if (!setLookupEditorData(editor, index)) QStyledItemDelegate::setEditorData(editor, index);
+  }
+  void setModelData(QWidget* editor, QAbstractItemModel* model,
+                    const QModelIndex& index) const override {
+    if (!setLookupModelData(editor, model, index))
+      QStyledItemDelegate::setModelData(editor, model, index);
+  }
 
  private:
+  std::shared_ptr<LookupList> lookupOf(const QModelIndex& index) const {
+    const BandedModel* m = view_->bandedModel();
+    const int col = view_->modelColumn(index.column());
+    return (m != nullptr && col >= 0) ? m->column(col).lookup : nullptr;
+  }
   BandedView* view_;
 };
 

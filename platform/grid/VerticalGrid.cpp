@@ -8,6 +8,7 @@
 
 #include "grid/DataSet.h"
 #include "grid/EditorText.h"
+#include "grid/LookupCombo.h"
 
 namespace platform::grid {
 
@@ -87,9 +88,18 @@ class EnterDelegate : public QStyledItemDelegate {
   explicit EnterDelegate(VerticalGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
   QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                         const QModelIndex& index) const override {
+    if (LookupCombo* combo = createLookupEditor(parent, lookupOf(index))) return combo;
     QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
     if (editor != nullptr && !grid_->autoSelect()) keepTextUnselected(editor);
     return editor;
+  }
+  void setEditorData(QWidget* editor, const QModelIndex& index) const override {
+    if (!setLookupEditorData(editor, index)) QStyledItemDelegate::setEditorData(editor, index);
+  }
+  void setModelData(QWidget* editor, QAbstractItemModel* model,
+                    const QModelIndex& index) const override {
+    if (!setLookupModelData(editor, model, index))
+      QStyledItemDelegate::setModelData(editor, model, index);
   }
 
  protected:
@@ -109,6 +119,10 @@ class EnterDelegate : public QStyledItemDelegate {
   }
 
  private:
+  std::shared_ptr<LookupList> lookupOf(const QModelIndex& index) const {
+    const int r = grid_->modelRow(index.row());
+    return (r >= 0 && grid_->gridModel() != nullptr) ? grid_->gridModel()->row(r).lookup : nullptr;
+  }
   VerticalGrid* grid_;
 };
 

@@ -18,6 +18,7 @@ QVariant VerticalGridModel::value(int i) const {
 QString VerticalGridModel::displayText(int i) const {
   const QVariant v = value(i);
   if (row(i).displayText) return row(i).displayText(v);
+  if (row(i).lookup) return row(i).lookup->textOf(v);
   return v.isNull() ? QString() : v.toString();
 }
 

@@ -24,6 +24,7 @@ struct InspectorRow {
   EditorKind editor = EditorKind::Text;
   QVariantMap properties;
   std::function<QString(const QVariant&)> displayText;
+  std::shared_ptr<LookupList> lookup;  // a lookup row's list
 };
 
 class VerticalGridModel {

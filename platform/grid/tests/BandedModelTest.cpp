@@ -124,6 +124,18 @@ TEST_F(BandedModelTest, TheDropDownOffersTheValuesTheOtherFiltersLeaveAndPicksOn
   EXPECT_EQ(model_.filteredCount(), 4);
 }
 
+TEST_F(BandedModelTest, ExcludedValuesLeaveTheirRecordsOutUntilTheFiltersAreCleared) {
+  const int city = model_.columnIndex("city");
+  EXPECT_FALSE(model_.filtered());
+  model_.setExcludedValues(city, {"ROME", "Paris"});
+  EXPECT_TRUE(model_.filtered());
+  EXPECT_EQ(dataRecords(), (std::vector<int>{0, 2}));
+  EXPECT_EQ(model_.excludedValues(city), (QStringList{"ROME", "Paris"}));
+  model_.clearFilters();
+  EXPECT_FALSE(model_.filtered());
+  EXPECT_EQ(model_.filteredCount(), 4);
+}
+
 struct SummaryCase {
   const char* name;
   SummaryKind kind;

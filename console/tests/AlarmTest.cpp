@@ -1,0 +1,312 @@
+// The alarm journal window where the operator uses it, offscreen, against a
+// console database: each button, cell click and message as an action and
+// its effect; the control panel's click on a lit icon and its journal
+// button; the journal made by name.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <functional>
+
+#include "ViewDatabase.h"
+#include "WaitFor.h"
+#include "grid/BandedView.h"
+#include "uAlarm.h"
+#include "uAlarmLogic.h"
+#include "uForms.h"
+#include "uMessages.h"
+#include "uPrompter.h"
+#include "uTileGrid.h"
+#include "uView2.h"
+#include "uView2Logic.h"
+#include "uView2Paint.h"
+
+namespace {
+
+class AlarmWindow : public ViewDatabase {
+ public:
+  using ViewDatabase::scalar;
+  void run(const QString& sql) { exec(sql); }
+  // 1003 open alarms of today, a second apart.
+  void alarms1000() {
+    exec("insert into fail_atm_alarm (date, ac_id, c_id, fc_id) select"
+         " date_trunc('day', localtimestamp) + make_interval(secs => g.i), 1, 16, 7"
+         " from generate_series(0, 1002) as g(i)");
+  }
+  void SetUp() override {
+    ViewDatabase::SetUp();
+    if (HasFatalFailure()) return;
+    setPrompter(&prompter_);
+    Globals().CommentRequired = true;
+    Globals().PersonName = "Петров И.И.";
+    atm(1, "Alpha");
+    atm(2, "Beta");
+    const int fc = cause(failure(1, -50, kOpen), 1, 16, -50, kOpen);
+    accepted_ = scalar("insert into fail_atm_alarm (date, closedate, ac_id, c_id, fc_id, username)"
+                       " values (" + ts(-40) + ", " + ts(-35) + ", 1, 16, " + QString::number(fc) + ", 'First')"
+                       " returning faa_id").toInt();
+    first_ = alarm(1, 16, fc, -30, kOpen);
+    second_ = alarm(1, 16, fc, -20, kOpen);
+    alarm(2, 16, 8, -10, kOpen);
+  }
+  void TearDown() override {
+    setPrompter(nullptr);
+    Globals().CommentRequired = false;
+    Globals().PersonName = "Admin";
+    ViewDatabase::TearDown();
+  }
+
+  // The panel's journal of object 1's access-control alarms.
+  std::unique_ptr<TfAlarm> journal() {
+    auto j = std::make_unique<TfAlarm>(dm_);
+    j->setWindowFlag(Qt::Window);
+    j->resize(900, 400);
+    EXPECT_TRUE(j->SetupForObject(1, at(-60), "c_id=16"));
+    j->show();
+    return j;
+  }
+  QString closedBy(int faa) {
+    return scalar("select coalesce(username, '') from fail_atm_alarm where faa_id = " +
+                  QString::number(faa)).toString();
+  }
+  void type(TfAlarm& j, const QString& text) {
+    auto* memo = j.findChild<QPlainTextEdit*>("cxMemoComment");
+    memo->setPlainText(text);
+  }
+  // A left click on the cell of a field in the row of an alarm.
+  void clickCell(TfAlarm& j, int faa, const QString& field) {
+    platform::grid::BandedView* gv = j.gv();
+    const int record = j.logic().qRef().locate({faa});
+    const int row = j.logic().gv().rowOfRecord(record);
+    const int column = gv->viewColumn(j.logic().gv().columnIndex(field));
+    ASSERT_GE(row, 0);
+    ASSERT_GE(column, 0);
+    const QRect cell = gv->visualRect(gv->model()->index(row, column));
+    QTest::mouseClick(gv->viewport(), Qt::LeftButton, {}, cell.center());
+  }
+  int rows(TfAlarm& j) { return j.logic().qRef().recordCount(); }
+
+  TScriptedPrompter prompter_;
+  int accepted_ = 0, first_ = 0, second_ = 0;
+};
+
+struct TActionCase {
+  const char* name;
+  std::function<void(AlarmWindow&, TfAlarm&)> action;
+  std::function<void(AlarmWindow&, TfAlarm&)> effect;
+};
+
+void PrintTo(const TActionCase& c, std::ostream* os) { *os << c.name; }
+
+class AlarmWindowActions : public AlarmWindow, public ::testing::WithParamInterface<TActionCase> {};
+
+TEST_P(AlarmWindowActions, HaveTheirEffect) {
+  const auto j = journal();
+  ASSERT_TRUE(waitFor([&] { return j->isVisible(); }));
+  GetParam().action(*this, *j);
+  // Posted messages run.
+  QCoreApplication::processEvents();
+  QCoreApplication::processEvents();
+  GetParam().effect(*this, *j);
+}
+
+const TActionCase kActions[] = {
+    {"TheAcceptCellAcceptsTheAlarmWithTheComment",
+     [](AlarmWindow& t, TfAlarm& j) {
+       t.type(j, "checked, it's the door");
+       t.clickCell(j, t.second_, "isClose");
+     },
+     [](AlarmWindow& t, TfAlarm& j) {
+       EXPECT_EQ(t.closedBy(t.second_), "Петров И.И.");
+       EXPECT_EQ(t.scalar("select comment from fail_atm_alarm where faa_id = " +
+                          QString::number(t.second_)).toString(),
+                 "checked, it's the door");
+       EXPECT_EQ(t.closedBy(t.first_), "");
+       // The row stays, showing its new values; its comment box goes.
+       EXPECT_EQ(t.rows(j), 3);
+       EXPECT_FALSE(j.findChild<QPlainTextEdit*>("cxMemoComment")->isVisible());
+     }},
+    {"AnotherCellDoesNotAccept",
+     [](AlarmWindow& t, TfAlarm& j) {
+       t.type(j, "x");
+       t.clickCell(j, t.second_, "CauseName");
+     },
+     [](AlarmWindow& t, TfAlarm&) { EXPECT_EQ(t.closedBy(t.second_), ""); }},
+    {"AnEmptyCommentWhenRequiredIsRefusedWith193",
+     [](AlarmWindow& t, TfAlarm& j) { t.clickCell(j, t.second_, "isClose"); },
+     [](AlarmWindow& t, TfAlarm&) {
+       EXPECT_EQ(t.prompter_.messageTexts(), QStringList{Txt(193)});
+       EXPECT_EQ(t.closedBy(t.second_), "");
+     }},
+    {"AnAlarmAcceptedElsewhereIsTold236",
+     [](AlarmWindow& t, TfAlarm& j) {
+       t.run("update fail_atm_alarm set closedate = localtimestamp, username = 'Other'");
+       t.type(j, "late");
+       t.clickCell(j, t.second_, "isClose");
+     },
+     [](AlarmWindow& t, TfAlarm& j) {
+       EXPECT_EQ(t.prompter_.messageTexts(), QStringList{Txt(236)});
+       EXPECT_EQ(t.closedBy(t.second_), "Other");
+       // Reread: the journal shows it accepted now.
+       const int record = j.logic().qRef().locate({t.second_});
+       EXPECT_TRUE(j.logic().qRef().originalValue(record, "isClose").toBool());
+     }},
+    {"AcceptSelectedStaysOffForABlankComment",
+     [](AlarmWindow& t, TfAlarm& j) {
+       j.findChild<QAction*>("actSelectAllRecords")->trigger();
+       t.type(j, "   ");
+     },
+     [](AlarmWindow&, TfAlarm& j) {
+       EXPECT_FALSE(j.findChild<QPushButton*>("btnCloseSelected")->isEnabled());
+     }},
+    {"AcceptSelectedAcceptsEverySelectedOpenAlarm",
+     [](AlarmWindow& t, TfAlarm& j) {
+       j.findChild<QAction*>("actSelectAllRecords")->trigger();
+       t.type(j, "all seen");
+       QTest::mouseClick(j.findChild<QPushButton*>("btnCloseSelected"), Qt::LeftButton);
+     },
+     [](AlarmWindow& t, TfAlarm&) {
+       EXPECT_EQ(t.closedBy(t.first_), "Петров И.И.");
+       EXPECT_EQ(t.closedBy(t.second_), "Петров И.И.");
+       EXPECT_EQ(t.closedBy(t.accepted_), "First");
+       EXPECT_TRUE(t.prompter_.messageTexts().isEmpty());
+     }},
+    {"Message0x419WithAnAlarmIdIsIgnored",
+     [](AlarmWindow&, TfAlarm& j) { PostWinMessage(&j, TfAlarm::kMsgShowAlarm, 17); },
+     [](AlarmWindow& t, TfAlarm& j) {
+       EXPECT_EQ(t.rows(j), 3);
+       EXPECT_FALSE(j.Alarms().NotAccepted);
+     }},
+    {"Message0x419WithZeroShowsTheOpenAlarmsOnTheLast",
+     [](AlarmWindow&, TfAlarm& j) { PostWinMessage(&j, TfAlarm::kMsgShowAlarm, 0); },
+     [](AlarmWindow& t, TfAlarm& j) {
+       EXPECT_TRUE(j.findChild<QCheckBox*>("cbNotClose")->isChecked());
+       // Every open alarm of the object's causes, the object's own filter kept.
+       EXPECT_EQ(t.rows(j), 2);
+       EXPECT_EQ(j.logic().qRef().current(), 1);
+     }},
+    {"Message0x466DropsTheObject",
+     [](AlarmWindow&, TfAlarm& j) { PostWinMessage(&j, WinMsg::kMsg466); },
+     [](AlarmWindow& t, TfAlarm& j) {
+       EXPECT_TRUE(j.Alarms().ObjectFilter.isEmpty());
+       EXPECT_EQ(t.rows(j), 3);  // object 2's open alarm joins, accepted ones go
+     }},
+    {"TheJournalOfAllObjectsHidesTheAcceptControls",
+     [](AlarmWindow& t, TfAlarm& j) {
+       t.run("update fail_atm_alarm set date = localtimestamp where faa_id = " +
+             QString::number(t.second_));
+       j.SetupJournal();
+       t.type(j, "x");
+       t.clickCell(j, t.second_, "isClose");
+     },
+     [](AlarmWindow& t, TfAlarm& j) {
+       EXPECT_FALSE(j.findChild<QPlainTextEdit*>("cxMemoComment")->isVisible());
+       EXPECT_FALSE(j.findChild<QPushButton*>("btnCloseSelected")->isVisible());
+       EXPECT_EQ(t.closedBy(t.second_), "");
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Journal, AlarmWindowActions, ::testing::ValuesIn(kActions),
+                         [](const ::testing::TestParamInfo<TActionCase>& p) {
+                           return std::string(p.param.name);
+                         });
+
+TEST_F(AlarmWindow, WithoutAlarmsSinceTheStartItSays182AndDoesNotStayOpen) {
+  TfAlarm j(dm_);
+  j.setWindowFlag(Qt::Window);
+  EXPECT_FALSE(j.SetupForObject(2, at(-5), "c_id=16"));
+  EXPECT_EQ(prompter_.messageTexts(), QStringList{Txt(182)});
+  j.ShowModal();
+  EXPECT_FALSE(j.isVisible());
+}
+
+TEST_F(AlarmWindow, PagesForwardAndBackWithTheButtons) {
+  alarms1000();
+  TfAlarm j(dm_);
+  j.setWindowFlag(Qt::Window);
+  j.SetupJournal();
+  j.show();
+  ASSERT_TRUE(waitFor([&] { return j.isVisible(); }));
+  j.Alarms().Activated();
+  j.NextPage();
+  auto* next = j.findChild<QPushButton*>("btNext");
+  auto* prev = j.findChild<QPushButton*>("btPrev");
+  EXPECT_TRUE(prev->isVisible());
+  EXPECT_FALSE(next->isVisible());
+  QTest::mouseClick(prev, Qt::LeftButton);
+  EXPECT_EQ(j.logic().qRef().recordCount(), 1000);
+  EXPECT_TRUE(next->isVisible());
+}
+
+// The control panel: a click on the lit access-control icon opens the
+// journal of that object and category; accepting there turns the icon to
+// answered; the toolbar button opens the journal of all objects.
+TEST_F(AlarmWindow, ThePanelsIconOpensItsJournalAndTheTileIsAnsweredAfter) {
+  Globals().IconSlots = view2::InitialSlots();
+  Globals().IconSlots[5].visible = true;  // access control (category 6)
+  Globals().IconColumns = 4;
+  Globals().IconRows = 2;
+  TfView2 panel(dm_);
+  panel.resize(800, 400);
+  panel.show();
+  ASSERT_TRUE(waitFor([&] { return panel.isVisible(); }));
+  QCoreApplication::processEvents();
+  ASSERT_GT(panel.Logic().Tiles()[0].SKD, 0);
+  TTileGrid* grid = panel.Grid();
+  // The point of the tile's icon of category 6.
+  const QRect tile = grid->CellRect(0, 0);
+  QPoint icon;
+  for (int y = tile.top(); y <= tile.bottom() && icon.isNull(); ++y)
+    for (int x = tile.left() + 1; x <= tile.right() && icon.isNull(); ++x)
+      if (view2::GetTypeGrAlarm(Globals().IconSlots,
+                                view2::HitIcon(panel.TileGeometry(), 4, 2, tile, x, y)) == 6)
+        icon = QPoint(x, y);
+  ASSERT_FALSE(icon.isNull());
+  bool shown = false;
+  QTimer::singleShot(0, [&] {
+    auto* j = dynamic_cast<TfAlarm*>(panel.findChild<QWidget*>("fAlarm"));
+    if (j == nullptr) return;
+    shown = j->isVisible();
+    j->findChild<QAction*>("actSelectAllRecords")->trigger();
+    type(*j, "seen from the panel");
+    j->AcceptSelected();
+    QCoreApplication::processEvents();
+    j->close();
+  });
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, icon);
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(closedBy(first_), "Петров И.И.");
+  EXPECT_LT(panel.Logic().Tiles()[0].SKD, 0);
+  bool journalMode = false;
+  QTimer::singleShot(0, [&] {
+    auto* j = dynamic_cast<TfAlarm*>(panel.findChild<QWidget*>("fAlarm"));
+    if (j == nullptr) return;
+    journalMode = j->Alarms().JournalMode;
+    j->close();
+  });
+  QTest::mouseClick(panel.findChild<QToolButton*>("tbJournal"), Qt::LeftButton);
+  EXPECT_TRUE(journalMode);
+}
+
+TEST_F(AlarmWindow, ByNameTheJournalIsReadOnlyAndShowsTheOpenAlarms) {
+  uForms::ClearRegistrations();
+  RegisterAlarmForm(dm_);
+  QWidget* made = nullptr;
+  QString error;
+  ASSERT_TRUE(uForms::ExecCmd("fAlarm", made, error)) << error.toStdString();
+  auto* j = dynamic_cast<TfAlarm*>(made);
+  ASSERT_NE(j, nullptr);
+  EXPECT_EQ(uForms::AlarmJournalForm(), made);
+  PostWinMessage(j, WinMsg::kMsg466);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(j->IsReadOnly(QString()));
+  EXPECT_EQ(j->logic().qRef().recordCount(), 3);
+  uForms::FreeForms();
+  uForms::ClearRegistrations();
+}
+
+}  // namespace

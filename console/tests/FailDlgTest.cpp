@@ -1,0 +1,243 @@
+// The last-problem dialog as the operator uses it: each button, the action
+// list and the requests grid, over a real database.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QToolButton>
+#include <functional>
+
+#include "ViewDatabase.h"
+#include "WaitFor.h"
+#include "uCmd.h"
+#include "uAppData.h"
+#include "uFailDlg.h"
+#include "uPrompter.h"
+
+namespace {
+
+class TStubHost : public IFailDlgHost {
+ public:
+  QDateTime ReferenceLoadTime() const override { return loadTime; }
+  void SetLoadIndicator(bool on) override { indicator = on; }
+  void FocusGrid() override { ++focused; }
+  void RowStateChanged(int, const TFailRowState& s) override { state = s; }
+  QDateTime loadTime;
+  bool indicator = false;
+  int focused = 0;
+  TFailRowState state;
+};
+
+// Where the objects and requests window will be: records the searches.
+class TStubRequests : public QWidget, public TFormEntry {
+ public:
+  void CmdExec(TCmd& cmd) override {
+    if (QString(cmd.ClassName()) != "TCmdReqSearch") return TFormEntry::CmdExec(cmd);
+    auto& s = static_cast<TCmdReqSearch&>(cmd);
+    searches.push_back({s.AtmKey, s.RequestKey.toInt(), s.WriteFile});
+    s.Result = true;
+  }
+  std::vector<TShowRequest> searches;
+};
+
+class TStubMain : public QWidget, public TFormEntry {
+ public:
+  TStubMain() { setObjectName("fMain"); }
+  void CmdExec(TCmd& cmd) override {
+    if (QString(cmd.ClassName()) != "TCmdExecFn") return TFormEntry::CmdExec(cmd);
+    auto& fn = static_cast<TCmdExecFn&>(cmd);
+    fn.Result = fn.Name == "fRequest";
+    if (fn.Result) fn.FoundForm = &requests;
+  }
+  TStubRequests requests;
+};
+
+class FailDlgWindow : public ViewDatabase {
+ protected:
+  void SetUp() override {
+    ViewDatabase::SetUp();
+    if (HasFatalFailure()) return;
+    exec("delete from operator_log; delete from fail_close; delete from log_event;"
+         "update sys_constant set basestate=1");
+    setPrompter(&prompter_);
+    atm(1, "ATM 1");
+    old_ = failure(1, -600, -500);
+    cause(old_, 1, 2, -600, -500);
+    fa_ = failure(1, -120, kOpen);
+    cause(fa_, 1, 1, -100, kOpen);
+    host_.loadTime = at(0);
+    dialog_ = std::make_unique<TfFailDlg>(dm_);
+    dialog_->SetWaitInterval(5);
+  }
+  void TearDown() override {
+    dialog_.reset();
+    exec("update sys_constant set basestate=1");
+    setPrompter(nullptr);
+    ViewDatabase::TearDown();
+  }
+  void setup(int failId, int openId) {
+    TFailRowState s;
+    s.FailId = failId;
+    s.OpenFailId = openId;
+    dialog_->Setup("ATM 1; ", 1, &host_, s);
+    dialog_->show();
+  }
+  template <typename T>
+  T* find(const char* name) {
+    T* w = dialog_->findChild<T*>(name);
+    EXPECT_NE(w, nullptr) << name;
+    return w;
+  }
+  QPushButton* button(const char* name) { return find<QPushButton>(name); }
+  int logged(int action) {
+    return scalar(QString("select count(*) from operator_log where oa_id=%1").arg(action)).toInt();
+  }
+
+  TScriptedPrompter prompter_;
+  TStubHost host_;
+  TStubMain main_;
+  std::unique_ptr<TfFailDlg> dialog_;
+  int old_ = 0, fa_ = 0;
+};
+
+TEST_F(FailDlgWindow, ButtonsAndFieldsOfTheOpenFailure) {
+  setup(fa_, fa_);
+  EXPECT_EQ(dialog_->windowTitle(), Txt(460) + ": ATM 1; ");
+  EXPECT_TRUE(dialog_->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+  struct Step {
+    const char* action;
+    std::function<void()> act;
+    std::function<void()> effect;
+  };
+  auto* type = find<QComboBox>("ivFailType");
+  const Step steps[] = {
+      {"control-time button", [&] { find<QToolButton>("ivSolveTimeButton")->click(); },
+       [&] {
+         EXPECT_EQ(find<QLineEdit>("ivSolveTime")->text(),
+                   clock_.now().toString("dd.MM.yy hh:mm:ss"));
+         EXPECT_TRUE(button("btOk")->isEnabled());
+       }},
+      {"btOk", [&] { button("btOk")->click(); },
+       [&] {
+         EXPECT_EQ(logged(TFailDlgLogic::kSolveTime), 1);
+         EXPECT_FALSE(button("btOk")->isEnabled());
+         EXPECT_EQ(find<QTableWidget>("gvOprLog")->rowCount(), 1);
+         EXPECT_EQ(host_.focused, 1);
+       }},
+      {"failure type then btCancel",
+       [&] {
+         type->setCurrentIndex(type->findData(2));
+         button("btCancel")->click();
+       },
+       [&] {
+         EXPECT_EQ(type->currentIndex(), 0);
+         EXPECT_EQ(logged(TFailDlgLogic::kFailType), 0);
+       }},
+      {"comment then btOk",
+       [&] {
+         find<QPlainTextEdit>("mComment")->setPlainText("it's the reader");
+         button("btOk")->click();
+       },
+       [&] { EXPECT_EQ(logged(TFailDlgLogic::kComment), 1); }},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.action);
+    s.act();
+    s.effect();
+  }
+}
+
+TEST_F(FailDlgWindow, TheActionListOffersOnlyChoosableActions) {
+  exec(QString("update fail_atm set oa_id=1 where fa_id=%1").arg(fa_));
+  setup(fa_, fa_);
+  auto* action = find<QComboBox>("ivAction");
+  EXPECT_EQ(action->currentText(), "Сбой закрыт вручную") << "a stored action shows its name";
+  action->showPopup();
+  QStringList offered;
+  for (int i = 0; i < action->count(); ++i) offered << action->itemText(i);
+  action->hidePopup();
+  EXPECT_FALSE(offered.contains("Сбой закрыт вручную"));
+  EXPECT_TRUE(offered.contains("Вызов инженера"));
+  EXPECT_EQ(action->currentText(), "Сбой закрыт вручную");
+}
+
+TEST_F(FailDlgWindow, AnEndedFailureDisablesCloseAndRequest) {
+  setup(old_, fa_);
+  EXPECT_FALSE(button("btClose")->isEnabled());
+  EXPECT_FALSE(button("btRequest")->isEnabled());
+  EXPECT_FALSE(find<QComboBox>("ivFailType")->isEnabled());
+}
+
+// The database is busy: ten checks, the question, Yes, and the close runs
+// at the first check that finds it free; the window answers meanwhile.
+TEST_F(FailDlgWindow, CloseWaitsForTheLoaderThenCloses) {
+  exec("update sys_constant set basestate=0");
+  setup(fa_, fa_);
+  prompter_.answerMessage(TModalResult::Yes);  // close it?
+  prompter_.answerInput(at(-10).toString("dd.MM.yyyy hh:mm:ss"));
+  prompter_.answerMessage(TModalResult::Yes);  // keep waiting?
+  button("btClose")->click();
+  EXPECT_TRUE(dialog_->Waiting());
+  EXPECT_FALSE(button("btClose")->isEnabled()) << "no second close while waiting";
+  ASSERT_TRUE(waitFor([&] { return prompter_.messageTexts().contains(Txt(230)); }));
+  exec("update sys_constant set basestate=1");
+  ASSERT_TRUE(waitFor([&] { return !dialog_->Waiting(); }));
+  EXPECT_EQ(scalar(QString("select ed from fail_atm where fa_id=%1").arg(fa_)).toDateTime(),
+            at(-10));
+  EXPECT_EQ(prompter_.messageTexts().last(), Txt(231));
+  EXPECT_FALSE(button("btClose")->isEnabled());
+  EXPECT_TRUE(host_.indicator);
+  EXPECT_EQ(logged(TFailDlgLogic::kManualClose), 1);
+}
+
+TEST_F(FailDlgWindow, NoWaitingWhenTheOperatorStops) {
+  exec("update sys_constant set basestate=0");
+  setup(fa_, fa_);
+  prompter_.answerMessage(TModalResult::Yes);
+  prompter_.answerInput(at(-10).toString("dd.MM.yyyy hh:mm:ss"));
+  prompter_.answerMessage(TModalResult::No);
+  button("btClose")->click();
+  ASSERT_TRUE(waitFor([&] { return !dialog_->Waiting(); }));
+  EXPECT_TRUE(prompter_.messageTexts().contains(Txt(230)));
+  EXPECT_EQ(logged(TFailDlgLogic::kManualClose), 0);
+  EXPECT_TRUE(button("btClose")->isEnabled());
+}
+
+TEST_F(FailDlgWindow, RequestButtonsOpenTheObjectsWindow) {
+  struct Case {
+    const char* action;
+    bool writeFile;
+  };
+  const Case cases[] = {{"btRequest", true}, {"btShowReq", false}, {"double click", false}};
+  int arId = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.action);
+    setup(fa_, fa_);
+    const QString a = c.action;
+    if (a == "btRequest") {
+      find<QComboBox>("ivFailType")->setCurrentIndex(1);
+      prompter_.answerMessage(TModalResult::Yes);
+      button("btRequest")->click();
+      arId = scalar(QString("select ar_id from atm_request where fa_id=%1").arg(fa_)).toInt();
+    } else if (a == "btShowReq") {
+      button("btShowReq")->click();
+    } else {
+      auto* grid = find<QTableWidget>("gvReq");
+      emit grid->cellDoubleClicked(0, 0);
+    }
+    ASSERT_FALSE(main_.requests.searches.empty());
+    const TShowRequest s = main_.requests.searches.back();
+    EXPECT_EQ(s.acId, 1);
+    EXPECT_EQ(s.arId, arId);
+    EXPECT_EQ(s.writeFile, c.writeFile);
+    EXPECT_FALSE(dialog_->isVisible()) << "the dialog closes";
+  }
+  EXPECT_EQ(main_.requests.searches.size(), 3u);
+  setup(fa_, fa_);
+  EXPECT_FALSE(button("btRequest")->isEnabled()) << "the failure has its request";
+}
+
+}  // namespace

@@ -1,0 +1,450 @@
+#include "uFailDlgLogic.h"
+
+#include <QSqlQuery>
+#include <QVariant>
+#include <algorithm>
+
+#include "uAppData.h"
+#include "uBase.h"
+#include "uClock.h"
+#include "uFormat.h"
+#include "uGlobal.h"
+#include "uPrompter.h"
+#include "uTransaction.h"
+#include "ui18n.h"
+
+namespace {
+
+constexpr const char* kFailSql =
+    "select fa_id,ac_id,bd,ed,nullif(ed,'30000101') as ed_ex,ft_id,SolveTime,Comment,oa_id,"
+    "isAction from fail_atm where fa_id=:fa";
+constexpr const char* kFailTypesSql = "select ft_id,FailName from fail_type order by FailName";
+constexpr const char* kActionsSql = "select oa_id,ActionName,isLook from operator_action";
+constexpr const char* kOprLogSql =
+    "select ol.ActionDate,oa.ActionName,ol.Comment,ol.UserLogin from operator_log as ol"
+    " join operator_action oa on oa.oa_id=ol.oa_id where ol.fa_id=:fa order by ol.ActionDate,"
+    " ol.ol_id";
+// This failure's request first, then every unfinished request of the object.
+constexpr const char* kRequestsSql =
+    "select * from (select ar.ar_id,1 as isLastFail,ar.InDate,ar.OutDate,ft.FailName,ar.Status,"
+    " ar.RecvDate,fa.SolveTime,ar.Receiver,ar.isNoFail from atm_request as ar"
+    " join fail_atm as fa on fa.fa_id=ar.fa_id"
+    " left outer join fail_type as ft on ft.ft_id=fa.ft_id where ar.fa_id=:fa"
+    " union all select ar.ar_id,0,ar.InDate,ar.OutDate,ft.FailName,ar.Status,ar.RecvDate,"
+    " fa.SolveTime,ar.Receiver,ar.isNoFail from atm_request as ar"
+    " join fail_atm as fa on fa.fa_id=ar.fa_id"
+    " left outer join fail_type as ft on ft.ft_id=fa.ft_id"
+    " where ar.OutDate is null and ar.ac_id=:ac and ar.fa_id<>:fa) as r order by InDate,ar_id";
+constexpr const char* kRequestOfFailSql =
+    "select ar_id from atm_request where fa_id=:fa order by ar_id limit 1";
+constexpr const char* kLogSql =
+    "insert into operator_log(fa_id,oa_id,ActionDate,Comment,UserLogin)"
+    " values(:fa,:oa,localtimestamp,:comment,:user)";
+constexpr const char* kUpdateFailSql =
+    "update fail_atm set SolveTime=:solve,ft_id=:ft,oa_id=:oa,Comment=:comment,isAction=:action"
+    " where fa_id=:fa";
+constexpr const char* kNewRequestSql =
+    "insert into atm_request(ac_id,fa_id,InDate,isNoFail) values(:ac,:fa,localtimestamp,0)"
+    " returning ar_id,InDate";
+constexpr const char* kOpenFailSql =
+    "select fa_id from fail_atm where ac_id=:ac and ed='30000101' order by fa_id limit 1";
+constexpr const char* kOpenFailLockSql =
+    "select fa_id from fail_atm where ac_id=:ac and ed='30000101' order by fa_id limit 1"
+    " for update";
+// Every open failure counts with its own begin, also without causes or
+// devices, so that no end can fall before a begin.
+constexpr const char* kLatestBeginSql =
+    "select greatest(max(fa.bd),max(fc.bd),max(fd.bd)) from fail_atm as fa"
+    " left join fail_cause as fc on fc.fa_id=fa.fa_id"
+    " left join fail_device as fd on fd.fc_id=fc.fc_id"
+    " where fa.ac_id=:ac and fa.ed='30000101'";
+constexpr const char* kCloseSql[] = {
+    "update fail_device as fd set ed=cast(:c as timestamp) from fail_cause as fc"
+    " join fail_atm as fa on fa.fa_id=fc.fa_id where fd.fc_id=fc.fc_id and fa.ac_id=:ac"
+    " and fa.ed='30000101' and fd.ed>cast(:c as timestamp)",
+    "update fail_cause as fc set ed=cast(:c as timestamp) from fail_atm as fa"
+    " where fa.fa_id=fc.fa_id and fa.ac_id=:ac and fa.ed='30000101'"
+    " and fc.ed>cast(:c as timestamp)",
+    "update fail_atm set ed=cast(:c as timestamp) where ac_id=:ac and ed='30000101'",
+    "delete from log_event where ac_id=:ac",
+    "insert into fail_close(fa_id) values(:fa)",
+};
+
+const char* const kSystemDateTime = "dd.MM.yyyy hh:mm:ss";
+
+QVariant nullable(const std::optional<int>& v) {
+  return v ? QVariant(*v) : QVariant(QMetaType::fromType<int>());
+}
+QVariant nullable(const QDateTime& t) {
+  return t.isValid() ? QVariant(Glb::SQLDateTime(t)) : QVariant(QMetaType::fromType<QString>());
+}
+std::optional<int> optionalInt(const QVariant& v) {
+  if (v.isNull()) return std::nullopt;
+  return v.toInt();
+}
+
+QSqlQuery prepared(TdmBase& dm, const char* sql) {
+  QSqlQuery q(dm.cBase().database());
+  if (!q.prepare(sql)) throw EConsoleError(Glb::SqlErrorText(q));
+  return q;
+}
+void run(QSqlQuery& q) {
+  if (!q.exec()) throw EConsoleError(Glb::SqlErrorText(q));
+}
+
+}  // namespace
+
+TFailDlgLogic::TFailDlgLogic(TdmBase& dm) : dm_(dm) {}
+
+QString TFailDlgLogic::Setup(const QString& title, int acId, IFailDlgHost* host,
+                             const TFailRowState& state) {
+  if (editing_) {
+    if (prompter().message(TMsgKind::Confirmation, Txt(461), mbYes | mbNo) == TModalResult::Yes)
+      Post();
+    else
+      Cancel();
+  }
+  title_ = title;
+  acId_ = acId;
+  host_ = host;
+  state_ = state;
+  Reload();
+  return Txt(460) + ": " + title;
+}
+
+void TFailDlgLogic::Reload() {
+  editing_ = false;
+  commentChanged_ = false;
+  loadLists();
+  openFail();
+  loadOprLog();
+  readOnly_ = !(state_.OpenFailId != 0 && original_.fa_id != 0 && !original_.ed_ex.isValid());
+  QSqlQuery q = prepared(dm_, kRequestOfFailSql);
+  q.bindValue(":fa", state_.FailId);
+  run(q);
+  hasRequest_ = q.next();
+  loadRequests();
+}
+
+void TFailDlgLogic::loadLists() {
+  failTypes_.clear();
+  actions_.clear();
+  lookActions_.clear();
+  QSqlQuery q(dm_.cBase().database());
+  if (!q.exec(kFailTypesSql)) throw EConsoleError(Glb::SqlErrorText(q));
+  while (q.next()) failTypes_.push_back({q.value(0).toInt(), q.value(1).toString()});
+  if (!q.exec(kActionsSql)) throw EConsoleError(Glb::SqlErrorText(q));
+  while (q.next()) {
+    actions_.push_back({q.value(0).toInt(), q.value(1).toString()});
+    if (q.value(2).toInt() == 1) lookActions_.push_back(q.value(0).toInt());
+  }
+}
+
+void TFailDlgLogic::openFail() {
+  QSqlQuery q = prepared(dm_, kFailSql);
+  q.bindValue(":fa", state_.FailId);
+  run(q);
+  TFailRecord r;
+  if (q.next()) {
+    r.fa_id = q.value(0).toInt();
+    r.ac_id = q.value(1).toInt();
+    r.bd = q.value(2).toDateTime();
+    r.ed = q.value(3).toDateTime();
+    r.ed_ex = q.value(4).toDateTime();
+    r.ft_id = optionalInt(q.value(5));
+    r.SolveTime = q.value(6).toDateTime();
+    r.Comment = q.value(7).toString();
+    r.oa_id = optionalInt(q.value(8));
+    r.isAction = q.value(9).toInt() != 0;
+  }
+  original_ = edit_ = r;
+}
+
+void TFailDlgLogic::loadOprLog() {
+  oprLog_.clear();
+  QSqlQuery q = prepared(dm_, kOprLogSql);
+  q.bindValue(":fa", state_.FailId);
+  run(q);
+  while (q.next())
+    oprLog_.push_back({q.value(0).toDateTime(), q.value(1).toString(), q.value(2).toString(),
+                       q.value(3).toString()});
+}
+
+void TFailDlgLogic::loadRequests() {
+  requests_.clear();
+  QSqlQuery q = prepared(dm_, kRequestsSql);
+  q.bindValue(":fa", state_.FailId);
+  q.bindValue(":ac", acId_);
+  run(q);
+  while (q.next()) {
+    TFailRequestRow r;
+    r.ar_id = q.value(0).toInt();
+    r.isLastFail = q.value(1).toInt() != 0;
+    r.InDate = q.value(2).toDateTime();
+    r.OutDate = q.value(3).toDateTime();
+    r.FailName = q.value(4).toString();
+    r.Status = q.value(5).toString();
+    r.RecvDate = q.value(6).toDateTime();
+    r.SolveTime = q.value(7).toDateTime();
+    r.Receiver = q.value(8).toString();
+    r.isNoFail = q.value(9).toInt() != 0;
+    requests_.push_back(r);
+  }
+}
+
+std::vector<TFailDlgChoice> TFailDlgLogic::ChoosableActions() const {
+  std::vector<TFailDlgChoice> out;
+  for (const TFailDlgChoice& a : actions_)
+    if (std::find(lookActions_.begin(), lookActions_.end(), a.id) != lookActions_.end())
+      out.push_back(a);
+  return out;
+}
+
+int TFailDlgLogic::RequestOfFailure() const {
+  for (size_t i = 0; i < requests_.size(); ++i)
+    if (requests_[i].isLastFail) return int(i);
+  return -1;
+}
+
+void TFailDlgLogic::SetSolveTime(const QDateTime& t) {
+  if (readOnly_) return;
+  editing_ = true;
+  edit_.SolveTime = t;
+}
+
+void TFailDlgLogic::SolveTimeNow() { SetSolveTime(consoleClock().now()); }
+
+void TFailDlgLogic::SetFailType(std::optional<int> ftId) {
+  if (readOnly_) return;
+  editing_ = true;
+  edit_.ft_id = ftId;
+}
+
+void TFailDlgLogic::SetAction(std::optional<int> oaId) {
+  editing_ = true;
+  edit_.oa_id = oaId;
+}
+
+void TFailDlgLogic::SetComment(const QString& text) {
+  editing_ = true;
+  commentChanged_ = true;
+  edit_.Comment = text;
+}
+
+void TFailDlgLogic::Cancel() {
+  edit_ = original_;
+  editing_ = false;
+  commentChanged_ = false;
+}
+
+QString TFailDlgLogic::failTypeName(std::optional<int> ftId) const {
+  if (!ftId) return {};
+  for (const TFailDlgChoice& t : failTypes_)
+    if (t.id == *ftId) return t.name;
+  return {};
+}
+
+void TFailDlgLogic::LogAction(int actionId, const QString& comment) {
+  QSqlQuery q = prepared(dm_, kLogSql);
+  q.bindValue(":fa", state_.FailId);
+  q.bindValue(":oa", actionId);
+  q.bindValue(":comment", comment);
+  q.bindValue(":user", Globals().UserName);
+  run(q);
+}
+
+// The edit and its log lines; the caller holds the transaction.
+void TFailDlgLogic::writeEdit() {
+  bool processed = edit_.isAction;
+  if (edit_.SolveTime != original_.SolveTime) {
+    LogAction(kSolveTime, edit_.SolveTime.toString(kSystemDateTime));
+    processed = true;
+  }
+  if (edit_.ft_id != original_.ft_id) {
+    LogAction(kFailType, failTypeName(edit_.ft_id));
+    processed = true;
+  }
+  if (edit_.oa_id != original_.oa_id && edit_.oa_id != kRequest) {
+    LogAction(edit_.oa_id.value_or(0), QString());
+    processed = true;
+  }
+  if (commentChanged_ && edit_.Comment != original_.Comment) {
+    LogAction(kComment, edit_.Comment);
+    processed = true;
+  }
+  edit_.isAction = processed;
+  QSqlQuery q = prepared(dm_, kUpdateFailSql);
+  q.bindValue(":solve", nullable(edit_.SolveTime));
+  q.bindValue(":ft", nullable(edit_.ft_id));
+  q.bindValue(":oa", nullable(edit_.oa_id));
+  q.bindValue(":comment", edit_.Comment);
+  q.bindValue(":action", edit_.isAction ? 1 : 0);
+  q.bindValue(":fa", state_.FailId);
+  run(q);
+}
+
+void TFailDlgLogic::notifyState() {
+  if (host_ != nullptr) host_->RowStateChanged(acId_, state_);
+}
+
+void TFailDlgLogic::Post() {
+  if (!editing_) return;
+  const TFailRecord before = edit_;
+  try {
+    TTransactionGuard tx(dm_.cBase().database());
+    writeEdit();
+    tx.commit();
+  } catch (...) {
+    edit_ = before;
+    throw;
+  }
+  if (edit_.SolveTime != original_.SolveTime) state_.SolveTime = edit_.SolveTime;
+  state_.isAction = edit_.isAction;
+  original_ = edit_;
+  editing_ = false;
+  commentChanged_ = false;
+  notifyState();
+  loadOprLog();
+  loadRequests();
+  if (host_ != nullptr) host_->FocusGrid();
+}
+
+std::optional<TShowRequest> TFailDlgLogic::NewRequest() {
+  if (AppData::IsReadOnly()) return std::nullopt;
+  QSqlQuery q = prepared(dm_, kRequestOfFailSql);
+  q.bindValue(":fa", state_.FailId);
+  run(q);
+  if (q.next()) return TShowRequest{acId_, q.value(0).toInt(), false};
+  if (prompter().message(TMsgKind::Confirmation, Txt(463), mbYes | mbNo) != TModalResult::Yes)
+    return std::nullopt;
+  Post();
+  if (!edit_.ft_id) {
+    prompter().message(TMsgKind::Error, Txt(464), mbOK);
+    return std::nullopt;
+  }
+  TShowRequest shown{acId_, 0, true};
+  const TFailRecord before = edit_;
+  try {
+    TTransactionGuard tx(dm_.cBase().database());
+    QSqlQuery insert = prepared(dm_, kNewRequestSql);
+    insert.bindValue(":ac", acId_);
+    insert.bindValue(":fa", state_.FailId);
+    run(insert);
+    if (!insert.next()) throw EConsoleError("insert into atm_request gave no row");
+    shown.arId = insert.value(0).toInt();
+    const QDateTime inDate = insert.value(1).toDateTime();
+    LogAction(kRequest, QString("N%1 ").arg(shown.arId) + inDate.toString("dd.MM.yyyy hh:mm"));
+    if (!edit_.oa_id) edit_.oa_id = int(kRequest);
+    edit_.isAction = true;
+    writeEdit();
+    tx.commit();
+  } catch (...) {
+    edit_ = before;
+    throw;
+  }
+  original_ = edit_;
+  editing_ = false;
+  state_.isAction = true;
+  hasRequest_ = true;
+  notifyState();
+  loadOprLog();
+  loadRequests();
+  if (host_ != nullptr) host_->FocusGrid();
+  return shown;
+}
+
+QDateTime TFailDlgLogic::LatestOpenBegin() {
+  QSqlQuery q = prepared(dm_, kLatestBeginSql);
+  q.bindValue(":ac", acId_);
+  run(q);
+  return q.next() ? q.value(0).toDateTime() : QDateTime();
+}
+
+int TFailDlgLogic::BaseState() { return dm_.GetBaseState(); }
+
+TFailDlgLogic::TCloseAsk TFailDlgLogic::AskManualClose() {
+  TCloseAsk ask;
+  if (AppData::IsReadOnly()) return ask;
+  QSqlQuery q = prepared(dm_, kOpenFailSql);
+  q.bindValue(":ac", acId_);
+  run(q);
+  if (!q.next()) {
+    prompter().message(TMsgKind::Information, Txt(224), mbOK);
+    return ask;
+  }
+  ask.faId = q.value(0).toInt();
+  if (prompter().message(TMsgKind::Confirmation, Txt(225), mbYes | mbNo) != TModalResult::Yes)
+    return ask;
+  const QDateTime latest = LatestOpenBegin();
+  QString text = host_ != nullptr ? host_->ReferenceLoadTime().toString(kSystemDateTime) : QString();
+  const QString prompt =
+      FormatText(Txt(227), {latest.isValid() ? latest.toString(kSystemDateTime) : QString()});
+  for (;;) {
+    if (!prompter().input(Txt(226), prompt, text, QString())) return ask;
+    QDateTime t;
+    try {
+      t = AppData::ParseDateTime(text);
+    } catch (const EConsoleError& e) {
+      const QString message = Txt(462) + ": " + e.message();
+      Glb::WriteLog(message, 1);
+      prompter().message(TMsgKind::Error, message, mbOK);
+      continue;
+    }
+    if (latest.isValid() && t <= latest) {
+      prompter().message(TMsgKind::Error, Txt(228), mbOK);
+      continue;
+    }
+    ask.go = true;
+    ask.closeTime = t;
+    return ask;
+  }
+}
+
+TFailDlgLogic::TCloseResult TFailDlgLogic::CloseFailure(int faId, const QDateTime& closeTime) {
+  const TCloseResult result = closeInTransaction(faId, closeTime);
+  if (result == TCloseResult::NoOpenFailure) {
+    prompter().message(TMsgKind::Information, Txt(224), mbOK);
+    return result;
+  }
+  if (result == TCloseResult::TooEarly) {
+    prompter().message(TMsgKind::Error, Txt(228), mbOK);
+    return result;
+  }
+  if (host_ != nullptr) host_->SetLoadIndicator(true);
+  state_.OpenFailId = 0;
+  state_.isAction = true;
+  notifyState();
+  if (!edit_.isAction) {
+    edit_.isAction = true;
+    editing_ = true;
+    Post();
+  }
+  Setup(title_, acId_, host_, state_);
+  prompter().message(TMsgKind::Information, Txt(231), mbOK);
+  if (host_ != nullptr) host_->FocusGrid();
+  return result;
+}
+
+TFailDlgLogic::TCloseResult TFailDlgLogic::closeInTransaction(int faId,
+                                                              const QDateTime& closeTime) {
+  TTransactionGuard tx(dm_.cBase().database());
+  // The check and the close see the same rows: the open failure is held
+  // until the close commits.
+  QSqlQuery check = prepared(dm_, kOpenFailLockSql);
+  check.bindValue(":ac", acId_);
+  run(check);
+  if (!check.next() || check.value(0).toInt() != faId) return TCloseResult::NoOpenFailure;
+  const QDateTime latest = LatestOpenBegin();
+  if (latest.isValid() && closeTime <= latest) return TCloseResult::TooEarly;
+  for (const char* sql : kCloseSql) {
+    QSqlQuery q = prepared(dm_, sql);
+    const QString text = sql;
+    if (text.contains(":c")) q.bindValue(":c", Glb::SQLDateTime(closeTime));
+    if (text.contains(":ac")) q.bindValue(":ac", acId_);
+    if (text.contains(":fa")) q.bindValue(":fa", faId);
+    run(q);
+  }
+  LogAction(kManualClose, QString());
+  tx.commit();
+  return TCloseResult::Closed;
+}

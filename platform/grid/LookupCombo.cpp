@@ -1,0 +1,77 @@
+#include "grid/LookupCombo.h"
+
+#include <QCompleter>
+#include <QAbstractItemModel>
+#include <QLineEdit>
+
+#include "grid/RecordSource.h"
+
+namespace platform::grid {
+
+LookupCombo::LookupCombo(QWidget* parent) : QComboBox(parent) {
+  setEditable(true);
+  setInsertPolicy(QComboBox::NoInsert);
+  if (completer() != nullptr) completer()->setCaseSensitivity(Qt::CaseInsensitive);
+}
+
+void LookupCombo::setList(std::shared_ptr<LookupList> list) {
+  list_ = std::move(list);
+  reload();
+}
+
+void LookupCombo::reload() {
+  const QString text = currentText();
+  clear();
+  if (!list_ || list_->source == nullptr) return;
+  for (int r = 0; r < list_->source->recordCount(); ++r)
+    addItem(list_->recordText(r), list_->keyOf(r));
+  setCurrentIndex(findText(text, Qt::MatchFixedString));
+}
+
+void LookupCombo::setKey(const QVariant& key) {
+  const int record = list_ ? list_->recordOf(key) : -1;
+  setCurrentIndex(record);
+  if (record < 0) setEditText(QString());
+}
+
+bool LookupCombo::key(QVariant& out) const {
+  const QString text = currentText().trimmed();
+  if (text.isEmpty()) {
+    out = QVariant();
+    return true;
+  }
+  const int at = findText(text, Qt::MatchFixedString);
+  if (at < 0) return false;
+  out = itemData(at);
+  return true;
+}
+
+void LookupCombo::showPopup() {
+  if (list_ && list_->dropDown && list_->dropDown(this)) return;
+  QComboBox::showPopup();
+}
+
+LookupCombo* createLookupEditor(QWidget* parent, const std::shared_ptr<LookupList>& list) {
+  if (!list) return nullptr;
+  auto* combo = new LookupCombo(parent);
+  combo->setObjectName("lookupEditor");
+  combo->setList(list);
+  return combo;
+}
+
+bool setLookupEditorData(QWidget* editor, const QModelIndex& index) {
+  auto* combo = dynamic_cast<LookupCombo*>(editor);
+  if (combo == nullptr) return false;
+  combo->setKey(index.data(Qt::EditRole));
+  return true;
+}
+
+bool setLookupModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) {
+  auto* combo = dynamic_cast<LookupCombo*>(editor);
+  if (combo == nullptr) return false;
+  QVariant key;
+  if (combo->key(key) && key != index.data(Qt::EditRole)) model->setData(index, key, Qt::EditRole);
+  return true;
+}
+
+}  // namespace platform::grid
