@@ -302,6 +302,9 @@ void TfRequest::LoadParams() {
   for (const QString& specifier : TRequestLogic::LookUpSpecifiers())
     AddLookUpSpecifier(specifier, QString());
   designObjectColumns();
+  BindLookUpColumns(l.gv());
+  BindLookUpColumns(mItems_);
+  BindLookUpColumns(mFailOpn_);
 }
 
 void TfRequest::PrepareView() {

@@ -105,6 +105,7 @@ void TfShowDetails::LoadParams() {
   for (const QString& specifier : TShowDetailsLogic::LookUpSpecifiers())
     AddLookUpSpecifier(specifier, QString());
   bands_ = TShowDetailsLogic::BuildColumns(l.gv(), l.MainBand(), l.FixedBand());
+  BindLookUpColumns(l.gv());
   SetReadOnly(true, QString());
 }
 

@@ -56,6 +56,7 @@ class RequestWindowTest : public TMainWindowTest {
         "delete from atm_list; update sys_constant set BaseState=1, LastRequest=null;"
         "insert into fail_type (ft_id, FailName) values (9001, 'No link')"
         " on conflict (ft_id) do update set FailName=excluded.FailName;"
+        "delete from atm_model where am_id=9001; insert into atm_model values (9001, 'NCR');"
         "insert into atm_list (ac_id, terminal_id, name, location, bind, dead) values"
         " (11, 'T11', 'A working', 'Street 1', '20000101', null),"
         " (22, 'T22', 'B new', 'Street 2', '29000101', null),"
@@ -134,6 +135,14 @@ TEST_F(RequestWindowTest, OpensFromTheMenu) {
   EXPECT_TRUE(form_->cbAll()->isChecked());
   EXPECT_EQ(requestObjects(), (QStringList{"T11", "T22", "T22"}));
   EXPECT_EQ(form_->findChild<QLabel*>("plItemsLeft")->text(), "3 ");
+  // Lookup columns show their lists' names.
+  dm_.Exec("update atm_list set am_id=9001 where ac_id=11");
+  post(WinMsg::kMsg5F5);
+  const pg::BandedModel& objectsGrid = form_->logic().gv();
+  EXPECT_EQ(objectsGrid.displayText(objectsGrid.row(0).record, objectsGrid.columnIndex("am_id")),
+            "NCR");
+  const pg::BandedModel& items = form_->gvItemsModel();
+  EXPECT_EQ(items.displayText(0, items.columnIndex("ft_id")), "No link");
   // The columns the operator does not type into are sky blue; the others plain.
   const struct {
     const char* field;
