@@ -365,10 +365,9 @@ void TfRequest::refreshObjects() {
   RequestsChanged(true);
 }
 
-QVariant TfRequest::focusedAcId() const {
-  auto& self = const_cast<TfRequest&>(*this);
-  const int record = self.logic().gv().focusedRecord();
-  pg::DataSet& q = self.logic().qRef();
+QVariant TfRequest::focusedAcId() {
+  const int record = logic().gv().focusedRecord();
+  pg::DataSet& q = logic().qRef();
   if (record < 0 || !q.isOpen()) return QVariant();
   return q.value(record, q.fieldIndex("ac_id"));
 }

@@ -80,7 +80,7 @@ class TfRequest : public TfRef {
   void SearchRequest(TCmdReqSearch& cmd);
   bool locateRequest(const QVariant& arId);
   void focusLastRequest();
-  QVariant focusedAcId() const;
+  QVariant focusedAcId();
   bool isActiveForm() const;
   void showComment();
 
