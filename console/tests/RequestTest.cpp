@@ -205,6 +205,12 @@ TEST_F(RequestWindowTest, ActionsAndEffects) {
          post(WinMsg::kMsg5F5);
        },
        [&] { EXPECT_EQ(objects(), (QStringList{"T11", "T22", "T33", "T44"})); }},
+      {"with cbAll on, moving between objects keeps the requests", {},
+       [&] { form_->LocateObject(33); },
+       [&] {
+         EXPECT_FALSE(form_->tmSynchReq()->isActive());
+         EXPECT_EQ(requestObjects(), (QStringList{"T11", "T22", "T22"}));
+       }},
       {"cbAll off: only the focused object's requests", {},
        [&] {
          form_->LocateObject(22);
