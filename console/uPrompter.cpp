@@ -49,6 +49,7 @@ void TScriptedPrompter::clear() {
   messages_.clear();
   inputs_.clear();
   folders_.clear();
+  files_.clear();
   asked_.clear();
 }
 
@@ -77,6 +78,17 @@ std::optional<QString> TScriptedPrompter::selectFolder(const QString& start) {
   if (folders_.empty()) return std::nullopt;
   const QString v = folders_.front();
   folders_.pop_front();
+  if (v.isNull()) return std::nullopt;
+  return v;
+}
+
+std::optional<QString> TScriptedPrompter::selectFile(const QString& title, const QString& filter,
+                                                     const QString& start) {
+  (void)filter;
+  asked_.push_back({Asked::File, TMsgKind::Custom, title + "|" + start, 0});
+  if (files_.empty()) return std::nullopt;
+  const QString v = files_.front();
+  files_.pop_front();
   if (v.isNull()) return std::nullopt;
   return v;
 }

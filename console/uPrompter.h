@@ -42,6 +42,13 @@ class TPrompter {
   // The folder dialog (a new folder may be typed and is created after asking);
   // nothing when cancelled.
   virtual std::optional<QString> selectFolder(const QString& start) = 0;
+  // The file-open dialog with a title and a Qt name filter ("Programs
+  // (*.exe);;All files (*)"); nothing when cancelled or not offered.
+  virtual std::optional<QString> selectFile(const QString& title, const QString& filter,
+                                            const QString& start) {
+    (void)title, (void)filter, (void)start;
+    return std::nullopt;
+  }
 };
 
 // The prompter in use; the caller keeps ownership of what it installs
@@ -59,7 +66,7 @@ void AppendToTranscript(const QString& file, const QString& text);
 class TScriptedPrompter : public TPrompter {
  public:
   struct Asked {
-    enum What { Message, Input, Folder } what;
+    enum What { Message, Input, Folder, File } what;
     TMsgKind kind = TMsgKind::Information;
     QString text;  // message text, input prompt, or folder start
     int buttons = 0;
@@ -72,6 +79,7 @@ class TScriptedPrompter : public TPrompter {
   // nullopt answers Cancel.
   void answerInput(const std::optional<QString>& v) { inputs_.push_back(answer(v)); }
   void answerFolder(const std::optional<QString>& v) { folders_.push_back(answer(v)); }
+  void answerFile(const std::optional<QString>& v) { files_.push_back(answer(v)); }
 
   const std::vector<Asked>& asked() const { return asked_; }
   // The texts of the message boxes shown, in order.
@@ -82,6 +90,8 @@ class TScriptedPrompter : public TPrompter {
   bool input(const QString& caption, const QString& prompt, QString& value,
              const QString& mask) override;
   std::optional<QString> selectFolder(const QString& start) override;
+  std::optional<QString> selectFile(const QString& title, const QString& filter,
+                                    const QString& start) override;
 
  private:
   std::deque<TModalResult> messages_;
@@ -91,5 +101,6 @@ class TScriptedPrompter : public TPrompter {
   }
   std::deque<QString> inputs_;
   std::deque<QString> folders_;
+  std::deque<QString> files_;
   std::vector<Asked> asked_;
 };

@@ -34,12 +34,7 @@ constexpr int kMsgRestoreAfterLookUp = 0x465;
 constexpr int kMenuFlags = 1919;
 
 // The main window, which serves the list windows' own commands.
-TFormEntry* mainEntry() {
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (w->objectName() == "fMain")
-      if (auto* entry = dynamic_cast<TFormEntry*>(w)) return entry;
-  return nullptr;
-}
+TFormEntry* mainEntry() { return uForms::MainFormEntry(); }
 
 }  // namespace
 

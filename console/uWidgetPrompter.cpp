@@ -146,3 +146,13 @@ std::optional<QString> TWidgetPrompter::selectFolder(const QString& start) {
   const QString chosen = QDir::cleanPath(dialog.selectedFiles().first());
   return QString::fromStdString(platform::winpath::toWindows(chosen.toStdString()));
 }
+
+std::optional<QString> TWidgetPrompter::selectFile(const QString& title, const QString& filter,
+                                                   const QString& start) {
+  note(title);
+  const QString nativeStart = start.isEmpty() ? QString() : CPr::NativePath(start);
+  const QString chosen = QFileDialog::getOpenFileName(owner(), title, nativeStart, filter);
+  if (chosen.isEmpty()) return std::nullopt;
+  return QString::fromStdString(
+      platform::winpath::toWindows(QDir::cleanPath(chosen).toStdString()));
+}
