@@ -1,6 +1,7 @@
 #include "uShowDetails.h"
 
 #include <QEventLoop>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QPointer>
 #include <QShowEvent>
@@ -173,6 +174,14 @@ void TfShowDetails::showEvent(QShowEvent* e) {
 void TfShowDetails::hideEvent(QHideEvent* e) {
   TfRef::hideEvent(e);
   if (loop_ != nullptr) loop_->quit();
+}
+
+void TfShowDetails::keyReleaseEvent(QKeyEvent* e) {
+  if (e->key() == Qt::Key_F5) {
+    e->accept();
+    return;
+  }
+  TfRef::keyReleaseEvent(e);
 }
 
 void TfShowDetails::StdEventViewDblClick(pg::BandedView* view) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QPointer>
 #include <QSqlQuery>
@@ -216,6 +217,11 @@ TEST_F(ShowDetailsTest, RefusesEveryEdit) {
     for (auto b : {pg::Navigator::Insert, pg::Navigator::Delete, pg::Navigator::Edit})
       EXPECT_FALSE(card.nvRef()->buttonVisible(b));
     EXPECT_TRUE(q.isBrowse());
+    // Nor does the column dialog open: the tick lists choose the columns.
+    QKeyEvent f5(QEvent::KeyRelease, Qt::Key_F5, Qt::NoModifier);
+    QCoreApplication::sendEvent(&card, &f5);
+    for (QWidget* w : QApplication::topLevelWidgets())
+      EXPECT_FALSE(w->objectName() == "fVslCol" && w->isVisible());
   });
   QSqlQuery check(dm_.cBase().database());
   ASSERT_TRUE(check.exec("select count(*) from atm_list"));
