@@ -13,6 +13,7 @@
 #include "uMain.h"
 #include "uRef.h"
 #include "uRegistryCheck.h"
+#include "uRequest.h"
 #include "uUpdate.h"
 #include "uView2.h"
 #include "uView.h"
@@ -62,6 +63,7 @@ int main(int argc, char** argv) {
     RegisterView2Form(dmBase);
     RegisterReferenceForms(dmBase);
     RegisterViewForm(dmBase);
+    RegisterRequestForm(dmBase);
     RegisterAlarmForm(dmBase);
     RegisterVideodataForm(dmBase);
     RegisterCompoundFilterForm(dmBase);

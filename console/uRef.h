@@ -134,6 +134,9 @@ class TfRef : public QWidget, public TFormEntry {
     QString LookUpField;       // the listed field the item shows
   };
   void SetLookUpListSource(const std::vector<TLookUpItem>& items, const QString& lookUpName);
+  // Every column of model whose "LookUp" property names a lookup gets its
+  // list (for windows that design their columns themselves).
+  void BindLookUpColumns(platform::grid::BandedModel& model);
   // The modal pick under way ends with this result (OK, Cancel, "leave").
   bool PickRunning() const { return pickLoop_ != nullptr; }
   void EndPick(int result);

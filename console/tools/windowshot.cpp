@@ -10,6 +10,7 @@
 //   windowshot ... --window fCompoundFilter|fFailCount --out <file.png>
 //   windowshot ... --window <reference table> --out <file.png> [--record <file.png>]
 //              [--columns <file.png>]
+//   windowshot ... --window fRequest|fShowDetails --out <file.png>
 //   windowshot ... --window fView2 --display "<display settings text>"
 //              --out <file.png> [--legend <file.png>]
 //              [--refresh-after <seconds> --out2 <file.png>]
@@ -33,6 +34,7 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QListWidget>
 #include <QPixmap>
 #include <QScreen>
 #include <QTabWidget>
@@ -58,6 +60,8 @@
 #include "uMessages.h"
 #include "uRef.h"
 #include "uRefRcd.h"
+#include "uShowDetails.h"
+#include "uRequest.h"
 #include "uVslCol.h"
 #include "uFormat.h"
 #include "uProc.h"
@@ -329,6 +333,41 @@ int shootJournal(const QString& name, const QCommandLineParser& parser, QTextStr
   return save(*form, parser.value("out2"), err) ? 0 : 1;
 }
 
+// The objects window as the main window opens it, and the object card on
+// the first object with its cameras shown, as the panels open it.
+int shootObjects(const QString& name, const QCommandLineParser& parser, QTextStream& err) {
+  TdmBase dm;
+  QString error;
+  if (!dm.Open(parser.value("connection"), &error)) {
+    err << "windowshot: cannot connect: " << error << "\n";
+    return 1;
+  }
+  std::unique_ptr<QWidget> form;
+  if (name == "fRequest") {
+    auto objects = std::make_unique<TfRequest>(dm);
+    // What the main window sends before it shows a list window.
+    TWinMessageEvent finish(WinMsg::kMsg466, 0, 0);
+    QCoreApplication::sendEvent(objects.get(), &finish);
+    objects->resize(1000, 520);
+    form = std::move(objects);
+  } else {
+    auto card = std::make_unique<TfShowDetails>(dm);
+    QSqlQuery first(dm.cBase().database());
+    if (first.exec("select id from atm_list order by id limit 1") && first.next())
+      card->ObjectId = first.value(0).toInt();
+    card->resize(1100, 560);
+    card->show();
+    runEvents(100);
+    for (int i = 0; i < 4 && i < card->cbVslCam()->count(); ++i)
+      card->cbVslCam()->item(i)->setCheckState(Qt::Checked);
+    form = std::move(card);
+  }
+  form->show();
+  if (auto* ref = dynamic_cast<TfRef*>(form.get())) ref->keyCommand(Qt::Key_I, Qt::ControlModifier);
+  runEvents(200);
+  return save(*form, parser.value("out"), err) ? 0 : 1;
+}
+
 // The small windows, as their owners fill and show them.
 int shootSmall(const QString& name, const QCommandLineParser& parser, QTextStream& err) {
   TdmBase dm;
@@ -443,6 +482,8 @@ int main(int argc, char** argv) {
   if (parser.value("window") == "fView2") return shootPanel(parser, err);
   if (parser.value("window") == "fAlarm" || parser.value("window") == "fVideodata")
     return shootJournal(parser.value("window"), parser, err);
+  if (parser.value("window") == "fRequest" || parser.value("window") == "fShowDetails")
+    return shootObjects(parser.value("window"), parser, err);
   if (IsFailWindowShot(parser.value("window")))
     return ShootFailWindow(parser.value("window"), parser, err);
   if (IsReportWindowShot(parser.value("window")))
