@@ -7,10 +7,13 @@
 #include "uAlarm.h"
 #include "uVideodata.h"
 #include "uBase.h"
+#include "uCompoundFilter.h"
+#include "uFailCount.h"
 #include "uGlobal.h"
 #include "uMain.h"
 #include "uRef.h"
 #include "uRegistryCheck.h"
+#include "uRequest.h"
 #include "uUpdate.h"
 #include "uView2.h"
 #include "uView.h"
@@ -60,8 +63,11 @@ int main(int argc, char** argv) {
     RegisterView2Form(dmBase);
     RegisterReferenceForms(dmBase);
     RegisterViewForm(dmBase);
+    RegisterRequestForm(dmBase);
     RegisterAlarmForm(dmBase);
     RegisterVideodataForm(dmBase);
+    RegisterCompoundFilterForm(dmBase);
+    RegisterFailCountForm(dmBase);
     std::unique_ptr<TfMain> fMain;
     dmBase.SetUpdatePromptFactory([&fMain]() -> std::unique_ptr<TUpdatePrompt> {
       return std::make_unique<TfUpdate>(fMain.get());

@@ -1,5 +1,6 @@
 #include "uForms.h"
 
+#include <QApplication>
 #include <QRegularExpression>
 #include <exception>
 #include <map>
@@ -137,6 +138,13 @@ void FreeForms() {
   std::vector<QPointer<QWidget>> made;
   made.swap(factory().made);
   for (QPointer<QWidget>& form : made) delete form.data();
+}
+
+TFormEntry* MainFormEntry() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->objectName() == "fMain")
+      if (auto* entry = dynamic_cast<TFormEntry*>(w)) return entry;
+  return nullptr;
 }
 
 }  // namespace uForms

@@ -13,6 +13,8 @@
 #include <functional>
 #include <vector>
 
+class TFormEntry;
+
 // One built-in reference table: a generic list window over it.
 struct TRefTableDef {
   const char* name;  // the window's name, compared exactly
@@ -88,5 +90,8 @@ IHistoryPanel* HistoryPanel();
 
 // Deletes the windows the factory made that still exist.
 void FreeForms();
+
+// The main window's command entry, nullptr before it exists.
+TFormEntry* MainFormEntry();
 
 }  // namespace uForms

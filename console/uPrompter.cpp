@@ -49,6 +49,9 @@ void TScriptedPrompter::clear() {
   messages_.clear();
   inputs_.clear();
   folders_.clear();
+  saves_.clear();
+  fonts_.clear();
+  files_.clear();
   asked_.clear();
 }
 
@@ -77,6 +80,35 @@ std::optional<QString> TScriptedPrompter::selectFolder(const QString& start) {
   if (folders_.empty()) return std::nullopt;
   const QString v = folders_.front();
   folders_.pop_front();
+  if (v.isNull()) return std::nullopt;
+  return v;
+}
+
+std::optional<QString> TScriptedPrompter::saveFile(const TSaveAsk& ask) {
+  asked_.push_back({Asked::Save, TMsgKind::Custom, ask.fileName, 0});
+  lastSave_ = ask;
+  if (saves_.empty()) return std::nullopt;
+  const QString v = saves_.front();
+  saves_.pop_front();
+  if (v.isNull()) return std::nullopt;
+  return v;
+}
+
+std::optional<QFont> TScriptedPrompter::selectFont(const QFont& start) {
+  asked_.push_back({Asked::Font, TMsgKind::Custom, start.family(), 0});
+  if (fonts_.empty()) return std::nullopt;
+  const std::optional<QFont> v = fonts_.front();
+  fonts_.pop_front();
+  return v;
+}
+
+std::optional<QString> TScriptedPrompter::selectFile(const QString& title, const QString& filter,
+                                                     const QString& start) {
+  (void)filter;
+  asked_.push_back({Asked::File, TMsgKind::Custom, title + "|" + start, 0});
+  if (files_.empty()) return std::nullopt;
+  const QString v = files_.front();
+  files_.pop_front();
   if (v.isNull()) return std::nullopt;
   return v;
 }

@@ -328,3 +328,13 @@ void TfRef::SetLookUpListSource(const std::vector<TLookUpItem>& items,
   gv_->viewport()->update();
   vg_->viewport()->update();
 }
+
+void TfRef::BindLookUpColumns(pg::BandedModel& model) {
+  for (int i = 0; i < model.columnCount(); ++i) {
+    const QString name = model.column(i).properties.value("LookUp").toString();
+    if (!name.isEmpty())
+      SetLookUpListSource({TLookUpItem{&model.column(i), nullptr, nullptr, nullptr,
+                                       model.column(i).properties.value("LookUpField").toString()}},
+                          name);
+  }
+}

@@ -91,6 +91,9 @@ TRequestLogic::TRequestLogic(TdmBase& dm)
       qOprLog_(std::make_unique<pg::DataSet>("qOprLog")) {
   qReq_->setKeyFields({"ar_id"});
   qReq_->setUpdateTable("atm_request");
+  qReq_->events().beforePost = [this](pg::DataSet& ds, QString& error) {
+    return SaveFailureRow(ds, fileAfterPost_, error);
+  };
 }
 
 TRequestLogic::~TRequestLogic() = default;
@@ -221,13 +224,13 @@ std::optional<int> TRequestLogic::NewRequest(int acId, const QString& terminalId
   if (!ask(FormatText(Txt(513), {terminalId}))) return std::nullopt;
   try {
     if (!WaitForFreeBase()) return std::nullopt;
+    // The statements outlive the transaction, so that a rollback comes first.
+    QSqlQuery failure(dm_.cBase().database()), request(dm_.cBase().database());
     TTransactionGuard transaction(dm_.cBase().database());
-    QSqlQuery failure(dm_.cBase().database());
     failure.prepare(kNewFailureSql);
     failure.bindValue(":ac", acId);
     run(failure);
     if (!failure.next()) throw EConsoleError(Txt(514));
-    QSqlQuery request(dm_.cBase().database());
     request.prepare(kNewRequestSql);
     request.bindValue(":ac", acId);
     request.bindValue(":fa", failure.value(0));

@@ -135,17 +135,20 @@ class TRequestLogic {
   // refuse with, empty when it may be saved.
   QString CheckNewObject(const QVariant& location, const QVariant& acId, QString* error = nullptr);
 
-  // The operator-log lines and the failure row's values a post of the
-  // request writes (all in one transaction, before the request's own
-  // columns); fileAfterPost tells whether the failure type changed.
+  // The operator-log lines and the failure row's values a post of qReq
+  // writes (all in one transaction, before the request's own columns);
+  // fileAfterPost tells whether the failure type changed. qReq's
+  // before-post runs it.
   bool SaveFailureRow(platform::grid::DataSet& ds, bool& fileAfterPost, QString& error);
+  // The last post of qReq changed the failure type: the desk needs a file.
+  bool FileAfterPost() const { return fileAfterPost_; }
 
  private:
   QString failTypeName(const QVariant& ftId);
-  void hookRequests();
 
   TdmBase& dm_;
   std::unique_ptr<platform::grid::DataSet> qReq_;
   std::unique_ptr<platform::grid::DataSet> qOprLog_;
   QVariant lastRequestSeen_;
+  bool fileAfterPost_ = false;
 };

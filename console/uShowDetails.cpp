@@ -1,11 +1,13 @@
 #include "uShowDetails.h"
 
 #include <QEventLoop>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QPointer>
 #include <QShowEvent>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <memory>
 
@@ -104,6 +106,7 @@ void TfShowDetails::LoadParams() {
   for (const QString& specifier : TShowDetailsLogic::LookUpSpecifiers())
     AddLookUpSpecifier(specifier, QString());
   bands_ = TShowDetailsLogic::BuildColumns(l.gv(), l.MainBand(), l.FixedBand());
+  BindLookUpColumns(l.gv());
   SetReadOnly(true, QString());
 }
 
@@ -117,6 +120,11 @@ void TfShowDetails::PrepareView() {
   TShowDetailsLogic::ShowBands(logic().gv(), bands_);
   TRefLogic::BuildInspector(logic().gv(), logic().vg(), true);
   vg()->rebuild();
+  // The card's inspector stands open above the tick lists.
+  if (auto* button = findChild<QToolButton*>("btInspector")) {
+    button->setChecked(true);
+    StdEventViewBtnClick(button);
+  }
 }
 
 void TfShowDetails::Localize() {
@@ -166,6 +174,14 @@ void TfShowDetails::showEvent(QShowEvent* e) {
 void TfShowDetails::hideEvent(QHideEvent* e) {
   TfRef::hideEvent(e);
   if (loop_ != nullptr) loop_->quit();
+}
+
+void TfShowDetails::keyReleaseEvent(QKeyEvent* e) {
+  if (e->key() == Qt::Key_F5) {
+    e->accept();
+    return;
+  }
+  TfRef::keyReleaseEvent(e);
 }
 
 void TfShowDetails::StdEventViewDblClick(pg::BandedView* view) {

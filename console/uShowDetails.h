@@ -41,6 +41,9 @@ class TfShowDetails : public TfRef {
  protected:
   void showEvent(QShowEvent* e) override;
   void hideEvent(QHideEvent* e) override;
+  // The card chooses its columns with its tick lists only: F5 does not
+  // open the column dialog.
+  void keyReleaseEvent(QKeyEvent* e) override;
 
  private:
   void buildCard();

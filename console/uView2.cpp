@@ -18,6 +18,7 @@
 #include "uCell.h"
 #include "uFormat.h"
 #include "uGlobal.h"
+#include "uGuarded.h"
 #include "uLegend2.h"
 #include "uMessages.h"
 #include "uTileGrid.h"
@@ -30,18 +31,6 @@ namespace {
 constexpr int kReloadMs = 3000;
 constexpr int kFixedWindows = 9;  // cbFilter items 0 .. 8 are texts 127 .. 135
 constexpr int kControlPos = 2;    // the control panel's place in PanelPositions
-
-// A handler's failure: text 190 with its name, logged and shown.
-template <typename F>
-void guarded(const char* routine, F&& f) {
-  try {
-    f();
-  } catch (const EConsoleError& e) {
-    LogAndShowError(FormatText(Txt(190), {routine, e.message()}));
-  } catch (const std::exception& e) {
-    LogAndShowError(FormatText(Txt(190), {routine, QString::fromUtf8(e.what())}));
-  }
-}
 
 QToolButton* button(QWidget* parent, const char* name, const QString& text, bool check = false) {
   auto* b = new QToolButton(parent);
@@ -65,6 +54,7 @@ TfView2::TfView2(TdmBase& dm, QWidget* parent) : QWidget(parent), dm_(dm) {
   buildUi();
   FormCreate();
   ConnectAlarmJournal();
+  installActions();
   QCoreApplication::instance()->installEventFilter(this);
 }
 
@@ -226,10 +216,11 @@ void TfView2::showData() {
   if (!logic_->CountCaption().isEmpty()) plTopLeft_->setText(logic_->CountCaption());
   const QImage& picture = logic_->TimePicture();
   imCurTimeView_->setPixmap(QPixmap::fromImage(picture.isNull() ? cleanTimePicture_ : picture));
+  updateActions();
 }
 
 void TfView2::ReProcessResolution() {
-  guarded("TfView2.ReProcessResolution", [this] {
+  RunGuarded("TfView2.ReProcessResolution", [this] {
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QSize size = screen != nullptr ? screen->size() : QSize(1024, 768);
     ScreenWidth = size.width();
@@ -245,7 +236,7 @@ void TfView2::ReProcessResolution() {
 }
 
 void TfView2::GridReSize() {
-  guarded("TfView2.GridReSize", [this] {
+  RunGuarded("TfView2.GridReSize", [this] {
     const auto s = view2::GridSize(width(), gv_->DefaultColWidth(), int(logic_->Tiles().size()));
     if (s.columns != gv_->ColCount() || s.rows != gv_->RowCount()) {
       gv_->SetGridSize(s.columns, s.rows);
@@ -258,7 +249,7 @@ void TfView2::GridReSize() {
 void TfView2::UpdateView() {
   tmReload_->stop();
   ++reloads_;
-  guarded("TfView2.UpdateView", [this] {
+  RunGuarded("TfView2.UpdateView", [this] {
     logic_->SetShowIgnored(tbIgnore_->isChecked());
     logic_->SetFilterOn(btFilter_->isChecked());
     const bool changed = logic_->UpdateView();
@@ -291,14 +282,13 @@ void TfView2::RestartReload() {
 void TfView2::SetReloadInterval(int ms) { tmReload_->setInterval(ms); }
 
 bool TfView2::IsFailWindowShowing() const {
-  // The failure decoding window is not made by this panel yet.
-  return false;
+  return FailWindow_ != nullptr && FailWindow_->isVisible();
 }
 
 void TfView2::OwnWindow(QWidget* window) { owned_.emplace_back(window); }
 
 void TfView2::gvDrawCell(QPainter& p, int col, int row, const QRect& rect) {
-  guarded("TfView2.gvDrawCell", [&] {
+  RunGuarded("TfView2.gvDrawCell", [&] {
     const size_t index = size_t(row * gv_->ColCount() + col);
     if (index >= logic_->Tiles().size()) return;
     TConsoleGlobals& g = Globals();
@@ -312,7 +302,7 @@ void TfView2::gvDrawCell(QPainter& p, int col, int row, const QRect& rect) {
 }
 
 void TfView2::cbFilterUpdate() {
-  guarded("TfView2.cbFilterUpdate", [this] {
+  RunGuarded("TfView2.cbFilterUpdate", [this] {
     const int remembered = cbFilter_->currentIndex();
     const QSignalBlocker block(cbFilter_);
     cbFilter_->clear();
@@ -328,7 +318,7 @@ void TfView2::cbFilterUpdate() {
 }
 
 void TfView2::filterChange(const char* routine) {
-  guarded(routine, [this] {
+  RunGuarded(routine, [this] {
     QString message;
     const int index = cbFilter_->currentIndex();
     if (!logic_->Filter().Setup(index, std::max(0, cbDd_->currentIndex()), message,
@@ -349,7 +339,7 @@ void TfView2::filterChange(const char* routine) {
 }
 
 void TfView2::btFilterClick() {
-  guarded("TfView2.btFilterClick", [this] {
+  RunGuarded("TfView2.btFilterClick", [this] {
     const bool on = btFilter_->isChecked();
     cbFilter_->setEnabled(on);
     cbDd_->setEnabled(on);
@@ -360,16 +350,18 @@ void TfView2::btFilterClick() {
 }
 
 void TfView2::tbReloadClick() {
-  guarded("TfView2.tbReloadClick", [this] { UpdateView(); });
+  RunGuarded("TfView2.tbReloadClick", [this] { UpdateView(); });
 }
 
 void TfView2::tbLegendClick() {
-  // Made once, without a parent window, as the application's own dialog.
-  if (legend_ == nullptr) {
-    legend_ = std::make_unique<TfLegend2>(pictures_);
-    OwnWindow(legend_.get());
-  }
-  legend_->exec();
+  RunGuarded("TfView2.tbLegendClick", [this] {
+    // Made once, without a parent window, as the application's own dialog.
+    if (legend_ == nullptr) {
+      legend_ = std::make_unique<TfLegend2>(pictures_);
+      OwnWindow(legend_.get());
+    }
+    legend_->exec();
+  });
 }
 
 bool TfView2::event(QEvent* e) {
@@ -382,7 +374,7 @@ bool TfView2::event(QEvent* e) {
 
 void TfView2::showEvent(QShowEvent* e) {
   QWidget::showEvent(e);
-  guarded("TfView2.FormShow", [this] {
+  RunGuarded("TfView2.FormShow", [this] {
     const auto& pos = Globals().PanelPositions;
     if (parentWidget() == nullptr) move(pos[kControlPos], pos[kControlPos + 1]);
     gv_->ResetMouseDown();

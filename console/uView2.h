@@ -6,6 +6,7 @@
 // main window, never closed. The windows it owns are closed when it hides.
 // GUI thread.
 
+#include <QDialog>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -29,6 +30,7 @@ class TTileGrid;
 class TView2Logic;
 class TfAlarm;
 struct TATMParam;
+class QMouseEvent;
 
 class TfView2 : public QWidget, public TFormEntry, public IControlPanel {
  public:
@@ -60,19 +62,43 @@ class TfView2 : public QWidget, public TFormEntry, public IControlPanel {
   int Reloads() const { return reloads_; }
   int HitPosition() const { return hitPosition_; }
 
+  // The tile menu, the clicks, the marks and the ignore list. Menu items
+  // and handlers name the object by its ac_id: a reload meanwhile may have
+  // moved its tile, and a handler works on a copy of the tile.
+  void gvMouseUp(QMouseEvent* e);
+  void gvDblClick(QMouseEvent* e);
+  void ToggleMark(int index);
+  void ShowVideo(int acId, int camera);
+  void RunExec(int acId, int command);
+  void ShowVideoData(int acId);
+  void EditPopUpMenu();
+  void tbCutIgnoreClick();
+  void tbIgnoreClick();
+  void actShowDetailsExecute();
+  void ShowRefs(int tag, const QString& caption);
+  // The failure decoding of the tile's lit failures, shown modally.
+  void ShowAtmFail(const TATMParam& tile);
+  QDialog* FailWindow() const { return FailWindow_; }
+  // The history panel's way to reload this panel.
+  void LinkedUpdate() { UpdateView(); }
+  // Called for every object whose ignore state the panel changed.
+  std::function<void(TfView2& panel, int acId, bool showingIgnored)> OnIgnoreChanged;
+  QMenu* PopupMenu() const { return PopupMenu_; }
+  QDialog* MenuEditor() const { return MenuEditor_; }
+  QWidget* RefWindow() const { return RefWindow_; }
+
   int CameraFps = 0;
   bool WarnBeforeLive = true;
   int ScreenWidth = 0;
   int ScreenHeight = 0;
   std::vector<TStartedProcess> ViewerProcesses;
 
-  // Tile clicks and the panel's alarm journal (uView2Alarm.cpp).
+  // The panel's alarm journal (uView2Alarm.cpp).
   // The tile of the current cell: its lit alarm icon opens the journal of
   // that category, elsewhere the failure decoding of the object.
   void DetailInfo();
   void ShowAlarm(const TATMParam& tile, const std::vector<qint32>& values,
                  const QString& causeFilter);
-  void ShowAtmFail(const TATMParam& tile);
   // The toolbar's journal of every object.
   void tbJournalClick();
   // The panel's own journal, made on first use.
@@ -99,6 +125,12 @@ class TfView2 : public QWidget, public TFormEntry, public IControlPanel {
   void tbLegendClick();
   void showData();
   void ConnectAlarmJournal();
+  void installActions();
+  void updateActions();
+  bool copyTile(int acId, TATMParam& tile) const;
+  int tileAt(QPoint p, QRect* rect = nullptr) const;
+  void buildPopupMenu(const TATMParam& tile);
+  void addUserCommands(int acId);
 
   TdmBase& dm_;
   std::unique_ptr<TView2Logic> logic_;
@@ -109,6 +141,10 @@ class TfView2 : public QWidget, public TFormEntry, public IControlPanel {
   std::function<void()> historyRefresh_;
   std::vector<QPointer<QWidget>> owned_;
   std::unique_ptr<TfLegend2> legend_;
+  QMenu* PopupMenu_ = nullptr;
+  QPointer<QDialog> MenuEditor_;
+  QPointer<QWidget> RefWindow_;
+  QPointer<QDialog> FailWindow_;
   int hitPosition_ = 0;
   int reloads_ = 0;
   bool quitting_ = false;

@@ -1,12 +1,12 @@
-// The control panel's tile clicks and its own alarm journal: a click or a
-// double click on a lit alarm icon opens the journal of that object and
-// category, the toolbar's journal button the journal of every object.
-#include <QMouseEvent>
+// The control panel's own alarm journal: a click or a double click on a lit
+// alarm icon opens the journal of that object and category, the toolbar's
+// journal button the journal of every object.
 #include <QToolButton>
 
 #include "uAlarm.h"
 #include "uFormat.h"
 #include "uGlobal.h"
+#include "uGuarded.h"
 #include "uTileGrid.h"
 #include "uView2.h"
 #include "uView2AlarmLogic.h"
@@ -14,45 +14,7 @@
 #include "uView2Paint.h"
 #include "ui18n.h"
 
-namespace {
-
-template <typename F>
-void reported(const char* routine, F&& f) {
-  try {
-    f();
-  } catch (const EConsoleError& e) {
-    LogAndShowError(FormatText(Txt(190), {routine, e.message()}));
-  } catch (const std::exception& e) {
-    LogAndShowError(FormatText(Txt(190), {routine, QString::fromUtf8(e.what())}));
-  }
-}
-
-// Left clicks without Shift and double clicks on the tile grid.
-class TTileClicks : public QObject {
- public:
-  TTileClicks(QWidget* viewport, std::function<void()> onClick)
-      : QObject(viewport), onClick_(std::move(onClick)) {
-    viewport->installEventFilter(this);
-  }
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* e) override {
-    if (e->type() == QEvent::MouseButtonDblClick ||
-        e->type() == QEvent::MouseButtonRelease) {
-      const auto* m = static_cast<QMouseEvent*>(e);
-      if (m->button() == Qt::LeftButton && !(m->modifiers() & Qt::ShiftModifier)) onClick_();
-    }
-    return QObject::eventFilter(watched, e);
-  }
-
- private:
-  std::function<void()> onClick_;
-};
-
-}  // namespace
-
 void TfView2::ConnectAlarmJournal() {
-  new TTileClicks(gv_->viewport(), [this] { DetailInfo(); });
   connect(tbJournal_, &QToolButton::clicked, this, &TfView2::tbJournalClick);
 }
 
@@ -67,7 +29,7 @@ TfAlarm* TfView2::AlarmWindow() {
 }
 
 void TfView2::DetailInfo() {
-  reported("TfView2.DetailInfo", [this] {
+  RunGuarded("TfView2.DetailInfo", [this] {
     const size_t index = size_t(gv_->Row() * gv_->ColCount() + gv_->Col());
     if (index >= logic_->Tiles().size()) return;
     // A copy: the journal's reloads rebuild the tiles.
@@ -88,7 +50,7 @@ void TfView2::DetailInfo() {
 
 void TfView2::ShowAlarm(const TATMParam& tile, const std::vector<qint32>& values,
                         const QString& causeFilter) {
-  reported("TfView2.ShowAlarm", [&] {
+  RunGuarded("TfView2.ShowAlarm", [&] {
     const QDateTime begin = view2::EarliestBegin(dm_, values);
     if (!begin.isValid()) return;
     TfAlarm* journal = AlarmWindow();
@@ -99,7 +61,7 @@ void TfView2::ShowAlarm(const TATMParam& tile, const std::vector<qint32>& values
 }
 
 void TfView2::tbJournalClick() {
-  reported("TfView2.tbJournalClick", [this] {
+  RunGuarded("TfView2.tbJournalClick", [this] {
     TfAlarm* journal = AlarmWindow();
     journal->SetupJournal();
     journal->ShowModal();
@@ -107,7 +69,3 @@ void TfView2::tbJournalClick() {
   });
 }
 
-void TfView2::ShowAtmFail(const TATMParam& tile) {
-  // The failure decoding of the object opens here.
-  (void)tile;
-}

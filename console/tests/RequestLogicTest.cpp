@@ -320,6 +320,50 @@ TEST_F(RequestLogicTest, AFailedCancellationKeepsTheRequest) {
   EXPECT_EQ(scalar("select count(*) from atm_request").toInt(), 1);
 }
 
+// A post of the requests grid: the desk's columns go to atm_request, the
+// failure row's to fail_atm, and each change of the failure row leaves its
+// operator-log line, all or nothing.
+TEST_F(RequestLogicTest, APostWritesTheFailureRowAndItsLog) {
+  const TRequestRow r = realFailureRequest(11, QVariant());
+  ASSERT_TRUE(logic_->LoadRequests("", true, false, QVariant()));
+  platform::grid::DataSet& q = logic_->qReq();
+  QString error;
+  const QDateTime solve(QDate(2026, 1, 6), QTime(12, 30));
+  ASSERT_TRUE(q.edit(&error)) << error.toStdString();
+  ASSERT_TRUE(q.setFieldValue("Status", "На выезде", &error)) << error.toStdString();
+  ASSERT_TRUE(q.setFieldValue("SolveTime", solve, &error)) << error.toStdString();
+  ASSERT_TRUE(q.setFieldValue("ft_id", 9001, &error)) << error.toStdString();
+  ASSERT_TRUE(q.setFieldValue("oa_id", 7, &error)) << error.toStdString();
+  ASSERT_TRUE(q.setFieldValue("Comment", "It's fixed", &error)) << error.toStdString();
+  ASSERT_TRUE(q.post(&error)) << error.toStdString();
+  EXPECT_TRUE(logic_->FileAfterPost());
+  EXPECT_EQ(rows("select status from atm_request"), QStringList{"На выезде"});
+  EXPECT_EQ(rows("select ft_id, to_char(solvetime, 'DD.MM.YYYY HH24:MI'), oa_id, comment "
+                 "from fail_atm where fa_id=" + QString::number(r.faId)),
+            QStringList{"9001|06.01.2026 12:30|7|It's fixed"});
+  EXPECT_EQ(rows("select oa_id, comment from operator_log order by ol_id"),
+            (QStringList{"5|06.01.2026 12:30", "6|Нет связи", "7|", "4|It's fixed"}));
+
+  // Only the comment again: one line; the operator action 2 is never logged.
+  ASSERT_TRUE(q.edit(&error));
+  ASSERT_TRUE(q.setFieldValue("oa_id", 2, &error));
+  ASSERT_TRUE(q.setFieldValue("Comment", "Again", &error));
+  ASSERT_TRUE(q.post(&error)) << error.toStdString();
+  EXPECT_FALSE(logic_->FileAfterPost());
+  EXPECT_EQ(scalar("select count(*) from operator_log").toInt(), 5);
+
+  // A log line refused: nothing of the failure row changes.
+  dm_.Exec("alter table operator_log add constraint refuse_log check (comment <> 'Lost')");
+  ASSERT_TRUE(q.edit(&error));
+  ASSERT_TRUE(q.setFieldValue("Comment", "Lost", &error));
+  EXPECT_FALSE(q.post(&error));
+  q.cancel();
+  dm_.Exec("alter table operator_log drop constraint refuse_log");
+  EXPECT_EQ(rows("select comment from fail_atm where fa_id=" + QString::number(r.faId)),
+            QStringList{"Again"});
+  EXPECT_EQ(scalar("select count(*) from operator_log").toInt(), 5);
+}
+
 // Which requests load, and when the poll sees a change.
 TEST_F(RequestLogicTest, LoadRequestsAndPoll) {
   const TRequestRow a = realFailureRequest(11, 9001);

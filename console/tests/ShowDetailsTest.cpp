@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QPointer>
 #include <QSqlQuery>
@@ -140,7 +141,19 @@ TEST_F(ShowDetailsTest, ShowsAFullRow) {
       EXPECT_EQ(q.fieldValue(f.field).toString(), f.value.toString());
     }
     EXPECT_EQ(q.fieldValue("Bind").toDateTime(), QDateTime(QDate(2024, 1, 1), QTime(0, 0)));
-    EXPECT_FALSE(shown(card, "Terminal_Id").isEmpty());
+    // The reference columns show their lists' names.
+    const struct {
+      const char* field;
+      const char* text;
+    } names[] = {{"am_id", "NCR 6625"},      {"al_id_lv", "GPRS"},     {"al_id_pdv", "ADSL"},
+                 {"alo_id", "Telecom"},      {"ao_id", "Bank"},        {"af_id", "Wall"},
+                 {"at_id", "Cash out"},      {"as_id", "Working"},     {"ast_id", "Gold"},
+                 {"act_id", "Cassettes"},    {"asc_id", "Service Ltd"}, {"aal_id", "High"},
+                 {"aed_id", "Mall"},         {"adt_id", "Repair"}};
+    for (const auto& n : names) {
+      SCOPED_TRACE(n.field);
+      EXPECT_EQ(shown(card, n.field), n.text);
+    }
     // One column per field of the select, the key hidden from the chooser.
     EXPECT_EQ(card.logic().gv().columnCount(), 1 + 25 + 32 + 32);
     EXPECT_FALSE(card.logic().gv().column(card.logic().gv().columnIndex("id")).inChooser);
@@ -204,6 +217,11 @@ TEST_F(ShowDetailsTest, RefusesEveryEdit) {
     for (auto b : {pg::Navigator::Insert, pg::Navigator::Delete, pg::Navigator::Edit})
       EXPECT_FALSE(card.nvRef()->buttonVisible(b));
     EXPECT_TRUE(q.isBrowse());
+    // Nor does the column dialog open: the tick lists choose the columns.
+    QKeyEvent f5(QEvent::KeyRelease, Qt::Key_F5, Qt::NoModifier);
+    QCoreApplication::sendEvent(&card, &f5);
+    for (QWidget* w : QApplication::topLevelWidgets())
+      EXPECT_FALSE(w->objectName() == "fVslCol" && w->isVisible());
   });
   QSqlQuery check(dm_.cBase().database());
   ASSERT_TRUE(check.exec("select count(*) from atm_list"));

@@ -453,7 +453,16 @@ bool BandedModel::filtered() const {
   return !filters_.empty() || !valueFilters_.empty() || !excluded_.empty();
 }
 
-QVariant BandedModel::summary(int col) const { return summary(col, column(col).footer, filtered_); }
+
+QVariant BandedModel::summary(int col) const {
+  return summary(col, column(col).footer,
+                 summarySelectedOnly_ && !selected_.empty() ? selected_ : filtered_);
+}
+
+void BandedModel::setSummarySelectedOnly(bool on) {
+  summarySelectedOnly_ = on;
+  notify(Change::Rows);
+}
 
 QVariant BandedModel::summary(int col, SummaryKind kind, const std::vector<int>& records) const {
   if (kind == SummaryKind::None) return {};

@@ -123,6 +123,9 @@ class BandedModel {
   // The column's footer summary over the filtered records; invalid for
   // SummaryKind::None.
   QVariant summary(int column) const;
+  // Footer summaries over the selected records only (all while none is).
+  void setSummarySelectedOnly(bool on);
+  bool summarySelectedOnly() const { return summarySelectedOnly_; }
   QVariant summary(int column, SummaryKind kind, const std::vector<int>& records) const;
 
   // Focus and selection. Selecting appends; the order is the operator's.
@@ -182,6 +185,7 @@ class BandedModel {
   std::vector<int> selected_;
   std::vector<std::function<void(Change)>> observers_;
   int updating_ = 0;
+  bool summarySelectedOnly_ = false;
   bool pending_ = false;
 };
 

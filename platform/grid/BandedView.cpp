@@ -67,6 +67,9 @@ class BandedItemModel : public QAbstractTableModel {
       case Qt::CheckStateRole:
         if (c.editor != EditorKind::Check) return {};
         return m.value(row.record, col).toBool() ? Qt::Checked : Qt::Unchecked;
+      case Qt::BackgroundRole:
+        // A column's own background (property "Color"); selection paints over it.
+        return c.properties.value("Color");
       default:
         return {};
     }
@@ -312,6 +315,7 @@ BandedView::~BandedView() {
   delete frozen_;
   delete footer_;
   delete filterRow_;
+  delete newItemRow_;
 }
 
 void BandedView::setModels(BandedModel* model, DataSet* dataSet) {

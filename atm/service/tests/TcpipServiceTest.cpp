@@ -3,7 +3,10 @@
 // (HOST) and 1026 (NDC); the test plays the three peers over TCP with the
 // default framing (a 2-byte big-endian length).
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <csignal>
@@ -60,6 +63,8 @@ class TcpipService : public ::testing::Test {
     for (int fd : {ndc_, video_, host_})
       if (fd >= 0) ::close(fd);
     if (pid_ > 0) stop(SIGKILL);
+    // After the service is gone, so the next run finds the ports free.
+    if (lock_ >= 0) ::close(lock_);
   }
   int stop(int signal) {
     platform::process::terminate(pid_, signal);
@@ -70,11 +75,16 @@ class TcpipService : public ::testing::Test {
   platform::testing::TempRoot root_;
   pid_t pid_ = -1;
   int ndc_ = -1, video_ = -1, host_ = -1;
+  int lock_ = -1;
 };
 
 TEST_F(TcpipService, RunsWithItsDefaultsBetweenPeersOverLoopback) {
-  // The defaults are fixed ports of this computer: another program (another
-  // build's tests) listening there would answer in the service's place.
+  // The defaults are fixed ports of this computer: test runs of other builds
+  // on it take turns through one lock, and another program listening there
+  // would answer in the service's place.
+  lock_ = ::open("/tmp/zrn-default-ports.lock", O_CREAT | O_RDWR | O_CLOEXEC, 0666);
+  ASSERT_GE(lock_, 0);
+  ASSERT_EQ(::flock(lock_, LOCK_EX), 0);
   for (std::uint16_t port : {1024, 1025, 1026}) {
     const int fd = tcptest::connectTo(port);
     if (fd >= 0) {

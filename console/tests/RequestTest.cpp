@@ -1,0 +1,421 @@
+// The objects window where the operator uses it: opened from the main
+// window's menu over a console database, each menu item, button, message
+// and command a table row of action and effect.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFocusEvent>
+#include <QPlainTextEdit>
+#include <QColor>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTimer>
+#include <functional>
+
+#include "ScratchDatabase.h"
+#include "TestForms.h"
+#include "WaitFor.h"
+#include "grid/BandedView.h"
+#include "grid/Navigator.h"
+#include "registry/RegKey.h"
+#include "uFormat.h"
+#include "uRefRcd.h"
+#include "uRequest.h"
+
+namespace pg = platform::grid;
+namespace reg = platform::registry;
+
+namespace {
+
+class RequestWindowTest : public TMainWindowTest {
+ protected:
+  static void SetUpTestSuite() {
+    TMainWindowTest::SetUpTestSuite();
+    database_ = std::make_unique<TScratchDatabase>("requestwindow");
+  }
+  static void TearDownTestSuite() {
+    database_.reset();
+    TMainWindowTest::TearDownTestSuite();
+  }
+  void registerForms() override { RegisterRequestForm(dm_); }
+  void SetUp() override {
+    ASSERT_TRUE(database_->ok());
+    TMainWindowTest::SetUp();
+    QString error;
+    ASSERT_TRUE(dm_.Open(database_->connectionString(), &error)) << error.toStdString();
+    dm_.Exec(
+        "delete from operator_log; delete from atm_request; delete from fail_atm;"
+        "delete from atm_list; update sys_constant set BaseState=1, LastRequest=null;"
+        "insert into fail_type (ft_id, FailName) values (9001, 'No link')"
+        " on conflict (ft_id) do update set FailName=excluded.FailName;"
+        "delete from atm_model where am_id=9001; insert into atm_model values (9001, 'NCR');"
+        "insert into atm_list (ac_id, terminal_id, name, location, bind, dead) values"
+        " (11, 'T11', 'A working', 'Street 1', '20000101', null),"
+        " (22, 'T22', 'B new', 'Street 2', '29000101', null),"
+        " (33, 'T33', 'C removed', 'Street 3', '20000101', '20010101');"
+        // Within the date frame's first month.
+        "insert into fail_atm (ac_id, bd, ed, ft_id) values"
+        " (11, localtimestamp - interval '3 days', '30000101', 9001),"
+        " (22, localtimestamp - interval '2 days', '30000101', 9001),"
+        " (22, localtimestamp - interval '1 day', '30000101', 9001);"
+        "insert into atm_request (ac_id, fa_id, InDate) select ac_id, fa_id, bd from fail_atm");
+    Globals().RequestFolder = "C:\\Requests";
+    QDir(QString::fromStdString(root_.path().string())).mkpath("c/Requests");
+    fMain_->setStartFailed(false);
+    fMain_->resize(1000, 700);
+    fMain_->show();
+    auto* action = fMain_->findChild<QAction*>("miRequest");
+    ASSERT_NE(action, nullptr);
+    action->trigger();
+    QCoreApplication::processEvents();
+    for (QWidget* w : QApplication::allWidgets())
+      if (auto* r = dynamic_cast<TfRequest*>(w)) form_ = r;
+    ASSERT_NE(form_, nullptr);
+    ASSERT_TRUE(waitFor([this] { return form_->requests().qReq().isOpen(); }));
+  }
+  void TearDown() override {
+    uForms::FreeForms();
+    TMainWindowTest::TearDown();
+    dm_.Close();
+  }
+  QStringList objects() {
+    QStringList out;
+    const pg::BandedModel& m = form_->logic().gv();
+    for (int r = 0; r < m.rowCount(); ++r)
+      out << m.displayText(m.row(r).record, m.columnIndex("Terminal_id"));
+    return out;
+  }
+  QStringList requestObjects() {
+    QStringList out;
+    const pg::DataSet& q = form_->requests().qReq();
+    for (int r = 0; q.isOpen() && r < q.recordCount(); ++r)
+      out << q.value(r, q.fieldIndex("Terminal_id")).toString();
+    return out;
+  }
+  QVariant scalar(const QString& sql) {
+    QSqlQuery q(dm_.cBase().database());
+    return q.exec(sql) && q.next() ? q.value(0) : QVariant();
+  }
+  void settle() {
+    ASSERT_TRUE(waitFor([this] { return !form_->tmSynchReq()->isActive(); }));
+    QCoreApplication::processEvents();
+  }
+  void post(int msg, quintptr wParam = 0) {
+    PostWinMessage(form_, msg, wParam);
+    QCoreApplication::processEvents();
+    settle();
+  }
+  int requestFiles() {
+    return QDir(QString::fromStdString((root_.path() / "c/Requests").string()))
+        .entryList({"*.bca"}, QDir::Files)
+        .size();
+  }
+  void trigger(const char* item) {
+    auto* a = form_->pmFilter()->findChild<QAction*>(item);
+    ASSERT_NE(a, nullptr) << item;
+    a->trigger();
+    settle();
+  }
+
+  static inline std::unique_ptr<TScratchDatabase> database_;
+  TfRequest* form_ = nullptr;
+};
+
+TEST_F(RequestWindowTest, OpensFromTheMenu) {
+  EXPECT_EQ(form_->windowTitle(), Txt(495));
+  EXPECT_EQ(objects(), (QStringList{"T11", "T22", "T33"}));
+  EXPECT_TRUE(form_->cbAll()->isChecked());
+  EXPECT_EQ(requestObjects(), (QStringList{"T11", "T22", "T22"}));
+  EXPECT_EQ(form_->findChild<QLabel*>("plItemsLeft")->text(), "3 ");
+  // Lookup columns show their lists' names.
+  dm_.Exec("update atm_list set am_id=9001 where ac_id=11");
+  post(WinMsg::kMsg5F5);
+  const pg::BandedModel& objectsGrid = form_->logic().gv();
+  EXPECT_EQ(objectsGrid.displayText(objectsGrid.row(0).record, objectsGrid.columnIndex("am_id")),
+            "NCR");
+  const pg::BandedModel& items = form_->gvItemsModel();
+  EXPECT_EQ(items.displayText(0, items.columnIndex("ft_id")), "No link");
+  // The columns the operator does not type into are sky blue; the others plain.
+  const struct {
+    const char* field;
+    bool blue;
+  } colours[] = {{"ar_id", true}, {"InDate", true}, {"Status", true}, {"ft_id", false},
+                 {"SolveTime", false}};
+  for (const auto& c : colours) {
+    SCOPED_TRACE(c.field);
+    const int view = form_->gvItems()->viewColumn(form_->gvItemsModel().columnIndex(c.field));
+    ASSERT_GE(view, 0);
+    const QVariant bg = form_->gvItems()->model()->data(form_->gvItems()->model()->index(0, view),
+                                                         Qt::BackgroundRole);
+    EXPECT_EQ(bg.isValid() && bg.value<QColor>() == QColor(0xA6, 0xCA, 0xF0), c.blue);
+  }
+  EXPECT_TRUE(form_->tmReq()->isActive());
+  EXPECT_EQ(form_->tmReq()->interval(), 60000);
+  // The requests area stays hidden; the object list and its filter show.
+  EXPECT_FALSE(form_->findChild<QWidget*>("plSubBtn")->isVisible());
+  EXPECT_TRUE(form_->findChild<QPushButton*>("btFilter")->isVisible());
+  // With the video platform objects are neither added nor deleted here.
+  EXPECT_TRUE(form_->KavrelPresent());
+  EXPECT_FALSE(form_->nvRef()->buttonVisible(pg::Navigator::Insert));
+  EXPECT_FALSE(form_->nvRef()->buttonVisible(pg::Navigator::Delete));
+  QString error;
+  EXPECT_FALSE(form_->logic().qRef().insert(&error));
+  QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+  QCoreApplication::sendEvent(form_->gv(), &del);
+  EXPECT_EQ(scalar("select count(*) from atm_list").toInt(), 3);
+}
+
+// The object filter menu.
+TEST_F(RequestWindowTest, FilterMenu) {
+  const struct {
+    const char* item;
+    int text;
+    QStringList objects;
+  } steps[] = {{"miWorkAtm", 510, {"T11"}},
+               {"miBeforeAtm", 511, {"T22"}},
+               {"miAfterAtm", 512, {"T33"}},
+               {"miAllAtm", 509, {"T11", "T22", "T33"}}};
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.item);
+    trigger(s.item);
+    EXPECT_EQ(objects(), s.objects);
+    EXPECT_EQ(form_->findChild<QPushButton*>("btFilter")->text(), Txt(s.text));
+  }
+}
+
+// Messages, buttons and check boxes, one after the other.
+TEST_F(RequestWindowTest, ActionsAndEffects) {
+  const struct {
+    const char* name;
+    std::vector<TModalResult> answers;
+    std::function<void()> act;
+    std::function<void()> check;
+  } steps[] = {
+      {"0x5F5 reloads the object list", {},
+       [&] {
+         dm_.Exec("insert into atm_list (ac_id, terminal_id, name) values (44, 'T44', 'D')");
+         post(WinMsg::kMsg5F5);
+       },
+       [&] { EXPECT_EQ(objects(), (QStringList{"T11", "T22", "T33", "T44"})); }},
+      {"with cbAll on, moving between objects keeps the requests", {},
+       [&] { form_->LocateObject(33); },
+       [&] {
+         EXPECT_FALSE(form_->tmSynchReq()->isActive());
+         EXPECT_EQ(requestObjects(), (QStringList{"T11", "T22", "T22"}));
+       }},
+      {"cbAll off: only the focused object's requests", {},
+       [&] {
+         form_->LocateObject(22);
+         form_->cbAll()->setChecked(false);
+         settle();
+       },
+       [&] { EXPECT_EQ(requestObjects(), (QStringList{"T22", "T22"})); }},
+      {"moving to another object follows it", {},
+       [&] {
+         form_->LocateObject(11);
+         settle();
+       },
+       [&] { EXPECT_EQ(requestObjects(), QStringList{"T11"}); }},
+      {"an object without requests shows none", {},
+       [&] {
+         form_->LocateObject(44);
+         settle();
+       },
+       [&] { EXPECT_TRUE(requestObjects().isEmpty()); }},
+      {"0x410 with 1 creates a request for the focused object", {TModalResult::Yes},
+       [&] { post(TfRequest::kMsgRequestCmd, 1); },
+       [&] {
+         EXPECT_EQ(requestObjects(), QStringList{"T44"});
+         EXPECT_EQ(scalar("select count(*) from atm_request where ac_id=44 and isnofail=1").toInt(),
+                   1);
+         EXPECT_EQ(scalar("select count(*) from operator_log where oa_id=2").toInt(), 1);
+       }},
+      {"0x410 with 0 cancels it, with its file", {TModalResult::Yes, TModalResult::Yes},
+       [&] { post(TfRequest::kMsgRequestCmd, 0); },
+       [&] {
+         EXPECT_TRUE(requestObjects().isEmpty());
+         EXPECT_EQ(scalar("select count(*) from atm_request where ac_id=44").toInt(), 0);
+         EXPECT_EQ(scalar("select count(*) from fail_atm where ac_id=44").toInt(), 0);
+         EXPECT_EQ(requestFiles(), 1);
+       }},
+      {"an insert in the requests grid asks for a new request", {TModalResult::Yes},
+       [&] {
+         EXPECT_FALSE(form_->requests().qReq().insert());
+         QCoreApplication::processEvents();
+         settle();
+       },
+       [&] { EXPECT_EQ(requestObjects(), QStringList{"T44"}); }},
+      {"a delete in the requests grid asks to cancel it", {TModalResult::Yes, TModalResult::No},
+       [&] {
+         EXPECT_FALSE(form_->requests().qReq().remove());
+         QCoreApplication::processEvents();
+         settle();
+       },
+       [&] {
+         EXPECT_TRUE(requestObjects().isEmpty());
+         EXPECT_EQ(requestFiles(), 1);
+       }},
+      {"cbOpenOnly hides done requests", {},
+       [&] {
+         dm_.Exec("update atm_request set outdate=localtimestamp where ac_id=11");
+         form_->cbAll()->setChecked(true);
+         form_->cbOpenOnly()->setChecked(true);
+         settle();
+       },
+       [&] { EXPECT_EQ(requestObjects(), (QStringList{"T22", "T22"})); }},
+      {"the comment memo goes to the failure row when it loses the focus", {},
+       [&] {
+         form_->mComment()->setPlainText("Called the bank");
+         QFocusEvent out(QEvent::FocusOut);
+         QCoreApplication::sendEvent(form_->mComment(), &out);
+       },
+       [&] {
+         const auto r = form_->requests().FocusedRequest();
+         ASSERT_TRUE(r.has_value());
+         EXPECT_EQ(scalar("select comment from fail_atm where fa_id=" + QString::number(r->faId))
+                       .toString(),
+                   "Called the bank");
+         EXPECT_EQ(scalar("select count(*) from operator_log where oa_id=4").toInt(), 1);
+       }},
+      {"btSendFile writes the focused request's file", {TModalResult::Yes},
+       [&] { form_->findChild<QPushButton*>("btSendFile")->click(); },
+       [&] { EXPECT_EQ(requestFiles(), 2); }},
+      {"btExportATMList writes the object list file", {TModalResult::Yes},
+       [&] {
+         reg::RegKey key;
+         key.create(reg::Hive::LocalMachine, "Software\\ZelSoft\\MonitorTrelm");
+         key.setString("ATMListPath", "C:\\Export");
+         form_->findChild<QPushButton*>("btExportATMList")->click();
+       },
+       [&] {
+         EXPECT_TRUE(QFile::exists(
+             QString::fromStdString((root_.path() / "c/Export/SYSTEM/AtmTable.ini").string())));
+         EXPECT_EQ(prompter_.messageTexts().last(), FormatText(Txt(518), {"ATMList.ini"}));
+       }},
+      {"the poll reloads when LastRequest moved", {},
+       [&] {
+         dm_.Exec("insert into atm_list (ac_id, terminal_id, name) values (55, 'T55', 'E');"
+                  "update sys_constant set LastRequest='20260105 10:00:00'");
+         form_->activateWindow();
+         if (auto* sub = qobject_cast<QMdiSubWindow*>(form_->parentWidget()))
+           sub->mdiArea()->setActiveSubWindow(sub);
+         form_->PollRequests();
+         settle();
+       },
+       [&] { EXPECT_TRUE(objects().contains("T55")); }},
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.name);
+    for (TModalResult a : s.answers) prompter_.answerMessage(a);
+    s.act();
+    s.check();
+  }
+}
+
+// Other windows find an object and its request through the command.
+TEST_F(RequestWindowTest, SearchCommand) {
+  const int firstOf22 = scalar("select min(ar_id) from atm_request where ac_id=22").toInt();
+  const int lastOf22 = scalar("select max(ar_id) from atm_request where ac_id=22").toInt();
+  const struct {
+    const char* name;
+    int atmKey;
+    QVariant requestKey;
+    bool allAfter;
+    QVariant focused;  // ar_id, null: none
+    QString error;
+  } cases[] = {
+      {"object only: its last request", 22, 0, false, lastOf22, ""},
+      {"a request of it", 22, firstOf22, true, firstOf22, ""},
+      {"unknown object", 99, 0, false, QVariant(), Txt(524)},
+      {"unknown request", 22, 987654, true, lastOf22, Txt(525)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    prompter_.clear();
+    form_->cbAll()->setChecked(true);
+    settle();
+    TCmdReqSearch cmd(nullptr, c.atmKey, c.requestKey, false);
+    form_->CmdExec(cmd);
+    EXPECT_TRUE(cmd.Result);
+    EXPECT_EQ(form_->cbAll()->isChecked(), c.allAfter);
+    if (c.error.isEmpty()) {
+      EXPECT_TRUE(prompter_.asked().empty());
+    } else {
+      ASSERT_FALSE(prompter_.asked().empty());
+      EXPECT_EQ(prompter_.asked().back().text, c.error);
+    }
+    const auto r = form_->requests().FocusedRequest();
+    if (c.focused.isNull()) continue;
+    ASSERT_TRUE(r.has_value());
+    EXPECT_EQ(r->arId, c.focused.toInt());
+  }
+  // WriteFile: the request's file goes to the desk at once.
+  prompter_.answerMessage(TModalResult::Yes);
+  TCmdReqSearch write(nullptr, 22, lastOf22, true);
+  form_->CmdExec(write);
+  EXPECT_TRUE(write.Result);
+  EXPECT_EQ(requestFiles(), 1);
+}
+
+// Without the video platform objects are entered here: a new one needs a
+// location and a number no other object has.
+TEST_F(RequestWindowTest, WithoutThePlatformObjectsAreEnteredHere) {
+  reg::RegKey key;
+  ASSERT_EQ(key.create(reg::Hive::LocalMachine, "Software\\ZelSoft\\MonitorTrelm"),
+            reg::kErrorSuccess);
+  ASSERT_EQ(key.setDword("KavrelPresent", 0), reg::kErrorSuccess);
+  TfRequest form(dm_);
+  TWinMessageEvent finish(WinMsg::kMsg466, 0, 0);
+  QCoreApplication::sendEvent(&form, &finish);
+  ASSERT_FALSE(form.InitPending());
+  EXPECT_FALSE(form.KavrelPresent());
+  EXPECT_TRUE(form.nvRef()->buttonVisible(pg::Navigator::Insert));
+  pg::DataSet& q = form.logic().qRef();
+  const struct {
+    const char* name;
+    QVariant acId;
+    QVariant location;
+    QString refused;  // empty: saved
+  } cases[] = {
+      {"no location", 77, QVariant(), Txt(526)},
+      {"number taken", 22, "Street 9", FormatText(Txt(527), {22})},
+      {"new", 77, "Street 9", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QString error;
+    ASSERT_TRUE(q.insert(&error)) << error.toStdString();
+    ASSERT_TRUE(q.setFieldValue("ac_id", c.acId, &error)) << error.toStdString();
+    ASSERT_TRUE(q.setFieldValue("Terminal_id", "T77", &error)) << error.toStdString();
+    if (!c.location.isNull()) {
+      ASSERT_TRUE(q.setFieldValue("Location", c.location, &error));
+    }
+    const bool saved = q.post(&error);
+    EXPECT_EQ(saved, c.refused.isEmpty());
+    if (!saved) {
+      EXPECT_EQ(error, c.refused);
+      q.cancel();
+    }
+  }
+  EXPECT_EQ(scalar("select location from atm_list where ac_id=77").toString(), "Street 9");
+}
+
+// A double click opens the shared record editor, 485 pixels high.
+TEST_F(RequestWindowTest, DoubleClickOpensTheRecordEditor) {
+  form_->StdEventViewDblClick(form_->gv());
+  TfRefRcd* editor = RecordEditorIfMade();
+  ASSERT_NE(editor, nullptr);
+  EXPECT_TRUE(editor->isVisible());
+  EXPECT_EQ(editor->height(), 485);
+  editor->close();
+}
+
+}  // namespace
