@@ -300,7 +300,6 @@ void TfView::LoadParams() {
     cbDd_->setCurrentIndex(0);
   }
   window_ = {QDateTime(QDate(2000, 1, 1), QTime(0, 0)), QDateTime(QDate(2050, 1, 1), QTime(0, 0))};
-  openEnd_ = QDateTime(QDate(3000, 1, 1), QTime(0, 0));
   QSqlQuery q(dm().cBase().database());
   Glb::ReopenQuery(q, "select ClientVersion,FirstLoad,LastLoad from sys_constant");
   QVariant first, last;
@@ -351,7 +350,7 @@ void TfView::Init() {
 
 void TfView::PrepareView() {
   TfRef::PrepareView();
-  statusFont_ = etFont_->font();
+  statusBar_->setFont(etFont_->font());
   LoadColumnSettings();
   tmReload_->start();
   pg::BandedView* grid = gv();

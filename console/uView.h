@@ -10,7 +10,6 @@
 // operator's actions and the panel's messages. GUI thread.
 
 #include <QDateTime>
-#include <QFont>
 #include <QImage>
 #include <QStringList>
 #include <QPointer>
@@ -195,9 +194,7 @@ class TfView : public TfRef, public IHistoryPanel, public IFailDlgHost {
   QDateTime viewStart_;
   QDateTime curCellTime_;
   qint64 scaleMs_ = 0;
-  QDateTime openEnd_;
   QStringList visibleFields_;
-  QFont statusFont_;
   QImage cleanTimePicture_;
   int loads_ = 0;
   int lastFilterItem_ = -1;
