@@ -225,6 +225,23 @@ INSTANTIATE_TEST_SUITE_P(
         ViewAction{"Go2EndMessageLoads",
                    [](TfView& v, const TSql&) { PostWinMessage(&v, ViewMsg::kGo2End); },
                    [](TfView& v, int before) { EXPECT_EQ(v.Loads(), before + 1); }},
+        ViewAction{"ScrollLeftMessageMovesSixTimesTenPixels",
+                   [](TfView& v, const TSql&) {
+                     // Between the second and the last time column: no shift.
+                     v.gv()->horizontalScrollBar()->setValue(1000);
+                     PostWinMessage(&v, ViewMsg::kScroll, 1);
+                   },
+                   [](TfView& v, int) {
+                     EXPECT_EQ(v.gv()->horizontalScrollBar()->value(), 940);
+                   }},
+        ViewAction{"ScrollRightMessage",
+                   [](TfView& v, const TSql&) {
+                     v.gv()->horizontalScrollBar()->setValue(1000);
+                     PostWinMessage(&v, ViewMsg::kScroll, 0);
+                   },
+                   [](TfView& v, int) {
+                     EXPECT_EQ(v.gv()->horizontalScrollBar()->value(), 1060);
+                   }},
         ViewAction{"CloseIsRefused", [](TfView& v, const TSql&) { EXPECT_FALSE(v.close()); },
                    [](TfView& v, int) { EXPECT_TRUE(v.isVisible()); }},
         ViewAction{"LegendButtonShowsTheLegendAndHidingClosesIt",
@@ -581,4 +598,23 @@ TEST_F(ViewWindow, StoredVisibleFieldsShowOnlyTheirColumns) {
   EXPECT_FALSE(m.column(m.columnIndex("al_Name")).visible);
   EXPECT_FALSE(m.column(m.columnIndex("CamCnt")).visible);
   EXPECT_EQ(v.gv()->viewColumn(m.columnIndex("CamCnt")), -1) << "not shown by the grid";
+}
+
+TEST(ViewQuit, TheProgramsEndClosesThePanelTheOperatorCannot) {
+  setI18n(std::make_unique<Ti18n>("camrelay_m", ZRN_LANGUAGES_FOLDER "/en-US", true));
+  {
+    TdmBase dm;  // not connected: the panel loads nothing
+    TfView panel(dm);
+    panel.show();
+    EXPECT_FALSE(panel.close());
+    QTimer::singleShot(0, [] { QCoreApplication::quit(); });
+    // Should the panel hold the program open, the loop ends with 7 instead.
+    QTimer::singleShot(5000, [] { QCoreApplication::exit(7); });
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+    EXPECT_FALSE(panel.isVisible());
+    panel.show();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(panel.close()) << "refused again once the quit is over";
+  }
+  setI18n(nullptr);
 }
