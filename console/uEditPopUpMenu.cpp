@@ -78,6 +78,10 @@ void TfEditPopUpMenu::buildUi() {
   tvMenu_->setSelectionMode(QAbstractItemView::ExtendedSelection);
   tvMenu_->verticalHeader()->setVisible(true);
   tvMenu_->horizontalHeader()->setStretchLastSection(true);
+  tvMenu_->setWordWrap(false);
+  tvMenu_->setColumnWidth(0, 40);
+  tvMenu_->setColumnWidth(1, 140);
+  tvMenu_->setColumnWidth(2, 240);
   connect(tvMenu_, &QTableWidget::itemSelectionChanged, this, &TfEditPopUpMenu::updateActions);
   connect(tvMenu_, &QTableWidget::cellDoubleClicked, this, [this] { actEditRecord_->trigger(); });
   layout->addWidget(tvMenu_, 1);

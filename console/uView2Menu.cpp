@@ -10,6 +10,7 @@
 #include "uGuarded.h"
 #include "uProc.h"
 #include "uTileGrid.h"
+#include "uVideodata.h"
 #include "uUserCommands.h"
 #include "uView2.h"
 #include "uView2ActionsLogic.h"
@@ -189,6 +190,8 @@ void TfView2::ShowVideoData(int acId) {
   RunGuarded("TfView2.ShowVideoData", [&] {
     TATMParam tile;
     if (!copyTile(acId, tile)) return;
+    TfVideodata::ShowForObject(dm_, this, tile.AcId);
+    if (tile.HasToWatch > 0) UpdateView();
   });
 }
 

@@ -22,6 +22,10 @@
 #include "uEditPopUpMenu.h"
 #include "uEditPopUpMenuLogic.h"
 #include "uFormat.h"
+#include "uForms.h"
+#include "uMain.h"
+#include "uMainBus.h"
+#include "uRef.h"
 #include "uPrompter.h"
 #include "uTileGrid.h"
 #include "uUserCommands.h"
@@ -257,6 +261,8 @@ TEST_F(View2MenuTest, EachMenuItemAndButtonDoesWhatItSays) {
       "livepane", "started [link \"two\" x] [701] [15] [" + title.toStdString() + "]",
       kPatienceMs));
   ASSERT_EQ(panel_->ViewerProcesses.size(), 1u);
+  EXPECT_TRUE(platform::process::isAlive(pid_t(panel_->ViewerProcesses[0].pid)))
+      << "the viewer stays until the console closes it";
 
   // The item names its object: a reload that moves the tile meanwhile
   // changes nothing.
@@ -297,6 +303,14 @@ TEST_F(View2MenuTest, EachMenuItemAndButtonDoesWhatItSays) {
   EXPECT_EQ(editor.seen(), "fEditPopUpMenu");
   EXPECT_NE(panel_->MenuEditor(), nullptr);
 
+  // The video data of the object opens modally; a reload follows when it
+  // had files to watch.
+  int before = panel_->Reloads();
+  ModalWatch files({});
+  trigger(2, "miVideoData");
+  EXPECT_EQ(files.seen(), "fVideodata");
+  EXPECT_EQ(panel_->Reloads(), before) << "nothing to watch: no reload";
+
   // The ignore toggle without marks, then with two marked objects.
   prompter_.clear();
   click("tbCutIgnore");
@@ -333,6 +347,21 @@ TEST_F(View2MenuTest, EachMenuItemAndButtonDoesWhatItSays) {
   EXPECT_EQ(card.seen(), "fShowDetails");
 }
 
+TEST_F(View2MenuTest, TheViewersStartedCloseWhenTheMainWindowAsks) {
+  panel_->SetWarnBeforeLive(false);
+  QMenu* menu = menuOf(2);
+  ASSERT_NE(menu, nullptr);
+  menu->hide();
+  menu->findChild<QAction*>("miCamera1")->trigger();
+  ASSERT_EQ(panel_->ViewerProcesses.size(), 1u);
+  const qint64 pid = panel_->ViewerProcesses[0].pid;
+  ASSERT_TRUE(waitFor([&] { return PostToProcessWindows(pid, 0x0010) == 1; }, kPatienceMs));
+  EXPECT_TRUE(waitForRecord("livepane", "closed", kPatienceMs));
+  EXPECT_EQ(platform::process::waitForExit(pid_t(pid), kPatienceMs).state,
+            platform::process::WaitState::exited);
+  panel_->ViewerProcesses.clear();
+}
+
 TEST_F(View2MenuTest, TablesOpenTheirWindowAsAPickListAndHideTheLastOne) {
   TMainStandIn main;
   auto* tables = panel_->findChild<QToolButton*>("btTables");
@@ -354,6 +383,29 @@ TEST_F(View2MenuTest, TablesOpenTheirWindowAsAPickListAndHideTheLastOne) {
   EXPECT_FALSE(main.forms["atm_owner"]->isVisible()) << "hidden, and still there";
 }
 
+TEST_F(View2MenuTest, ATableOpensAsAModalPickOfTheRealListWindow) {
+  uForms::ClearRegistrations();
+  RegisterReferenceForms(dm_);
+  {
+    TfMain main(dm_);
+    QAction* owners =
+        panel_->findChild<QToolButton*>("btTables")->menu()->findChild<QAction*>("miOwners");
+    ModalWatch first({});
+    owners->trigger();
+    EXPECT_EQ(first.seen(), "atm_owner");
+    QPointer<QWidget> window = panel_->RefWindow();
+    ASSERT_NE(window, nullptr);
+    ModalWatch second({});
+    owners->trigger();
+    EXPECT_EQ(second.seen(), "atm_owner");
+    EXPECT_EQ(panel_->RefWindow(), window.data()) << "the factory's window, reused";
+    EXPECT_TRUE(prompter_.messageTexts().isEmpty())
+        << prompter_.messageTexts().join("|").toStdString();
+  }
+  uForms::FreeForms();
+  uForms::ClearRegistrations();
+}
+
 TEST_F(View2MenuTest, ATilesFailuresOpenInTheDecodingWindowWhichIsReused) {
   const int fa = failure(1, -30, kOpen);
   cause(fa, 1, 3, -30, kOpen);
@@ -366,6 +418,10 @@ TEST_F(View2MenuTest, ATilesFailuresOpenInTheDecodingWindowWhichIsReused) {
   EXPECT_EQ(first.seen(), "fAtmFail");
   EXPECT_TRUE(showing);
   QDialog* window = panel_->FailWindow();
+  ModalWatch clicked({});
+  QTest::mouseClick(panel_->Grid()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                    tilePoint(indexOf(1)));
+  EXPECT_EQ(clicked.seen(), "fAtmFail") << "a click away from the icons";
   ModalWatch second({});
   panel_->ShowAtmFail(tile);
   EXPECT_EQ(panel_->FailWindow(), window);

@@ -101,7 +101,11 @@ TEST_F(View2Window, TheProgramsEndClosesIt) {
   panel.show();
   QTimer::singleShot(0, [] { QCoreApplication::quit(); });
   // Should the panel hold the program open, the loop ends with 7 instead.
-  QTimer::singleShot(5000, [] { QCoreApplication::exit(7); });
+  // The timer ends with the test, so that it never ends a later test's loops.
+  QTimer fallback;
+  fallback.setSingleShot(true);
+  QObject::connect(&fallback, &QTimer::timeout, [] { QCoreApplication::exit(7); });
+  fallback.start(5000);
   EXPECT_EQ(QCoreApplication::exec(), 0);
   EXPECT_FALSE(panel.isVisible());
   panel.show();

@@ -3,6 +3,9 @@
 //   windowshot --connection <ADO string with catalog> --languages <folder>
 //              --window fOptions --out <file.png>
 //   windowshot ... --window fAbout|fLegend|fDateDlgEx|fDateTime|frDateFilter --out <file.png>
+//   windowshot ... --window fEditPopUpMenu --out <file.png>
+//              (the user's commands; two examples are written first when the
+//              user has none)
 //   windowshot ... --window fAtmFail|fFailDlg --out <file.png>
 //   windowshot ... --window <reference table> --out <file.png> [--record <file.png>]
 //              [--columns <file.png>]
@@ -45,6 +48,8 @@
 #include "ado/Connection.h"
 #include "uAppData.h"
 #include "uBase.h"
+#include "uEditPopUpMenu.h"
+#include "uUserCommands.h"
 #include "uGlobal.h"
 #include <QSqlQuery>
 
@@ -402,6 +407,16 @@ int shootSmall(const QString& name, const QCommandLineParser& parser, QTextStrea
     frame->SetInit(Txt(368), QDate::currentDate().addDays(-7), QDate::currentDate());
     frame->resize(360, frame->sizeHint().height());
     form = std::move(frame);
+  } else if (name == "fEditPopUpMenu") {
+    std::vector<TUserCommand> commands;
+    if ((!userCommands::Load(commands) || commands.empty()) &&
+        !userCommands::Save({{"Ping", "C:\\Windows\\system32\\ping.exe", "-t <ip>"},
+                             {"Telnet", "C:\\Windows\\system32\\telnet.exe", "<ip> 23"}},
+                            error))
+      err << "windowshot: the example commands were not written: " << error << "\n";
+    auto editor = std::make_unique<TfEditPopUpMenu>();
+    editor->resize(620, 300);
+    form = std::move(editor);
   } else {
     err << "windowshot: unknown window " << name << "\n";
     return 2;
@@ -422,7 +437,8 @@ int main(int argc, char** argv) {
   parser.addOption({"connection", "ADO connection string of the console's database.", "text"});
   parser.addOption({"languages", "The language folder of the console's texts.", "folder"});
   parser.addOption({"window",
-                    "The window to show: fOptions, fView2, fAlarm, fVideodata, fAbout, fLegend, fDateDlgEx, fDateTime, frDateFilter.",
+                    "The window to show: fOptions, fView2, fAlarm, fVideodata, fAbout, fLegend, fDateDlgEx,"
+                    " fDateTime, frDateFilter, fEditPopUpMenu.",
                     "name", "fOptions"});
   parser.addOption({"tab", "The tab to show first.", "index", "0"});
   parser.addOption({"out", "The PNG file to write.", "file"});
