@@ -7,6 +7,8 @@
 #include "uAlarm.h"
 #include "uVideodata.h"
 #include "uBase.h"
+#include "uCompoundFilter.h"
+#include "uFailCount.h"
 #include "uGlobal.h"
 #include "uMain.h"
 #include "uRef.h"
@@ -14,6 +16,7 @@
 #include "uRequest.h"
 #include "uUpdate.h"
 #include "uView2.h"
+#include "uView.h"
 #include "uWidgetPrompter.h"
 #include "ui18n.h"
 
@@ -59,9 +62,12 @@ int main(int argc, char** argv) {
     TdmBase dmBase;
     RegisterView2Form(dmBase);
     RegisterReferenceForms(dmBase);
+    RegisterViewForm(dmBase);
     RegisterRequestForm(dmBase);
     RegisterAlarmForm(dmBase);
     RegisterVideodataForm(dmBase);
+    RegisterCompoundFilterForm(dmBase);
+    RegisterFailCountForm(dmBase);
     std::unique_ptr<TfMain> fMain;
     dmBase.SetUpdatePromptFactory([&fMain]() -> std::unique_ptr<TUpdatePrompt> {
       return std::make_unique<TfUpdate>(fMain.get());

@@ -32,10 +32,14 @@ std::vector<pg::DataSet::Field> condFields() {
     const char* name;
     int type;
     bool readOnly;
-  } kFields[] = {{"isUsed", QMetaType::Bool, false},       {"CauseName", QMetaType::QString, true},
-                 {"DownCount", QMetaType::Int, false},     {"cc_id", QMetaType::Int, false},
-                 {"c_id", QMetaType::Int, true},           {"cf_id", QMetaType::Int, true},
-                 {"DownDuration", QMetaType::Double, false}, {"SumDuration", QMetaType::Double, false}};
+  } kFields[] = {{"isUsed", QMetaType::Bool, false},
+                 {"CauseName", QMetaType::QString, true},
+                 {"DownCount", QMetaType::Int, false},
+                 {"cc_id", QMetaType::Int, false},
+                 {"c_id", QMetaType::Int, true},
+                 {"cf_id", QMetaType::Int, true},
+                 {"DownDuration", QMetaType::Double, false},
+                 {"SumDuration", QMetaType::Double, false}};
   std::vector<pg::DataSet::Field> fields;
   for (const auto& f : kFields) fields.push_back({f.name, f.type, {}, f.readOnly, {}});
   return fields;
@@ -185,7 +189,8 @@ void TCompoundFilterLogic::writeCondition() {
     QSqlQuery upd(db);
     // The field name is one of the three limits, never the operator's text.
     upd.prepare(QString("update compound_conditions set %1=:v where cc_id=:cc").arg(limit));
-    upd.bindValue(":v", QString(limit) == "DownCount" ? QVariant(now.toInt()) : QVariant(now.toDouble()));
+    upd.bindValue(":v",
+                  QString(limit) == "DownCount" ? QVariant(now.toInt()) : QVariant(now.toDouble()));
     upd.bindValue(":cc", id);
     ++statements_;
     run(upd);

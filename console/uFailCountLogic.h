@@ -22,7 +22,7 @@ class TFailCountLogic {
  public:
   // The causes the table has a count column "c" + c_id for.
   static constexpr std::array<int, 16> kCountColumns = {1, 2,  3,  4,  5,  6,  7,  8,
-                                                         9, 10, 11, 12, 13, 14, 20, 21};
+                                                        9, 10, 11, 12, 13, 14, 20, 21};
   static bool HasCountColumn(int c_id);
   static QString CountField(int c_id) { return "c" + QString::number(c_id); }
   static constexpr const char* kOrderBy = "order by AllCnt desc,Terminal_id";

@@ -265,3 +265,8 @@ void LogAndShowError(const QString& text) {
   Glb::WriteLog(text, 0);
   prompter().message(TMsgKind::Error, text, mbOK);
 }
+
+bool ReportRoutineFailure(const char* routine, const QString& message) {
+  LogAndShowError(FormatText(Txt(190), {QString::fromLatin1(routine), message}));
+  return false;
+}

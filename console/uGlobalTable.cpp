@@ -45,12 +45,14 @@ QString TGlobalTable::T() const { return sqld::Table(name_); }
 void TGlobalTable::Create(const QString& selectSql) {
   QSqlDatabase db = dm_.cBase().database();
   QSqlQuery session(db);
-  if (!session.exec(kSessionSql) || !session.next()) throw EConsoleError(Glb::SqlErrorText(session));
+  if (!session.exec(kSessionSql) || !session.next())
+    throw EConsoleError(Glb::SqlErrorText(session));
   const QString mark = session.value(0).toString();
   // Made and marked together, so that no unmarked table is left behind.
   TTransactionGuard transaction(db);
   QSqlQuery q(db);
-  if (!q.exec("create table " + T() + " as " + selectSql)) throw EConsoleError(Glb::SqlErrorText(q));
+  if (!q.exec("create table " + T() + " as " + selectSql))
+    throw EConsoleError(Glb::SqlErrorText(q));
   if (!q.exec("comment on table " + T() + " is " + Glb::QuotedSQL(mark)))
     throw EConsoleError(Glb::SqlErrorText(q));
   transaction.commit();

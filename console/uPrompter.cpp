@@ -49,6 +49,8 @@ void TScriptedPrompter::clear() {
   messages_.clear();
   inputs_.clear();
   folders_.clear();
+  saves_.clear();
+  fonts_.clear();
   files_.clear();
   asked_.clear();
 }
@@ -79,6 +81,24 @@ std::optional<QString> TScriptedPrompter::selectFolder(const QString& start) {
   const QString v = folders_.front();
   folders_.pop_front();
   if (v.isNull()) return std::nullopt;
+  return v;
+}
+
+std::optional<QString> TScriptedPrompter::saveFile(const TSaveAsk& ask) {
+  asked_.push_back({Asked::Save, TMsgKind::Custom, ask.fileName, 0});
+  lastSave_ = ask;
+  if (saves_.empty()) return std::nullopt;
+  const QString v = saves_.front();
+  saves_.pop_front();
+  if (v.isNull()) return std::nullopt;
+  return v;
+}
+
+std::optional<QFont> TScriptedPrompter::selectFont(const QFont& start) {
+  asked_.push_back({Asked::Font, TMsgKind::Custom, start.family(), 0});
+  if (fonts_.empty()) return std::nullopt;
+  const std::optional<QFont> v = fonts_.front();
+  fonts_.pop_front();
   return v;
 }
 

@@ -4,6 +4,7 @@
 // tests can script the answers. The program installs a widget prompter at
 // start; until then, and in tests, a scripted one answers. GUI thread.
 
+#include <QFont>
 #include <QString>
 #include <QStringList>
 #include <deque>
@@ -42,6 +43,24 @@ class TPrompter {
   // The folder dialog (a new folder may be typed and is created after asking);
   // nothing when cancelled.
   virtual std::optional<QString> selectFolder(const QString& start) = 0;
+  // The save dialog: a filter of "name|pattern" pairs, the one offered
+  // first (1-based), the extension a bare name gets and the proposed name.
+  // The chosen path, nothing when cancelled.
+  struct TSaveAsk {
+    QString filter;
+    int filterIndex = 1;
+    QString defaultExt;
+    QString fileName;
+  };
+  virtual std::optional<QString> saveFile(const TSaveAsk& ask) {
+    (void)ask;
+    return std::nullopt;
+  }
+  // The font dialog; nothing when cancelled.
+  virtual std::optional<QFont> selectFont(const QFont& start) {
+    (void)start;
+    return std::nullopt;
+  }
   // The file-open dialog with a title and a Qt name filter ("Programs
   // (*.exe);;All files (*)"); nothing when cancelled or not offered.
   virtual std::optional<QString> selectFile(const QString& title, const QString& filter,
@@ -66,7 +85,7 @@ void AppendToTranscript(const QString& file, const QString& text);
 class TScriptedPrompter : public TPrompter {
  public:
   struct Asked {
-    enum What { Message, Input, Folder, File } what;
+    enum What { Message, Input, Folder, Save, Font, File } what;
     TMsgKind kind = TMsgKind::Information;
     QString text;  // message text, input prompt, or folder start
     int buttons = 0;
@@ -90,11 +109,21 @@ class TScriptedPrompter : public TPrompter {
   bool input(const QString& caption, const QString& prompt, QString& value,
              const QString& mask) override;
   std::optional<QString> selectFolder(const QString& start) override;
+  // The save dialog and font dialog answer from their own scripts (none:
+  // cancelled); a save records the proposed name as its text.
+  void answerSave(const std::optional<QString>& path) { saves_.push_back(answer(path)); }
+  void answerFont(const std::optional<QFont>& font) { fonts_.push_back(font); }
+  std::optional<QString> saveFile(const TSaveAsk& ask) override;
+  std::optional<QFont> selectFont(const QFont& start) override;
+  const TSaveAsk& lastSave() const { return lastSave_; }
   std::optional<QString> selectFile(const QString& title, const QString& filter,
                                     const QString& start) override;
 
  private:
   std::deque<TModalResult> messages_;
+  std::deque<QString> saves_;
+  std::deque<std::optional<QFont>> fonts_;
+  TSaveAsk lastSave_;
   // A null text stands for Cancel.
   static QString answer(const std::optional<QString>& v) {
     return v ? (v->isNull() ? QString("") : *v) : QString();

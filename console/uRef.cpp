@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMdiArea>
@@ -19,6 +20,7 @@
 #include "uFormat.h"
 #include "uForms.h"
 #include "uGlobal.h"
+#include "uGridMenuLogic.h"
 #include "uMessages.h"
 #include "uProc.h"
 #include "uRefRcd.h"
@@ -31,7 +33,7 @@ namespace {
 
 constexpr int kMsgFocusGrid = 0x464;
 constexpr int kMsgRestoreAfterLookUp = 0x465;
-constexpr int kMenuFlags = 1919;
+constexpr int kMenuFlags = GridMenu::kListWindowFlags;
 
 // The main window, which serves the list windows' own commands.
 TFormEntry* mainEntry() { return uForms::MainFormEntry(); }
@@ -70,6 +72,8 @@ TfRef::TfRef(TdmBase& dm, const QString& name, const QString& title, const QStri
 
 TfRef::~TfRef() {
   SaveLayouts();
+  vgRowHeaders_->removeEventFilter(this);
+  vgRowHeaders_ = nullptr;
   // The shared record editor must not keep this window's data.
   TfRefRcd* editor = RecordEditorIfMade();
   if (editor != nullptr && editor->Opener() == this) editor->close();
@@ -125,6 +129,8 @@ void TfRef::buildUi() {
   vg_ = new pg::VerticalGrid(spInspector_);
   vg_->setObjectName("vg");
   vg_->setRowHeaderWidth(218);
+  vgRowHeaders_ = vg_->verticalHeader()->viewport();
+  vgRowHeaders_->installEventFilter(this);
   auto* gRef = new QWidget(spInspector_);
   gRef->setObjectName("gRef");
   auto* gridLayout = new QVBoxLayout(gRef);
@@ -237,6 +243,7 @@ void TfRef::PrepareView() {
   AttachStdEvents(gv_, vg_, spInspector_, btInspector_, lbRefTitle_);
   setSplitterOpen(spInspector_, false);
   menuFlags_ = kMenuFlags;
+  SetupPopupMenu(menuFlags_);
   loadLayouts();
   updateRecordCount();
 }

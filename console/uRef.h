@@ -19,6 +19,7 @@
 #include "uStorer.h"
 
 class QLabel;
+class QMenu;
 class QSplitter;
 class QToolButton;
 class TdmBase;
@@ -142,6 +143,24 @@ class TfRef : public QWidget, public TFormEntry {
   QVariantList SelectedKeys;
   QList<QVariantList> SelectedFields;
 
+  // The header menu's flags (TGridMenuFlag added up).
+  virtual void SetupPopupMenu(int& flags);
+  // The grid's export to a file the operator names, opened afterwards when
+  // the operator wants: kind 0 HTML, 1 Excel, 2 XML, 3 text (EConsoleError
+  // 788 for another).
+  void GridExport(platform::grid::BandedView* view, int kind);
+  // The header menu of a registered view for one of its columns, built and
+  // not shown; a right click on the header pops it up.
+  QMenu* HeaderMenu(platform::grid::BandedView* view, int column);
+  // The inspector's menu (pmVG): its default layout, restored or saved.
+  QMenu* InspectorMenu();
+  bool HasLayoutStore() const { return storer_ != nullptr; }
+  // A section's default layout applied; false when there is none.
+  bool LoadDefaultLayout(const QString& section);
+  // Asks (question), saves the section as the default and tells how it
+  // went (761, 762); the default goes to the main window to keep.
+  bool AskSaveDefaultLayout(const QString& section, int question);
+
   // Registers a view with its inspector, splitter, button and title.
   void AttachStdEvents(platform::grid::BandedView* view, platform::grid::VerticalGrid* inspector,
                        QSplitter* splitter, QToolButton* button, QLabel* title);
@@ -192,6 +211,8 @@ class TfRef : public QWidget, public TFormEntry {
   void btLeaveShowClick();
   void tmLeaveShowTimer();
   int runPick();
+  bool storeSection(const QString& section, bool load, QStringList& lines);
+  void popUpMenu(QMenu* menu, const QPoint& globalPos);
   void bindLookUpEditors();
   const TStdEventSet* setOf(const QObject* component) const;
   platform::grid::BandedView* currentView() const;
@@ -222,6 +243,9 @@ class TfRef : public QWidget, public TFormEntry {
   class QEventLoop* pickLoop_ = nullptr;  // the modal pick's loop while it runs
   int modalResult_ = 0;
   class QTimer* tmLeaveShow_ = nullptr;
+  QString exportFileName_;  // the save dialog's last name
+  QPointer<QMenu> popup_;    // the menu shown now
+  QWidget* vgRowHeaders_ = nullptr;  // where the inspector's menu opens
 };
 
 // Makes the generic list window over each built-in table.

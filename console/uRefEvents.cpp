@@ -2,6 +2,8 @@
 // splitter and button, focus highlight, record count, the record editor
 // and the search.
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -53,6 +55,12 @@ const TStdEventSet* TfRef::setOf(const QObject* component) const {
 }
 
 bool TfRef::eventFilter(QObject* watched, QEvent* e) {
+  // A right press left of the inspector's row headers' edge opens its menu.
+  if (watched == vgRowHeaders_ && e->type() == QEvent::MouseButtonPress &&
+      static_cast<QMouseEvent*>(e)->button() == Qt::RightButton) {
+    popUpMenu(InspectorMenu(), static_cast<QMouseEvent*>(e)->globalPosition().toPoint());
+    return true;
+  }
   const TStdEventSet* set = setOf(watched);
   if (set == nullptr) return QWidget::eventFilter(watched, e);
   if (e->type() == QEvent::KeyPress && watched == set->View) {
@@ -65,6 +73,16 @@ bool TfRef::eventFilter(QObject* watched, QEvent* e) {
       in ? StdEventGridEnter(set->View) : StdEventGridExit(set->View);
     else if (watched == set->Inspector && set->Title)
       set->Title->setEnabled(in);
+  }
+  if (e->type() == QEvent::ContextMenu && set->View &&
+      watched == set->View->horizontalHeader()->viewport()) {
+    auto* menuEvent = static_cast<QContextMenuEvent*>(e);
+    QHeaderView* header = set->View->horizontalHeader();
+    const int column = set->View->modelColumn(header->logicalIndexAt(menuEvent->pos()));
+    if (column < 0) return true;
+    set->View->setFocusedColumn(column);
+    popUpMenu(HeaderMenu(set->View, column), menuEvent->globalPos());
+    return true;
   }
   if (e->type() == QEvent::MouseButtonRelease && set->View &&
       static_cast<QMouseEvent*>(e)->button() == Qt::RightButton)

@@ -107,3 +107,9 @@ bool TfRef::StoreSplitter(bool load, QStringList& lines) {
   setSplitterOpen(spInspector_, open == "1");
   return true;
 }
+
+bool TfRef::storeSection(const QString& section, bool load, QStringList& lines) {
+  for (const TSection& s : kSections)
+    if (section.compare(s.name, Qt::CaseInsensitive) == 0) return (this->*s.store)(load, lines);
+  return false;
+}

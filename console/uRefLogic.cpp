@@ -129,7 +129,7 @@ bool TRefLogic::Init(QString* openError, QString* lookUpError) {
   qRef_->setSql(GetSQL());
   for (TLookUpSpecifier& l : lookUps_) l.Query->setDatabase(qRef_->database());
   QString error;
-  if (!qRef_->open(&error) && openError) *openError = FormatText(Txt(211), {error});
+  if (OpenOnInit && !qRef_->open(&error) && openError) *openError = FormatText(Txt(211), {error});
   if (!openLookUps(lookUpError)) return false;
   refillLists();
   if (BuildColumns && qRef_->isOpen()) buildColumns();

@@ -68,6 +68,9 @@ class TRefLogic {
 
   QString Select, Where, OrderBy;
   bool BuildColumns = true;
+  // The start-up opens qRef (a descendant that fills its tables first opens
+  // it itself).
+  bool OpenOnInit = true;
   // The extra condition asked on every GetSQL (descendants narrow the rows).
   std::function<QString()> GetExtWhere;
   QString GetSQL() const;

@@ -23,6 +23,13 @@ class TLayoutStore {
   virtual void Save(const QString& section, const QStringList& lines) = 0;
   // The default layout, for a user layout that could not be applied.
   virtual bool LoadDefault(const QString&, QStringList&) { return false; }
+  // A new default for the section; false with the reason.
+  virtual bool SaveDefault(const QString&, const QStringList&, QString* error) {
+    if (error) *error = QString();
+    return false;
+  }
+  // The default layouts as plain ini text.
+  virtual QString DefaultsText() const { return QString(); }
 };
 
 class TStorer : public TLayoutStore {
@@ -49,9 +56,9 @@ class TStorer : public TLayoutStore {
   bool LoadDefault(const QString& section, QStringList& lines) override;
   // A new default under a new stamp, in memory and as the user layout.
   // False with the text when a line has no name (nothing is then written).
-  bool SaveDefault(const QString& section, const QStringList& lines, QString* error);
+  bool SaveDefault(const QString& section, const QStringList& lines, QString* error) override;
   // The default layouts as plain ini text.
-  QString DefaultsText() const;
+  QString DefaultsText() const override;
   // "V" and 32 hexadecimal digits.
   static QString NewStamp();
 

@@ -4,6 +4,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFontDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -145,6 +146,33 @@ std::optional<QString> TWidgetPrompter::selectFolder(const QString& start) {
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   const QString chosen = QDir::cleanPath(dialog.selectedFiles().first());
   return QString::fromStdString(platform::winpath::toWindows(chosen.toStdString()));
+}
+
+std::optional<QString> TWidgetPrompter::saveFile(const TSaveAsk& ask) {
+  // "Html|*.html|Excel|*.xls" into Qt's "Html (*.html);;Excel (*.xls)".
+  const QStringList parts = ask.filter.split('|');
+  QStringList filters;
+  for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
+    filters << parts[i] + " (" + parts[i + 1] + ")";
+  QFileDialog dialog(owner());
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setNameFilters(filters);
+  if (ask.filterIndex >= 1 && ask.filterIndex <= filters.size())
+    dialog.selectNameFilter(filters[ask.filterIndex - 1]);
+  dialog.setDefaultSuffix(ask.defaultExt);
+  dialog.selectFile(ask.fileName);
+  dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
+  note(ask.fileName);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  return dialog.selectedFiles().first();
+}
+
+std::optional<QFont> TWidgetPrompter::selectFont(const QFont& start) {
+  bool ok = false;
+  const QFont font = QFontDialog::getFont(&ok, start, owner());
+  if (!ok) return std::nullopt;
+  return font;
 }
 
 std::optional<QString> TWidgetPrompter::selectFile(const QString& title, const QString& filter,

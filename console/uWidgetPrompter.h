@@ -26,6 +26,8 @@ class TWidgetPrompter : public TPrompter {
   // start and the answer in Windows form when they lie on the stand-in
   // machine's drives.
   std::optional<QString> selectFolder(const QString& start) override;
+  std::optional<QString> saveFile(const TSaveAsk& ask) override;
+  std::optional<QFont> selectFont(const QFont& start) override;
   // The answer in Windows form when it lies on the stand-in machine's drives.
   std::optional<QString> selectFile(const QString& title, const QString& filter,
                                     const QString& start) override;

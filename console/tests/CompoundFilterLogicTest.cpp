@@ -61,8 +61,9 @@ class CompoundFilterLogicTest : public ViewDatabase {
   }
   QStringList stored() {
     QSqlQuery q(dm_.cBase().database());
-    EXPECT_TRUE(q.exec("select cf_id, c_id, downcount, downduration, sumduration "
-                       "from compound_conditions order by cf_id, c_id"));
+    EXPECT_TRUE(
+        q.exec("select cf_id, c_id, downcount, downduration, sumduration "
+               "from compound_conditions order by cf_id, c_id"));
     QStringList out;
     while (q.next())
       out << QString("%1/%2:%3/%4/%5")
@@ -97,12 +98,21 @@ TEST_F(CompoundFilterLogicTest, AFilterAndItsConditionsMakeTheRoundTrip) {
     int statements;
     QStringList expected;
   } steps[] = {
-      {"ticking a cause without a condition inserts one with limits 0", 3, {{"isUsed", true}}, 1,
+      {"ticking a cause without a condition inserts one with limits 0",
+       3,
+       {{"isUsed", true}},
+       1,
        {c + "/3:0/0/0"}},
       {"changing only DownCount runs one update", 3, {{"DownCount", 5}}, 1, {c + "/3:5/0/0"}},
-      {"changing two limits runs two updates", 3, {{"DownDuration", 0.5}, {"SumDuration", 1.25}},
-       2, {c + "/3:5/0.5/1.25"}},
-      {"editing a cause without a condition creates it", 7, {{"DownCount", 2}}, 2,
+      {"changing two limits runs two updates",
+       3,
+       {{"DownDuration", 0.5}, {"SumDuration", 1.25}},
+       2,
+       {c + "/3:5/0.5/1.25"}},
+      {"editing a cause without a condition creates it",
+       7,
+       {{"DownCount", 2}},
+       2,
        {c + "/3:5/0.5/1.25", c + "/7:2/0/0"}},
       {"unticking deletes the condition", 7, {{"isUsed", false}}, 1, {c + "/3:5/0.5/1.25"}},
   };
@@ -190,10 +200,11 @@ TEST_F(CompoundFilterLogicTest, AFiltersConditionsGoWithItOrStay) {
   ASSERT_EQ(stored().size(), 3);
   logic_->ClearChanged();
 
-  exec("create function test_refuse() returns trigger language plpgsql as "
-       "$$ begin raise exception 'refused by test'; end $$;"
-       "create trigger test_refuse before delete on compound_filter "
-       "for each row execute function test_refuse()");
+  exec(
+      "create function test_refuse() returns trigger language plpgsql as "
+      "$$ begin raise exception 'refused by test'; end $$;"
+      "create trigger test_refuse before delete on compound_filter "
+      "for each row execute function test_refuse()");
   ASSERT_TRUE(filters().setCurrent(filters().locate({QVariant(cf)})));
   QString error;
   EXPECT_FALSE(ref_->DeleteSelected(&error));

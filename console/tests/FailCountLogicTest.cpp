@@ -83,8 +83,7 @@ TEST_F(FailCountLogicTest, WholeDaysCountACauseAtMidnightOnce) {
       {"the day D", kD, kD, {"1:2/2/0/0", "2:1/0/0/0", "3:0/0/0/0"}},
       {"the day after D", kD.addDays(1), kD.addDays(1), {"1:1/0/1/0", "3:0/0/0/0", "2:0/0/0/0"}},
       {"D and the day after", kD, kD.addDays(1), {"1:3/2/1/0", "2:1/0/0/0", "3:0/0/0/0"}},
-      {"the day before D", kD.addDays(-1), kD.addDays(-1),
-       {"2:1/0/0/1", "3:0/0/0/0", "1:0/0/0/0"}},
+      {"the day before D", kD.addDays(-1), kD.addDays(-1), {"2:1/0/0/1", "3:0/0/0/0", "1:0/0/0/0"}},
   };
   TFailCountLogic logic(dm_);
   logic.CreateTable();

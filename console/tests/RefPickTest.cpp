@@ -12,8 +12,7 @@
 #include <QTimer>
 #include <functional>
 
-#include "ScratchDatabase.h"
-#include "TestForms.h"
+#include "RefDbWindow.h"
 #include "grid/BandedView.h"
 #include "grid/LookupCombo.h"
 #include "uCmd.h"
@@ -27,45 +26,8 @@ namespace {
 
 void click(TfRef* ref, const char* button) { ref->findChild<QPushButton*>(button)->click(); }
 
-class RefPickTest : public TMainWindowTest {
+class RefPickTest : public TRefDbWindowTest {
  protected:
-  static void SetUpTestSuite() {
-    TMainWindowTest::SetUpTestSuite();
-    database_ = std::make_unique<TScratchDatabase>("refpick");
-  }
-  static void TearDownTestSuite() {
-    database_.reset();
-    TMainWindowTest::TearDownTestSuite();
-  }
-  void registerForms() override { RegisterReferenceForms(dm_); }
-  void SetUp() override {
-    ASSERT_TRUE(database_->ok());
-    TMainWindowTest::SetUp();
-    QString error;
-    ASSERT_TRUE(dm_.Open(database_->connectionString(), &error)) << error.toStdString();
-    dm_.Exec(
-        "delete from atm_list; delete from atm_model;"
-        "insert into atm_model (am_id, name) values (1, 'Alpha'), (2, 'Beta'), (3, 'Gamma');"
-        "insert into atm_list (ac_id, name, am_id) values (100, 'first', 2)");
-    fMain_->setStartFailed(false);
-    fMain_->resize(900, 700);
-    fMain_->show();
-  }
-  void TearDown() override {
-    uForms::FreeForms();
-    TMainWindowTest::TearDown();
-    dm_.Close();
-  }
-  TfRef* models() {
-    auto* action = fMain_->findChild<QAction*>("miAtmModel");
-    if (action == nullptr) return nullptr;
-    action->trigger();
-    QCoreApplication::processEvents();
-    for (QWidget* w : QApplication::allWidgets())
-      if (w->objectName() == "atm_model")
-        if (auto* ref = dynamic_cast<TfRef*>(w)) return ref;
-    return nullptr;
-  }
   // What the operator does once the pick window is up; the window and what
   // it showed are kept for the test.
   void whilePicking(TfRef* ref, std::function<void(TfRef*)> act) {
@@ -79,7 +41,6 @@ class RefPickTest : public TMainWindowTest {
     });
   }
 
-  static inline std::unique_ptr<TScratchDatabase> database_;
   bool pickWasModal_ = false;
   bool buttonsShown_ = false;
   QVariant focusedOnKey_;

@@ -7,6 +7,7 @@
 //              (the user's commands; two examples are written first when the
 //              user has none)
 //   windowshot ... --window fAtmFail|fFailDlg --out <file.png>
+//   windowshot ... --window fCompoundFilter|fFailCount --out <file.png>
 //   windowshot ... --window <reference table> --out <file.png> [--record <file.png>]
 //              [--columns <file.png>]
 //   windowshot ... --window fRequest|fShowDetails --out <file.png>
@@ -82,6 +83,7 @@
 #include "uView2AlarmLogic.h"
 #include "ui18n.h"
 #include "shotFailWindows.h"
+#include "shotReportWindows.h"
 
 namespace {
 
@@ -484,6 +486,8 @@ int main(int argc, char** argv) {
     return shootObjects(parser.value("window"), parser, err);
   if (IsFailWindowShot(parser.value("window")))
     return ShootFailWindow(parser.value("window"), parser, err);
+  if (IsReportWindowShot(parser.value("window")))
+    return ShootReportWindow(parser.value("window"), parser, err);
   if (uForms::FindReferenceTable(parser.value("window")) != nullptr)
     return shootReference(parser.value("window"), parser, err);
   if (parser.value("window") != "fOptions") return shootSmall(parser.value("window"), parser, err);

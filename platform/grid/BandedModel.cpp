@@ -244,6 +244,7 @@ QString BandedModel::displayText(int record, int col) const {
 }
 
 bool BandedModel::passes(int record, int skipColumn) const {
+  if (recordFilter_ && !recordFilter_(record)) return false;
   for (const auto& [col, text] : filters_)
     if (col != skipColumn && !displayText(record, col).contains(text, Qt::CaseInsensitive))
       return false;
@@ -258,7 +259,10 @@ bool BandedModel::passes(int record, int skipColumn) const {
 
 void BandedModel::sortRecords(std::vector<int>& records) const {
   std::vector<int> keys = groupColumns_;
-  if (sortColumn_ >= 0) keys.push_back(sortColumn_);
+  if (sortColumn_ >= 0) {
+    keys.push_back(sortColumn_);
+    keys.insert(keys.end(), thenBy_.begin(), thenBy_.end());
+  }
   if (keys.empty()) return;
   // Each record's keys are taken once, not at every comparison.
   struct Key {
@@ -285,7 +289,7 @@ void BandedModel::sortRecords(std::vector<int>& records) const {
   std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
     for (size_t k = 0; k < width; ++k) {
       const int c = compare(table[a * width + k], table[b * width + k]);
-      if (c != 0) return (keys[k] == sortColumn_ && !ascending_) ? c > 0 : c < 0;
+      if (c != 0) return ((k >= groupColumns_.size() || keys[k] == sortColumn_) && !ascending_) ? c > 0 : c < 0;
     }
     return false;
   });
@@ -346,6 +350,11 @@ void BandedModel::setSort(int col, bool ascending) {
   rebuildRows();
   focusedRow_ = rowOfRecord(focused);
   notify(Change::Rows);
+}
+
+void BandedModel::setSortThenBy(std::vector<int> columns) {
+  thenBy_ = std::move(columns);
+  setSort(sortColumn_, ascending_);
 }
 
 void BandedModel::setGroupColumns(std::vector<int> columns) {
@@ -444,7 +453,16 @@ bool BandedModel::filtered() const {
   return !filters_.empty() || !valueFilters_.empty() || !excluded_.empty();
 }
 
-QVariant BandedModel::summary(int col) const { return summary(col, column(col).footer, filtered_); }
+
+QVariant BandedModel::summary(int col) const {
+  return summary(col, column(col).footer,
+                 summarySelectedOnly_ && !selected_.empty() ? selected_ : filtered_);
+}
+
+void BandedModel::setSummarySelectedOnly(bool on) {
+  summarySelectedOnly_ = on;
+  notify(Change::Rows);
+}
 
 QVariant BandedModel::summary(int col, SummaryKind kind, const std::vector<int>& records) const {
   if (kind == SummaryKind::None) return {};

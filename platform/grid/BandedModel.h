@@ -82,6 +82,10 @@ class BandedModel {
   // (numbers by value); column -1: the source's order.
   void setSort(int column, bool ascending = true);
   int sortColumn() const { return sortColumn_; }
+  // Columns that order records the sort column leaves equal, in the sort
+  // column's direction.
+  void setSortThenBy(std::vector<int> columns);
+  const std::vector<int>& sortThenBy() const { return thenBy_; }
   bool sortAscending() const { return ascending_; }
 
   // Grouping by columns, outermost first; groups start expanded.
@@ -109,6 +113,9 @@ class BandedModel {
   // columns' filters pass, sorted without regard to case.
   QStringList filterValues(int column) const;
   void clearFilters();
+  // The window's own record filter: a record shows only when it accepts it
+  // (none: every record); reload() applies a change.
+  void setRecordFilter(std::function<bool(int record)> accept) { recordFilter_ = std::move(accept); }
   // Records that pass the filter.
   int filteredCount() const { return int(filtered_.size()); }
   const std::vector<int>& filteredRecords() const { return filtered_; }
@@ -116,6 +123,9 @@ class BandedModel {
   // The column's footer summary over the filtered records; invalid for
   // SummaryKind::None.
   QVariant summary(int column) const;
+  // Footer summaries over the selected records only (all while none is).
+  void setSummarySelectedOnly(bool on);
+  bool summarySelectedOnly() const { return summarySelectedOnly_; }
   QVariant summary(int column, SummaryKind kind, const std::vector<int>& records) const;
 
   // Focus and selection. Selecting appends; the order is the operator's.
@@ -163,16 +173,19 @@ class BandedModel {
   std::vector<int> rowOf_;            // shown row of each record, -1
   mutable std::vector<int> fieldOf_;  // source field of each column
   int sortColumn_ = -1;
+  std::vector<int> thenBy_;
   bool ascending_ = true;
   std::vector<int> groupColumns_;
   std::set<QString> collapsed_;  // group paths
   std::map<int, QString> filters_;
   std::map<int, QString> valueFilters_;
+  std::function<bool(int)> recordFilter_;
   std::map<int, QStringList> excluded_;
   int focusedRow_ = -1;
   std::vector<int> selected_;
   std::vector<std::function<void(Change)>> observers_;
   int updating_ = 0;
+  bool summarySelectedOnly_ = false;
   bool pending_ = false;
 };
 

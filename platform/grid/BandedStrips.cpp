@@ -4,9 +4,11 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QPushButton>
 #include <QScrollBar>
 
 #include "grid/BandedView.h"
+#include "grid/DataSet.h"
 #include "grid/EditorText.h"
 
 namespace platform::grid {
@@ -106,7 +108,8 @@ void BandedView::updateGeometries() {
   placing_ = true;
   QTableView::updateGeometries();
   const int line = fontMetrics().height() + 8;
-  const int filterH = filterRow_ ? line : 0;
+  const int newRowH = newItemRow_ ? line : 0;
+  const int filterH = (filterRow_ ? line : 0) + newRowH;
   const int footerH = footer_ ? line : 0;
   if (filterH == 0 && footerH == 0) {
     placeFrozen(0, 0);
@@ -118,7 +121,9 @@ void BandedView::updateGeometries() {
   const QRect vg = viewport()->geometry();
   verticalHeader()->setGeometry(vg.left() - m.left(), vg.top(), m.left(), vg.height());
   horizontalHeader()->setGeometry(vg.left(), vg.top() - filterH - m.top(), vg.width(), m.top());
-  if (filterRow_) filterRow_->setGeometry(vg.left(), vg.top() - filterH, vg.width(), filterH);
+  if (filterRow_)
+    filterRow_->setGeometry(vg.left(), vg.top() - filterH, vg.width(), filterH - newRowH);
+  if (newItemRow_) newItemRow_->setGeometry(vg.left(), vg.top() - newRowH, vg.width(), newRowH);
   if (footer_) footer_->setGeometry(vg.left(), vg.bottom() + 1, vg.width(), footerH);
   placeFrozen(filterH, footerH);
   placeStrips();
@@ -177,6 +182,32 @@ void BandedView::closeOpenEditor(bool accept) {
   if (accept) commitData(editor);
   closeEditor(editor,
               accept ? QAbstractItemDelegate::NoHint : QAbstractItemDelegate::RevertModelCache);
+}
+
+}  // namespace platform::grid
+
+namespace platform::grid {
+
+void BandedView::setNewItemRowVisible(bool on, const QString& text) {
+  if (on == (newItemRow_ != nullptr)) return;
+  if (on) {
+    auto* row = new QPushButton(text, this);
+    row->setObjectName("newItemRow");
+    row->setFlat(true);
+    row->setFocusPolicy(Qt::NoFocus);
+    connect(row, &QPushButton::clicked, this, [this] {
+      QString error;
+      if (dataSet_ != nullptr && !dataSet_->insert(&error) && !error.isEmpty())
+        reportError(error);
+      setFocus();
+    });
+    row->show();
+    newItemRow_ = row;
+  } else {
+    delete newItemRow_;
+    newItemRow_ = nullptr;
+  }
+  updateGeometries();
 }
 
 }  // namespace platform::grid

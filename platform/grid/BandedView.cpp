@@ -315,6 +315,7 @@ BandedView::~BandedView() {
   delete frozen_;
   delete footer_;
   delete filterRow_;
+  delete newItemRow_;
 }
 
 void BandedView::setModels(BandedModel* model, DataSet* dataSet) {

@@ -59,6 +59,9 @@ class BandedView : public QTableView {
   // Where a view column starts in the viewport, fixed columns included.
   int sectionX(int viewColumn) const;
   bool bandHeadersVisible() const { return bandHeaders_; }
+  // The new-item row above the rows: a click on it inserts a record.
+  void setNewItemRowVisible(bool on, const QString& text = QString());
+  bool newItemRowVisible() const { return newItemRow_ != nullptr; }
   // Paints a cell itself when it returns true.
   void setDrawHook(DrawHook hook) { drawHook_ = std::move(hook); }
   const DrawHook& drawHook() const { return drawHook_; }
@@ -104,6 +107,7 @@ class BandedView : public QTableView {
   bool bandHeaders_ = false;
   QWidget* filterRow_ = nullptr;  // child widgets, when shown
   QWidget* footer_ = nullptr;
+  QWidget* newItemRow_ = nullptr;
   class FrozenView* frozen_ = nullptr;  // child widget, when fixed columns show
   bool syncing_ = false;
   bool placing_ = false;

@@ -1,0 +1,252 @@
+// The compound-filter editor where the operator uses it: opened from the
+// main window's menu over a console database, a filter entered, conditions
+// ticked and typed, durations asked, the window closed with and without
+// changes and a filter deleted, each step a row of action and effect.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTimer>
+#include <functional>
+
+#include "MessageProbe.h"
+#include "ScratchDatabase.h"
+#include "TestForms.h"
+#include "grid/BandedView.h"
+#include "grid/VerticalGrid.h"
+#include "uCompoundFilter.h"
+#include "uFormat.h"
+
+namespace pg = platform::grid;
+
+namespace {
+
+class CompoundFilterWindowTest : public TMainWindowTest {
+ protected:
+  static void SetUpTestSuite() {
+    TMainWindowTest::SetUpTestSuite();
+    database_ = std::make_unique<TScratchDatabase>("cfwindow");
+  }
+  static void TearDownTestSuite() {
+    database_.reset();
+    TMainWindowTest::TearDownTestSuite();
+  }
+  void registerForms() override { RegisterCompoundFilterForm(dm_); }
+  void SetUp() override {
+    ASSERT_TRUE(database_->ok());
+    TMainWindowTest::SetUp();
+    QString error;
+    ASSERT_TRUE(dm_.Open(database_->connectionString(), &error)) << error.toStdString();
+    dm_.Exec("delete from compound_conditions; delete from compound_filter");
+    fMain_->setStartFailed(false);
+    fMain_->resize(900, 700);
+    fMain_->show();
+  }
+  void TearDown() override {
+    uForms::FreeForms();
+    TMainWindowTest::TearDown();
+    dm_.Close();
+  }
+  TfCompoundFilter* open() {
+    fMain_->findChild<QAction*>("miFilters")->trigger();
+    QCoreApplication::processEvents();
+    for (QWidget* w : QApplication::allWidgets())
+      if (auto* f = dynamic_cast<TfCompoundFilter*>(w)) return f;
+    return nullptr;
+  }
+  QModelIndex condCell(int row, const char* field) {
+    pg::BandedView* v = f_->gvCond();
+    return v->model()->index(row, v->viewColumn(v->bandedModel()->columnIndex(field)));
+  }
+  QModelIndex filterCell(const char* field) {
+    pg::BandedView* v = f_->gv();
+    const int row = std::max(0, v->bandedModel()->focusedRow());
+    return v->model()->index(row, v->viewColumn(v->bandedModel()->columnIndex(field)));
+  }
+  // The operator stands on a cell of the first condition row and types or
+  // clicks into it.
+  bool setCond(const char* field, const QVariant& value, int role = Qt::EditRole) {
+    f_->gvCond()->setCurrentIndex(condCell(0, field));
+    return f_->gvCond()->model()->setData(condCell(0, field), value, role);
+  }
+  // Moves the conditions grid's focus to the next row, which posts the first.
+  void moveOn() {
+    f_->gvCond()->setCurrentIndex(condCell(1, "isUsed"));
+    QCoreApplication::processEvents();
+  }
+  QString stored(const QString& sql) {
+    QSqlQuery q(dm_.cBase().database());
+    if (!q.exec(sql)) return "error: " + q.lastQuery();
+    QStringList out;
+    while (q.next()) {
+      QStringList row;
+      for (int i = 0; i < q.record().count(); ++i) row << q.value(i).toString();
+      out << row.join("/");
+    }
+    return out.join(";");
+  }
+  QString conditions() {
+    return stored(
+        "select c_id, downcount, downduration, sumduration from compound_conditions "
+        "order by c_id");
+  }
+
+  static inline std::unique_ptr<TScratchDatabase> database_;
+  TfCompoundFilter* f_ = nullptr;
+  int pickResult_ = 0;
+  QVariantList pickKeys_;
+  TMessageProbe probe_;
+};
+
+TEST_F(CompoundFilterWindowTest, EachActionAndItsEffect) {
+  probe_.setObjectName("probe");
+  struct Step {
+    const char* action;
+    std::function<void()> act;
+    std::function<void()> check;
+  } steps[] = {
+      {"the filters menu item shows the editor modally with a row per named cause",
+       [&] { f_ = open(); },
+       [&] {
+         ASSERT_NE(f_, nullptr);
+         EXPECT_TRUE(f_->isVisible());
+         EXPECT_TRUE(f_->isModal());
+         EXPECT_EQ(f_->gvCond()->model()->rowCount(), 20);
+         EXPECT_FALSE(f_->vg()->isVisible());
+         EXPECT_FALSE(f_->plCond()->isEnabled()) << "no filter to hold conditions yet";
+       }},
+      {"a filter entered and posted is stored and opens its conditions",
+       [&] {
+         ASSERT_TRUE(f_->logic().qRef().insert());
+         ASSERT_TRUE(f_->gv()->model()->setData(filterCell("FilterName"), "Ночные"));
+         EXPECT_TRUE(f_->EndEdit(true));
+       },
+       [&] {
+         EXPECT_EQ(stored("select filtername, filterdelta from compound_filter"), "Ночные/0");
+         EXPECT_TRUE(f_->plCond()->isEnabled());
+       }},
+      {"ticking a cause and moving on writes its condition",
+       [&] {
+         ASSERT_TRUE(setCond("isUsed", Qt::Checked, Qt::CheckStateRole));
+         moveOn();
+       },
+       [&] { EXPECT_EQ(conditions(), "1/0/0/0"); }},
+      {"a duration typed as days and time is stored in days",
+       [&] {
+         ASSERT_TRUE(setCond("DownDuration", "2 06:00:00"));
+         moveOn();
+       },
+       [&] {
+         EXPECT_EQ(conditions(), "1/0/2.25/0");
+         EXPECT_EQ(condCell(0, "DownDuration").data().toString(), "2 06:00:00");
+       }},
+      {"a double-click on a total duration asks for it and stores the answer",
+       [&] {
+         prompter_.answerInput("01 12:00:00");
+         f_->gvCond()->setCurrentIndex(condCell(0, "SumDuration"));
+         emit f_->gvCond()->doubleClicked(condCell(0, "SumDuration"));
+         moveOn();
+       },
+       [&] {
+         EXPECT_EQ(conditions(), "1/0/2.25/1.5");
+         ASSERT_FALSE(prompter_.asked().empty());
+         EXPECT_TRUE(prompter_.asked().back().text.startsWith(Txt(401)));
+       }},
+      {"an unreadable duration says so and stores 0",
+       [&] {
+         prompter_.clear();
+         ASSERT_TRUE(setCond("DownDuration", "два дня"));
+         moveOn();
+       },
+       [&] {
+         EXPECT_EQ(conditions(), "1/0/0/1.5");
+         EXPECT_EQ(prompter_.messageTexts(), QStringList{FormatText(Txt(730), {"два дня"})});
+       }},
+      {"a double-click on the filter's period asks for it",
+       [&] {
+         prompter_.clear();
+         prompter_.answerInput("03 00:00:00");
+         f_->gv()->setCurrentIndex(filterCell("FilterDelta"));
+         f_->StdEventViewDblClick(f_->gv());
+         EXPECT_TRUE(f_->EndEdit(true));
+       },
+       [&] { EXPECT_EQ(stored("select filterdelta from compound_filter"), "3"); }},
+      {"closing after changes tells every form and answers OK",
+       [&] {
+         f_->close();
+         QCoreApplication::processEvents();
+       },
+       [&] {
+         EXPECT_FALSE(f_->isVisible());
+         EXPECT_EQ(probe_.count(WinMsg::kFiltersChanged), 1);
+         EXPECT_EQ(f_->ModalResult(), kMrOk);
+       }},
+      {"shown again and closed without a change it tells no one and answers Cancel",
+       [&] {
+         ASSERT_EQ(open(), f_);
+         f_->close();
+         QCoreApplication::processEvents();
+       },
+       [&] {
+         EXPECT_EQ(probe_.count(WinMsg::kFiltersChanged), 1);
+         EXPECT_EQ(f_->ModalResult(), kMrCancel);
+       }},
+      {"a pick for a filter (a filter's description) stands on it; a change answers OK",
+       [&] {
+         const QVariant cf = f_->logic().qRef().fieldValue("cf_id");
+         ASSERT_TRUE(f_->logic().qRef().insert());
+         ASSERT_TRUE(f_->gv()->model()->setData(filterCell("FilterName"), "Дневные"));
+         EXPECT_TRUE(f_->EndEdit(true));
+         QTimer::singleShot(0, f_, [&] {
+           EXPECT_TRUE(f_->PickRunning());
+           EXPECT_EQ(f_->logic().qRef().fieldValue("FilterName").toString(), "Ночные");
+           ASSERT_TRUE(setCond("isUsed", Qt::Checked, Qt::CheckStateRole));
+           f_->close();
+         });
+         TCmdModalLookUp pick(fMain_.get(), cf);
+         f_->CmdExec(pick);
+         pickResult_ = pick.ModalResult;
+         pickKeys_ = pick.Keys;
+         QCoreApplication::processEvents();
+       },
+       [&] {
+         EXPECT_EQ(pickResult_, kMrOk);
+         ASSERT_EQ(pickKeys_.size(), 1);
+         EXPECT_EQ(stored("select c_id from compound_conditions where cf_id = " +
+                          pickKeys_[0].toString() + " order by c_id"),
+                   "1");
+         EXPECT_EQ(probe_.count(WinMsg::kFiltersChanged), 2);
+         // The new filter goes again, so that one filter is left to delete.
+         ASSERT_TRUE(f_->logic().qRef().setCurrent(
+             f_->logic().qRef().locate({stored("select cf_id from compound_filter where "
+                                               "filtername = 'Дневные'")
+                                            .toInt()})));
+         ASSERT_TRUE(f_->DeleteRecords());
+       }},
+      {"the Delete key on the filters deletes the filter with its conditions",
+       [&] {
+         ASSERT_EQ(open(), f_);
+         f_->gv()->setFocus();
+         f_->StdEventViewKeyDown(f_->gv(), Qt::Key_Delete, Qt::NoModifier);
+         f_->close();
+         QCoreApplication::processEvents();
+       },
+       [&] {
+         EXPECT_EQ(stored("select count(*) from compound_filter"), "0");
+         EXPECT_EQ(conditions(), "");
+         EXPECT_EQ(probe_.count(WinMsg::kFiltersChanged), 3);
+       }},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.action);
+    s.act();
+    s.check();
+    if (HasFatalFailure()) return;
+  }
+  EXPECT_EQ(prompter_.messageTexts(), QStringList{});
+}
+
+}  // namespace

@@ -1,0 +1,332 @@
+// The grid header menu and the inspector's menu of a list window where the
+// operator uses them: each item a row of action and effect, the export
+// written, read and opened with the machine's document program.
+#include <gtest/gtest.h>
+
+#include <QContextMenuEvent>
+#include <QFile>
+#include <QHeaderView>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeWidget>
+#include <functional>
+
+#include "RefDbWindow.h"
+#include "grid/BandedView.h"
+#include "grid/VerticalGrid.h"
+#include "process/ShellOpen.h"
+#include "relayprogram/RunRecord.h"
+#include "uFormat.h"
+#include "uGridMenuLogic.h"
+#include "uRef.h"
+#include "uVslCol.h"
+#include "ui18n.h"
+
+namespace pg = platform::grid;
+
+namespace {
+
+bool vslColShown = false;
+
+// A list window whose menu also offers the layout submenu.
+class TfRefWithLayouts : public TfRef {
+ public:
+  using TfRef::TfRef;
+  void SetupPopupMenu(int& flags) override { flags = GridMenu::kListWindowFlags | gmStorer; }
+};
+
+  // Builds the header menu on a column and triggers one of its items;
+  // false when the menu does not offer it.
+bool choose(TfRef* ref, const char* column, const char* item) {
+    const int col = ref->logic().gv().columnIndex(column);
+    std::unique_ptr<QMenu> menu(ref->HeaderMenu(ref->gv(), col));
+    auto* action = menu->findChild<QAction*>(item);
+    if (action == nullptr || !action->isVisible()) return false;
+    action->trigger();
+    QCoreApplication::processEvents();
+    return true;
+  }
+QStringList offered(TfRef* ref, const char* column) {
+    std::unique_ptr<QMenu> menu(ref->HeaderMenu(ref->gv(), ref->logic().gv().columnIndex(column)));
+    QStringList names;
+    for (QAction* a : menu->findChildren<QAction*>())
+      if (!a->objectName().isEmpty()) names << a->objectName();
+    return names;
+  }
+QString shownName(TfRef* ref) {
+    const pg::BandedModel& m = ref->logic().gv();
+    return m.focusedRecord() < 0 ? QString()
+                                 : m.displayText(m.focusedRecord(), m.columnIndex("name"));
+  }
+
+class RefMenuTest : public TRefDbWindowTest {
+ protected:
+  void SetUp() override {
+    TRefDbWindowTest::SetUp();
+    setenv(platform::process::kOpenerVariable, ZRN_DOCVIEWER, 1);
+  }
+  void TearDown() override {
+    unsetenv(platform::process::kOpenerVariable);
+    TRefDbWindowTest::TearDown();
+  }
+};
+
+struct MenuCase {
+  const char* name;
+  const char* column;
+  std::vector<const char*> items;  // chosen in this order
+  std::function<void(TScriptedPrompter&)> script;
+  std::function<void(TfRef*, TScriptedPrompter&)> check;
+};
+
+class RefMenuItems : public RefMenuTest, public ::testing::WithParamInterface<MenuCase> {};
+
+TEST_P(RefMenuItems, EachItemDoesItsWork) {
+  const MenuCase& c = GetParam();
+  TfRef* ref = models();
+  ASSERT_NE(ref, nullptr);
+  ASSERT_EQ(ref->MenuFlags(), 1919);
+  if (c.script) c.script(prompter_);
+  for (const char* item : c.items) ASSERT_TRUE(choose(ref, c.column, item)) << item;
+  c.check(ref, prompter_);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Items, RefMenuItems,
+    ::testing::Values(
+        MenuCase{"SortDescending", "name", {"TcxGridSortDescending"}, nullptr,
+                 [](TfRef* r, TScriptedPrompter&) {
+                   EXPECT_EQ(r->logic().gv().sortColumn(), r->logic().gv().columnIndex("name"));
+                   EXPECT_FALSE(r->logic().gv().sortAscending());
+                   EXPECT_EQ(r->gv()->model()->index(0, 1).data().toString(), "Gamma");
+                 }},
+        MenuCase{"FixAndUnfix", "name", {"TcxGridFixCol", "TcxGridFixedCols"}, nullptr,
+                 [](TfRef* r, TScriptedPrompter&) {
+                   const pg::Column& c = r->logic().gv().column(r->logic().gv().columnIndex("name"));
+                   EXPECT_EQ(c.band, r->logic().MainBand());
+                   EXPECT_FALSE(GridMenu::FixedBandShown(r->logic().gv()));
+                   EXPECT_EQ(r->gv()->fixedCount(), 0);
+                 }},
+        MenuCase{"FixShowsTheColumnAtTheLeft", "name", {"TcxGridFixCol"}, nullptr,
+                 [](TfRef* r, TScriptedPrompter&) {
+                   EXPECT_EQ(r->gv()->fixedCount(), 1);
+                   EXPECT_EQ(r->gv()->modelColumn(0), r->logic().gv().columnIndex("name"));
+                 }},
+        MenuCase{"BandHeaders", "name", {"TcxGridBandHeaders"}, nullptr,
+                 [](TfRef* r, TScriptedPrompter&) { EXPECT_TRUE(r->gv()->bandHeadersVisible()); }},
+        MenuCase{"NewItemRowTakesARow", "name", {"TcxGridNewItemRow"}, nullptr,
+                 [](TfRef* r, TScriptedPrompter&) {
+                   ASSERT_TRUE(r->gv()->newItemRowVisible());
+                   r->gv()->findChild<QPushButton*>("newItemRow")->click();
+                   EXPECT_EQ(r->logic().qRef().state(), pg::DataSet::State::Insert);
+                   r->logic().qRef().cancel();
+                 }},
+        MenuCase{"FindAsksForTheText", "name", {"TcxGridFindSubStr"},
+                 [](TScriptedPrompter& p) { p.answerInput(QString("amm")); },
+                 [](TfRef* r, TScriptedPrompter&) { EXPECT_EQ(shownName(r), "Gamma"); }},
+        MenuCase{"FontFromTheDialog", "name", {"TcxGridFont"},
+                 [](TScriptedPrompter& p) {
+                   QFont f("DejaVu Sans");
+                   f.setPointSize(17);
+                   p.answerFont(f);
+                 },
+                 [](TfRef* r, TScriptedPrompter&) { EXPECT_EQ(r->gv()->font().pointSize(), 17); }},
+        MenuCase{"FontDialogCancelled", "name", {"TcxGridFont"}, nullptr,
+                 [](TfRef* r, TScriptedPrompter&) {
+                   EXPECT_NE(r->gv()->font().pointSize(), 17);
+                 }},
+        MenuCase{"VisibleColumnsDialog", "name", {"TcxGridVslCols"},
+                 [](TScriptedPrompter&) {
+                   // The dialog is modal: seen and closed from inside.
+                   vslColShown = false;
+                   QTimer::singleShot(0, [] {
+                     for (QWidget* w : QApplication::topLevelWidgets())
+                       if (auto* d = dynamic_cast<TfVslCol*>(w); d && d->isVisible()) {
+                         vslColShown = d->tree()->topLevelItemCount() > 0;
+                         d->reject();
+                       }
+                   });
+                 },
+                 [](TfRef*, TScriptedPrompter&) { EXPECT_TRUE(vslColShown); }},
+        MenuCase{"SummariesOfTheSelection", "am_id", {"TcxGridFooter", "TcxGridCalcSelect"},
+                 nullptr,
+                 [](TfRef* r, TScriptedPrompter&) {
+                   EXPECT_TRUE(r->gv()->footerVisible());
+                   EXPECT_TRUE(r->logic().gv().summarySelectedOnly());
+                 }},
+        MenuCase{"GroupsCollapseAndExpand", "name",
+                 {"TcxGridGroupByField", "TcxGridGroupTreeCollapse"}, nullptr,
+                 [](TfRef* r, TScriptedPrompter&) {
+                   EXPECT_EQ(r->logic().gv().rowCount(), 3) << "three group rows";
+                   ASSERT_TRUE(choose(r, "name", "TcxGridGroupTreeExpand"));
+                   EXPECT_EQ(r->logic().gv().rowCount(), 6);
+                 }}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(RefMenuTest, TheMenuOffersWhatItsFlagsAndTheViewAllow) {
+  TfRef* ref = models();
+  ASSERT_NE(ref, nullptr);
+  QStringList names = offered(ref, "name");
+  EXPECT_TRUE(names.contains("TcxGridExportTxt"));
+  EXPECT_FALSE(names.contains("TcxGridStorerSubMenu")) << "1919 has no layout submenu";
+  EXPECT_FALSE(names.contains("TcxGridCalcSelect")) << "no footer";
+  EXPECT_FALSE(names.contains("TcxGridGroupTreeSubMenu")) << "not grouped";
+  EXPECT_TRUE(names.indexOf("TcxGridBestFitAllColumnsExt") < names.indexOf("TcxGridFixedCols"));
+  TfRefWithLayouts layouts(dm_, "layouts", "Models", "select am_id, name from atm_model", "",
+                           "order by name", {"am_id,Number,0", "name,Model,0"}, {}, false);
+  layouts.show();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(offered(&layouts, "name").contains("TcxGridStorerSave"));
+  // A read-only window takes no rows, so it offers no new-item row.
+  TfRef readOnly(dm_, "ro", "Models", "select am_id, name from atm_model", "", "",
+                 {"am_id,Number,0", "name,Model,0"}, {}, true);
+  readOnly.show();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(offered(&readOnly, "name").contains("TcxGridNewItemRow"));
+}
+
+TEST_F(RefMenuTest, AnImmovableColumnIsNotFixed) {
+  TfRef* ref = models();
+  ASSERT_NE(ref, nullptr);
+  ref->logic().gv().column(ref->logic().gv().columnIndex("name")).movable = false;
+  ASSERT_TRUE(choose(ref, "name", "TcxGridFixCol"));
+  ASSERT_EQ(prompter_.messageTexts().size(), 1);
+  EXPECT_EQ(prompter_.messageTexts()[0], FormatText(Txt(750), {"Model"}));
+  EXPECT_EQ(ref->gv()->fixedCount(), 0);
+}
+
+struct ExportCase {
+  const char* name;
+  const char* item;
+  const char* ext;
+  const char* firstLine;  // what the file starts with
+};
+
+class RefMenuExport : public RefMenuTest, public ::testing::WithParamInterface<ExportCase> {};
+
+TEST_P(RefMenuExport, TheFileIsWrittenAndOpenedWithTheDocumentProgram) {
+  const ExportCase& c = GetParam();
+  TfRef* ref = models();
+  ASSERT_NE(ref, nullptr);
+  const QString path = QString::fromStdString((root_.path() / "out").string());
+  // Two rows selected: asked whether only they go; yes. Then opened.
+  ref->logic().gv().select(0);
+  ref->logic().gv().select(1);
+  prompter_.answerSave(path);
+  prompter_.answerMessage(TModalResult::Yes);
+  prompter_.answerMessage(TModalResult::Yes);
+  ASSERT_TRUE(choose(ref, "name", c.item));
+  EXPECT_EQ(prompter_.lastSave().fileName, "table1") << "the first export proposes table1";
+  EXPECT_EQ(prompter_.lastSave().defaultExt, c.ext);
+  EXPECT_EQ(prompter_.messageTexts(), (QStringList{Txt(789), Txt(216)}));
+  const QString file = path + "." + c.ext;
+  QFile f(file);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << file.toStdString();
+  const QByteArray bytes = f.readAll();
+  EXPECT_TRUE(bytes.startsWith(c.firstLine)) << bytes.left(60).toStdString();
+  EXPECT_TRUE(bytes.contains("Beta") || c.ext == QString("xls") || bytes.contains("B\0e\0t\0a"));
+  EXPECT_FALSE(bytes.contains("Gamma") || bytes.contains("G\0a\0m\0m\0a")) << "only the two selected";
+  EXPECT_TRUE(platform::relayprogram::waitForRecord("docviewer", "opened " + file.toStdString(),
+                                                    10000));
+  // The next export proposes the last name.
+  prompter_.clear();
+  ASSERT_TRUE(choose(ref, "name", c.item));
+  EXPECT_EQ(prompter_.lastSave().fileName, path);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, RefMenuExport,
+    ::testing::Values(ExportCase{"Html", "TcxGridExportHtml", "html", "<!DOCTYPE html>"},
+                      ExportCase{"Excel", "TcxGridExportExcel", "xls", "\xD0\xCF\x11\xE0"},
+                      ExportCase{"Xml", "TcxGridExportXML", "xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"},
+                      ExportCase{"Text", "TcxGridExportTxt", "txt", "\xEF\xBB\xBF" "Code\tModel"}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(RefMenuTest, AnExportTheOperatorCancelsWritesNothing) {
+  TfRef* ref = models();
+  ASSERT_NE(ref, nullptr);
+  ASSERT_TRUE(choose(ref, "name", "TcxGridExportTxt"));
+  EXPECT_TRUE(prompter_.messageTexts().isEmpty());
+  EXPECT_THROW(ref->GridExport(ref->gv(), 4), EConsoleError);
+}
+
+// Saving a default asks, keeps it for the window and tells that the main
+// window did not take it; the default comes back when restored.
+TEST_F(RefMenuTest, DefaultLayoutsOfTheGridAndTheInspector) {
+  TfRefWithLayouts ref(dm_, "layouts", "Models", "select am_id, name from atm_model", "",
+                       "order by name", {"am_id,Number,0", "name,Model,0"}, {}, false);
+  ref.show();
+  QCoreApplication::processEvents();
+  const int name = ref.logic().gv().columnIndex("name");
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    QStringList asked;
+    std::function<void()> check;
+  } steps[] = {
+      {"save the grid's default", [&] {
+         ref.logic().gv().column(name).width = 222;
+         prompter_.answerMessage(TModalResult::Yes);
+         ASSERT_TRUE(choose(&ref, "name", "TcxGridStorerSave"));
+       },
+       {Txt(760), FormatText(Txt(783), {"TCmdWriteIniParam"}), Txt(762)}, [] {}},
+      {"restore it", [&] {
+         ref.logic().gv().column(name).width = 50;
+         ASSERT_TRUE(choose(&ref, "name", "TcxGridStorerLoad"));
+       },
+       {}, [&] { EXPECT_EQ(ref.logic().gv().column(name).width, 222); }},
+      {"save the inspector's default", [&] {
+         prompter_.answerMessage(TModalResult::Yes);
+         std::unique_ptr<QMenu> menu(ref.InspectorMenu());
+         menu->findChild<QAction*>("miSaveDefault")->trigger();
+       },
+       {Txt(807), FormatText(Txt(783), {"TCmdWriteIniParam"}), Txt(762)}, [] {}},
+      {"restore the inspector's", [&] {
+         ref.logic().vg().row(1).visible = false;
+         std::unique_ptr<QMenu> menu(ref.InspectorMenu());
+         menu->findChild<QAction*>("miRestoreDefault")->trigger();
+       },
+       {}, [&] { EXPECT_TRUE(ref.logic().vg().row(1).visible); }},
+      {"a question answered no saves nothing", [&] {
+         prompter_.answerMessage(TModalResult::No);
+         std::unique_ptr<QMenu> menu(ref.InspectorMenu());
+         menu->findChild<QAction*>("miSaveDefault")->trigger();
+       },
+       {Txt(807)}, [] {}},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    prompter_.clear();
+    s.act();
+    EXPECT_EQ(prompter_.messageTexts(), s.asked);
+    s.check();
+  }
+}
+
+TEST_F(RefMenuTest, ARightClickOnTheHeaderOrTheRowHeadersOpensTheirMenu) {
+  TfRef* ref = models();
+  ASSERT_NE(ref, nullptr);
+  QHeaderView* header = ref->gv()->horizontalHeader();
+  const int section = ref->gv()->viewColumn(ref->logic().gv().columnIndex("name"));
+  const QPoint at(header->sectionViewportPosition(section) + 5, 5);
+  QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, at, header->viewport()->mapToGlobal(at));
+  QCoreApplication::sendEvent(header->viewport(), &menuEvent);
+  auto* gvMenu = ref->findChild<QMenu*>("gvMenu");
+  ASSERT_NE(gvMenu, nullptr);
+  EXPECT_TRUE(gvMenu->isVisible());
+  EXPECT_EQ(ref->gv()->focusedColumn(), ref->logic().gv().columnIndex("name"));
+  gvMenu->hide();
+  QWidget* rowHeaders = ref->vg()->verticalHeader()->viewport();
+  QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), rowHeaders->mapToGlobal(QPointF(5, 5)),
+                    Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(rowHeaders, &press);
+  auto* pmVG = ref->findChild<QMenu*>("pmVG");
+  ASSERT_NE(pmVG, nullptr);
+  EXPECT_TRUE(pmVG->isVisible());
+  EXPECT_NE(pmVG->findChild<QAction*>("miRestoreDefault"), nullptr);
+  pmVG->hide();
+}
+
+}  // namespace
