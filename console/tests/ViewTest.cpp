@@ -602,6 +602,12 @@ TEST_F(ViewWindow, StoredVisibleFieldsShowOnlyTheirColumns) {
 
 TEST(ViewQuit, TheProgramsEndClosesThePanelTheOperatorCannot) {
   setI18n(std::make_unique<Ti18n>("camrelay_m", ZRN_LANGUAGES_FOLDER "/en-US", true));
+  // Its failed start-up is logged and shown: into a folder of the test's own.
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  Glb::InitGlobals(dir.filePath("camrelay_m.exe"));
+  TScriptedPrompter prompter;
+  setPrompter(&prompter);
   {
     TdmBase dm;  // not connected: the panel loads nothing
     TfView panel(dm);
@@ -616,5 +622,6 @@ TEST(ViewQuit, TheProgramsEndClosesThePanelTheOperatorCannot) {
     QCoreApplication::processEvents();
     EXPECT_FALSE(panel.close()) << "refused again once the quit is over";
   }
+  setPrompter(nullptr);
   setI18n(nullptr);
 }
