@@ -3,6 +3,8 @@
 // table, the failure decoding of a time cell, the last-problem dialog
 // following the focused row, the compound filter editor, the panel's own
 // export and its keys.
+#include "uViewActions.h"
+
 #include <QApplication>
 #include <QComboBox>
 #include <QFileInfo>
@@ -33,14 +35,16 @@
 #include "uRefRcd.h"
 #include "uShowDetails.h"
 #include "uView.h"
-#include "uViewActions.h"
 #include "uViewActionsLogic.h"
 #include "ui18n.h"
 
 namespace pg = platform::grid;
 
 TViewActionsUi::TViewActionsUi() = default;
-TViewActionsUi::~TViewActionsUi() = default;
+TViewActionsUi::~TViewActionsUi() {
+  // A pending reload of the history set the wait cursor.
+  if (tmSynchDev != nullptr && tmSynchDev->isActive()) QApplication::restoreOverrideCursor();
+}
 
 namespace {
 
@@ -102,9 +106,9 @@ void TfView::buildActions() {
   u.sbExcell = toolButton(toolBar_, "sbExcell", "X", false);
   u.btFilterExt = toolButton(toolBar_, "btFilterExt", "⚲", true);
   // In front of the stretch that ends the row.
-  for (QWidget* w : std::initializer_list<QWidget*>{u.tbForceClose, u.tbShowDetails,
-                                                    u.btShowFailClose, u.btDev, u.btDevTbl,
-                                                    u.sbExcell, u.btFilterExt})
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{u.tbForceClose, u.tbShowDetails, u.btShowFailClose, u.btDev,
+                                       u.btDevTbl, u.sbExcell, u.btFilterExt})
     row->insertWidget(row->count() - 1, w);
 
   // The grid's place: the closed list left of it, the device area below.
@@ -124,7 +128,8 @@ void TfView::buildActions() {
   u.itemsModel = std::make_unique<pg::BandedModel>();
   const int itemsBand = u.itemsModel->addBand(QString());
   for (const char* f : {"AtmName", "bd", "ed"}) u.itemsModel->addColumn(column(f, itemsBand));
-  for (const char* f : {"bd", "ed"}) u.itemsModel->column(u.itemsModel->columnIndex(f)).displayText = dateText();
+  for (const char* f : {"bd", "ed"})
+    u.itemsModel->column(u.itemsModel->columnIndex(f)).displayText = dateText();
   u.gvItems = grid(u.plFailClose, "gvItems", *u.itemsModel, actions_->qFailClose());
   failLayout->addWidget(u.gvItems, 1);
   u.spGrid = new QSplitter(Qt::Vertical, u.spFailClose);
@@ -210,8 +215,8 @@ void TfView::localizeActions() {
   TViewActionsUi& u = *actionsUi_;
   u.actForceClose->setToolTip(Txt(343));
   u.actShowDetails->setToolTip(Txt(871));
-  const std::pair<QWidget*, int> hints[] = {{u.btShowFailClose, 342}, {u.btDev, 339},
-                                            {u.btDevTbl, 357}, {u.sbExcell, 706}};
+  const std::pair<QWidget*, int> hints[] = {
+      {u.btShowFailClose, 342}, {u.btDev, 339}, {u.btDevTbl, 357}, {u.sbExcell, 706}};
   for (const auto& [w, text] : hints) w->setToolTip(Txt(text));
   u.itemsModel->beginUpdate();
   u.itemsModel->band(0)->caption = Txt(868);
@@ -407,9 +412,9 @@ void TfView::WMMsgDevGrid(int row, int record) {
       actions_->qCube().recordCount() == 0)
     return;
   const QString value = actions_->CubeText(0, record);
-  const QString caption =
-      row >= 0 && size_t(row) < actions_->CubeRows().size() ? actions_->CubeRows()[size_t(row)].caption
-                                                             : QString();
+  const QString caption = row >= 0 && size_t(row) < actions_->CubeRows().size()
+                              ? actions_->CubeRows()[size_t(row)].caption
+                              : QString();
   pg::BandedModel& m = *actionsUi_->devModel;
   const int target = TViewActionsLogic::DevRowFor(dev, m.focusedRecord(), value, caption);
   if (target < 0) return;
@@ -424,10 +429,10 @@ void TfView::sbExcellClick() {
       prompter().message(TMsgKind::Information, Txt(215), mbOK);
       return;
     }
-    const QString proposed =
-        u.exportFileName.isEmpty() ? QString("table1")
-                                   : QFileInfo(u.exportFileName).path() + "/" +
-                                         QFileInfo(u.exportFileName).completeBaseName();
+    const QString proposed = u.exportFileName.isEmpty()
+                                 ? QString("table1")
+                                 : QFileInfo(u.exportFileName).path() + "/" +
+                                       QFileInfo(u.exportFileName).completeBaseName();
     const std::optional<QString> chosen = prompter().saveFile({kExportFilter, 2, "xls", proposed});
     if (!chosen) return;
     QString path = *chosen;
