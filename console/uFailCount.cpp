@@ -13,6 +13,7 @@
 #include "uFormat.h"
 #include "uForms.h"
 #include "uGlobal.h"
+#include "uGuarded.h"
 #include "uMessages.h"
 #include "uStorer.h"
 #include "ui18n.h"
@@ -138,7 +139,7 @@ void TfFailCount::tickFromColumns(TfDateDlgEx& dialog) {
 QString TfFailCount::GetExtWhere() {
   TfDateDlgEx* dialog = SharedDateDlgIfMade();
   if (dialog == nullptr || !logic_->Table().Made()) return QString();
-  GuardedRoutine("TfFailCount.GetExtWhere", [&] {
+  RunGuarded("TfFailCount.GetExtWhere", [&] {
     etPeriod_->setText(FormatText(Txt(459), {dialog->etBd()->text(), dialog->etEd()->text()}));
     periodShown_ = true;
     for (const auto& c : logic_->Fill(dialog->From(), dialog->To(), dialog->Causes()))

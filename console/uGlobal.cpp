@@ -266,7 +266,3 @@ void LogAndShowError(const QString& text) {
   prompter().message(TMsgKind::Error, text, mbOK);
 }
 
-bool ReportRoutineFailure(const char* routine, const QString& message) {
-  LogAndShowError(FormatText(Txt(190), {QString::fromLatin1(routine), message}));
-  return false;
-}

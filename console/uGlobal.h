@@ -113,18 +113,3 @@ class Glb {
 
 // The console's most used error path: the log, then an error box.
 void LogAndShowError(const QString& text);
-
-// A window routine's failure: text 190 with the routine's name
-// ("TfX.Method") and the message, logged and shown. True when f ran whole.
-bool ReportRoutineFailure(const char* routine, const QString& message);
-template <typename F>
-bool GuardedRoutine(const char* routine, F&& f) {
-  try {
-    f();
-    return true;
-  } catch (const EConsoleError& e) {
-    return ReportRoutineFailure(routine, e.message());
-  } catch (const std::exception& e) {
-    return ReportRoutineFailure(routine, QString::fromUtf8(e.what()));
-  }
-}

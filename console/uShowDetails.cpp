@@ -15,6 +15,7 @@
 #include "grid/VerticalGrid.h"
 #include "uBase.h"
 #include "uFormat.h"
+#include "uGridMenuLogic.h"
 #include "uGlobal.h"
 #include "uRefRcd.h"
 #include "ui18n.h"
@@ -174,6 +175,11 @@ void TfShowDetails::showEvent(QShowEvent* e) {
 void TfShowDetails::hideEvent(QHideEvent* e) {
   TfRef::hideEvent(e);
   if (loop_ != nullptr) loop_->quit();
+}
+
+void TfShowDetails::SetupPopupMenu(int& flags) {
+  TfRef::SetupPopupMenu(flags);
+  flags &= ~(gmGroupTree | gmVslCols);
 }
 
 void TfShowDetails::keyReleaseEvent(QKeyEvent* e) {

@@ -31,6 +31,9 @@ class TfShowDetails : public TfRef {
   void PrepareView() override;
   void Localize() override;
   void StdEventViewDblClick(platform::grid::BandedView* view) override;
+  // The list window's header menu without grouping and without the column
+  // dialog: the card's tick lists choose its columns.
+  void SetupPopupMenu(int& flags) override;
 
   QListWidget* cbVslFlds() const { return cbVslFlds_; }
   QListWidget* cbVslArc() const { return cbVslArc_; }

@@ -12,6 +12,7 @@
 #include "uFormat.h"
 #include "uForms.h"
 #include "uGlobal.h"
+#include "uGuarded.h"
 #include "uProc.h"
 #include "uVideodataLogic.h"
 #include "ui18n.h"
@@ -30,16 +31,6 @@ QStringList columnSpecifiers() {
           "watched," + Txt(895) + ",0,0"};
 }
 
-template <typename F>
-void reported(const char* routine, F&& f) {
-  try {
-    f();
-  } catch (const EConsoleError& e) {
-    LogAndShowError(FormatText(Txt(190), {routine, e.message()}));
-  } catch (const std::exception& e) {
-    LogAndShowError(FormatText(Txt(190), {routine, QString::fromUtf8(e.what())}));
-  }
-}
 
 }  // namespace
 
@@ -93,7 +84,7 @@ void TfVideodata::ShowForObject(TdmBase& dm, QWidget* owner, int acId) {
 int TfVideodata::OpenAlarmData(TdmBase& dm, int acId, int faaId) {
   TVideodataLogic files(dm, acId);
   int opened = 0;
-  reported("TfVideodata.OpenAlarmData", [&] {
+  RunGuarded("TfVideodata.OpenAlarmData", [&] {
     const int fd = files.FirstFileOfAlarm(faaId);
     if (fd == 0) return;
     QStringList failures;
@@ -105,7 +96,7 @@ int TfVideodata::OpenAlarmData(TdmBase& dm, int acId, int faaId) {
 
 void TfVideodata::PrepareView() {
   TfRef::PrepareView();
-  reported("TfVideodata.MarkMissingFiles", [this] {
+  RunGuarded("TfVideodata.MarkMissingFiles", [this] {
     if (files_->MarkMissingFiles() > 0) refreshKeepingPosition();
   });
   pg::BandedModel& m = logic().gv();
@@ -177,7 +168,7 @@ void TfVideodata::Cancel() {
 
 void TfVideodata::Watch(bool all) {
   if (!(all ? actWatchAll_ : actWatch_)->isEnabled()) return;
-  reported("TfVideodata.Watch", [&] {
+  RunGuarded("TfVideodata.Watch", [&] {
     QStringList failures;
     files_->Watch(focusedInt("fd_id"), all, &failures);
     // A viewer that does not start is not the operator's concern; it is logged.

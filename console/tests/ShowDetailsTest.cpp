@@ -17,6 +17,7 @@
 #include "grid/Navigator.h"
 #include "grid/VerticalGrid.h"
 #include "registry/RegKey.h"
+#include "uGridMenuLogic.h"
 #include "uRefRcd.h"
 #include "uShowDetails.h"
 
@@ -217,6 +218,9 @@ TEST_F(ShowDetailsTest, RefusesEveryEdit) {
     for (auto b : {pg::Navigator::Insert, pg::Navigator::Delete, pg::Navigator::Edit})
       EXPECT_FALSE(card.nvRef()->buttonVisible(b));
     EXPECT_TRUE(q.isBrowse());
+    // Its header menu offers neither grouping nor the column dialog.
+    EXPECT_EQ(card.MenuFlags() & (gmGroupTree | gmVslCols), 0);
+    EXPECT_NE(card.MenuFlags() & gmExport, 0);
     // Nor does the column dialog open: the tick lists choose the columns.
     QKeyEvent f5(QEvent::KeyRelease, Qt::Key_F5, Qt::NoModifier);
     QCoreApplication::sendEvent(&card, &f5);

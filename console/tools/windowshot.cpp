@@ -280,6 +280,15 @@ int shootReference(const QString& name, const QCommandLineParser& parser, QTextS
     if (!save(editor, parser.value("record"), err)) rc = 1;
     editor.hide();
   }
+  if (ref != nullptr && parser.isSet("menu")) {
+    // The header menu as a right click on the second shown column opens it.
+    const int shown = std::min(1, ref->gv()->model()->columnCount() - 1);
+    QMenu* menu = ref->HeaderMenu(ref->gv(), ref->gv()->modelColumn(shown));
+    menu->popup(ref->mapToGlobal(QPoint(120, 40)));
+    runEvents(200);
+    if (!save(*menu, parser.value("menu"), err)) rc = 1;
+    menu->hide();
+  }
   if (ref != nullptr && parser.isSet("columns")) {
     TfVslCol& dialog = VslColDialog(ref);
     dialog.Load(ref->logic().gv());
@@ -450,6 +459,7 @@ int main(int argc, char** argv) {
   parser.addOption({"out2", "fView2: the PNG file after the reload.", "file"});
   parser.addOption({"record", "A reference list: the PNG file of its record editor.", "file"});
   parser.addOption({"columns", "A reference list: the PNG file of its column dialog.", "file"});
+  parser.addOption({"menu", "A reference list: the PNG file of its grid header menu.", "file"});
   parser.addOption({"rights", "fView2: the rights text (code 49): archive flag;person.", "text"});
   parser.addOption({"accept", "fView2: accept the object's alarms with this comment.", "text"});
   parser.addOption({"object", "fView2, fVideodata: the object (ac_id).", "id"});
