@@ -128,8 +128,11 @@ void TfView::buildActions() {
   u.itemsModel = std::make_unique<pg::BandedModel>();
   const int itemsBand = u.itemsModel->addBand(QString());
   for (const char* f : {"AtmName", "bd", "ed"}) u.itemsModel->addColumn(column(f, itemsBand));
-  for (const char* f : {"bd", "ed"})
-    u.itemsModel->column(u.itemsModel->columnIndex(f)).displayText = dateText();
+  for (const char* f : {"bd", "ed"}) {
+    pg::Column& c = u.itemsModel->column(u.itemsModel->columnIndex(f));
+    c.displayText = dateText();
+    c.width = 130;
+  }
   u.gvItems = grid(u.plFailClose, "gvItems", *u.itemsModel, actions_->qFailClose());
   failLayout->addWidget(u.gvItems, 1);
   u.spGrid = new QSplitter(Qt::Vertical, u.spFailClose);
@@ -162,6 +165,8 @@ void TfView::buildActions() {
   u.devModel->addColumn(column("ht_name", devBand));
   u.devModel->addColumn(column("ref", devBand));
   u.devModel->column(0).displayText = dateText();
+  u.devModel->column(0).width = 140;
+  u.devModel->column(1).width = 160;
   u.gvDev = grid(u.spDev, "gvDev", *u.devModel, actions_->qDev());
   u.vgDev = new QTableWidget(u.spDev);
   u.vgDev->setObjectName("vgDev");

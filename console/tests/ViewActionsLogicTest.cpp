@@ -7,8 +7,10 @@
 #include "ViewDatabase.h"
 #include "grid/DataSet.h"
 #include "grid/RecordSource.h"
+#include "uFailClose.h"
 #include "uFormat.h"
 #include "uPrompter.h"
+#include "uTransaction.h"
 #include "uViewActionsLogic.h"
 
 namespace {
@@ -305,6 +307,23 @@ TEST(DevRowFor, FindsTheDateThenTheDevice) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(TViewActionsLogic::DevRowFor(dev, c.current, c.date, c.device), c.row) << c.name;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ViewActionsLogicTest, TheCloseWritesNothingWhileTheLoaderHoldsTheDatabase) {
+  openFailure(-45);
+  exec("update sys_constant set basestate=2");
+  const QString before = snapshot();
+  {
+    TTransactionGuard tx(dm_.cBase().database());
+    EXPECT_EQ(failclose::CloseOpen(dm_, 7, fa_, at(0), true), failclose::TResult::Busy);
+    EXPECT_EQ(failclose::CloseOpen(dm_, 7, fa_ + 1, at(0), true),
+              failclose::TResult::NoOpenFailure);
+  }
+  EXPECT_EQ(snapshot(), before);
 }
 
 }  // namespace

@@ -84,11 +84,13 @@ int ShootViewActions(const QCommandLineParser& parser, QTextStream& err) {
     const QDate today = QDate::currentDate();
     u.frDateFlr->SetInit(Txt(196), today.addYears(-5), today);
     u.frDateFilterDev->SetInit(Txt(196), today.addYears(-5), today);
+    // The list first: going to a closed failure moves the grid's row.
+    u.btShowFailClose->click();
+    runEvents(200);
     const platform::grid::DataSet& q = panel.logic().qRef();
     for (int r = 0; r < q.recordCount(); ++r)
       if (q.value(r, q.fieldIndex("ac_id")).toInt() == ac) panel.logic().gv().focusRecord(r);
     panel.gv()->sync();
-    u.btShowFailClose->click();
     u.btDev->click();
     u.btDevTbl->click();
     runEvents(500);
