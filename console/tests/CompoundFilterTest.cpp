@@ -79,11 +79,7 @@ class CompoundFilterWindowTest : public TDbWindowTest<CompoundFilterWindowTest> 
 
 TEST_F(CompoundFilterWindowTest, EachActionAndItsEffect) {
   probe_.setObjectName("probe");
-  struct Step {
-    const char* action;
-    std::function<void()> act;
-    std::function<void()> check;
-  } steps[] = {
+  const TWalkStep steps[] = {
       {"the filters menu item shows the editor modally with a row per named cause",
        [&] { f_ = open(); },
        [&] {
@@ -216,13 +212,7 @@ TEST_F(CompoundFilterWindowTest, EachActionAndItsEffect) {
          EXPECT_EQ(probe_.count(WinMsg::kFiltersChanged), 3);
        }},
   };
-  for (const Step& s : steps) {
-    SCOPED_TRACE(s.action);
-    s.act();
-    s.check();
-    if (HasFatalFailure()) return;
-  }
-  EXPECT_EQ(prompter_.messageTexts(), QStringList{});
+  walk(steps);
 }
 
 }  // namespace

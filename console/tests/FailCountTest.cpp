@@ -115,11 +115,7 @@ TEST_F(FailCountWindowTest, EachActionAndItsEffect) {
   TfFailCount* f = nullptr;
   std::unique_ptr<TDateAnswer> answer;
   QString table;
-  struct Step {
-    const char* action;
-    std::function<void()> act;
-    std::function<void()> check;
-  } steps[] = {
+  const TWalkStep steps[] = {
       {"the menu item makes the report, which first asks for a range it must get",
        [&] {
          answer = std::make_unique<TDateAnswer>("29.06.2026", "29.06.2026", QList<int>{}, true);
@@ -195,13 +191,7 @@ TEST_F(FailCountWindowTest, EachActionAndItsEffect) {
       {"the report's table goes with the report", [&] { uForms::FreeForms(); },
        [&] { EXPECT_FALSE(tableExists(table)); }},
   };
-  for (const Step& s : steps) {
-    SCOPED_TRACE(s.action);
-    s.act();
-    s.check();
-    if (HasFatalFailure()) return;
-  }
-  EXPECT_EQ(prompter_.messageTexts(), QStringList{});
+  walk(steps);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <functional>
 #include <memory>
 
 #include "ScratchDatabase.h"
@@ -60,6 +61,24 @@ class TDbWindowTest : public TMainWindowTest {
       if (form == nullptr || w->objectName() == form)
         if (auto* found = dynamic_cast<Form*>(w)) return found;
     return nullptr;
+  }
+
+  // A row of a walk through a window: what the operator does, what follows.
+  struct TWalkStep {
+    const char* action;
+    std::function<void()> act;
+    std::function<void()> check;
+  };
+  // Row by row up to the first fatal failure; a whole walk shows no message.
+  template <class Steps>
+  void walk(const Steps& steps) {
+    for (const TWalkStep& s : steps) {
+      SCOPED_TRACE(s.action);
+      s.act();
+      s.check();
+      if (HasFatalFailure()) return;
+    }
+    EXPECT_EQ(prompter_.messageTexts(), QStringList{});
   }
 
   static inline std::unique_ptr<TScratchDatabase> database_;
