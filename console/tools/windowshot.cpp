@@ -200,17 +200,22 @@ int acceptOnTile(TfView2& panel, const QCommandLineParser& parser, QTextStream& 
   return rc;
 }
 
+// The display settings of --display on this screen; false (told on err)
+// when they are not taken.
+bool displaySettings(const QCommandLineParser& parser, TDisplaySettings& s, QTextStream& err) {
+  TMainMessages messages;
+  s = messages.Apply48(parser.value("display"), QGuiApplication::primaryScreen()->size());
+  if (s.handled && s.error.isEmpty()) return true;
+  err << "windowshot: display settings not taken: " << s.error << "\n";
+  return false;
+}
+
 // The control panel as the display settings place and show it.
 int shootPanel(const QCommandLineParser& parser, QTextStream& err) {
   TdmBase dm;
   if (!shot::openDatabase(dm, parser, err)) return 1;
-  const QScreen* screen = QGuiApplication::primaryScreen();
-  TMainMessages messages;
-  const TDisplaySettings s = messages.Apply48(parser.value("display"), screen->size());
-  if (!s.handled || !s.error.isEmpty()) {
-    err << "windowshot: display settings not taken: " << s.error << "\n";
-    return 2;
-  }
+  TDisplaySettings s;
+  if (!displaySettings(parser, s, err)) return 2;
   if (parser.isSet("rights")) TMainMessages::Apply49(parser.value("rights"));
   TfView2 panel(dm);
   const TPanelPlacement& p = s.controlPanel;
@@ -245,18 +250,11 @@ int shootPanel(const QCommandLineParser& parser, QTextStream& err) {
 // Both panels beside each other, as the display settings place them.
 int shootPanels(const QCommandLineParser& parser, QTextStream& err) {
   TdmBase dm;
-  QString error;
-  if (!dm.Open(parser.value("connection"), &error)) {
-    err << "windowshot: cannot connect: " << error << "\n";
-    return 1;
-  }
+  if (!shot::openDatabase(dm, parser, err)) return 1;
+  TDisplaySettings s;
+  if (!displaySettings(parser, s, err)) return 2;
   const QSize screen = QGuiApplication::primaryScreen()->size();
-  TMainMessages messages;
-  const TDisplaySettings s = messages.Apply48(parser.value("display"), screen);
-  if (!s.handled || !s.error.isEmpty()) {
-    err << "windowshot: display settings not taken: " << s.error << "\n";
-    return 2;
-  }
+  QString error;
   RegisterView2Form(dm);
   RegisterViewForm(dm);
   QWidget* control = nullptr;
