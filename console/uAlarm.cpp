@@ -332,23 +332,17 @@ void TfAlarm::ShowModal() {
   setWindowModality(Qt::NonModal);
 }
 
-void TfAlarm::NextPage() {
-  guarded("TfAlarm.btNextClick", [this] {
-    QString error;
-    const QSignalBlocker block(cbNotClose_);
-    logic().gv().clearFilters();
-    if (!alarms_->NextPage(&error) && !error.isEmpty()) CPr::ShowError(error);
-    cbNotClose_->setChecked(alarms_->NotAccepted);
-    afterReopen();
-  });
-}
+void TfAlarm::NextPage() { turnPage("TfAlarm.btNextClick", true); }
 
-void TfAlarm::PrevPage() {
-  guarded("TfAlarm.btPrevClick", [this] {
+void TfAlarm::PrevPage() { turnPage("TfAlarm.btPrevClick", false); }
+
+void TfAlarm::turnPage(const char* routine, bool forward) {
+  guarded(routine, [this, forward] {
     QString error;
     const QSignalBlocker block(cbNotClose_);
     logic().gv().clearFilters();
-    if (!alarms_->PrevPage(&error) && !error.isEmpty()) CPr::ShowError(error);
+    const bool turned = forward ? alarms_->NextPage(&error) : alarms_->PrevPage(&error);
+    if (!turned && !error.isEmpty()) CPr::ShowError(error);
     cbNotClose_->setChecked(alarms_->NotAccepted);
     afterReopen();
   });

@@ -70,6 +70,8 @@ class TfAlarm : public TfRef {
   void startDateChange();
   void focusedRowChanged();
   void updatePaging();
+  // The next page when forward, else the one before; the filters go.
+  void turnPage(const char* routine, bool forward);
   void updateCloseSelected();
   void afterReopen();
   QString focusedField(const QString& field) const;

@@ -33,21 +33,9 @@ QString oneLine(const QString& s) {
   return out;
 }
 
+// A number keeps its type unless the column shows a text for it.
 bool keepsNumber(const pg::Column& c, const QVariant& v) {
-  if (c.displayText || c.lookup || v.isNull() || c.editor == pg::EditorKind::Check) return false;
-  switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-      return true;
-    default:
-      return false;
-  }
+  return !c.displayText && !c.lookup && c.editor != pg::EditorKind::Check && pg::isNumber(v);
 }
 
 }  // namespace

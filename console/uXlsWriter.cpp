@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "grid/RecordSource.h"
+
 namespace xls {
 
 namespace {
@@ -78,22 +80,6 @@ void record(Bytes& out, quint16 type, F fill) {
   Bytes body;
   fill(body);
   record(out, type, body.data());
-}
-
-bool isNumber(const QVariant& v) {
-  switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-      return !v.isNull();
-    default:
-      return false;
-  }
 }
 
 // The shared strings: each once, with its index; written into SST and its
@@ -243,7 +229,7 @@ void sheet(Bytes& out, SharedStrings& sst, const QStringList& captions,
     const int row = int(r - from) + 1;
     for (int c = 0; c < columns; ++c) {
       const QVariant v = rows[r].value(c);
-      if (isNumber(v)) {
+      if (platform::grid::isNumber(v)) {
         record(out, kNumber, [&](Bytes& b) {
           b.u16(quint16(row));
           b.u16(quint16(c));

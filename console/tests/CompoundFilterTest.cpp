@@ -13,8 +13,7 @@
 #include <functional>
 
 #include "MessageProbe.h"
-#include "ScratchDatabase.h"
-#include "TestForms.h"
+#include "RefDbWindow.h"
 #include "grid/BandedView.h"
 #include "grid/VerticalGrid.h"
 #include "uCompoundFilter.h"
@@ -24,39 +23,17 @@ namespace pg = platform::grid;
 
 namespace {
 
-class CompoundFilterWindowTest : public TMainWindowTest {
+class CompoundFilterWindowTest : public TDbWindowTest<CompoundFilterWindowTest> {
+ public:
+  static constexpr const char* kDatabase = "cfwindow";
+
  protected:
-  static void SetUpTestSuite() {
-    TMainWindowTest::SetUpTestSuite();
-    database_ = std::make_unique<TScratchDatabase>("cfwindow");
-  }
-  static void TearDownTestSuite() {
-    database_.reset();
-    TMainWindowTest::TearDownTestSuite();
-  }
   void registerForms() override { RegisterCompoundFilterForm(dm_); }
-  void SetUp() override {
-    ASSERT_TRUE(database_->ok());
-    TMainWindowTest::SetUp();
-    QString error;
-    ASSERT_TRUE(dm_.Open(database_->connectionString(), &error)) << error.toStdString();
+  void prepare() override {
     dm_.Exec("delete from compound_conditions; delete from compound_filter");
-    fMain_->setStartFailed(false);
-    fMain_->resize(900, 700);
-    fMain_->show();
+    showMain();
   }
-  void TearDown() override {
-    uForms::FreeForms();
-    TMainWindowTest::TearDown();
-    dm_.Close();
-  }
-  TfCompoundFilter* open() {
-    fMain_->findChild<QAction*>("miFilters")->trigger();
-    QCoreApplication::processEvents();
-    for (QWidget* w : QApplication::allWidgets())
-      if (auto* f = dynamic_cast<TfCompoundFilter*>(w)) return f;
-    return nullptr;
-  }
+  TfCompoundFilter* open() { return openFromMenu<TfCompoundFilter>("miFilters"); }
   QModelIndex condCell(int row, const char* field) {
     pg::BandedView* v = f_->gvCond();
     return v->model()->index(row, v->viewColumn(v->bandedModel()->columnIndex(field)));
@@ -94,7 +71,6 @@ class CompoundFilterWindowTest : public TMainWindowTest {
         "order by c_id");
   }
 
-  static inline std::unique_ptr<TScratchDatabase> database_;
   TfCompoundFilter* f_ = nullptr;
   int pickResult_ = 0;
   QVariantList pickKeys_;
@@ -103,11 +79,7 @@ class CompoundFilterWindowTest : public TMainWindowTest {
 
 TEST_F(CompoundFilterWindowTest, EachActionAndItsEffect) {
   probe_.setObjectName("probe");
-  struct Step {
-    const char* action;
-    std::function<void()> act;
-    std::function<void()> check;
-  } steps[] = {
+  const TWalkStep steps[] = {
       {"the filters menu item shows the editor modally with a row per named cause",
        [&] { f_ = open(); },
        [&] {
@@ -240,13 +212,7 @@ TEST_F(CompoundFilterWindowTest, EachActionAndItsEffect) {
          EXPECT_EQ(probe_.count(WinMsg::kFiltersChanged), 3);
        }},
   };
-  for (const Step& s : steps) {
-    SCOPED_TRACE(s.action);
-    s.act();
-    s.check();
-    if (HasFatalFailure()) return;
-  }
-  EXPECT_EQ(prompter_.messageTexts(), QStringList{});
+  walk(steps);
 }
 
 }  // namespace

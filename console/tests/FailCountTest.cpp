@@ -15,8 +15,7 @@
 #include <QTimer>
 #include <functional>
 
-#include "ScratchDatabase.h"
-#include "TestForms.h"
+#include "RefDbWindow.h"
 #include "WaitFor.h"
 #include "grid/BandedView.h"
 #include "uDateDlgEx.h"
@@ -63,22 +62,13 @@ class TDateAnswer {
   QTimer timer_;
 };
 
-class FailCountWindowTest : public TMainWindowTest {
+class FailCountWindowTest : public TDbWindowTest<FailCountWindowTest> {
+ public:
+  static constexpr const char* kDatabase = "fcwindow";
+
  protected:
-  static void SetUpTestSuite() {
-    TMainWindowTest::SetUpTestSuite();
-    database_ = std::make_unique<TScratchDatabase>("fcwindow");
-  }
-  static void TearDownTestSuite() {
-    database_.reset();
-    TMainWindowTest::TearDownTestSuite();
-  }
   void registerForms() override { RegisterFailCountForm(dm_); }
-  void SetUp() override {
-    ASSERT_TRUE(database_->ok());
-    TMainWindowTest::SetUp();
-    QString error;
-    ASSERT_TRUE(dm_.Open(database_->connectionString(), &error)) << error.toStdString();
+  void prepare() override {
     dm_.Exec(
         "delete from fail_cause; delete from fail_atm; delete from atm_list;"
         "insert into atm_list (ac_id, name, terminal_id) values (1, 'Первый', 'T1'),"
@@ -89,14 +79,7 @@ class FailCountWindowTest : public TMainWindowTest {
         " (901, 1, 1, '20260629 00:00:00', '30000101'),"
         " (901, 1, 2, '20260630 00:00:00', '30000101'),"
         " (901, 1, 17, '20260629 12:00:00', '30000101')");
-    fMain_->setStartFailed(false);
-    fMain_->resize(900, 700);
-    fMain_->show();
-  }
-  void TearDown() override {
-    uForms::FreeForms();
-    TMainWindowTest::TearDown();
-    dm_.Close();
+    showMain();
   }
   TfFailCount* report() const {
     for (QWidget* w : QApplication::allWidgets())
@@ -126,18 +109,13 @@ class FailCountWindowTest : public TMainWindowTest {
     return q.exec("select 1 from pg_class where relname = " + Glb::QuotedSQL(name)) && q.next();
   }
 
-  static inline std::unique_ptr<TScratchDatabase> database_;
 };
 
 TEST_F(FailCountWindowTest, EachActionAndItsEffect) {
   TfFailCount* f = nullptr;
   std::unique_ptr<TDateAnswer> answer;
   QString table;
-  struct Step {
-    const char* action;
-    std::function<void()> act;
-    std::function<void()> check;
-  } steps[] = {
+  const TWalkStep steps[] = {
       {"the menu item makes the report, which first asks for a range it must get",
        [&] {
          answer = std::make_unique<TDateAnswer>("29.06.2026", "29.06.2026", QList<int>{}, true);
@@ -213,13 +191,7 @@ TEST_F(FailCountWindowTest, EachActionAndItsEffect) {
       {"the report's table goes with the report", [&] { uForms::FreeForms(); },
        [&] { EXPECT_FALSE(tableExists(table)); }},
   };
-  for (const Step& s : steps) {
-    SCOPED_TRACE(s.action);
-    s.act();
-    s.check();
-    if (HasFatalFailure()) return;
-  }
-  EXPECT_EQ(prompter_.messageTexts(), QStringList{});
+  walk(steps);
 }
 
 }  // namespace

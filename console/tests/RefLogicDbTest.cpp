@@ -8,7 +8,7 @@
 #include <QTemporaryDir>
 #include <memory>
 
-#include "ScratchDatabase.h"
+#include "ViewDatabase.h"
 #include "uBase.h"
 #include "uFormat.h"
 #include "uGlobal.h"
@@ -18,27 +18,17 @@
 
 namespace {
 
-class RefLogicDb : public ::testing::Test {
+class RefLogicDb : public TRefDatabaseTest<RefLogicDb> {
+ public:
+  static constexpr const char* kDatabase = "reflogic";
+
  protected:
-  static void SetUpTestSuite() {
-    setI18n(std::make_unique<Ti18n>("camrelay_m", ZRN_LANGUAGES_FOLDER "/en-US", true));
-    database_ = std::make_unique<TScratchDatabase>("reflogic");
-  }
-  static void TearDownTestSuite() {
-    database_.reset();
-    setI18n(nullptr);
-  }
-  void SetUp() override {
-    ASSERT_TRUE(database_->ok());
-    setPrompter(&prompter_);
-    QString error;
-    ASSERT_TRUE(dm_.Open(database_->connectionString(), &error)) << error.toStdString();
+  void prepare() override {
     dm_.Exec(
         "delete from atm_list; delete from atm_model; delete from atm_owner;"
         "insert into atm_model (am_id, name) values (1, 'M-one'), (2, 'M-two'), (3, 'M-three');"
         "insert into atm_list (ac_id, name, am_id) values (100, 'atm', 2)");
   }
-  void TearDown() override { setPrompter(nullptr); }
 
   // The built-in model table's window rules, started.
   std::unique_ptr<TRefLogic> models() {
@@ -55,9 +45,6 @@ class RefLogicDb : public ::testing::Test {
   }
   int recordOf(TRefLogic& l, int id) { return l.qRef().locate({id}); }
 
-  static inline std::unique_ptr<TScratchDatabase> database_;
-  TScriptedPrompter prompter_;
-  TdmBase dm_;
   QStringList log_;
 };
 

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "ScratchDatabase.h"
+#include "ViewDatabase.h"
 #include "grid/Band.h"
 #include "uBase.h"
 #include "uGlobal.h"
@@ -17,28 +17,18 @@ namespace pg = platform::grid;
 
 namespace {
 
-class RefLookUp : public ::testing::Test {
+class RefLookUp : public TRefDatabaseTest<RefLookUp> {
+ public:
+  static constexpr const char* kDatabase = "reflookup";
+
  protected:
-  static void SetUpTestSuite() {
-    setI18n(std::make_unique<Ti18n>("camrelay_m", ZRN_LANGUAGES_FOLDER "/en-US", true));
-    database_ = std::make_unique<TScratchDatabase>("reflookup");
-  }
-  static void TearDownTestSuite() {
-    database_.reset();
-    setI18n(nullptr);
-  }
-  void SetUp() override {
-    ASSERT_TRUE(database_->ok());
-    setPrompter(&prompter_);
-    QString error;
-    ASSERT_TRUE(dm_.Open(database_->connectionString(), &error)) << error.toStdString();
+  void prepare() override {
     dm_.Exec(
         "delete from atm_list; delete from atm_model;"
         "insert into atm_model (am_id, name) values (1, 'Alpha'), (2, 'beta'), (3, 'Gamma');"
         "insert into atm_list (ac_id, name, am_id) values (100, 'first', 2), (101, 'second', 3),"
         " (102, 'third', null), (103, 'Fourth', 1)");
   }
-  void TearDown() override { setPrompter(nullptr); }
 
   // The object list with its model shown through a lookup.
   std::unique_ptr<TRefLogic> objects(const QString& lookUp, const QString& column) {
@@ -54,10 +44,6 @@ class RefLookUp : public ::testing::Test {
     EXPECT_TRUE(openError.isEmpty()) << openError.toStdString();
     return l;
   }
-
-  static inline std::unique_ptr<TScratchDatabase> database_;
-  TScriptedPrompter prompter_;
-  TdmBase dm_;
 };
 
 struct DisplayCase {

@@ -18,8 +18,7 @@
 #include <map>
 #include <optional>
 
-#include "ScratchDatabase.h"
-#include "TestForms.h"
+#include "RefDbWindow.h"
 #include "grid/BandedView.h"
 #include "grid/Navigator.h"
 #include "grid/VerticalGrid.h"
@@ -33,44 +32,17 @@ namespace pg = platform::grid;
 
 namespace {
 
-class RefWindowTest : public TMainWindowTest {
+class RefWindowTest : public TDbWindowTest<RefWindowTest> {
+ public:
+  static constexpr const char* kDatabase = "refwindow";
+
  protected:
-  static void SetUpTestSuite() {
-    TMainWindowTest::SetUpTestSuite();
-    database_ = std::make_unique<TScratchDatabase>("refwindow");
-  }
-  static void TearDownTestSuite() {
-    database_.reset();
-    TMainWindowTest::TearDownTestSuite();
-  }
   void registerForms() override { RegisterReferenceForms(dm_); }
-  void SetUp() override {
-    ASSERT_TRUE(database_->ok());
-    TMainWindowTest::SetUp();
-    QString error;
-    ASSERT_TRUE(dm_.Open(database_->connectionString(), &error)) << error.toStdString();
+  void prepare() override {
     dm_.Exec("delete from atm_list; delete from atm_model");
-    fMain_->setStartFailed(false);
-    fMain_->resize(900, 700);
-    fMain_->show();
+    showMain();
   }
-  void TearDown() override {
-    uForms::FreeForms();
-    TMainWindowTest::TearDown();
-    dm_.Close();
-  }
-  TfRef* openFromMenu(const char* item, const char* form) {
-    auto* action = fMain_->findChild<QAction*>(item);
-    EXPECT_NE(action, nullptr) << item;
-    if (action == nullptr) return nullptr;
-    action->trigger();
-    QCoreApplication::processEvents();
-    for (QWidget* w : QApplication::allWidgets())
-      if (w->objectName() == form)
-        if (auto* ref = dynamic_cast<TfRef*>(w)) return ref;
-    return nullptr;
-  }
-  TfRef* openModels() { return openFromMenu("miAtmModel", "atm_model"); }
+  TfRef* openModels() { return openFromMenu<TfRef>("miAtmModel", "atm_model"); }
   // Types a value into the grid's cell, as the in-place editor commits it.
   void typeInto(TfRef* ref, const char* field, const QVariant& value) {
     const int view = ref->gv()->viewColumn(ref->logic().gv().columnIndex(field));
@@ -85,8 +57,6 @@ class RefWindowTest : public TMainWindowTest {
     while (q.next()) out << q.value(0).toString();
     return out;
   }
-
-  static inline std::unique_ptr<TScratchDatabase> database_;
 };
 
 // Every reference table of the menu opens in a list window over its table,
@@ -116,7 +86,7 @@ TEST_F(RefWindowTest, EveryReferenceTableOpensAndTakesARow) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.form);
-    TfRef* ref = openFromMenu(c.item, c.form);
+    TfRef* ref = openFromMenu<TfRef>(c.item, c.form);
     ASSERT_NE(ref, nullptr);
     EXPECT_NE(qobject_cast<QMdiSubWindow*>(ref->parentWidget()), nullptr);
     EXPECT_EQ(ref->logic().gv().visibleColumns().size(), size_t(c.shown));

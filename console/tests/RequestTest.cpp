@@ -20,8 +20,7 @@
 #include <QTimer>
 #include <functional>
 
-#include "ScratchDatabase.h"
-#include "TestForms.h"
+#include "RefDbWindow.h"
 #include "WaitFor.h"
 #include "grid/BandedView.h"
 #include "grid/Navigator.h"
@@ -35,22 +34,13 @@ namespace reg = platform::registry;
 
 namespace {
 
-class RequestWindowTest : public TMainWindowTest {
+class RequestWindowTest : public TDbWindowTest<RequestWindowTest> {
+ public:
+  static constexpr const char* kDatabase = "requestwindow";
+
  protected:
-  static void SetUpTestSuite() {
-    TMainWindowTest::SetUpTestSuite();
-    database_ = std::make_unique<TScratchDatabase>("requestwindow");
-  }
-  static void TearDownTestSuite() {
-    database_.reset();
-    TMainWindowTest::TearDownTestSuite();
-  }
   void registerForms() override { RegisterRequestForm(dm_); }
-  void SetUp() override {
-    ASSERT_TRUE(database_->ok());
-    TMainWindowTest::SetUp();
-    QString error;
-    ASSERT_TRUE(dm_.Open(database_->connectionString(), &error)) << error.toStdString();
+  void prepare() override {
     dm_.Exec(
         "delete from operator_log; delete from atm_request; delete from fail_atm;"
         "delete from atm_list; update sys_constant set BaseState=1, LastRequest=null;"
@@ -69,22 +59,10 @@ class RequestWindowTest : public TMainWindowTest {
         "insert into atm_request (ac_id, fa_id, InDate) select ac_id, fa_id, bd from fail_atm");
     Globals().RequestFolder = "C:\\Requests";
     QDir(QString::fromStdString(root_.path().string())).mkpath("c/Requests");
-    fMain_->setStartFailed(false);
-    fMain_->resize(1000, 700);
-    fMain_->show();
-    auto* action = fMain_->findChild<QAction*>("miRequest");
-    ASSERT_NE(action, nullptr);
-    action->trigger();
-    QCoreApplication::processEvents();
-    for (QWidget* w : QApplication::allWidgets())
-      if (auto* r = dynamic_cast<TfRequest*>(w)) form_ = r;
+    showMain(1000);
+    form_ = openFromMenu<TfRequest>("miRequest");
     ASSERT_NE(form_, nullptr);
     ASSERT_TRUE(waitFor([this] { return form_->requests().qReq().isOpen(); }));
-  }
-  void TearDown() override {
-    uForms::FreeForms();
-    TMainWindowTest::TearDown();
-    dm_.Close();
   }
   QStringList objects() {
     QStringList out;
@@ -125,7 +103,6 @@ class RequestWindowTest : public TMainWindowTest {
     settle();
   }
 
-  static inline std::unique_ptr<TScratchDatabase> database_;
   TfRequest* form_ = nullptr;
 };
 

@@ -11,8 +11,7 @@
 #include <QTimer>
 #include <functional>
 
-#include "ScratchDatabase.h"
-#include "TestForms.h"
+#include "RefDbWindow.h"
 #include "grid/BandedView.h"
 #include "grid/Navigator.h"
 #include "grid/VerticalGrid.h"
@@ -25,21 +24,13 @@ namespace pg = platform::grid;
 
 namespace {
 
-class ShowDetailsTest : public TMainWindowTest {
+class ShowDetailsTest : public TDbWindowTest<ShowDetailsTest> {
+ public:
+  static constexpr const char* kDatabase = "objectcard";
+
  protected:
-  static void SetUpTestSuite() {
-    TMainWindowTest::SetUpTestSuite();
-    database_ = std::make_unique<TScratchDatabase>("objectcard");
-  }
-  static void TearDownTestSuite() {
-    database_.reset();
-    TMainWindowTest::TearDownTestSuite();
-  }
-  void SetUp() override {
-    ASSERT_TRUE(database_->ok());
-    TMainWindowTest::SetUp();
-    QString error;
-    ASSERT_TRUE(dm_.Open(database_->connectionString(), &error)) << error.toStdString();
+  // The main window stays hidden: the card opens over it modally.
+  void prepare() override {
     dm_.Exec(
         "delete from atm_list; delete from atm_model where am_id=9001;"
         "insert into atm_model values (9001, 'NCR 6625');"
@@ -69,10 +60,6 @@ class ShowDetailsTest : public TMainWindowTest {
         platform::registry::kErrorSuccess)
       key.deleteSubKey("fShowDetails");
   }
-  void TearDown() override {
-    TMainWindowTest::TearDown();
-    dm_.Close();
-  }
   // Opens the card for objectId; look runs while it is shown, then it closes.
   void withCard(int objectId, const std::function<void(TfShowDetails&)>& look) {
     bool looked = false;
@@ -100,7 +87,6 @@ class ShowDetailsTest : public TMainWindowTest {
     return found.isEmpty() ? nullptr : found.first();
   }
 
-  static inline std::unique_ptr<TScratchDatabase> database_;
 };
 
 // What the card shows of the object it is opened on.

@@ -2,7 +2,8 @@
 // Test fixture for the monitoring views: one console database for the suite,
 // emptied of objects and failures before each test, the data module open on
 // it, and helpers that write the rows the outside loader would. Times are
-// minutes from the load time kLoad.
+// minutes from the load time kLoad. Below it the fixture of the
+// reference-list rules over a database of their own.
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@
 #include "uBase.h"
 #include "uClock.h"
 #include "uGlobal.h"
+#include "uPrompter.h"
 #include "ui18n.h"
 
 class ViewDatabase : public ::testing::Test {
@@ -111,5 +113,34 @@ class ViewDatabase : public ::testing::Test {
   static inline std::unique_ptr<TScratchDatabase> database_;
   QTemporaryDir dir_;
   TFixedClock clock_{QDateTime(QDate(2026, 7, 1), QTime(9, 30))};
+  TdmBase dm_;
+};
+
+// For the reference-list rules: English texts, a console database of the
+// suite's own (named by Suite::kDatabase), a scripted prompter and the data
+// module open on it; prepare() writes the rows the suite starts from.
+template <class Suite>
+class TRefDatabaseTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    setI18n(std::make_unique<Ti18n>("camrelay_m", ZRN_LANGUAGES_FOLDER "/en-US", true));
+    database_ = std::make_unique<TScratchDatabase>(Suite::kDatabase);
+  }
+  static void TearDownTestSuite() {
+    database_.reset();
+    setI18n(nullptr);
+  }
+  void SetUp() override {
+    ASSERT_TRUE(database_->ok());
+    setPrompter(&prompter_);
+    QString error;
+    ASSERT_TRUE(dm_.Open(database_->connectionString(), &error)) << error.toStdString();
+    prepare();
+  }
+  void TearDown() override { setPrompter(nullptr); }
+  virtual void prepare() {}
+
+  static inline std::unique_ptr<TScratchDatabase> database_;
+  TScriptedPrompter prompter_;
   TdmBase dm_;
 };

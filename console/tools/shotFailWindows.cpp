@@ -1,8 +1,6 @@
 #include "shotFailWindows.h"
 
-#include <QApplication>
 #include <QCommandLineParser>
-#include <QElapsedTimer>
 #include <QSqlQuery>
 #include <QTextStream>
 #include <QVariant>
@@ -11,6 +9,7 @@
 #include "uBase.h"
 #include "uCell.h"
 #include "uFailDlg.h"
+#include "shotCommon.h"
 
 namespace {
 
@@ -47,13 +46,7 @@ TCellPrm palette(TdmBase& dm) {
 }
 
 bool save(QWidget& w, const QString& file, QTextStream& err) {
-  w.show();
-  QElapsedTimer t;
-  t.start();
-  while (t.elapsed() < 150) QApplication::processEvents(QEventLoop::AllEvents, 20);
-  if (w.grab().save(file, "PNG")) return true;
-  err << "windowshot: cannot write " << file << "\n";
-  return false;
+  return shot::showAndSave(w, 150, file, err);
 }
 
 // The object with the most failures of the last three days, as the control
@@ -110,10 +103,6 @@ bool IsFailWindowShot(const QString& name) { return name == "fAtmFail" || name =
 
 int ShootFailWindow(const QString& name, const QCommandLineParser& parser, QTextStream& err) {
   TdmBase dm;
-  QString error;
-  if (!dm.Open(parser.value("connection"), &error)) {
-    err << "windowshot: cannot connect: " << error << "\n";
-    return 1;
-  }
+  if (!shot::openDatabase(dm, parser, err)) return 1;
   return name == "fAtmFail" ? shootAtmFail(dm, parser, err) : shootFailDlg(dm, parser, err);
 }

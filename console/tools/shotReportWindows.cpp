@@ -1,8 +1,6 @@
 #include "shotReportWindows.h"
 
-#include <QApplication>
 #include <QCommandLineParser>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSqlQuery>
@@ -13,23 +11,13 @@
 #include "uCompoundFilter.h"
 #include "uDateDlgEx.h"
 #include "uFailCount.h"
-#include "uMessages.h"
+#include "shotCommon.h"
 
 namespace {
 
-void runEvents(int ms) {
-  QElapsedTimer t;
-  t.start();
-  while (t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
-}
-
 bool save(QWidget& w, const QString& file, QTextStream& err) {
   w.resize(1000, 620);
-  w.show();
-  runEvents(200);
-  if (w.grab().save(file, "PNG")) return true;
-  err << "windowshot: cannot write " << file << "\n";
-  return false;
+  return shot::showAndSave(w, 200, file, err);
 }
 
 // A database without filters gets an example for the picture only: it is
@@ -58,8 +46,7 @@ int shootCompoundFilter(TdmBase& dm, const QCommandLineParser& parser, QTextStre
   int rc = 0;
   {
     TfCompoundFilter window(dm);
-    TWinMessageEvent finish(WinMsg::kMsg466, 0, 0);
-    QCoreApplication::sendEvent(&window, &finish);
+    shot::sendFinishedStartUp(window);
     if (!save(window, parser.value("out"), err)) rc = 1;
   }
   if (example) dm.cBase().database().rollback();
@@ -80,8 +67,7 @@ int shootFailCount(TdmBase& dm, const QCommandLineParser& parser, QTextStream& e
   int rc = 0;
   {
     TfFailCount window(dm);
-    TWinMessageEvent finish(WinMsg::kMsg466, 0, 0);
-    QCoreApplication::sendEvent(&window, &finish);
+    shot::sendFinishedStartUp(window);
     if (!save(window, parser.value("out"), err)) rc = 1;
   }
   FreeSharedDateDlg();
@@ -96,11 +82,7 @@ bool IsReportWindowShot(const QString& name) {
 
 int ShootReportWindow(const QString& name, const QCommandLineParser& parser, QTextStream& err) {
   TdmBase dm;
-  QString error;
-  if (!dm.Open(parser.value("connection"), &error)) {
-    err << "windowshot: cannot connect: " << error << "\n";
-    return 1;
-  }
+  if (!shot::openDatabase(dm, parser, err)) return 1;
   return name == "fCompoundFilter" ? shootCompoundFilter(dm, parser, err)
                                    : shootFailCount(dm, parser, err);
 }

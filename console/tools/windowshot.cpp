@@ -93,20 +93,13 @@
 #include "shotFailWindows.h"
 #include "shotReportWindows.h"
 #include "shotViewActions.h"
+#include "shotCommon.h"
 
 namespace {
 
-void runEvents(int ms) {
-  QElapsedTimer t;
-  t.start();
-  while (t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
-}
-
-bool save(QWidget& form, const QString& file, QTextStream& err) {
-  if (form.grab().save(file, "PNG")) return true;
-  err << "windowshot: cannot write " << file << "\n";
-  return false;
-}
+using shot::runEvents;
+using shot::save;
+using shot::showAndSave;
 
 void report(TfView2& panel, const QString& file) {
   QTextStream out(stdout);
@@ -208,21 +201,22 @@ int acceptOnTile(TfView2& panel, const QCommandLineParser& parser, QTextStream& 
   return rc;
 }
 
+// The display settings of --display on this screen; false (told on err)
+// when they are not taken.
+bool displaySettings(const QCommandLineParser& parser, TDisplaySettings& s, QTextStream& err) {
+  TMainMessages messages;
+  s = messages.Apply48(parser.value("display"), QGuiApplication::primaryScreen()->size());
+  if (s.handled && s.error.isEmpty()) return true;
+  err << "windowshot: display settings not taken: " << s.error << "\n";
+  return false;
+}
+
 // The control panel as the display settings place and show it.
 int shootPanel(const QCommandLineParser& parser, QTextStream& err) {
   TdmBase dm;
-  QString error;
-  if (!dm.Open(parser.value("connection"), &error)) {
-    err << "windowshot: cannot connect: " << error << "\n";
-    return 1;
-  }
-  const QScreen* screen = QGuiApplication::primaryScreen();
-  TMainMessages messages;
-  const TDisplaySettings s = messages.Apply48(parser.value("display"), screen->size());
-  if (!s.handled || !s.error.isEmpty()) {
-    err << "windowshot: display settings not taken: " << s.error << "\n";
-    return 2;
-  }
+  if (!shot::openDatabase(dm, parser, err)) return 1;
+  TDisplaySettings s;
+  if (!displaySettings(parser, s, err)) return 2;
   if (parser.isSet("rights")) TMainMessages::Apply49(parser.value("rights"));
   TfView2 panel(dm);
   const TPanelPlacement& p = s.controlPanel;
@@ -231,17 +225,13 @@ int shootPanel(const QCommandLineParser& parser, QTextStream& err) {
   panel.ReProcessResolution();
   if (s.frameRate) panel.SetFrameRate(*s.frameRate);
   if (s.warnLive) panel.SetWarnBeforeLive(*s.warnLive);
-  panel.show();
-  runEvents(300);
-  if (!save(panel, parser.value("out"), err)) return 1;
+  if (!showAndSave(panel, 300, parser.value("out"), err)) return 1;
   report(panel, parser.value("out"));
   if (parser.isSet("legend")) {
     TfLegend2 legend(panel.Pictures());
     // Large enough for every line of both lists.
     legend.resize(460, 760);
-    legend.show();
-    runEvents(100);
-    if (!save(legend, parser.value("legend"), err)) return 1;
+    if (!showAndSave(legend, 100, parser.value("legend"), err)) return 1;
   }
   if (parser.isSet("accept")) return acceptOnTile(panel, parser, err);
   if (!parser.isSet("refresh-after")) return 0;
@@ -261,18 +251,11 @@ int shootPanel(const QCommandLineParser& parser, QTextStream& err) {
 // Both panels beside each other, as the display settings place them.
 int shootPanels(const QCommandLineParser& parser, QTextStream& err) {
   TdmBase dm;
-  QString error;
-  if (!dm.Open(parser.value("connection"), &error)) {
-    err << "windowshot: cannot connect: " << error << "\n";
-    return 1;
-  }
+  if (!shot::openDatabase(dm, parser, err)) return 1;
+  TDisplaySettings s;
+  if (!displaySettings(parser, s, err)) return 2;
   const QSize screen = QGuiApplication::primaryScreen()->size();
-  TMainMessages messages;
-  const TDisplaySettings s = messages.Apply48(parser.value("display"), screen);
-  if (!s.handled || !s.error.isEmpty()) {
-    err << "windowshot: display settings not taken: " << s.error << "\n";
-    return 2;
-  }
+  QString error;
   RegisterView2Form(dm);
   RegisterViewForm(dm);
   QWidget* control = nullptr;
@@ -316,21 +299,16 @@ int shootPanels(const QCommandLineParser& parser, QTextStream& err) {
 // optionally its record editor or its column dialog.
 int shootReference(const QString& name, const QCommandLineParser& parser, QTextStream& err) {
   TdmBase dm;
-  QString error;
-  if (!dm.Open(parser.value("connection"), &error)) {
-    err << "windowshot: cannot connect: " << error << "\n";
-    return 1;
-  }
+  if (!shot::openDatabase(dm, parser, err)) return 1;
   RegisterReferenceForms(dm);
   QWidget* made = nullptr;
+  QString error;
   if (!uForms::ExecCmd(name, made, error) || made == nullptr) {
     err << "windowshot: " << error << "\n";
     return 2;
   }
   auto* ref = dynamic_cast<TfRef*>(made);
-  // What the main window sends before it shows a list window.
-  TWinMessageEvent finish(WinMsg::kMsg466, 0, 0);
-  QCoreApplication::sendEvent(made, &finish);
+  shot::sendFinishedStartUp(*made);
   made->resize(900, 460);
   made->show();
   if (ref != nullptr) ref->keyCommand(Qt::Key_I, Qt::ControlModifier);
@@ -355,9 +333,7 @@ int shootReference(const QString& name, const QCommandLineParser& parser, QTextS
   if (ref != nullptr && parser.isSet("columns")) {
     TfVslCol& dialog = VslColDialog(ref);
     dialog.Load(ref->logic().gv());
-    dialog.show();
-    runEvents(200);
-    if (!save(dialog, parser.value("columns"), err)) rc = 1;
+    if (!showAndSave(dialog, 200, parser.value("columns"), err)) rc = 1;
   }
   uForms::FreeForms();
   return rc;
@@ -367,22 +343,15 @@ int shootReference(const QString& name, const QCommandLineParser& parser, QTextS
 // and clips of one object as the control panel opens them.
 int shootJournal(const QString& name, const QCommandLineParser& parser, QTextStream& err) {
   TdmBase dm;
-  QString error;
-  if (!dm.Open(parser.value("connection"), &error)) {
-    err << "windowshot: cannot connect: " << error << "\n";
-    return 1;
-  }
+  if (!shot::openDatabase(dm, parser, err)) return 1;
   std::unique_ptr<TfRef> form;
   if (name == "fAlarm")
     form = std::make_unique<TfAlarm>(dm);
   else
     form = std::make_unique<TfVideodata>(dm, parser.value("object").toInt());
-  TWinMessageEvent finish(WinMsg::kMsg466, 0, 0);
-  QCoreApplication::sendEvent(form.get(), &finish);
+  shot::sendFinishedStartUp(*form);
   form->resize(1000, 480);
-  form->show();
-  runEvents(300);
-  if (!save(*form, parser.value("out"), err)) return 1;
+  if (!showAndSave(*form, 300, parser.value("out"), err)) return 1;
   auto* files = dynamic_cast<TfVideodata*>(form.get());
   if (files == nullptr || !parser.isSet("watch")) return 0;
   // The operator picks the first file to watch and asks for all of its alarm.
@@ -409,17 +378,11 @@ int shootJournal(const QString& name, const QCommandLineParser& parser, QTextStr
 // the first object with its cameras shown, as the panels open it.
 int shootObjects(const QString& name, const QCommandLineParser& parser, QTextStream& err) {
   TdmBase dm;
-  QString error;
-  if (!dm.Open(parser.value("connection"), &error)) {
-    err << "windowshot: cannot connect: " << error << "\n";
-    return 1;
-  }
+  if (!shot::openDatabase(dm, parser, err)) return 1;
   std::unique_ptr<QWidget> form;
   if (name == "fRequest") {
     auto objects = std::make_unique<TfRequest>(dm);
-    // What the main window sends before it shows a list window.
-    TWinMessageEvent finish(WinMsg::kMsg466, 0, 0);
-    QCoreApplication::sendEvent(objects.get(), &finish);
+    shot::sendFinishedStartUp(*objects);
     objects->resize(1000, 520);
     form = std::move(objects);
   } else {
@@ -443,11 +406,8 @@ int shootObjects(const QString& name, const QCommandLineParser& parser, QTextStr
 // The small windows, as their owners fill and show them.
 int shootSmall(const QString& name, const QCommandLineParser& parser, QTextStream& err) {
   TdmBase dm;
+  if (!shot::openDatabase(dm, parser, err)) return 1;
   QString error;
-  if (!dm.Open(parser.value("connection"), &error)) {
-    err << "windowshot: cannot connect: " << error << "\n";
-    return 1;
-  }
   std::unique_ptr<QWidget> form;
   if (name == "fAbout") {
     // What start-up would have set: the version of this build and the user.
@@ -495,9 +455,7 @@ int shootSmall(const QString& name, const QCommandLineParser& parser, QTextStrea
     err << "windowshot: unknown window " << name << "\n";
     return 2;
   }
-  form->show();
-  runEvents(100);
-  return save(*form, parser.value("out"), err) ? 0 : 1;
+  return showAndSave(*form, 100, parser.value("out"), err) ? 0 : 1;
 }
 
 }  // namespace
@@ -583,9 +541,5 @@ int main(int argc, char** argv) {
   if (auto* tabs = form.findChild<QTabWidget*>())
     tabs->setCurrentIndex(parser.value("tab").toInt());
   QApplication::processEvents();
-  if (!form.grab().save(parser.value("out"), "PNG")) {
-    err << "windowshot: cannot write " << parser.value("out") << "\n";
-    return 1;
-  }
-  return 0;
+  return save(form, parser.value("out"), err) ? 0 : 1;
 }

@@ -11,9 +11,7 @@ int RecordSource::fieldIndex(const QString& name) const {
   return -1;
 }
 
-namespace {
-
-bool numeric(const QVariant& v) {
+bool isNumber(const QVariant& v) {
   if (v.isNull()) return false;
   switch (v.typeId()) {
     case QMetaType::Int:
@@ -29,6 +27,8 @@ bool numeric(const QVariant& v) {
       return false;
   }
 }
+
+namespace {
 
 QString plainText(const QVariant& v) {
   if (v.isNull()) return QString();
@@ -276,7 +276,7 @@ void BandedModel::sortRecords(std::vector<int>& records) const {
     for (size_t k = 0; k < width; ++k) {
       const QVariant v = value(records[i], keys[k]);
       Key& key = table[i * width + k];
-      key.number = numeric(v);
+      key.number = isNumber(v);
       if (key.number) key.value = v.toDouble();
       key.text = displayText(records[i], keys[k]);
     }

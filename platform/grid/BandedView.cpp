@@ -205,9 +205,9 @@ class BandHeader : public QHeaderView {
 };
 
 // The cell painter: the window's hook first, the standard look otherwise.
-class HookDelegate : public QStyledItemDelegate {
+class HookDelegate : public LookupDelegate {
  public:
-  explicit HookDelegate(BandedView* view) : QStyledItemDelegate(view), view_(view) {}
+  explicit HookDelegate(BandedView* view) : LookupDelegate(view), view_(view) {}
   void paint(QPainter* p, const QStyleOptionViewItem& option,
              const QModelIndex& index) const override {
     const BandedModel* m = view_->bandedModel();
@@ -217,28 +217,16 @@ class HookDelegate : public QStyledItemDelegate {
       return;
     QStyledItemDelegate::paint(p, option, index);
   }
-  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
-                        const QModelIndex& index) const override {
-    if (LookupCombo* combo = createLookupEditor(parent, lookupOf(index))) return combo;
-    QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
-    if (editor != nullptr && !view_->autoSelect()) keepTextUnselected(editor);
-    return editor;
-  }
-  void setEditorData(QWidget* editor, const QModelIndex& index) const override {
-    if (!setLookupEditorData(editor, index)) QStyledItemDelegate::setEditorData(editor, index);
-  }
-  void setModelData(QWidget* editor, QAbstractItemModel* model,
-                    const QModelIndex& index) const override {
-    if (!setLookupModelData(editor, model, index))
-      QStyledItemDelegate::setModelData(editor, model, index);
-  }
 
- private:
-  std::shared_ptr<LookupList> lookupOf(const QModelIndex& index) const {
+ protected:
+  std::shared_ptr<LookupList> lookupOf(const QModelIndex& index) const override {
     const BandedModel* m = view_->bandedModel();
     const int col = view_->modelColumn(index.column());
     return (m != nullptr && col >= 0) ? m->column(col).lookup : nullptr;
   }
+  bool autoSelect() const override { return view_->autoSelect(); }
+
+ private:
   BandedView* view_;
 };
 

@@ -4,6 +4,7 @@
 #include <QAbstractItemModel>
 #include <QLineEdit>
 
+#include "grid/EditorText.h"
 #include "grid/RecordSource.h"
 
 namespace platform::grid {
@@ -51,6 +52,8 @@ void LookupCombo::showPopup() {
   QComboBox::showPopup();
 }
 
+namespace {
+
 LookupCombo* createLookupEditor(QWidget* parent, const std::shared_ptr<LookupList>& list) {
   if (!list) return nullptr;
   auto* combo = new LookupCombo(parent);
@@ -72,6 +75,26 @@ bool setLookupModelData(QWidget* editor, QAbstractItemModel* model, const QModel
   QVariant key;
   if (combo->key(key) && key != index.data(Qt::EditRole)) model->setData(index, key, Qt::EditRole);
   return true;
+}
+
+}  // namespace
+
+QWidget* LookupDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                                      const QModelIndex& index) const {
+  if (LookupCombo* combo = createLookupEditor(parent, lookupOf(index))) return combo;
+  QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+  if (editor != nullptr && !autoSelect()) keepTextUnselected(editor);
+  return editor;
+}
+
+void LookupDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
+  if (!setLookupEditorData(editor, index)) QStyledItemDelegate::setEditorData(editor, index);
+}
+
+void LookupDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
+                                  const QModelIndex& index) const {
+  if (!setLookupModelData(editor, model, index))
+    QStyledItemDelegate::setModelData(editor, model, index);
 }
 
 }  // namespace platform::grid

@@ -6,6 +6,7 @@
 // thread.
 
 #include <QComboBox>
+#include <QStyledItemDelegate>
 #include <memory>
 
 #include "grid/Band.h"
@@ -37,11 +38,23 @@ class LookupCombo : public QComboBox {
   bool readOnly_ = false;
 };
 
-// The editor for a cell or row with a lookup list; nullptr without a list.
-LookupCombo* createLookupEditor(QWidget* parent, const std::shared_ptr<LookupList>& list);
-// The item delegates' steps for a lookup editor: false when editor is not one.
-bool setLookupEditorData(QWidget* editor, const QModelIndex& index);
-// Only list entries are taken; another text leaves the cell as it was.
-bool setLookupModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index);
+// The grids' item delegate: a lookup box for a cell or row with a lookup
+// list (only list entries are taken; another text leaves the cell as it
+// was), the standard editor otherwise, its text left unselected unless the
+// grid selects it whole.
+class LookupDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                        const QModelIndex& index) const override;
+  void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+  void setModelData(QWidget* editor, QAbstractItemModel* model,
+                    const QModelIndex& index) const override;
+
+ protected:
+  // The list of the cell's column or row; nullptr without one.
+  virtual std::shared_ptr<LookupList> lookupOf(const QModelIndex& index) const = 0;
+  virtual bool autoSelect() const = 0;
+};
 
 }  // namespace platform::grid

@@ -21,6 +21,10 @@ class RecordSource {
   int fieldIndex(const QString& name) const;
 };
 
+// A value that is a number and not null: it sorts by value and the
+// exporters write it as a number.
+bool isNumber(const QVariant& v);
+
 // Records held in memory.
 class MemoryRecords : public RecordSource {
  public:

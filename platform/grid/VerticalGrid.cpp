@@ -83,24 +83,9 @@ class VerticalItemModel : public QAbstractTableModel {
 namespace {
 
 // Enter in an editor takes its value and goes on to the next row's editor.
-class EnterDelegate : public QStyledItemDelegate {
+class EnterDelegate : public LookupDelegate {
  public:
-  explicit EnterDelegate(VerticalGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
-  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
-                        const QModelIndex& index) const override {
-    if (LookupCombo* combo = createLookupEditor(parent, lookupOf(index))) return combo;
-    QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
-    if (editor != nullptr && !grid_->autoSelect()) keepTextUnselected(editor);
-    return editor;
-  }
-  void setEditorData(QWidget* editor, const QModelIndex& index) const override {
-    if (!setLookupEditorData(editor, index)) QStyledItemDelegate::setEditorData(editor, index);
-  }
-  void setModelData(QWidget* editor, QAbstractItemModel* model,
-                    const QModelIndex& index) const override {
-    if (!setLookupModelData(editor, model, index))
-      QStyledItemDelegate::setModelData(editor, model, index);
-  }
+  explicit EnterDelegate(VerticalGrid* grid) : LookupDelegate(grid), grid_(grid) {}
 
  protected:
   bool eventFilter(QObject* object, QEvent* e) override {
@@ -118,11 +103,13 @@ class EnterDelegate : public QStyledItemDelegate {
     return QStyledItemDelegate::eventFilter(object, e);
   }
 
- private:
-  std::shared_ptr<LookupList> lookupOf(const QModelIndex& index) const {
+  std::shared_ptr<LookupList> lookupOf(const QModelIndex& index) const override {
     const int r = grid_->modelRow(index.row());
     return (r >= 0 && grid_->gridModel() != nullptr) ? grid_->gridModel()->row(r).lookup : nullptr;
   }
+  bool autoSelect() const override { return grid_->autoSelect(); }
+
+ private:
   VerticalGrid* grid_;
 };
 
