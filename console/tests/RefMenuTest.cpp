@@ -7,7 +7,11 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QTest>
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
@@ -155,6 +159,90 @@ INSTANTIATE_TEST_SUITE_P(
                  [](TfRef* r, TScriptedPrompter&) {
                    EXPECT_TRUE(r->gv()->footerVisible());
                    EXPECT_TRUE(r->logic().gv().summarySelectedOnly());
+                 }},
+        MenuCase{"GroupByThisFieldOffersRemovingIt", "name", {"TcxGridGroupByField"}, nullptr,
+                 [](TfRef* r, TScriptedPrompter&) {
+                   const pg::BandedModel& m = r->logic().gv();
+                   EXPECT_EQ(m.groupColumns(), std::vector<int>{m.columnIndex("name")});
+                   EXPECT_EQ(r->gv()->model()->index(0, 0).data().toString(),
+                             "- Model: Alpha (1)");
+                   const QStringList names = offered(r, "name");
+                   EXPECT_TRUE(names.contains("TcxGridRemoveFromGrouping"));
+                   EXPECT_FALSE(names.contains("TcxGridGroupByField"));
+                 }},
+        MenuCase{"RemoveFromGrouping", "name",
+                 {"TcxGridGroupByField", "TcxGridRemoveFromGrouping"}, nullptr,
+                 [](TfRef* r, TScriptedPrompter&) {
+                   EXPECT_FALSE(r->logic().gv().grouped());
+                   EXPECT_EQ(r->logic().gv().rowCount(), 3);
+                 }},
+        MenuCase{"AClickOnAGroupRowShutsAndOpensIt", "name", {"TcxGridGroupByField"}, nullptr,
+                 [](TfRef* r, TScriptedPrompter&) {
+                   const QPoint at = r->gv()->visualRect(r->gv()->model()->index(0, 0)).center();
+                   QTest::mouseClick(r->gv()->viewport(), Qt::LeftButton, {}, at);
+                   EXPECT_EQ(r->logic().gv().rowCount(), 5);
+                   EXPECT_EQ(r->gv()->model()->index(0, 0).data().toString(),
+                             "+ Model: Alpha (1)");
+                   QTest::mouseClick(r->gv()->viewport(), Qt::LeftButton, {}, at);
+                   EXPECT_EQ(r->logic().gv().rowCount(), 6);
+                 }},
+        MenuCase{"GroupByBoxShowsTheGroupingAndTakesADroppedHeader", "name",
+                 {"TcxGridGroupByBox", "TcxGridGroupByField"}, nullptr,
+                 [](TfRef* r, TScriptedPrompter&) {
+                   pg::BandedModel& m = r->logic().gv();
+                   QWidget* box = r->gv()->groupByBox();
+                   ASSERT_NE(box, nullptr);
+                   auto* button = box->findChild<QPushButton*>(
+                       "groupBy_" + QString::number(m.columnIndex("name")));
+                   ASSERT_NE(button, nullptr);
+                   EXPECT_EQ(button->text(), "Model");
+                   // A header dragged up into the box.
+                   QMimeData mime;
+                   mime.setData(pg::BandedView::kColumnMime,
+                                QByteArray::number(m.columnIndex("am_id")));
+                   QDragEnterEvent enter(QPoint(5, 5), Qt::MoveAction, &mime, Qt::LeftButton, {});
+                   QCoreApplication::sendEvent(box, &enter);
+                   EXPECT_TRUE(enter.isAccepted());
+                   QDropEvent drop(QPointF(5, 5), Qt::MoveAction, &mime, Qt::LeftButton, {});
+                   QCoreApplication::sendEvent(box, &drop);
+                   EXPECT_EQ(m.groupColumns(),
+                             (std::vector<int>{m.columnIndex("name"), m.columnIndex("am_id")}));
+                   // Its button takes the column out of the grouping.
+                   box->findChild<QPushButton*>(
+                          "groupBy_" + QString::number(m.columnIndex("name")))->click();
+                   EXPECT_EQ(m.groupColumns(), std::vector<int>{m.columnIndex("am_id")});
+                 }},
+        MenuCase{"GroupByBoxHidden", "name", {"TcxGridGroupByBox", "TcxGridGroupByBox"}, nullptr,
+                 [](TfRef* r, TScriptedPrompter&) {
+                   EXPECT_FALSE(r->gv()->groupByBoxVisible());
+                   EXPECT_EQ(r->gv()->groupByBox(), nullptr);
+                 }},
+        MenuCase{"GroupFootersUnderEachGroup", "name",
+                 {"TcxGridGroupByField", "TcxGridGroupFooters"}, nullptr,
+                 [](TfRef* r, TScriptedPrompter&) {
+                   const pg::BandedModel& m = r->logic().gv();
+                   ASSERT_EQ(m.rowCount(), 9) << "three groups, their records and footers";
+                   EXPECT_EQ(m.row(2).kind, pg::BandedModel::Row::GroupFooter);
+                   EXPECT_TRUE(offered(r, "name").contains("TcxGridCalcSelect"))
+                       << "grouped with group footers";
+                 }},
+        MenuCase{"AlignRight", "name", {"TcxGridAlignRight"}, nullptr,
+                 [](TfRef* r, TScriptedPrompter&) {
+                   const pg::BandedModel& m = r->logic().gv();
+                   EXPECT_EQ(m.column(m.columnIndex("name")).align, pg::Align::Right);
+                   const QModelIndex cell =
+                       r->gv()->model()->index(0, r->gv()->viewColumn(m.columnIndex("name")));
+                   EXPECT_EQ(cell.data(Qt::TextAlignmentRole).toInt(),
+                             int(Qt::AlignRight | Qt::AlignVCenter));
+                 }},
+        MenuCase{"AlignCenterThenLeft", "name", {"TcxGridAlignCenter", "TcxGridAlignLeft"},
+                 nullptr,
+                 [](TfRef* r, TScriptedPrompter&) {
+                   const pg::BandedModel& m = r->logic().gv();
+                   EXPECT_EQ(m.column(m.columnIndex("name")).align, pg::Align::Left);
+                   std::unique_ptr<QMenu> menu(r->HeaderMenu(r->gv(), m.columnIndex("name")));
+                   EXPECT_TRUE(menu->findChild<QAction*>("TcxGridAlignLeft")->isChecked());
+                   EXPECT_FALSE(menu->findChild<QAction*>("TcxGridAlignCenter")->isChecked());
                  }},
         MenuCase{"GroupsCollapseAndExpand", "name",
                  {"TcxGridGroupByField", "TcxGridGroupTreeCollapse"}, nullptr,
