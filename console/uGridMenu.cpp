@@ -21,6 +21,9 @@ using Ctx = TGridMenuContext;
 pg::BandedModel& model(const Ctx& c) { return *c.view->bandedModel(); }
 bool always(const Ctx&) { return true; }
 bool grouped(const Ctx& c) { return model(c).grouped(); }
+// A grid whose menu has no group submenu is not grouped by the operator
+// either (it could not shut its groups).
+bool groups(const Ctx& c) { return (c.flags & gmGroupTree) != 0; }
 bool groupedBy(const Ctx& c) {
   const auto& g = model(c).groupColumns();
   return std::find(g.begin(), g.end(), c.column) != g.end();
@@ -49,7 +52,7 @@ std::vector<TGridMenuOperation> stockOperations() {
                  [](const Ctx& c, bool) { model(c).setSort(-1); }});
   ops.push_back({"TcxGridGroupByField", 0, nullptr, true, false,
                  [] { return grid(TGridText::HeaderGroupByField); },
-                 [](const Ctx& c) { return !groupedBy(c); }, nullptr,
+                 [](const Ctx& c) { return groups(c) && !groupedBy(c); }, nullptr,
                  [](const Ctx& c, bool) { c.view->groupByColumn(c.column); }});
   ops.push_back({"TcxGridRemoveFromGrouping", 0, nullptr, true, false,
                  [] { return grid(TGridText::HeaderRemoveFromGrouping); }, groupedBy, nullptr,
@@ -59,7 +62,7 @@ std::vector<TGridMenuOperation> stockOperations() {
                    model(c).setGroupColumns(g);
                  }});
   ops.push_back({"TcxGridGroupByBox", 0, nullptr, false, false,
-                 [] { return grid(TGridText::HeaderGroupByBox); }, always,
+                 [] { return grid(TGridText::HeaderGroupByBox); }, groups,
                  [](const Ctx& c) { return c.view->groupByBoxVisible(); },
                  [](const Ctx& c, bool was) {
                    c.view->setGroupByBoxHint(grid(TGridText::GridGroupByBoxHint));
@@ -70,7 +73,7 @@ std::vector<TGridMenuOperation> stockOperations() {
                  [](const Ctx& c) { return c.view->footerVisible(); },
                  [](const Ctx& c, bool was) { c.view->setFooterVisible(!was); }});
   ops.push_back({"TcxGridGroupFooters", 0, nullptr, false, false,
-                 [] { return grid(TGridText::HeaderGroupFooters); }, always,
+                 [] { return grid(TGridText::HeaderGroupFooters); }, groups,
                  [](const Ctx& c) { return model(c).groupFootersVisible(); },
                  [](const Ctx& c, bool was) { model(c).setGroupFootersVisible(!was); }});
   ops.push_back({"TcxGridAlignmentSubMenu", 0, nullptr, true, true,

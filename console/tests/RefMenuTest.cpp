@@ -41,6 +41,13 @@ class TfRefWithLayouts : public TfRef {
   void SetupPopupMenu(int& flags) override { flags = GridMenu::kListWindowFlags | gmStorer; }
 };
 
+// A list window whose menu has no group submenu.
+class TfRefWithoutGroups : public TfRef {
+ public:
+  using TfRef::TfRef;
+  void SetupPopupMenu(int& flags) override { flags = GridMenu::kListWindowFlags & ~gmGroupTree; }
+};
+
   // Builds the header menu on a column and triggers one of its items;
   // false when the menu does not offer it.
 bool choose(TfRef* ref, const char* column, const char* item) {
@@ -273,7 +280,49 @@ TEST_F(RefMenuTest, TheMenuOffersWhatItsFlagsAndTheViewAllow) {
   readOnly.show();
   QCoreApplication::processEvents();
   EXPECT_FALSE(offered(&readOnly, "name").contains("TcxGridNewItemRow"));
+  // Without the group submenu the operator does not group either.
+  TfRefWithoutGroups flat(dm_, "flat", "Models", "select am_id, name from atm_model", "", "",
+                          {"am_id,Number,0", "name,Model,0"}, {}, false);
+  flat.show();
+  QCoreApplication::processEvents();
+  names = offered(&flat, "name");
+  for (const char* item : {"TcxGridGroupByField", "TcxGridGroupByBox", "TcxGridGroupFooters"})
+    EXPECT_FALSE(names.contains(item)) << item;
+  EXPECT_TRUE(names.contains("TcxGridAlignRight"));
 }
+
+struct CalcSelectCase {
+  const char* name;
+  bool footer;
+  bool groupFooters;
+  bool grouped;
+  bool shown;
+};
+
+class RefMenuCalcSelect : public RefMenuTest,
+                          public ::testing::WithParamInterface<CalcSelectCase> {};
+
+// The summaries of the selection are offered only where summaries show.
+TEST_P(RefMenuCalcSelect, IsOfferedWhereSummariesShow) {
+  const CalcSelectCase& c = GetParam();
+  TfRef* ref = models();
+  ASSERT_NE(ref, nullptr);
+  pg::BandedModel& m = ref->logic().gv();
+  ref->gv()->setFooterVisible(c.footer);
+  m.setGroupFootersVisible(c.groupFooters);
+  m.setGroupColumns(c.grouped ? std::vector<int>{m.columnIndex("name")} : std::vector<int>{});
+  EXPECT_EQ(offered(ref, "name").contains("TcxGridCalcSelect"), c.shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Views, RefMenuCalcSelect,
+    ::testing::Values(CalcSelectCase{"NoSummaries", false, false, false, false},
+                      CalcSelectCase{"Footer", true, false, false, true},
+                      CalcSelectCase{"FooterAndGrouped", true, false, true, true},
+                      CalcSelectCase{"GroupFootersButNotGrouped", false, true, false, false},
+                      CalcSelectCase{"GroupedWithoutGroupFooters", false, false, true, false},
+                      CalcSelectCase{"GroupedWithGroupFooters", false, true, true, true}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(RefMenuTest, AnImmovableColumnIsNotFixed) {
   TfRef* ref = models();
@@ -429,7 +478,8 @@ TEST_F(RefMenuTest, TheViewOptionsOfTheMenuTravelWithTheGridLayout) {
   font.setPointSize(15);
   prompter_.answerFont(font);
   for (const char* item : {"TcxGridNewItemRow", "TcxGridFooter", "TcxGridCalcSelect",
-                           "TcxGridBandHeaders", "TcxGridFont"})
+                           "TcxGridBandHeaders", "TcxGridFont", "TcxGridGroupByBox",
+                           "TcxGridGroupByField", "TcxGridGroupFooters", "TcxGridAlignRight"})
     ASSERT_TRUE(choose(ref, "name", item)) << item;
   QStringList lines;
   ASSERT_TRUE(ref->StoreGrid(false, lines));
@@ -443,6 +493,11 @@ TEST_F(RefMenuTest, TheViewOptionsOfTheMenuTravelWithTheGridLayout) {
   EXPECT_TRUE(other.logic().gv().summarySelectedOnly());
   EXPECT_TRUE(other.gv()->bandHeadersVisible());
   EXPECT_EQ(other.gv()->font().pointSize(), 15);
+  const pg::BandedModel& m = other.logic().gv();
+  EXPECT_TRUE(other.gv()->groupByBoxVisible());
+  EXPECT_EQ(m.groupColumns(), std::vector<int>{m.columnIndex("name")});
+  EXPECT_TRUE(m.groupFootersVisible());
+  EXPECT_EQ(m.column(m.columnIndex("name")).align, pg::Align::Right);
 }
 
 }  // namespace
