@@ -10,7 +10,6 @@
 // operator's actions and the panel's messages. GUI thread.
 
 #include <QDateTime>
-#include <QFont>
 #include <QImage>
 #include <QStringList>
 #include <QPointer>
@@ -23,7 +22,9 @@
 #include "uViewSettings.h"
 #include "uCell.h"
 
+class QAction;
 class QComboBox;
+class QMenu;
 class QLabel;
 class QLineEdit;
 class QPainter;
@@ -144,6 +145,8 @@ class TfView : public TfRef, public IHistoryPanel, public IFailDlgHost {
   void applyTimeColumnWidths();
   void LoadPalette();
   void LoadColumnSettings();
+  void fillVisibleFields();
+  void cbVslFldsClickCheck(QAction* item);
   void cbFilterUpdate();
   void cbFilterChange();
   void btFilterClick();
@@ -191,9 +194,7 @@ class TfView : public TfRef, public IHistoryPanel, public IFailDlgHost {
   QDateTime viewStart_;
   QDateTime curCellTime_;
   qint64 scaleMs_ = 0;
-  QDateTime openEnd_;
   QStringList visibleFields_;
-  QFont statusFont_;
   QImage cleanTimePicture_;
   int loads_ = 0;
   int lastFilterItem_ = -1;
@@ -222,6 +223,8 @@ class TfView : public TfRef, public IHistoryPanel, public IFailDlgHost {
   QToolButton* btFilterAbout_ = nullptr;
   QComboBox* cbDd_ = nullptr;
   QToolButton* btFlt_ = nullptr;
+  QToolButton* btVslFlds_ = nullptr;
+  QMenu* cbVslFlds_ = nullptr;
   QLabel* imCurTimeView_ = nullptr;
   QLineEdit* etFont_ = nullptr;
   TViewStatusBar* statusBar_ = nullptr;
