@@ -192,6 +192,10 @@ INSTANTIATE_TEST_SUITE_P(
                              "+ Model: Alpha (1)");
                    QTest::mouseClick(r->gv()->viewport(), Qt::LeftButton, {}, at);
                    EXPECT_EQ(r->logic().gv().rowCount(), 6);
+                   // A double click (a click, then the second press) shuts it once.
+                   QTest::mouseClick(r->gv()->viewport(), Qt::LeftButton, {}, at);
+                   QTest::mouseDClick(r->gv()->viewport(), Qt::LeftButton, {}, at);
+                   EXPECT_EQ(r->logic().gv().rowCount(), 5);
                  }},
         MenuCase{"GroupByBoxShowsTheGroupingAndTakesADroppedHeader", "name",
                  {"TcxGridGroupByBox", "TcxGridGroupByField"}, nullptr,
