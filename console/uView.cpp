@@ -29,6 +29,8 @@
 #include "uMessages.h"
 #include "uPanelQuit.h"
 #include "uProc.h"
+#include "uViewActions.h"
+#include "uViewActionsLogic.h"
 #include "uViewBar.h"
 #include "uView2.h"
 #include "uView2Bar.h"
@@ -130,6 +132,7 @@ void TfView::FormCreate() {
   tmReload_->setObjectName("tmReload");
   connect(tmReload_, &QTimer::timeout, this, &TfView::tmReloadTimer);
   buildColumns();
+  buildActions();
   Localize();
   viewLogic_->SweepStale();
 }
@@ -273,6 +276,7 @@ void TfView::Localize() {
       {btFilterAbout_, 122}, {cbDd_, 125},     {imCurTimeView_, 126}, {btVslFlds_, 354}};
   for (const auto& [w, text] : hints) w->setToolTip(Txt(text));
   LocalizeStatusBar();
+  localizeActions();
 }
 
 void TfView::LoadParams() {
@@ -590,6 +594,9 @@ bool TfView::event(QEvent* e) {
         return true;
       case ViewMsg::kScroll:
         WMMsgViewHScroll(m->wParam() == 1);
+        return true;
+      case ViewMsg::kDeviceGrid:
+        WMMsgDevGrid(int(m->wParam()), int(m->lParam()));
         return true;
       case ViewMsg::kFocusGrid:
         if (QApplication::applicationState() == Qt::ApplicationActive) gv()->setFocus();

@@ -39,6 +39,8 @@ class TfFailDlg;
 class TfLegend;
 class TQuitWatch;
 class TViewStatusBar;
+class TViewActionsLogic;
+struct TViewActionsUi;
 
 // The panel's own messages (posted to itself).
 namespace ViewMsg {
@@ -128,12 +130,36 @@ class TfView : public TfRef, public IHistoryPanel, public IFailDlgHost {
   // The first time column of the grid's model.
   static constexpr int kFirstTimeColumn = view::kFixedColumns;
 
+  // -- the operations on the focused object (uViewActions.cpp) --
+  TViewActionsLogic& Actions() { return *actions_; }
+  TViewActionsUi& ActionsUi() { return *actionsUi_; }
+  void actForceCloseExecute();
+  void actShowDetailsExecute();
+  void btShowFailCloseClick(bool down);
+  void ApplyFilterItems();
+  void ShowFailFocus();
+  void btDevClick(bool down);
+  void btDevTblClick(bool down);
+  void LoadDevHistory();
+  void sbExcellClick();
+  void WMMsgDevGrid(int row, int record);
+  // Opens the compound filter editor on cfId (nothing below 0).
+  void FilterShow(int cfId);
+  // A double click on a time cell opens the failure decoding for it.
+  void StdEventViewDblClick(platform::grid::BandedView* view) override;
+  bool FindSubString(platform::grid::BandedView* view) override;
+  void GridExport(platform::grid::BandedView* view, int kind) override;
+  // The visible fixed-column values of a record, each trimmed and followed
+  // by "; ".
+  QString GetVslColCpt(int record);
+
  protected:
   bool event(QEvent* e) override;
   void showEvent(QShowEvent* e) override;
   void hideEvent(QHideEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
   void changeEvent(QEvent* e) override;
+  void keyReleaseEvent(QKeyEvent* e) override;
 
  private:
   void FormCreate();
@@ -179,10 +205,17 @@ class TfView : public TfRef, public IHistoryPanel, public IFailDlgHost {
   std::vector<int> filteredObjects();
   std::vector<int> selectedObjects();
   void guarded(const char* routine, const std::function<void()>& body, bool box = true);
+  void buildActions();
+  void localizeActions();
+  void updateActions();
+  void focusedRowChanged();
+  int focusedAcId();
 
   std::unique_ptr<TViewLogic> viewLogic_;
   std::unique_ptr<TCellPrm> cellPrm_;
   std::unique_ptr<TDraw> draw_;
+  std::unique_ptr<TViewActionsLogic> actions_;
+  std::unique_ptr<TViewActionsUi> actionsUi_;
   QPointer<TfLegend> legend_;
   QPointer<TfDateTime> dateTime_;
   QPointer<TfAtmFail> failWindow_;

@@ -92,6 +92,7 @@
 #include "ui18n.h"
 #include "shotFailWindows.h"
 #include "shotReportWindows.h"
+#include "shotViewActions.h"
 
 namespace {
 
@@ -511,7 +512,7 @@ int main(int argc, char** argv) {
   parser.addOption({"languages", "The language folder of the console's texts.", "folder"});
   parser.addOption({"window",
                     "The window to show: fOptions, fView2, panels, fAlarm, fVideodata, fAbout, fLegend, fDateDlgEx,"
-                    " fDateTime, frDateFilter, fEditPopUpMenu.",
+                    " fDateTime, frDateFilter, fEditPopUpMenu, fViewDev.",
                     "name", "fOptions"});
   parser.addOption({"tab", "The tab to show first.", "index", "0"});
   parser.addOption({"out", "The PNG file to write.", "file"});
@@ -560,6 +561,7 @@ int main(int argc, char** argv) {
     return shootObjects(parser.value("window"), parser, err);
   if (IsFailWindowShot(parser.value("window")))
     return ShootFailWindow(parser.value("window"), parser, err);
+  if (IsViewActionsShot(parser.value("window"))) return ShootViewActions(parser, err);
   if (IsReportWindowShot(parser.value("window")))
     return ShootReportWindow(parser.value("window"), parser, err);
   if (uForms::FindReferenceTable(parser.value("window")) != nullptr)
