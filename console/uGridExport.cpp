@@ -1,6 +1,7 @@
 #include "uGridExport.h"
 
 #include <QSaveFile>
+#include <algorithm>
 #include <QXmlStreamWriter>
 
 #include "grid/BandedModel.h"
@@ -64,11 +65,19 @@ TExportTable TGridExport::Table(const pg::BandedModel& view, const QString& titl
     t.fields << view.column(c).fieldName;
     t.captions << view.column(c).caption;
   }
-  // The filtered records are in the shown order with every group open.
-  for (int record : view.filteredRecords()) {
-    if (selectedOnly && !view.isSelected(record)) continue;
+  for (const pg::BandedModel::Row& row : view.expandedRows(selectedOnly)) {
     QVariantList values;
     QStringList texts;
+    if (row.kind == pg::BandedModel::Row::Group) {
+      texts << view.groupRowText(row);
+      while (texts.size() < qsizetype(columns.size())) texts << QString();
+      for (const QString& text : texts) values << text;
+      t.values << values;
+      t.texts << texts;
+      t.groupLevels << row.level;
+      continue;
+    }
+    const int record = row.record;
     for (int c : columns) {
       const QVariant v = view.value(record, c);
       const pg::Column& col = view.column(c);
@@ -79,6 +88,7 @@ TExportTable TGridExport::Table(const pg::BandedModel& view, const QString& titl
     }
     t.values << values;
     t.texts << texts;
+    t.groupLevels << -1;
   }
   return t;
 }
@@ -90,7 +100,16 @@ QByteArray TGridExport::Html(const TExportTable& t) {
          htmlEscaped(t.title) + "</title></head>\r\n<body><table border=\"1\">\r\n<tr>";
   for (const QString& c : t.captions) out += "<th>" + htmlEscaped(c) + "</th>";
   out += "</tr>\r\n";
-  for (const QStringList& row : t.texts) {
+  for (qsizetype r = 0; r < t.texts.size(); ++r) {
+    const QStringList& row = t.texts[r];
+    if (t.isGroup(r)) {
+      out += QString("<tr class=\"group\"><th colspan=\"%1\" align=\"left\" "
+                     "style=\"padding-left:%2em\">")
+                 .arg(std::max<qsizetype>(1, t.captions.size()))
+                 .arg(t.groupLevels[r]) +
+             htmlEscaped(row.value(0)) + "</th></tr>\r\n";
+      continue;
+    }
     out += "<tr>";
     for (const QString& v : row) out += "<td>" + htmlEscaped(v) + "</td>";
     out += "</tr>\r\n";
@@ -114,7 +133,15 @@ QByteArray TGridExport::Xml(const TExportTable& t) {
     w.writeEndElement();
   }
   w.writeEndElement();
-  for (const QStringList& row : t.texts) {
+  for (qsizetype r = 0; r < t.texts.size(); ++r) {
+    const QStringList& row = t.texts[r];
+    if (t.isGroup(r)) {
+      w.writeStartElement("group");
+      w.writeAttribute("level", QString::number(t.groupLevels[r]));
+      w.writeCharacters(xmlSafe(row.value(0)));
+      w.writeEndElement();
+      continue;
+    }
     w.writeStartElement("row");
     for (qsizetype i = 0; i < row.size(); ++i) {
       w.writeStartElement("cell");

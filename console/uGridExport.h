@@ -2,7 +2,8 @@
 // The export of a grid's table to a file: HTML, Excel (.xls), XML or text.
 // What is written is what the grid shows: its shown columns under their
 // captions, its rows in their order as if every group were open (the
-// selected rows only, when asked). HTML and XML escape every value and
+// selected rows only, when asked), each group row a row of its own with
+// "Caption: value (count)" in its first cell. HTML and XML escape every value and
 // declare UTF-8, which they are written in; the text file is UTF-8 with a
 // byte-order mark, cells split by TAB, a TAB or line break inside a cell
 // made a blank. The file appears whole or not at all. Thread: owner of the
@@ -25,6 +26,8 @@ struct TExportTable {
   QStringList captions;
   QList<QVariantList> values;  // numbers kept as numbers, others as shown
   QList<QStringList> texts;    // as shown
+  QList<int> groupLevels;      // per row: -1 a record, else a group row's depth
+  bool isGroup(qsizetype row) const { return groupLevels.value(row, -1) >= 0; }
 };
 
 class TGridExport {

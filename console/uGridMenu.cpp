@@ -20,7 +20,14 @@ using Ctx = TGridMenuContext;
 
 pg::BandedModel& model(const Ctx& c) { return *c.view->bandedModel(); }
 bool always(const Ctx&) { return true; }
-bool grouped(const Ctx& c) { return !model(c).groupColumns().empty(); }
+bool grouped(const Ctx& c) { return model(c).grouped(); }
+// A grid whose menu has no group submenu is not grouped by the operator
+// either (it could not shut its groups).
+bool groups(const Ctx& c) { return (c.flags & gmGroupTree) != 0; }
+bool groupedBy(const Ctx& c) {
+  const auto& g = model(c).groupColumns();
+  return std::find(g.begin(), g.end(), c.column) != g.end();
+}
 bool onList(const Ctx& c) { return c.owner != nullptr; }
 QString text(int id) { return Txt(id); }
 QString grid(TGridText t) { return GridText(t); }
@@ -44,24 +51,55 @@ std::vector<TGridMenuOperation> stockOperations() {
                  [](const Ctx& c) { return model(c).sortColumn() == c.column; }, nullptr,
                  [](const Ctx& c, bool) { model(c).setSort(-1); }});
   ops.push_back({"TcxGridGroupByField", 0, nullptr, true, false,
-                 [] { return grid(TGridText::HeaderGroupByField); }, always,
-                 [](const Ctx& c) {
-                   const auto& g = model(c).groupColumns();
-                   return std::find(g.begin(), g.end(), c.column) != g.end();
-                 },
-                 [](const Ctx& c, bool was) {
+                 [] { return grid(TGridText::HeaderGroupByField); },
+                 [](const Ctx& c) { return groups(c) && !groupedBy(c); }, nullptr,
+                 [](const Ctx& c, bool) { c.view->groupByColumn(c.column); }});
+  ops.push_back({"TcxGridRemoveFromGrouping", 0, nullptr, true, false,
+                 [] { return grid(TGridText::HeaderRemoveFromGrouping); }, groupedBy, nullptr,
+                 [](const Ctx& c, bool) {
                    std::vector<int> g = model(c).groupColumns();
                    std::erase(g, c.column);
-                   if (!was) g.push_back(c.column);
                    model(c).setGroupColumns(g);
+                 }});
+  ops.push_back({"TcxGridGroupByBox", 0, nullptr, false, false,
+                 [] { return grid(TGridText::HeaderGroupByBox); }, groups,
+                 [](const Ctx& c) { return c.view->groupByBoxVisible(); },
+                 [](const Ctx& c, bool was) {
+                   c.view->setGroupByBoxHint(grid(TGridText::GridGroupByBoxHint));
+                   c.view->setGroupByBoxVisible(!was);
                  }});
   ops.push_back({"TcxGridFooter", 0, nullptr, true, false,
                  [] { return grid(TGridText::HeaderFooter); }, always,
                  [](const Ctx& c) { return c.view->footerVisible(); },
                  [](const Ctx& c, bool was) { c.view->setFooterVisible(!was); }});
+  ops.push_back({"TcxGridGroupFooters", 0, nullptr, false, false,
+                 [] { return grid(TGridText::HeaderGroupFooters); }, groups,
+                 [](const Ctx& c) { return model(c).groupFootersVisible(); },
+                 [](const Ctx& c, bool was) { model(c).setGroupFootersVisible(!was); }});
+  ops.push_back({"TcxGridAlignmentSubMenu", 0, nullptr, true, true,
+                 [] { return grid(TGridText::HeaderAlignment); }, always, nullptr, nullptr});
+  const struct {
+    const char* name;
+    TGridText caption;
+    pg::Align align;
+  } aligns[] = {{"TcxGridAlignLeft", TGridText::HeaderAlignLeft, pg::Align::Left},
+                {"TcxGridAlignCenter", TGridText::HeaderAlignCenter, pg::Align::Center},
+                {"TcxGridAlignRight", TGridText::HeaderAlignRight, pg::Align::Right}};
+  for (const auto& a : aligns)
+    ops.push_back({a.name, 0, "TcxGridAlignmentSubMenu", false, false,
+                   [t = a.caption] { return grid(t); }, always,
+                   [al = a.align](const Ctx& c) { return model(c).column(c.column).align == al; },
+                   [al = a.align](const Ctx& c, bool) {
+                     model(c).column(c.column).align = al;
+                     c.view->viewport()->update();
+                     if (c.view->fixedView()) c.view->fixedView()->viewport()->update();
+                   }});
   // In the place of the stock remove-column and column-chooser items.
   ops.push_back({"TcxGridCalcSelect", gmCalcSelect, nullptr, true, false, [] { return text(764); },
-                 [](const Ctx& c) { return c.view->footerVisible(); },
+                 [](const Ctx& c) {
+                   return c.view->footerVisible() ||
+                          (model(c).groupFootersVisible() && model(c).grouped());
+                 },
                  [](const Ctx& c) { return model(c).summarySelectedOnly(); },
                  [](const Ctx& c, bool was) { model(c).setSummarySelectedOnly(!was); }});
   ops.push_back({"TcxGridGroupTreeSubMenu", gmGroupTree, nullptr, false, true,

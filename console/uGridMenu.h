@@ -1,7 +1,8 @@
 #pragma once
 // The grid header menu: the operations a right click on a column header
 // offers, in the order the menu shows them. The stock ones (sorting,
-// grouping, footer, best fit) come first, three of them replaced by the
+// grouping and the group-by box, footer and group footers, alignment, best
+// fit) come first, three of them replaced by the
 // console's (groups submenu for the column chooser, summaries of the
 // selection for remove-column, a best fit of all columns without the
 // separator); then the console's own, each shown only when the menu flags

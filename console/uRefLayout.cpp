@@ -70,6 +70,7 @@ bool TfRef::StoreGrid(bool load, QStringList& lines) {
     lines << QString("bandHeaders=%1").arg(int(gv_->bandHeadersVisible()))
           << QString("newItemRow=%1").arg(int(gv_->newItemRowVisible()))
           << QString("footer=%1").arg(int(gv_->footerVisible()))
+          << QString("groupByBox=%1").arg(int(gv_->groupByBoxVisible()))
           << QString("summarySelected=%1").arg(int(m.summarySelectedOnly()))
           << "font=" + gv_->font().toString();
     return true;
@@ -82,6 +83,10 @@ bool TfRef::StoreGrid(bool load, QStringList& lines) {
     gv_->setNewItemRowVisible(v == "1" && !IsReadOnly(QString()),
                               GridText(TGridText::GridNewItemRow));
   if (const QString v = valueOf(lines, "footer"); !v.isEmpty()) gv_->setFooterVisible(v == "1");
+  if (const QString v = valueOf(lines, "groupByBox"); !v.isEmpty()) {
+    gv_->setGroupByBoxHint(GridText(TGridText::GridGroupByBoxHint));
+    gv_->setGroupByBoxVisible(v == "1");
+  }
   if (const QString v = valueOf(lines, "summarySelected"); !v.isEmpty())
     m.setSummarySelectedOnly(v == "1");
   QFont font;

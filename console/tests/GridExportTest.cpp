@@ -105,6 +105,7 @@ Rows readXml(const QString& path, QString* why) {
     if (r.isStartElement() && (r.name() == u"columns" || r.name() == u"row")) rows << QStringList();
     if (r.isStartElement() && (r.name() == u"column" || r.name() == u"cell"))
       rows.back() << r.readElementText();
+    if (r.isStartElement() && r.name() == u"group") rows << QStringList{r.readElementText()};
   }
   if (r.hasError()) *why = r.errorString();
   return rows;
@@ -127,6 +128,7 @@ struct ExportCase {
   const char* needs;  // the Python module the reader needs, or ""
   std::function<std::optional<Rows>(const QString&, QString*)> read;
   bool oneLine;  // TAB and line breaks inside cells become blanks
+  bool padsGroupRows;  // a group row has a cell under every column
 };
 
 class GridExportRead : public ::testing::TestWithParam<ExportCase> {
@@ -187,21 +189,56 @@ TEST_P(GridExportRead, TheFileReadsBackAsTheGridShowedIt) {
   }
 }
 
+// Grouped by the note and shut: every group is written open, its group row
+// a row of its own above its records.
+TEST_P(GridExportRead, AGroupedGridIsWrittenWithEveryGroupOpen) {
+  const ExportCase& c = GetParam();
+  if (*c.needs != 0 && !pythonHas(c.needs)) GTEST_SKIP() << "no reader: " << c.needs;
+  model_.setGroupColumns({model_.columnIndex("note")});
+  model_.setAllExpanded(false);
+  for (bool selectedOnly : {false, true}) {
+    SCOPED_TRACE(selectedOnly ? "selected rows" : "all rows");
+    model_.clearSelection();
+    if (selectedOnly) model_.select(0);
+    const QString path = dir_.filePath(QString("grouped.") + TGridExport::Extension(int(c.kind)));
+    QString error;
+    ASSERT_TRUE(TGridExport::Write(TGridExport::Table(model_, "Objects", selectedOnly),
+                                   int(c.kind), path, &error))
+        << error.toStdString();
+    QString why;
+    const std::optional<Rows> rows = c.read(path, &why);
+    ASSERT_TRUE(rows.has_value()) << why.toStdString();
+    EXPECT_TRUE(why.isEmpty()) << why.toStdString();
+    const Rows all = expected(c.oneLine, selectedOnly);
+    auto group = [&](const QString& value) {
+      QStringList row{"note: " + value + " (1)"};
+      if (c.oneLine) row[0].replace('\t', ' ').replace('\n', ' ');
+      while (c.padsGroupRows && row.size() < 4) row << QString();
+      return row;
+    };
+    // The empty note sorts first, then the tricky one, then "long".
+    const Rows want = selectedOnly ? Rows{all[0], group(kTricky), all[1]}
+                                   : Rows{all[0], group(""), all[2], group(kTricky), all[1],
+                                          group("long"), all[3]};
+    EXPECT_EQ(*rows, want);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Formats, GridExportRead,
     ::testing::Values(
         ExportCase{"Html", TExportKind::Html, "html",
                    [](const QString& p, QString* w) { return runPython(kHtmlReader, p, w); },
-                   false},
+                   false, false},
         ExportCase{"Excel", TExportKind::Excel, "xlrd",
                    [](const QString& p, QString* w) { return runPython(kXlsReader, p, w); },
-                   false},
+                   false, true},
         ExportCase{"Xml", TExportKind::Xml, "",
                    [](const QString& p, QString* w) { return std::optional(readXml(p, w)); },
-                   false},
+                   false, false},
         ExportCase{"Text", TExportKind::Text, "",
                    [](const QString& p, QString* w) { return std::optional(readText(p, w)); },
-                   true}),
+                   true, true}),
     [](const auto& p) { return std::string(p.param.name); });
 
 // A table longer than a sheet goes on over a second one under the same

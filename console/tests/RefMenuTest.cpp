@@ -7,7 +7,11 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QTest>
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
@@ -35,6 +39,13 @@ class TfRefWithLayouts : public TfRef {
  public:
   using TfRef::TfRef;
   void SetupPopupMenu(int& flags) override { flags = GridMenu::kListWindowFlags | gmStorer; }
+};
+
+// A list window whose menu has no group submenu.
+class TfRefWithoutGroups : public TfRef {
+ public:
+  using TfRef::TfRef;
+  void SetupPopupMenu(int& flags) override { flags = GridMenu::kListWindowFlags & ~gmGroupTree; }
 };
 
   // Builds the header menu on a column and triggers one of its items;
@@ -156,6 +167,94 @@ INSTANTIATE_TEST_SUITE_P(
                    EXPECT_TRUE(r->gv()->footerVisible());
                    EXPECT_TRUE(r->logic().gv().summarySelectedOnly());
                  }},
+        MenuCase{"GroupByThisFieldOffersRemovingIt", "name", {"TcxGridGroupByField"}, nullptr,
+                 [](TfRef* r, TScriptedPrompter&) {
+                   const pg::BandedModel& m = r->logic().gv();
+                   EXPECT_EQ(m.groupColumns(), std::vector<int>{m.columnIndex("name")});
+                   EXPECT_EQ(r->gv()->model()->index(0, 0).data().toString(),
+                             "- Model: Alpha (1)");
+                   const QStringList names = offered(r, "name");
+                   EXPECT_TRUE(names.contains("TcxGridRemoveFromGrouping"));
+                   EXPECT_FALSE(names.contains("TcxGridGroupByField"));
+                 }},
+        MenuCase{"RemoveFromGrouping", "name",
+                 {"TcxGridGroupByField", "TcxGridRemoveFromGrouping"}, nullptr,
+                 [](TfRef* r, TScriptedPrompter&) {
+                   EXPECT_FALSE(r->logic().gv().grouped());
+                   EXPECT_EQ(r->logic().gv().rowCount(), 3);
+                 }},
+        MenuCase{"AClickOnAGroupRowShutsAndOpensIt", "name", {"TcxGridGroupByField"}, nullptr,
+                 [](TfRef* r, TScriptedPrompter&) {
+                   const QPoint at = r->gv()->visualRect(r->gv()->model()->index(0, 0)).center();
+                   QTest::mouseClick(r->gv()->viewport(), Qt::LeftButton, {}, at);
+                   EXPECT_EQ(r->logic().gv().rowCount(), 5);
+                   EXPECT_EQ(r->gv()->model()->index(0, 0).data().toString(),
+                             "+ Model: Alpha (1)");
+                   QTest::mouseClick(r->gv()->viewport(), Qt::LeftButton, {}, at);
+                   EXPECT_EQ(r->logic().gv().rowCount(), 6);
+                   // A double click (a click, then the second press) shuts it once.
+                   QTest::mouseClick(r->gv()->viewport(), Qt::LeftButton, {}, at);
+                   QTest::mouseDClick(r->gv()->viewport(), Qt::LeftButton, {}, at);
+                   EXPECT_EQ(r->logic().gv().rowCount(), 5);
+                 }},
+        MenuCase{"GroupByBoxShowsTheGroupingAndTakesADroppedHeader", "name",
+                 {"TcxGridGroupByBox", "TcxGridGroupByField"}, nullptr,
+                 [](TfRef* r, TScriptedPrompter&) {
+                   pg::BandedModel& m = r->logic().gv();
+                   QWidget* box = r->gv()->groupByBox();
+                   ASSERT_NE(box, nullptr);
+                   auto* button = box->findChild<QPushButton*>(
+                       "groupBy_" + QString::number(m.columnIndex("name")));
+                   ASSERT_NE(button, nullptr);
+                   EXPECT_EQ(button->text(), "Model");
+                   // A header dragged up into the box.
+                   QMimeData mime;
+                   mime.setData(pg::BandedView::kColumnMime,
+                                QByteArray::number(m.columnIndex("am_id")));
+                   QDragEnterEvent enter(QPoint(5, 5), Qt::MoveAction, &mime, Qt::LeftButton, {});
+                   QCoreApplication::sendEvent(box, &enter);
+                   EXPECT_TRUE(enter.isAccepted());
+                   QDropEvent drop(QPointF(5, 5), Qt::MoveAction, &mime, Qt::LeftButton, {});
+                   QCoreApplication::sendEvent(box, &drop);
+                   EXPECT_EQ(m.groupColumns(),
+                             (std::vector<int>{m.columnIndex("name"), m.columnIndex("am_id")}));
+                   // Its button takes the column out of the grouping.
+                   box->findChild<QPushButton*>(
+                          "groupBy_" + QString::number(m.columnIndex("name")))->click();
+                   EXPECT_EQ(m.groupColumns(), std::vector<int>{m.columnIndex("am_id")});
+                 }},
+        MenuCase{"GroupByBoxHidden", "name", {"TcxGridGroupByBox", "TcxGridGroupByBox"}, nullptr,
+                 [](TfRef* r, TScriptedPrompter&) {
+                   EXPECT_FALSE(r->gv()->groupByBoxVisible());
+                   EXPECT_EQ(r->gv()->groupByBox(), nullptr);
+                 }},
+        MenuCase{"GroupFootersUnderEachGroup", "name",
+                 {"TcxGridGroupByField", "TcxGridGroupFooters"}, nullptr,
+                 [](TfRef* r, TScriptedPrompter&) {
+                   const pg::BandedModel& m = r->logic().gv();
+                   ASSERT_EQ(m.rowCount(), 9) << "three groups, their records and footers";
+                   EXPECT_EQ(m.row(2).kind, pg::BandedModel::Row::GroupFooter);
+                   EXPECT_TRUE(offered(r, "name").contains("TcxGridCalcSelect"))
+                       << "grouped with group footers";
+                 }},
+        MenuCase{"AlignRight", "name", {"TcxGridAlignRight"}, nullptr,
+                 [](TfRef* r, TScriptedPrompter&) {
+                   const pg::BandedModel& m = r->logic().gv();
+                   EXPECT_EQ(m.column(m.columnIndex("name")).align, pg::Align::Right);
+                   const QModelIndex cell =
+                       r->gv()->model()->index(0, r->gv()->viewColumn(m.columnIndex("name")));
+                   EXPECT_EQ(cell.data(Qt::TextAlignmentRole).toInt(),
+                             int(Qt::AlignRight | Qt::AlignVCenter));
+                 }},
+        MenuCase{"AlignCenterThenLeft", "name", {"TcxGridAlignCenter", "TcxGridAlignLeft"},
+                 nullptr,
+                 [](TfRef* r, TScriptedPrompter&) {
+                   const pg::BandedModel& m = r->logic().gv();
+                   EXPECT_EQ(m.column(m.columnIndex("name")).align, pg::Align::Left);
+                   std::unique_ptr<QMenu> menu(r->HeaderMenu(r->gv(), m.columnIndex("name")));
+                   EXPECT_TRUE(menu->findChild<QAction*>("TcxGridAlignLeft")->isChecked());
+                   EXPECT_FALSE(menu->findChild<QAction*>("TcxGridAlignCenter")->isChecked());
+                 }},
         MenuCase{"GroupsCollapseAndExpand", "name",
                  {"TcxGridGroupByField", "TcxGridGroupTreeCollapse"}, nullptr,
                  [](TfRef* r, TScriptedPrompter&) {
@@ -185,7 +284,49 @@ TEST_F(RefMenuTest, TheMenuOffersWhatItsFlagsAndTheViewAllow) {
   readOnly.show();
   QCoreApplication::processEvents();
   EXPECT_FALSE(offered(&readOnly, "name").contains("TcxGridNewItemRow"));
+  // Without the group submenu the operator does not group either.
+  TfRefWithoutGroups flat(dm_, "flat", "Models", "select am_id, name from atm_model", "", "",
+                          {"am_id,Number,0", "name,Model,0"}, {}, false);
+  flat.show();
+  QCoreApplication::processEvents();
+  names = offered(&flat, "name");
+  for (const char* item : {"TcxGridGroupByField", "TcxGridGroupByBox", "TcxGridGroupFooters"})
+    EXPECT_FALSE(names.contains(item)) << item;
+  EXPECT_TRUE(names.contains("TcxGridAlignRight"));
 }
+
+struct CalcSelectCase {
+  const char* name;
+  bool footer;
+  bool groupFooters;
+  bool grouped;
+  bool shown;
+};
+
+class RefMenuCalcSelect : public RefMenuTest,
+                          public ::testing::WithParamInterface<CalcSelectCase> {};
+
+// The summaries of the selection are offered only where summaries show.
+TEST_P(RefMenuCalcSelect, IsOfferedWhereSummariesShow) {
+  const CalcSelectCase& c = GetParam();
+  TfRef* ref = models();
+  ASSERT_NE(ref, nullptr);
+  pg::BandedModel& m = ref->logic().gv();
+  ref->gv()->setFooterVisible(c.footer);
+  m.setGroupFootersVisible(c.groupFooters);
+  m.setGroupColumns(c.grouped ? std::vector<int>{m.columnIndex("name")} : std::vector<int>{});
+  EXPECT_EQ(offered(ref, "name").contains("TcxGridCalcSelect"), c.shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Views, RefMenuCalcSelect,
+    ::testing::Values(CalcSelectCase{"NoSummaries", false, false, false, false},
+                      CalcSelectCase{"Footer", true, false, false, true},
+                      CalcSelectCase{"FooterAndGrouped", true, false, true, true},
+                      CalcSelectCase{"GroupFootersButNotGrouped", false, true, false, false},
+                      CalcSelectCase{"GroupedWithoutGroupFooters", false, false, true, false},
+                      CalcSelectCase{"GroupedWithGroupFooters", false, true, true, true}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(RefMenuTest, AnImmovableColumnIsNotFixed) {
   TfRef* ref = models();
@@ -341,7 +482,8 @@ TEST_F(RefMenuTest, TheViewOptionsOfTheMenuTravelWithTheGridLayout) {
   font.setPointSize(15);
   prompter_.answerFont(font);
   for (const char* item : {"TcxGridNewItemRow", "TcxGridFooter", "TcxGridCalcSelect",
-                           "TcxGridBandHeaders", "TcxGridFont"})
+                           "TcxGridBandHeaders", "TcxGridFont", "TcxGridGroupByBox",
+                           "TcxGridGroupByField", "TcxGridGroupFooters", "TcxGridAlignRight"})
     ASSERT_TRUE(choose(ref, "name", item)) << item;
   QStringList lines;
   ASSERT_TRUE(ref->StoreGrid(false, lines));
@@ -355,6 +497,11 @@ TEST_F(RefMenuTest, TheViewOptionsOfTheMenuTravelWithTheGridLayout) {
   EXPECT_TRUE(other.logic().gv().summarySelectedOnly());
   EXPECT_TRUE(other.gv()->bandHeadersVisible());
   EXPECT_EQ(other.gv()->font().pointSize(), 15);
+  const pg::BandedModel& m = other.logic().gv();
+  EXPECT_TRUE(other.gv()->groupByBoxVisible());
+  EXPECT_EQ(m.groupColumns(), std::vector<int>{m.columnIndex("name")});
+  EXPECT_TRUE(m.groupFootersVisible());
+  EXPECT_EQ(m.column(m.columnIndex("name")).align, pg::Align::Right);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "grid/BandedModel.h"
 #include "registry/RegKey.h"
 #include "testing/TempRoot.h"
 #include "uStorer.h"
@@ -44,6 +45,38 @@ TEST_F(StorerTest, AUserLayoutComesBackFromTheRegistryOfTheForm) {
   EXPECT_EQ(back, lines);
   EXPECT_FALSE(TStorer::ForForm(kForm, QString())->Load("vg", back));
   EXPECT_TRUE(back.isEmpty());
+}
+
+// A grouped grid's layout through the registry into a grid of the same
+// columns: grouping, group footers and alignment come back with it.
+TEST_F(StorerTest, AGroupedGridLayoutComesBackWithItsGrouping) {
+  auto grid = [] {
+    auto m = std::make_unique<platform::grid::BandedModel>();
+    m->addBand("Main");
+    for (const char* f : {"id", "name", "city"}) {
+      platform::grid::Column c;
+      c.fieldName = f;
+      m->addColumn(c);
+    }
+    return m;
+  };
+  auto saved = grid();
+  saved->setGroupColumns({2, 1});
+  saved->setGroupFootersVisible(true);
+  saved->column(0).align = platform::grid::Align::Center;
+  TStorer::ForForm(kForm, QString())->Save("gRef", saved->storeLayout());
+  QStringList back;
+  ASSERT_TRUE(TStorer::ForForm(kForm, QString())->Load("gRef", back));
+  auto loaded = grid();
+  ASSERT_TRUE(loaded->restoreLayout(back));
+  EXPECT_EQ(loaded->groupColumns(), (std::vector<int>{2, 1}));
+  EXPECT_TRUE(loaded->groupFootersVisible());
+  EXPECT_EQ(loaded->column(0).align, platform::grid::Align::Center);
+  // An ungrouped grid stores an empty grouping, which ungroups on load.
+  TStorer::ForForm(kForm, QString())->Save("gRef", grid()->storeLayout());
+  ASSERT_TRUE(TStorer::ForForm(kForm, QString())->Load("gRef", back));
+  ASSERT_TRUE(loaded->restoreLayout(back));
+  EXPECT_FALSE(loaded->grouped());
 }
 
 TEST_F(StorerTest, DamagedLinesAreNeitherStoredNorRead) {

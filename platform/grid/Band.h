@@ -44,6 +44,8 @@ struct LookupList {
 
 enum class EditorKind { Text, Check, Memo, LookupCombo };
 enum class SummaryKind { None, Count, Sum, Min, Max, Average };
+// A column's horizontal alignment; Default: the cell's own (text left).
+enum class Align { Default, Left, Center, Right };
 
 struct Band {
   int id = 0;  // stable while the band lives; order is the model's
@@ -67,7 +69,8 @@ struct Column {
   int width = 100;
   int tag = 0;
   EditorKind editor = EditorKind::Text;
-  SummaryKind footer = SummaryKind::None;
+  SummaryKind footer = SummaryKind::None;  // also the group footers' summary
+  Align align = Align::Default;
   // Further properties (lookup names, alignment, fonts) kept for the
   // windows and their stored layouts.
   QVariantMap properties;

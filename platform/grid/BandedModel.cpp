@@ -36,6 +36,25 @@ QString plainText(const QVariant& v) {
   return v.toString();
 }
 
+QString alignName(Align a) {
+  switch (a) {
+    case Align::Left:
+      return "left";
+    case Align::Center:
+      return "center";
+    case Align::Right:
+      return "right";
+    default:
+      return "default";
+  }
+}
+
+std::optional<Align> alignOf(const QString& name) {
+  for (Align a : {Align::Default, Align::Left, Align::Center, Align::Right})
+    if (name == alignName(a)) return a;
+  return std::nullopt;
+}
+
 }  // namespace
 
 BandedModel::BandedModel() = default;
@@ -298,26 +317,45 @@ void BandedModel::sortRecords(std::vector<int>& records) const {
   records.swap(sorted);
 }
 
-void BandedModel::appendGroup(const std::vector<int>& records, size_t level, const QString& path) {
+void BandedModel::appendGroup(const std::vector<int>& order, size_t from, size_t to,
+                              size_t level, const QString& path, bool expandAll,
+                              std::vector<Row>& out) const {
   if (level >= groupColumns_.size()) {
-    for (int r : records) rows_.push_back(Row{Row::Data, r, int(level), {}, 0, {}, true});
+    for (size_t i = from; i < to; ++i) {
+      Row r;
+      r.record = order[i];
+      r.level = int(level);
+      out.push_back(r);
+    }
     return;
   }
   const int col = groupColumns_[level];
-  size_t from = 0;
-  while (from < records.size()) {
-    const QString text = displayText(records[from], col);
-    size_t to = from;
-    while (to < records.size() &&
-           displayText(records[to], col).compare(text, Qt::CaseInsensitive) == 0)
-      ++to;
-    const QString sub = path + QChar(0x1f) + text;
-    const bool open = collapsed_.count(sub) == 0;
-    rows_.push_back(Row{Row::Group, -1, int(level), text, int(to - from), sub, open});
-    if (open)
-      appendGroup(std::vector<int>(records.begin() + long(from), records.begin() + long(to)),
-                  level + 1, sub);
-    from = to;
+  size_t first = from;
+  while (first < to) {
+    const QString text = displayText(order[first], col);
+    size_t last = first;
+    while (last < to && displayText(order[last], col).compare(text, Qt::CaseInsensitive) == 0)
+      ++last;
+    Row group;
+    group.kind = Row::Group;
+    group.level = int(level);
+    group.groupText = text;
+    group.count = int(last - first);
+    group.path = path + QChar(0x1f) + text;
+    group.expanded = expandAll || collapsed_.count(group.path) == 0;
+    group.column = col;
+    group.from = int(first);
+    group.to = int(last);
+    out.push_back(group);
+    if (group.expanded) {
+      appendGroup(order, first, last, level + 1, group.path, expandAll, out);
+      if (groupFooters_ && !expandAll) {
+        Row footer = group;
+        footer.kind = Row::GroupFooter;
+        out.push_back(footer);
+      }
+    }
+    first = last;
   }
 }
 
@@ -333,7 +371,7 @@ void BandedModel::rebuildRows() {
   std::vector<int> sorted = filtered_;
   sortRecords(sorted);
   filtered_ = sorted;
-  appendGroup(sorted, 0, QString());
+  appendGroup(filtered_, 0, filtered_.size(), 0, QString(), false, rows_);
   rowOf_.assign(size_t(source_->recordCount()), -1);
   for (size_t i = 0; i < rows_.size(); ++i)
     if (rows_[i].kind == Row::Data) rowOf_[size_t(rows_[i].record)] = int(i);
@@ -358,7 +396,11 @@ void BandedModel::setSortThenBy(std::vector<int> columns) {
 }
 
 void BandedModel::setGroupColumns(std::vector<int> columns) {
-  groupColumns_ = std::move(columns);
+  groupColumns_.clear();
+  for (int c : columns)
+    if (c >= 0 && c < columnCount() &&
+        std::find(groupColumns_.begin(), groupColumns_.end(), c) == groupColumns_.end())
+      groupColumns_.push_back(c);
   collapsed_.clear();
   const int focused = focusedRecord();
   rebuildRows();
@@ -387,6 +429,39 @@ void BandedModel::setAllExpanded(bool on) {
   rebuildRows();
   focusedRow_ = rows_.empty() ? -1 : 0;
   notify(Change::Rows);
+}
+
+QString BandedModel::groupRowText(const Row& r) const {
+  const QString caption = (r.column >= 0 && r.column < columnCount()) ? column(r.column).caption
+                                                                      : QString();
+  return QString("%1: %2 (%3)").arg(caption, r.groupText).arg(r.count);
+}
+
+void BandedModel::setGroupFootersVisible(bool on) {
+  if (groupFooters_ == on) return;
+  groupFooters_ = on;
+  const int focused = focusedRecord();
+  rebuildRows();
+  focusedRow_ = rowOfRecord(focused);
+  notify(Change::Rows);
+}
+
+QVariant BandedModel::groupSummary(int r, int col) const {
+  if (r < 0 || r >= rowCount() || col < 0 || col >= columnCount()) return {};
+  const Row& row = rows_[size_t(r)];
+  if (row.kind == Row::Data) return {};
+  std::vector<int> records(filtered_.begin() + row.from, filtered_.begin() + row.to);
+  if (summarySelectedOnly_ && !selected_.empty())
+    std::erase_if(records, [this](int record) { return !isSelected(record); });
+  return summary(col, column(col).footer, records);
+}
+
+std::vector<BandedModel::Row> BandedModel::expandedRows(bool selectedOnly) const {
+  std::vector<int> order = filtered_;
+  if (selectedOnly) std::erase_if(order, [this](int record) { return !isSelected(record); });
+  std::vector<Row> out;
+  appendGroup(order, 0, order.size(), 0, QString(), true, out);
+  return out;
 }
 
 void BandedModel::setFilterText(int col, const QString& text) {
@@ -457,6 +532,12 @@ bool BandedModel::filtered() const {
 QVariant BandedModel::summary(int col) const {
   return summary(col, column(col).footer,
                  summarySelectedOnly_ && !selected_.empty() ? selected_ : filtered_);
+}
+
+QString BandedModel::summaryText(const QVariant& v) {
+  if (!v.isValid() || v.isNull()) return QString();
+  if (v.typeId() == QMetaType::Double) return QString::number(v.toDouble(), 'f', 2);
+  return v.toString();
 }
 
 void BandedModel::setSummarySelectedOnly(bool on) {
@@ -534,6 +615,13 @@ QStringList BandedModel::storeLayout() const {
                  .arg(c.colIndex)
                  .arg(int(c.visible))
                  .arg(c.width);
+  // Lines of their own, which layouts of older builds lack and older
+  // builds pass over.
+  for (const Column& c : columns_)
+    if (c.align != Align::Default) lines << "align." + c.fieldName + "=" + alignName(c.align);
+  QStringList grouped;
+  for (int c : groupColumns_) grouped << column(c).fieldName;
+  lines << "group=" + grouped.join(',') << QString("groupFooters=%1").arg(int(groupFooters_));
   return lines;
 }
 
@@ -563,8 +651,29 @@ bool BandedModel::restoreLayout(const QStringList& lines) {
     c.width = std::clamp(width, kMinColumnWidth, kMaxColumnWidth);
     applied = true;
   }
-  if (applied) notify(Change::Structure);
-  return applied;
+  if (!applied) return false;
+  std::optional<std::vector<int>> grouping;
+  for (const QString& line : lines) {
+    const qsizetype eq = line.indexOf('=');
+    if (eq < 0) continue;
+    const QString name = line.left(eq), value = line.mid(eq + 1);
+    if (name.startsWith("align.")) {
+      const int col = columnIndex(name.mid(6));
+      const std::optional<Align> a = alignOf(value);
+      if (col >= 0 && a) column(col).align = *a;
+    } else if (name == "group") {
+      // Fields the grid no longer has are passed over.
+      grouping.emplace();
+      for (const QString& field : value.split(',', Qt::SkipEmptyParts))
+        if (const int col = columnIndex(field); col >= 0) grouping->push_back(col);
+    } else if (name == "groupFooters" && (value == "0" || value == "1")) {
+      groupFooters_ = value == "1";
+    }
+  }
+  notify(Change::Structure);
+  // Without a group line the grouping stays as it is.
+  setGroupColumns(grouping ? *grouping : groupColumns_);
+  return true;
 }
 
 }  // namespace platform::grid

@@ -1,7 +1,7 @@
 #pragma once
 // A banded table: bands of columns over the records of a source, with
-// sorting, grouping (group rows above their records), a filter row, footer
-// summaries, a focused row and a selection kept in the order it was made.
+// sorting, grouping (group rows above their records, group footers under
+// them), a filter row, footer summaries, a focused row and a selection kept in the order it was made.
 // The view over it is thin; everything it decides lives here and is tested
 // without a display. Owned by its window; borrows the source. Thread: owner.
 
@@ -22,13 +22,18 @@ class BandedModel {
  public:
   enum class Change { Structure, Rows, Focus };
   struct Row {
-    enum Kind { Data, Group } kind = Data;
+    enum Kind { Data, Group, GroupFooter } kind = Data;
     int record = -1;  // data rows
     int level = 0;    // group depth (0 for the outer group)
     QString groupText;
     int count = 0;  // records under a group row
     QString path;   // the group's values from the outside in
     bool expanded = true;
+    int column = -1;  // group rows and footers: the column grouped by
+    // Group rows and footers: the group's records, [from, to) of the rows'
+    // record order (filteredRecords() for the shown rows).
+    int from = 0;
+    int to = 0;
   };
 
   BandedModel();
@@ -88,11 +93,27 @@ class BandedModel {
   const std::vector<int>& sortThenBy() const { return thenBy_; }
   bool sortAscending() const { return ascending_; }
 
-  // Grouping by columns, outermost first; groups start expanded.
+  // Grouping by columns, outermost first (unknown and repeated columns are
+  // left out); groups start expanded. Records group by their display text
+  // without regard to case (a null with the empty texts, first); within a
+  // group they keep the sort.
   void setGroupColumns(std::vector<int> columns);
   const std::vector<int>& groupColumns() const { return groupColumns_; }
+  bool grouped() const { return !groupColumns_.empty(); }
   void setGroupExpanded(int row, bool on);
   void setAllExpanded(bool on);
+  // "Caption: value (count)" of a group row.
+  QString groupRowText(const Row& row) const;
+  // A footer under each open group with its records' summaries (each
+  // column's footer kind).
+  void setGroupFootersVisible(bool on);
+  bool groupFootersVisible() const { return groupFooters_; }
+  // The column's summary over the records of a group row or group footer
+  // (the selected ones among them while summaries are of the selection).
+  QVariant groupSummary(int row, int column) const;
+  // The rows as if every group were open, without footers: all filtered
+  // records, or only the selected ones (their groups counting only them).
+  std::vector<Row> expandedRows(bool selectedOnly) const;
 
   // The filter row: a record passes when, for every column with a filter
   // text, its display text contains that text without regard to case.
@@ -127,6 +148,9 @@ class BandedModel {
   void setSummarySelectedOnly(bool on);
   bool summarySelectedOnly() const { return summarySelectedOnly_; }
   QVariant summary(int column, SummaryKind kind, const std::vector<int>& records) const;
+  // A summary as the footers show it (averages and sums of fractions with
+  // two decimals); empty for none.
+  static QString summaryText(const QVariant& value);
 
   // Focus and selection. Selecting appends; the order is the operator's.
   void setFocusedRow(int row);
@@ -157,7 +181,10 @@ class BandedModel {
  private:
   void notify(Change c);
   void rebuildRows();
-  void appendGroup(const std::vector<int>& records, size_t level, const QString& path);
+  // Rows for order[from, to) at a group level; collapsed groups stay shut
+  // unless expandAll.
+  void appendGroup(const std::vector<int>& order, size_t from, size_t to, size_t level,
+                   const QString& path, bool expandAll, std::vector<Row>& out) const;
   void sortRecords(std::vector<int>& records) const;
   bool passes(int record, int skipColumn = -1) const;
   void compact(int bandId, int rowIndex);
@@ -186,6 +213,7 @@ class BandedModel {
   std::vector<std::function<void(Change)>> observers_;
   int updating_ = 0;
   bool summarySelectedOnly_ = false;
+  bool groupFooters_ = false;
   bool pending_ = false;
 };
 

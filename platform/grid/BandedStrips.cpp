@@ -1,6 +1,11 @@
 // The banded view's filter row and footer: strips beside the viewport that
 // follow the header's sections.
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
+#include <QMimeData>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
@@ -14,13 +19,6 @@
 namespace platform::grid {
 
 namespace {
-
-QString summaryText(const BandedModel& m, int col) {
-  const QVariant v = m.summary(col);
-  if (!v.isValid() || v.isNull()) return QString();
-  if (v.typeId() == QMetaType::Double) return QString::number(v.toDouble(), 'f', 2);
-  return v.toString();
-}
 
 // The footer: the summary of each column under its section.
 class FooterStrip : public QWidget {
@@ -47,7 +45,89 @@ class FooterStrip : public QWidget {
   BandedView* view_;
 };
 
+// The group-by box: takes a column header dropped on it.
+class GroupByBox : public QWidget {
+ public:
+  explicit GroupByBox(BandedView* view) : QWidget(view), view_(view) {
+    setAcceptDrops(true);
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Dark);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(4, 2, 4, 2);
+  }
+
+ protected:
+  void dragEnterEvent(QDragEnterEvent* e) override {
+    if (e->mimeData()->hasFormat(BandedView::kColumnMime)) e->acceptProposedAction();
+  }
+  void dropEvent(QDropEvent* e) override {
+    bool ok = false;
+    const int col = e->mimeData()->data(BandedView::kColumnMime).toInt(&ok);
+    if (!ok) return;
+    e->acceptProposedAction();
+    view_->groupByColumn(col);
+  }
+
+ private:
+  BandedView* view_;
+};
+
 }  // namespace
+
+void BandedView::setGroupByBoxVisible(bool on) {
+  if (on == (groupByBox_ != nullptr)) return;
+  if (on) {
+    groupByBox_ = new GroupByBox(this);
+    groupByBox_->setObjectName("groupByBox");
+    buildGroupByBox();
+    groupByBox_->show();
+  } else {
+    delete groupByBox_;
+    groupByBox_ = nullptr;
+  }
+  updateGeometries();
+}
+
+void BandedView::setGroupByBoxHint(const QString& hint) {
+  groupByBoxHint_ = hint;
+  buildGroupByBox();
+}
+
+void BandedView::groupByColumn(int col) {
+  if (model_ == nullptr || col < 0 || col >= model_->columnCount()) return;
+  std::vector<int> g = model_->groupColumns();
+  if (std::find(g.begin(), g.end(), col) != g.end()) return;
+  g.push_back(col);
+  model_->setGroupColumns(g);
+}
+
+void BandedView::buildGroupByBox() {
+  if (groupByBox_ == nullptr) return;
+  auto* row = static_cast<QHBoxLayout*>(groupByBox_->layout());
+  while (QLayoutItem* item = row->takeAt(0)) {
+    // A button may be the one whose click rebuilds the box.
+    if (QWidget* w = item->widget()) {
+      w->hide();
+      w->setObjectName(QString());
+      w->deleteLater();
+    }
+    delete item;
+  }
+  const std::vector<int> grouped = model_ ? model_->groupColumns() : std::vector<int>{};
+  if (grouped.empty()) row->addWidget(new QLabel(groupByBoxHint_, groupByBox_));
+  for (int col : grouped) {
+    auto* b = new QPushButton(model_->column(col).caption, groupByBox_);
+    b->setObjectName("groupBy_" + QString::number(col));
+    b->setFocusPolicy(Qt::NoFocus);
+    connect(b, &QPushButton::clicked, this, [this, col] {
+      std::vector<int> g = model_->groupColumns();
+      std::erase(g, col);
+      model_->setGroupColumns(g);
+    });
+    row->addWidget(b);
+  }
+  row->addStretch();
+}
 
 void BandedView::setFilterRowVisible(bool on) {
   if (on == (filterRow_ != nullptr)) return;
@@ -83,7 +163,7 @@ QLineEdit* BandedView::filterEdit(int modelColumn) const {
 }
 
 QString BandedView::footerText(int modelColumn) const {
-  return (model_ && modelColumn >= 0) ? summaryText(*model_, modelColumn) : QString();
+  return (model_ && modelColumn >= 0) ? BandedModel::summaryText(model_->summary(modelColumn)) : QString();
 }
 
 void BandedView::buildFilterRow() {
@@ -111,16 +191,20 @@ void BandedView::updateGeometries() {
   const int newRowH = newItemRow_ ? line : 0;
   const int filterH = (filterRow_ ? line : 0) + newRowH;
   const int footerH = footer_ ? line : 0;
-  if (filterH == 0 && footerH == 0) {
+  const int boxH = groupByBox_ ? line + 4 : 0;
+  if (filterH == 0 && footerH == 0 && boxH == 0) {
     placeFrozen(0, 0);
     placing_ = false;
     return;
   }
   const QMargins m = viewportMargins();
-  setViewportMargins(m.left(), m.top() + filterH, m.right(), footerH);
+  setViewportMargins(m.left(), m.top() + filterH + boxH, m.right(), footerH);
   const QRect vg = viewport()->geometry();
   verticalHeader()->setGeometry(vg.left() - m.left(), vg.top(), m.left(), vg.height());
   horizontalHeader()->setGeometry(vg.left(), vg.top() - filterH - m.top(), vg.width(), m.top());
+  if (groupByBox_)
+    groupByBox_->setGeometry(vg.left() - m.left(), vg.top() - filterH - m.top() - boxH,
+                             vg.width() + m.left(), boxH);
   if (filterRow_)
     filterRow_->setGeometry(vg.left(), vg.top() - filterH, vg.width(), filterH - newRowH);
   if (newItemRow_) newItemRow_->setGeometry(vg.left(), vg.top() - newRowH, vg.width(), newRowH);

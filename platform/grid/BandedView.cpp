@@ -3,6 +3,10 @@
 #include <QAbstractTableModel>
 #include <QFont>
 #include <QHeaderView>
+#include <QApplication>
+#include <QDrag>
+#include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -14,6 +18,23 @@
 #include "grid/LookupCombo.h"
 
 namespace platform::grid {
+
+namespace {
+
+QVariant alignment(Align a) {
+  switch (a) {
+    case Align::Left:
+      return int(Qt::AlignLeft | Qt::AlignVCenter);
+    case Align::Center:
+      return int(Qt::AlignHCenter | Qt::AlignVCenter);
+    case Align::Right:
+      return int(Qt::AlignRight | Qt::AlignVCenter);
+    default:
+      return {};
+  }
+}
+
+}  // namespace
 
 // The Qt model the view reads: the banded model's shown columns and rows.
 class BandedItemModel : public QAbstractTableModel {
@@ -46,7 +67,7 @@ class BandedItemModel : public QAbstractTableModel {
     const BandedModel::Row& row = m.row(index.row());
     if (row.kind == BandedModel::Row::Group) {
       if (role == Qt::DisplayRole && index.column() == 0)
-        return QString("%1%2 (%3)").arg(row.expanded ? "- " : "+ ", row.groupText).arg(row.count);
+        return QString(row.level * 4, ' ') + (row.expanded ? "- " : "+ ") + m.groupRowText(row);
       if (role == Qt::FontRole) {
         QFont f;
         f.setBold(true);
@@ -56,6 +77,13 @@ class BandedItemModel : public QAbstractTableModel {
     }
     const int col = columns_[size_t(index.column())];
     const Column& c = m.column(col);
+    if (role == Qt::TextAlignmentRole) return alignment(c.align);
+    if (row.kind == BandedModel::Row::GroupFooter) {
+      if (role == Qt::DisplayRole)
+        return BandedModel::summaryText(m.groupSummary(index.row(), col));
+      if (role == Qt::BackgroundRole) return view_->palette().window();
+      return {};
+    }
     switch (role) {
       case Qt::DisplayRole:
       case Qt::ToolTipRole:
@@ -165,7 +193,27 @@ class BandHeader : public QHeaderView {
       view_->showFilterDropDown(logical, e->globalPosition().toPoint());
       return;
     }
+    pressed_ = e->button() == Qt::LeftButton ? logical : -1;
+    pressAt_ = e->position().toPoint();
     QHeaderView::mousePressEvent(e);
+  }
+  void mouseMoveEvent(QMouseEvent* e) override {
+    // Dragged upwards, out of the header, into the group-by box: a move
+    // along the header stays the header's (resizing).
+    const QPoint d = e->position().toPoint() - pressAt_;
+    if (pressed_ >= 0 && view_->groupByBoxVisible() && (e->buttons() & Qt::LeftButton) &&
+        -d.y() > QApplication::startDragDistance() && std::abs(d.x()) < -d.y()) {
+      const int col = view_->modelColumn(pressed_);
+      pressed_ = -1;
+      if (col < 0) return;
+      auto* drag = new QDrag(this);
+      auto* mime = new QMimeData;
+      mime->setData(BandedView::kColumnMime, QByteArray::number(col));
+      drag->setMimeData(mime);
+      drag->exec(Qt::MoveAction);
+      return;
+    }
+    QHeaderView::mouseMoveEvent(e);
   }
   void paintEvent(QPaintEvent* e) override {
     QHeaderView::paintEvent(e);
@@ -202,6 +250,8 @@ class BandHeader : public QHeaderView {
 
  private:
   BandedView* view_;
+  int pressed_ = -1;
+  QPoint pressAt_;
 };
 
 // The cell painter: the window's hook first, the standard look otherwise.
@@ -296,6 +346,29 @@ BandedView::BandedView(QWidget* parent) : QTableView(parent) {
             placeStrips();
           });
   connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { placeStrips(); });
+  connect(this, &QAbstractItemView::clicked, this,
+          [this](const QModelIndex& index) { toggleGroup(index.row()); });
+}
+
+void BandedView::toggleGroup(int r) {
+  if (model_ == nullptr || r < 0 || r >= model_->rowCount()) return;
+  const BandedModel::Row& row = model_->row(r);
+  if (row.kind == BandedModel::Row::Group) model_->setGroupExpanded(r, !row.expanded);
+}
+
+void BandedView::keyPressEvent(QKeyEvent* e) {
+  const int r = currentIndex().row();
+  if (model_ != nullptr && r >= 0 && r < model_->rowCount() &&
+      model_->row(r).kind == BandedModel::Row::Group) {
+    const bool open = model_->row(r).expanded;
+    const bool opens = e->key() == Qt::Key_Plus || e->key() == Qt::Key_Right;
+    const bool shuts = e->key() == Qt::Key_Minus || e->key() == Qt::Key_Left;
+    if ((opens && !open) || (shuts && open)) {
+      model_->setGroupExpanded(r, opens);
+      return;
+    }
+  }
+  QTableView::keyPressEvent(e);
 }
 
 BandedView::~BandedView() {
@@ -434,6 +507,8 @@ void BandedView::updateFrozen() {
     connect(verticalScrollBar(), &QScrollBar::valueChanged, frozen_->verticalScrollBar(),
             &QScrollBar::setValue);
     connect(frozen_, &QAbstractItemView::doubleClicked, this, &QAbstractItemView::doubleClicked);
+    connect(frozen_, &QAbstractItemView::clicked, this,
+            [this](const QModelIndex& index) { toggleGroup(index.row()); });
   }
   frozen_->verticalHeader()->setDefaultSectionSize(verticalHeader()->defaultSectionSize());
   for (int v = 0; v < items_->columnCount(); ++v) {
@@ -483,6 +558,7 @@ void BandedView::sync() {
   applySpans();
   updateFrozen();
   if (columnsChanged) buildFilterRow();
+  buildGroupByBox();
   placeStrips();
   const int r = model_->focusedRow();
   if (r >= 0 && items_->columnCount() > 0)

@@ -62,6 +62,18 @@ class BandedView : public QTableView {
   // The new-item row above the rows: a click on it inserts a record.
   void setNewItemRowVisible(bool on, const QString& text = QString());
   bool newItemRowVisible() const { return newItemRow_ != nullptr; }
+  // The group-by box above the header: a button per grouped column (a
+  // click takes the column out of the grouping), the hint while none is;
+  // a column header dragged up into it groups by that column.
+  static constexpr const char* kColumnMime = "application/x-banded-column";  // a model column
+  void setGroupByBoxVisible(bool on);
+  bool groupByBoxVisible() const { return groupByBox_ != nullptr; }
+  void setGroupByBoxHint(const QString& hint);
+  QWidget* groupByBox() const { return groupByBox_; }
+  // Groups the rows by a column as well (the box's drop).
+  void groupByColumn(int modelColumn);
+  // Opens or shuts a group row (a click on it, +/- or the arrow keys).
+  void toggleGroup(int row);
   // Paints a cell itself when it returns true.
   void setDrawHook(DrawHook hook) { drawHook_ = std::move(hook); }
   const DrawHook& drawHook() const { return drawHook_; }
@@ -89,6 +101,7 @@ class BandedView : public QTableView {
   void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
   void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
   void updateGeometries() override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void applyWidths();
@@ -96,6 +109,7 @@ class BandedView : public QTableView {
   // The model's selection into the view's.
   void mirrorSelection();
   void buildFilterRow();
+  void buildGroupByBox();
   void placeStrips();
   void updateFrozen();
   void placeFrozen(int topExtra, int bottomExtra);
@@ -108,6 +122,8 @@ class BandedView : public QTableView {
   QWidget* filterRow_ = nullptr;  // child widgets, when shown
   QWidget* footer_ = nullptr;
   QWidget* newItemRow_ = nullptr;
+  QWidget* groupByBox_ = nullptr;
+  QString groupByBoxHint_ = "Drag a column header here to group by that column";
   class FrozenView* frozen_ = nullptr;  // child widget, when fixed columns show
   bool syncing_ = false;
   bool placing_ = false;

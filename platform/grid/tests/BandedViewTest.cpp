@@ -5,7 +5,9 @@
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
 #include <set>
@@ -63,6 +65,38 @@ TEST_F(BandedViewTest, WhatTheOperatorDoesAndWhatTheViewShows) {
          EXPECT_EQ(view_.model()->rowCount(), 5);
          EXPECT_EQ(view_.columnSpan(0, 0), 3);
          EXPECT_TRUE(view_.model()->index(0, 0).data().toString().contains("Oslo (2)"));
+       }},
+      {"minus on a focused group row shuts it, plus opens it again",
+       [&] {
+         view_.setCurrentIndex(view_.model()->index(0, 0));
+         // Sent, not typed: typing would make the window the active one.
+         QKeyEvent minus(QEvent::KeyPress, Qt::Key_Minus, Qt::NoModifier, "-");
+         QCoreApplication::sendEvent(&view_, &minus);
+         EXPECT_EQ(view_.model()->rowCount(), 3);
+         EXPECT_TRUE(view_.model()->index(0, 0).data().toString().startsWith("+ city: Oslo"));
+         QKeyEvent plus(QEvent::KeyPress, Qt::Key_Plus, Qt::NoModifier, "+");
+         QCoreApplication::sendEvent(&view_, &plus);
+       },
+       [&] { EXPECT_EQ(view_.model()->rowCount(), 5); }},
+      {"group footers sum each group under its records",
+       [&] { model_.setGroupFootersVisible(true); },
+       [&] {
+         ASSERT_EQ(view_.model()->rowCount(), 7);
+         EXPECT_EQ(view_.model()->index(3, 2).data().toString(), "15.00");
+         EXPECT_EQ(view_.model()->index(6, 2).data().toString(), "2.00");
+         EXPECT_EQ(view_.columnSpan(3, 0), 1);
+       }},
+      {"the group-by box above the header holds a button per grouped column",
+       [&] { view_.setGroupByBoxVisible(true); },
+       [&] {
+         ASSERT_NE(view_.groupByBox(), nullptr);
+         auto* b = view_.groupByBox()->findChild<QPushButton*>("groupBy_1");
+         ASSERT_NE(b, nullptr);
+         EXPECT_EQ(b->text(), "city");
+         EXPECT_LE(view_.groupByBox()->geometry().bottom(),
+                   view_.horizontalHeader()->geometry().top());
+         EXPECT_GT(view_.groupByBox()->height(), 0);
+         view_.setGroupByBoxVisible(false);
        }},
       {"the footer sums the shown records",
        [&] {
