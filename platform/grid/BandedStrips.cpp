@@ -113,6 +113,7 @@ void BandedView::updateGeometries() {
   const int footerH = footer_ ? line : 0;
   if (filterH == 0 && footerH == 0) {
     placeFrozen(0, 0);
+    placeCellButton();
     placing_ = false;
     return;
   }
@@ -127,6 +128,7 @@ void BandedView::updateGeometries() {
   if (footer_) footer_->setGeometry(vg.left(), vg.bottom() + 1, vg.width(), footerH);
   placeFrozen(filterH, footerH);
   placeStrips();
+  placeCellButton();
   placing_ = false;
 }
 
