@@ -7,6 +7,7 @@
 #include "uAppData.h"
 #include "uBase.h"
 #include "uClock.h"
+#include "uFailClose.h"
 #include "uFormat.h"
 #include "uGlobal.h"
 #include "uPrompter.h"
@@ -46,30 +47,6 @@ constexpr const char* kUpdateFailSql =
 constexpr const char* kNewRequestSql =
     "insert into atm_request(ac_id,fa_id,InDate,isNoFail) values(:ac,:fa,localtimestamp,0)"
     " returning ar_id,InDate";
-constexpr const char* kOpenFailSql =
-    "select fa_id from fail_atm where ac_id=:ac and ed='30000101' order by fa_id limit 1";
-constexpr const char* kOpenFailLockSql =
-    "select fa_id from fail_atm where ac_id=:ac and ed='30000101' order by fa_id limit 1"
-    " for update";
-// Every open failure counts with its own begin, also without causes or
-// devices, so that no end can fall before a begin.
-constexpr const char* kLatestBeginSql =
-    "select greatest(max(fa.bd),max(fc.bd),max(fd.bd)) from fail_atm as fa"
-    " left join fail_cause as fc on fc.fa_id=fa.fa_id"
-    " left join fail_device as fd on fd.fc_id=fc.fc_id"
-    " where fa.ac_id=:ac and fa.ed='30000101'";
-constexpr const char* kCloseSql[] = {
-    "update fail_device as fd set ed=cast(:c as timestamp) from fail_cause as fc"
-    " join fail_atm as fa on fa.fa_id=fc.fa_id where fd.fc_id=fc.fc_id and fa.ac_id=:ac"
-    " and fa.ed='30000101' and fd.ed>cast(:c as timestamp)",
-    "update fail_cause as fc set ed=cast(:c as timestamp) from fail_atm as fa"
-    " where fa.fa_id=fc.fa_id and fa.ac_id=:ac and fa.ed='30000101'"
-    " and fc.ed>cast(:c as timestamp)",
-    "update fail_atm set ed=cast(:c as timestamp) where ac_id=:ac and ed='30000101'",
-    "delete from log_event where ac_id=:ac",
-    "insert into fail_close(fa_id) values(:fa)",
-};
-
 const char* const kSystemDateTime = "dd.MM.yyyy hh:mm:ss";
 
 QVariant nullable(const std::optional<int>& v) {
@@ -354,10 +331,7 @@ std::optional<TShowRequest> TFailDlgLogic::NewRequest() {
 }
 
 QDateTime TFailDlgLogic::LatestOpenBegin() {
-  QSqlQuery q = prepared(dm_, kLatestBeginSql);
-  q.bindValue(":ac", acId_);
-  run(q);
-  return q.next() ? q.value(0).toDateTime() : QDateTime();
+  return failclose::LatestOpenBegin(dm_, acId_);
 }
 
 int TFailDlgLogic::BaseState() { return dm_.GetBaseState(); }
@@ -365,14 +339,12 @@ int TFailDlgLogic::BaseState() { return dm_.GetBaseState(); }
 TFailDlgLogic::TCloseAsk TFailDlgLogic::AskManualClose() {
   TCloseAsk ask;
   if (AppData::IsReadOnly()) return ask;
-  QSqlQuery q = prepared(dm_, kOpenFailSql);
-  q.bindValue(":ac", acId_);
-  run(q);
-  if (!q.next()) {
+  const std::optional<int> open = failclose::OpenFailure(dm_, acId_, false);
+  if (!open) {
     prompter().message(TMsgKind::Information, Txt(224), mbOK);
     return ask;
   }
-  ask.faId = q.value(0).toInt();
+  ask.faId = *open;
   if (prompter().message(TMsgKind::Confirmation, Txt(225), mbYes | mbNo) != TModalResult::Yes)
     return ask;
   const QDateTime latest = LatestOpenBegin();
@@ -428,21 +400,13 @@ TFailDlgLogic::TCloseResult TFailDlgLogic::CloseFailure(int faId, const QDateTim
 TFailDlgLogic::TCloseResult TFailDlgLogic::closeInTransaction(int faId,
                                                               const QDateTime& closeTime) {
   TTransactionGuard tx(dm_.cBase().database());
-  // The check and the close see the same rows: the open failure is held
-  // until the close commits.
-  QSqlQuery check = prepared(dm_, kOpenFailLockSql);
-  check.bindValue(":ac", acId_);
-  run(check);
-  if (!check.next() || check.value(0).toInt() != faId) return TCloseResult::NoOpenFailure;
-  const QDateTime latest = LatestOpenBegin();
-  if (latest.isValid() && closeTime <= latest) return TCloseResult::TooEarly;
-  for (const char* sql : kCloseSql) {
-    QSqlQuery q = prepared(dm_, sql);
-    const QString text = sql;
-    if (text.contains(":c")) q.bindValue(":c", Glb::SQLDateTime(closeTime));
-    if (text.contains(":ac")) q.bindValue(":ac", acId_);
-    if (text.contains(":fa")) q.bindValue(":fa", faId);
-    run(q);
+  switch (failclose::CloseOpen(dm_, acId_, faId, closeTime, false)) {
+    case failclose::TResult::NoOpenFailure:
+      return TCloseResult::NoOpenFailure;
+    case failclose::TResult::TooEarly:
+      return TCloseResult::TooEarly;
+    default:
+      break;
   }
   LogAction(kManualClose, QString());
   tx.commit();

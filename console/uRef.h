@@ -148,7 +148,7 @@ class TfRef : public QWidget, public TFormEntry {
   // The grid's export to a file the operator names, opened afterwards when
   // the operator wants: kind 0 HTML, 1 Excel, 2 XML, 3 text (EConsoleError
   // 788 for another).
-  void GridExport(platform::grid::BandedView* view, int kind);
+  virtual void GridExport(platform::grid::BandedView* view, int kind);
   // The header menu of a registered view for one of its columns, built and
   // not shown; a right click on the header pops it up.
   QMenu* HeaderMenu(platform::grid::BandedView* view, int column);

@@ -1,10 +1,12 @@
 // TfRef's layouts: the inspector's rows, the grid's columns and bands, the
 // splitter, each as name=value lines of one section of the layout store.
+#include <QHeaderView>
 #include <QSplitter>
 #include <algorithm>
 
 #include "grid/BandedView.h"
 #include "grid/VerticalGrid.h"
+#include "uGridTexts.h"
 #include "uRef.h"
 
 namespace pg = platform::grid;
@@ -65,12 +67,29 @@ bool TfRef::StoreGrid(bool load, QStringList& lines) {
   pg::BandedModel& m = logic_->gv();
   if (!load) {
     lines = m.storeLayout();
-    lines << QString("bandHeaders=%1").arg(int(gv_->bandHeadersVisible()));
+    lines << QString("bandHeaders=%1").arg(int(gv_->bandHeadersVisible()))
+          << QString("newItemRow=%1").arg(int(gv_->newItemRowVisible()))
+          << QString("footer=%1").arg(int(gv_->footerVisible()))
+          << QString("summarySelected=%1").arg(int(m.summarySelectedOnly()))
+          << "font=" + gv_->font().toString();
     return true;
   }
   const bool applied = m.restoreLayout(lines);
-  if (applied) gv_->setBandHeadersVisible(valueOf(lines, "bandHeaders") == "1");
-  return applied;
+  if (!applied) return false;
+  gv_->setBandHeadersVisible(valueOf(lines, "bandHeaders") == "1");
+  // Options a layout of an older build does not carry stay as they are.
+  if (const QString v = valueOf(lines, "newItemRow"); !v.isEmpty())
+    gv_->setNewItemRowVisible(v == "1" && !IsReadOnly(QString()),
+                              GridText(TGridText::GridNewItemRow));
+  if (const QString v = valueOf(lines, "footer"); !v.isEmpty()) gv_->setFooterVisible(v == "1");
+  if (const QString v = valueOf(lines, "summarySelected"); !v.isEmpty())
+    m.setSummarySelectedOnly(v == "1");
+  QFont font;
+  if (const QString v = valueOf(lines, "font"); !v.isEmpty() && font.fromString(v)) {
+    gv_->setFont(font);
+    gv_->horizontalHeader()->setFont(font);
+  }
+  return true;
 }
 
 bool TfRef::StoreInspector(bool load, QStringList& lines) {

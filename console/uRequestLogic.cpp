@@ -14,6 +14,7 @@
 #include "uBase.h"
 #include "uClock.h"
 #include "uCodePage.h"
+#include "uFailClose.h"
 #include "uFormat.h"
 #include "uGlobal.h"
 #include "uProc.h"
@@ -216,13 +217,7 @@ void TRequestLogic::AddOperatorLog(int actionId, const QString& comment, const Q
 }
 
 bool TRequestLogic::WaitForFreeBase() {
-  for (;;) {
-    for (int i = 0; i < kBaseStateTries; ++i) {
-      if (dm_.GetBaseState() == 1) return true;
-      if (i + 1 < kBaseStateTries) Pause(kBaseStatePauseMs);
-    }
-    if (!ask(Txt(230))) return false;
-  }
+  return failclose::WaitForFreeBase(dm_, Pause);
 }
 
 std::optional<int> TRequestLogic::NewRequest(int acId, const QString& terminalId) {

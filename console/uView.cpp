@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
 #include <QSqlQuery>
@@ -28,6 +29,8 @@
 #include "uMessages.h"
 #include "uPanelQuit.h"
 #include "uProc.h"
+#include "uViewActions.h"
+#include "uViewActionsLogic.h"
 #include "uViewBar.h"
 #include "uView2.h"
 #include "uView2Bar.h"
@@ -129,6 +132,7 @@ void TfView::FormCreate() {
   tmReload_->setObjectName("tmReload");
   connect(tmReload_, &QTimer::timeout, this, &TfView::tmReloadTimer);
   buildColumns();
+  buildActions();
   Localize();
   viewLogic_->SweepStale();
 }
@@ -157,12 +161,18 @@ void TfView::buildToolBar() {
   cbDd_ = new QComboBox(toolBar_);
   cbDd_->setObjectName("cbDd");
   btFlt_ = button(toolBar_, "btFlt", "Σ", true);
+  btVslFlds_ = button(toolBar_, "btVslFlds", "☰");
+  btVslFlds_->setPopupMode(QToolButton::InstantPopup);
+  cbVslFlds_ = new QMenu(btVslFlds_);
+  cbVslFlds_->setObjectName("cbVslFlds");
+  btVslFlds_->setMenu(cbVslFlds_);
+  connect(cbVslFlds_, &QMenu::triggered, this, &TfView::cbVslFldsClickCheck);
   imCurTimeView_ = new QLabel(toolBar_);
   imCurTimeView_->setObjectName("imCurTimeView");
   imCurTimeView_->setFixedSize(169, 24);
   for (QWidget* w : std::initializer_list<QWidget*>{
            tbReload_, btAutoReview_, tbEnd_, tbGo2Start_, btGo2Date_, cbScale_, tbLegend_,
-           tbCutIgnore_, tbIgnore_, btFilter_, cbFilter_, btFilterAbout_, cbDd_, btFlt_,
+           tbCutIgnore_, tbIgnore_, btFilter_, cbFilter_, btFilterAbout_, cbDd_, btFlt_, btVslFlds_,
            imCurTimeView_})
     row->addWidget(w);
   row->addStretch(1);
@@ -255,7 +265,7 @@ void TfView::Localize() {
   pg::BandedModel& m = logic().gv();
   m.beginUpdate();
   m.band(logic().MainBand())->caption = QString();
-  m.band(logic().FixedBand())->caption = Txt(869);
+  m.band(logic().FixedBand())->caption = Txt(748);
   for (int i = 0; i < kFirstTimeColumn && i < m.columnCount(); ++i)
     if (kFixed[i].text != 0) m.column(i).caption = Txt(kFixed[i].text);
   m.endUpdate();
@@ -263,9 +273,10 @@ void TfView::Localize() {
       {btFlt_, 351},        {tbLegend_, 117},  {tbCutIgnore_, 119}, {tbIgnore_, 120},
       {btAutoReview_, 344}, {tbGo2Start_, 345}, {tbEnd_, 346},      {tbReload_, 118},
       {btGo2Date_, 347},    {cbScale_, 348},   {btFilter_, 121},    {cbFilter_, 124},
-      {btFilterAbout_, 122}, {cbDd_, 125},     {imCurTimeView_, 126}};
+      {btFilterAbout_, 122}, {cbDd_, 125},     {imCurTimeView_, 126}, {btVslFlds_, 354}};
   for (const auto& [w, text] : hints) w->setToolTip(Txt(text));
   LocalizeStatusBar();
+  localizeActions();
 }
 
 void TfView::LoadParams() {
@@ -273,6 +284,10 @@ void TfView::LoadParams() {
   TfRef::LoadParams();
   logic().Select = viewLogic_->GridSelect();
   logic().OrderBy = TViewLogic::kGridOrder;
+  // The device column of the device history reads it.
+  if (IndexOfLookUp("lpHardType") < 0)
+    AddLookUpSpecifier("lpHardType~select ht_id,name from hardware_type where ht_id<=100 order by name",
+                       QString());
   SetReadOnly(true, QString());
   cbScale_->setCurrentIndex(view::kDefaultScale);
   scaleMs_ = view::Scale(view::kDefaultScale).ms;
@@ -289,7 +304,6 @@ void TfView::LoadParams() {
     cbDd_->setCurrentIndex(0);
   }
   window_ = {QDateTime(QDate(2000, 1, 1), QTime(0, 0)), QDateTime(QDate(2050, 1, 1), QTime(0, 0))};
-  openEnd_ = QDateTime(QDate(3000, 1, 1), QTime(0, 0));
   QSqlQuery q(dm().cBase().database());
   Glb::ReopenQuery(q, "select ClientVersion,FirstLoad,LastLoad from sys_constant");
   QVariant first, last;
@@ -340,7 +354,7 @@ void TfView::Init() {
 
 void TfView::PrepareView() {
   TfRef::PrepareView();
-  statusFont_ = etFont_->font();
+  statusBar_->setFont(etFont_->font());
   LoadColumnSettings();
   tmReload_->start();
   pg::BandedView* grid = gv();
@@ -517,7 +531,7 @@ void TfView::btFilterClick() {
   guarded("TfView.btFilterClick", [this] {
     const bool down = btFilter_->isChecked();
     cbFilter_->setEnabled(down);
-    cbDd_->setEnabled(down && cbFilter_->currentIndex() < kFixedWindows);
+    cbDd_->setEnabled(down);
     if (down && (cbFilter_->currentIndex() != lastFilterItem_ ||
                  cbDd_->currentIndex() != lastDurationItem_)) {
       lastFilterItem_ = cbFilter_->currentIndex();
@@ -580,6 +594,9 @@ bool TfView::event(QEvent* e) {
         return true;
       case ViewMsg::kScroll:
         WMMsgViewHScroll(m->wParam() == 1);
+        return true;
+      case ViewMsg::kDeviceGrid:
+        WMMsgDevGrid(int(m->wParam()), int(m->lParam()));
         return true;
       case ViewMsg::kFocusGrid:
         if (QApplication::applicationState() == Qt::ApplicationActive) gv()->setFocus();

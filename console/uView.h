@@ -10,7 +10,6 @@
 // operator's actions and the panel's messages. GUI thread.
 
 #include <QDateTime>
-#include <QFont>
 #include <QImage>
 #include <QStringList>
 #include <QPointer>
@@ -23,7 +22,9 @@
 #include "uViewSettings.h"
 #include "uCell.h"
 
+class QAction;
 class QComboBox;
+class QMenu;
 class QLabel;
 class QLineEdit;
 class QPainter;
@@ -38,6 +39,8 @@ class TfFailDlg;
 class TfLegend;
 class TQuitWatch;
 class TViewStatusBar;
+class TViewActionsLogic;
+struct TViewActionsUi;
 
 // The panel's own messages (posted to itself).
 namespace ViewMsg {
@@ -127,12 +130,36 @@ class TfView : public TfRef, public IHistoryPanel, public IFailDlgHost {
   // The first time column of the grid's model.
   static constexpr int kFirstTimeColumn = view::kFixedColumns;
 
+  // -- the operations on the focused object (uViewActions.cpp) --
+  TViewActionsLogic& Actions() { return *actions_; }
+  TViewActionsUi& ActionsUi() { return *actionsUi_; }
+  void actForceCloseExecute();
+  void actShowDetailsExecute();
+  void btShowFailCloseClick(bool down);
+  void ApplyFilterItems();
+  void ShowFailFocus();
+  void btDevClick(bool down);
+  void btDevTblClick(bool down);
+  void LoadDevHistory();
+  void sbExcellClick();
+  void WMMsgDevGrid(int row, int record);
+  // Opens the compound filter editor on cfId (nothing below 0).
+  void FilterShow(int cfId);
+  // A double click on a time cell opens the failure decoding for it.
+  void StdEventViewDblClick(platform::grid::BandedView* view) override;
+  bool FindSubString(platform::grid::BandedView* view) override;
+  void GridExport(platform::grid::BandedView* view, int kind) override;
+  // The visible fixed-column values of a record, each trimmed and followed
+  // by "; ".
+  QString GetVslColCpt(int record);
+
  protected:
   bool event(QEvent* e) override;
   void showEvent(QShowEvent* e) override;
   void hideEvent(QHideEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
   void changeEvent(QEvent* e) override;
+  void keyReleaseEvent(QKeyEvent* e) override;
 
  private:
   void FormCreate();
@@ -144,6 +171,8 @@ class TfView : public TfRef, public IHistoryPanel, public IFailDlgHost {
   void applyTimeColumnWidths();
   void LoadPalette();
   void LoadColumnSettings();
+  void fillVisibleFields();
+  void cbVslFldsClickCheck(QAction* item);
   void cbFilterUpdate();
   void cbFilterChange();
   void btFilterClick();
@@ -176,10 +205,17 @@ class TfView : public TfRef, public IHistoryPanel, public IFailDlgHost {
   std::vector<int> filteredObjects();
   std::vector<int> selectedObjects();
   void guarded(const char* routine, const std::function<void()>& body, bool box = true);
+  void buildActions();
+  void localizeActions();
+  void updateActions();
+  void focusedRowChanged();
+  int focusedAcId();
 
   std::unique_ptr<TViewLogic> viewLogic_;
   std::unique_ptr<TCellPrm> cellPrm_;
   std::unique_ptr<TDraw> draw_;
+  std::unique_ptr<TViewActionsLogic> actions_;
+  std::unique_ptr<TViewActionsUi> actionsUi_;
   QPointer<TfLegend> legend_;
   QPointer<TfDateTime> dateTime_;
   QPointer<TfAtmFail> failWindow_;
@@ -191,9 +227,7 @@ class TfView : public TfRef, public IHistoryPanel, public IFailDlgHost {
   QDateTime viewStart_;
   QDateTime curCellTime_;
   qint64 scaleMs_ = 0;
-  QDateTime openEnd_;
   QStringList visibleFields_;
-  QFont statusFont_;
   QImage cleanTimePicture_;
   int loads_ = 0;
   int lastFilterItem_ = -1;
@@ -222,6 +256,8 @@ class TfView : public TfRef, public IHistoryPanel, public IFailDlgHost {
   QToolButton* btFilterAbout_ = nullptr;
   QComboBox* cbDd_ = nullptr;
   QToolButton* btFlt_ = nullptr;
+  QToolButton* btVslFlds_ = nullptr;
+  QMenu* cbVslFlds_ = nullptr;
   QLabel* imCurTimeView_ = nullptr;
   QLineEdit* etFont_ = nullptr;
   TViewStatusBar* statusBar_ = nullptr;

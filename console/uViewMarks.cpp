@@ -2,7 +2,9 @@
 // the durations, sorting by duration, the ignore list, the visible columns
 // and the settings kept between sessions.
 #include <QApplication>
+#include <QAction>
 #include <QComboBox>
+#include <QMenu>
 #include <QPainter>
 #include <QStyleOptionViewItem>
 #include <QToolButton>
@@ -108,7 +110,29 @@ void TfView::SetVisibleFields(const QStringList& ticked) {
   // The last ticked field stays ticked.
   if (ticked.isEmpty()) return;
   visibleFields_ = ticked;
+  for (QAction* a : cbVslFlds_->actions()) a->setChecked(visibleFields_.contains(a->text()));
   ShowCols();
+}
+
+void TfView::fillVisibleFields() {
+  cbVslFlds_->clear();
+  for (const QString& caption : FieldCaptions()) {
+    QAction* item = cbVslFlds_->addAction(caption);
+    item->setCheckable(true);
+    item->setChecked(visibleFields_.contains(caption));
+  }
+}
+
+void TfView::cbVslFldsClickCheck(QAction* item) {
+  QStringList ticked;
+  for (QAction* a : cbVslFlds_->actions())
+    if (a->isChecked()) ticked << a->text();
+  // The last ticked field stays ticked.
+  if (ticked.isEmpty()) {
+    item->setChecked(true);
+    return;
+  }
+  SetVisibleFields(ticked);
 }
 
 void TfView::ShowCols() {
@@ -132,6 +156,7 @@ void TfView::LoadColumnSettings() {
     }
   }
   ShowCols();
+  fillVisibleFields();
   QStringList names;
   pg::BandedModel& m = logic().gv();
   for (int i = 0; i < kFirstTimeColumn; ++i) names << m.column(i).properties.value("name").toString();

@@ -330,3 +330,31 @@ TEST_F(RefMenuTest, ARightClickOnTheHeaderOrTheRowHeadersOpensTheirMenu) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the menu changed in the view travels with the grid's layout.
+TEST_F(RefMenuTest, TheViewOptionsOfTheMenuTravelWithTheGridLayout) {
+  TfRef* ref = models();
+  ASSERT_NE(ref, nullptr);
+  QFont font("DejaVu Sans");
+  font.setPointSize(15);
+  prompter_.answerFont(font);
+  for (const char* item : {"TcxGridNewItemRow", "TcxGridFooter", "TcxGridCalcSelect",
+                           "TcxGridBandHeaders", "TcxGridFont"})
+    ASSERT_TRUE(choose(ref, "name", item)) << item;
+  QStringList lines;
+  ASSERT_TRUE(ref->StoreGrid(false, lines));
+  TfRef other(dm_, "other", "Models", "select am_id, name from atm_model", "", "order by name",
+              {"am_id,Number,0", "name,Model,0"}, {}, false);
+  other.show();
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(other.StoreGrid(true, lines));
+  EXPECT_TRUE(other.gv()->newItemRowVisible());
+  EXPECT_TRUE(other.gv()->footerVisible());
+  EXPECT_TRUE(other.logic().gv().summarySelectedOnly());
+  EXPECT_TRUE(other.gv()->bandHeadersVisible());
+  EXPECT_EQ(other.gv()->font().pointSize(), 15);
+}
+
+}  // namespace

@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -224,6 +225,23 @@ INSTANTIATE_TEST_SUITE_P(
         ViewAction{"Go2EndMessageLoads",
                    [](TfView& v, const TSql&) { PostWinMessage(&v, ViewMsg::kGo2End); },
                    [](TfView& v, int before) { EXPECT_EQ(v.Loads(), before + 1); }},
+        ViewAction{"ScrollLeftMessageMovesSixTimesTenPixels",
+                   [](TfView& v, const TSql&) {
+                     // Between the second and the last time column: no shift.
+                     v.gv()->horizontalScrollBar()->setValue(1000);
+                     PostWinMessage(&v, ViewMsg::kScroll, 1);
+                   },
+                   [](TfView& v, int) {
+                     EXPECT_EQ(v.gv()->horizontalScrollBar()->value(), 940);
+                   }},
+        ViewAction{"ScrollRightMessage",
+                   [](TfView& v, const TSql&) {
+                     v.gv()->horizontalScrollBar()->setValue(1000);
+                     PostWinMessage(&v, ViewMsg::kScroll, 0);
+                   },
+                   [](TfView& v, int) {
+                     EXPECT_EQ(v.gv()->horizontalScrollBar()->value(), 1060);
+                   }},
         ViewAction{"CloseIsRefused", [](TfView& v, const TSql&) { EXPECT_FALSE(v.close()); },
                    [](TfView& v, int) { EXPECT_TRUE(v.isVisible()); }},
         ViewAction{"LegendButtonShowsTheLegendAndHidingClosesIt",
@@ -452,9 +470,15 @@ TEST_F(ViewWindow, UntickingEveryFieldLeavesTheLastOne) {
   const QStringList fields = v.FieldCaptions();
   ASSERT_GT(fields.size(), 6);
   EXPECT_EQ(v.VisibleFields(), fields.mid(2, 6)) << "items 2 to 7 without stored ticks";
+  // The operator unticks every item of the list, one after the other.
+  auto* list = v.findChild<QMenu*>("cbVslFlds");
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->actions().size(), fields.size());
   v.SetVisibleFields({fields[3]});
-  v.SetVisibleFields({});
+  for (QAction* item : list->actions())
+    if (item->isChecked()) item->trigger();
   EXPECT_EQ(v.VisibleFields(), QStringList({fields[3]}));
+  EXPECT_TRUE(list->actions()[3]->isChecked()) << "ticked again";
   pg::BandedModel& m = v.logic().gv();
   for (int i = 0; i < TfView::kFirstTimeColumn; ++i) {
     if (!m.column(i).inChooser) continue;
@@ -561,4 +585,43 @@ TEST_F(ViewWindow, TheLastProblemDialogChangesTheRowsState) {
   EXPECT_TRUE(v.ViewLogic().State(id)->isAction);
   EXPECT_EQ(RowMark(v.ViewLogic().State(id), false, v.Window().End, Txt(743)).Text, "!");
   EXPECT_EQ(v.ReferenceLoadTime(), at(0));
+}
+
+TEST_F(ViewWindow, StoredVisibleFieldsShowOnlyTheirColumns) {
+  ASSERT_TRUE(viewreg::SaveVisible("fView", {Txt(241), Txt(242), Txt(247), Txt(261)},
+                                   {Txt(241), Txt(247)}));
+  TfView& v = shown();
+  EXPECT_EQ(v.VisibleFields(), QStringList({Txt(241), Txt(247)}));
+  pg::BandedModel& m = v.logic().gv();
+  EXPECT_TRUE(m.column(m.columnIndex("Terminal_Id")).visible);
+  EXPECT_TRUE(m.column(m.columnIndex("id")).visible);
+  EXPECT_FALSE(m.column(m.columnIndex("al_Name")).visible);
+  EXPECT_FALSE(m.column(m.columnIndex("CamCnt")).visible);
+  EXPECT_EQ(v.gv()->viewColumn(m.columnIndex("CamCnt")), -1) << "not shown by the grid";
+}
+
+TEST(ViewQuit, TheProgramsEndClosesThePanelTheOperatorCannot) {
+  setI18n(std::make_unique<Ti18n>("camrelay_m", ZRN_LANGUAGES_FOLDER "/en-US", true));
+  // Its failed start-up is logged and shown: into a folder of the test's own.
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  Glb::InitGlobals(dir.filePath("camrelay_m.exe"));
+  TScriptedPrompter prompter;
+  setPrompter(&prompter);
+  {
+    TdmBase dm;  // not connected: the panel loads nothing
+    TfView panel(dm);
+    panel.show();
+    EXPECT_FALSE(panel.close());
+    QTimer::singleShot(0, [] { QCoreApplication::quit(); });
+    // Should the panel hold the program open, the loop ends with 7 instead.
+    QTimer::singleShot(5000, [] { QCoreApplication::exit(7); });
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+    EXPECT_FALSE(panel.isVisible());
+    panel.show();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(panel.close()) << "refused again once the quit is over";
+  }
+  setPrompter(nullptr);
+  setI18n(nullptr);
 }

@@ -28,6 +28,11 @@
 // panel's journal, every alarm is selected, the comment typed and "accept
 // selected" clicked; the journal is pictured before and after, closed, and
 // the panel pictured again once it has reloaded.
+//   windowshot ... --window panels --display "<display settings text>"
+//              --out <screen.png> [--history <file.png>]
+// makes both panels through the form factory, places them by the display
+// settings and saves the screen as they cover it (and the history panel
+// alone).
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
@@ -75,6 +80,9 @@
 #include "uMainMessages.h"
 #include "uOptions.h"
 #include "uView2.h"
+#include "uView.h"
+#include "uViewBar.h"
+#include <QPainter>
 #include "uView2Logic.h"
 #include "uAlarm.h"
 #include "grid/BandedView.h"
@@ -84,6 +92,7 @@
 #include "ui18n.h"
 #include "shotFailWindows.h"
 #include "shotReportWindows.h"
+#include "shotViewActions.h"
 
 namespace {
 
@@ -249,6 +258,60 @@ int shootPanel(const QCommandLineParser& parser, QTextStream& err) {
   return 0;
 }
 
+// Both panels beside each other, as the display settings place them.
+int shootPanels(const QCommandLineParser& parser, QTextStream& err) {
+  TdmBase dm;
+  QString error;
+  if (!dm.Open(parser.value("connection"), &error)) {
+    err << "windowshot: cannot connect: " << error << "\n";
+    return 1;
+  }
+  const QSize screen = QGuiApplication::primaryScreen()->size();
+  TMainMessages messages;
+  const TDisplaySettings s = messages.Apply48(parser.value("display"), screen);
+  if (!s.handled || !s.error.isEmpty()) {
+    err << "windowshot: display settings not taken: " << s.error << "\n";
+    return 2;
+  }
+  RegisterView2Form(dm);
+  RegisterViewForm(dm);
+  QWidget* control = nullptr;
+  QWidget* history = nullptr;
+  if (!uForms::ExecCmd("fView2", control, error) || !uForms::ExecCmd("fView", history, error)) {
+    err << "windowshot: " << error << "\n";
+    return 2;
+  }
+  auto place = [](QWidget* w, const TPanelPlacement& p) {
+    w->setGeometry(p.left.value_or(0), p.top.value_or(0), p.width.value_or(w->width()),
+                   p.height.value_or(w->height()));
+    if (p.visible) w->setVisible(*p.visible);
+  };
+  place(control, s.controlPanel);
+  uForms::ControlPanel()->ReProcessResolution();
+  place(history, s.historyPanel);
+  uForms::HistoryPanel()->SetControlPanelRefresh([] { uForms::ControlPanel()->UpdateView(); });
+  uForms::HistoryPanel()->RefreshView(false);
+  runEvents(500);
+  QImage picture(screen, QImage::Format_ARGB32);
+  picture.fill(QColor(58, 110, 165));
+  {
+    QPainter p(&picture);
+    for (QWidget* w : {control, history})
+      if (w->isVisible()) p.drawPixmap(w->pos(), w->grab());
+  }
+  int rc = picture.save(parser.value("out"), "PNG") ? 0 : 1;
+  auto* view = dynamic_cast<TfView*>(history);
+  if (view != nullptr) {
+    QTextStream out(stdout);
+    out << parser.value("out") << ": " << view->logic().qRef().recordCount() << " objects, "
+        << view->StatusBar()->Text(8) << " failing now, " << view->StatusBar()->Text(10) << " %"
+        << Qt::endl;
+  }
+  if (parser.isSet("history") && !save(*history, parser.value("history"), err)) rc = 1;
+  uForms::FreeForms();
+  return rc;
+}
+
 // A reference list of the form factory, with its inspector open, and
 // optionally its record editor or its column dialog.
 int shootReference(const QString& name, const QCommandLineParser& parser, QTextStream& err) {
@@ -279,6 +342,15 @@ int shootReference(const QString& name, const QCommandLineParser& parser, QTextS
     runEvents(200);
     if (!save(editor, parser.value("record"), err)) rc = 1;
     editor.hide();
+  }
+  if (ref != nullptr && parser.isSet("menu")) {
+    // The header menu as a right click on the second shown column opens it.
+    const int shown = std::min(1, ref->gv()->model()->columnCount() - 1);
+    QMenu* menu = ref->HeaderMenu(ref->gv(), ref->gv()->modelColumn(shown));
+    menu->popup(ref->mapToGlobal(QPoint(120, 40)));
+    runEvents(200);
+    if (!save(*menu, parser.value("menu"), err)) rc = 1;
+    menu->hide();
   }
   if (ref != nullptr && parser.isSet("columns")) {
     TfVslCol& dialog = VslColDialog(ref);
@@ -439,17 +511,19 @@ int main(int argc, char** argv) {
   parser.addOption({"connection", "ADO connection string of the console's database.", "text"});
   parser.addOption({"languages", "The language folder of the console's texts.", "folder"});
   parser.addOption({"window",
-                    "The window to show: fOptions, fView2, fAlarm, fVideodata, fAbout, fLegend, fDateDlgEx,"
-                    " fDateTime, frDateFilter, fEditPopUpMenu.",
+                    "The window to show: fOptions, fView2, panels, fAlarm, fVideodata, fAbout, fLegend, fDateDlgEx,"
+                    " fDateTime, frDateFilter, fEditPopUpMenu, fViewDev.",
                     "name", "fOptions"});
   parser.addOption({"tab", "The tab to show first.", "index", "0"});
   parser.addOption({"out", "The PNG file to write.", "file"});
-  parser.addOption({"display", "fView2: the display settings text (code 48).", "text"});
+  parser.addOption({"display", "fView2, panels: the display settings text (code 48).", "text"});
   parser.addOption({"legend", "fView2: the PNG file of the panel's legend.", "file"});
+  parser.addOption({"history", "panels: the PNG file of the history panel alone.", "file"});
   parser.addOption({"refresh-after", "fView2: seconds before the second picture.", "seconds"});
   parser.addOption({"out2", "fView2: the PNG file after the reload.", "file"});
   parser.addOption({"record", "A reference list: the PNG file of its record editor.", "file"});
   parser.addOption({"columns", "A reference list: the PNG file of its column dialog.", "file"});
+  parser.addOption({"menu", "A reference list: the PNG file of its grid header menu.", "file"});
   parser.addOption({"rights", "fView2: the rights text (code 49): archive flag;person.", "text"});
   parser.addOption({"accept", "fView2: accept the object's alarms with this comment.", "text"});
   parser.addOption({"object", "fView2, fVideodata: the object (ac_id).", "id"});
@@ -480,12 +554,14 @@ int main(int argc, char** argv) {
   AppData::LoadParams();
 
   if (parser.value("window") == "fView2") return shootPanel(parser, err);
+  if (parser.value("window") == "panels") return shootPanels(parser, err);
   if (parser.value("window") == "fAlarm" || parser.value("window") == "fVideodata")
     return shootJournal(parser.value("window"), parser, err);
   if (parser.value("window") == "fRequest" || parser.value("window") == "fShowDetails")
     return shootObjects(parser.value("window"), parser, err);
   if (IsFailWindowShot(parser.value("window")))
     return ShootFailWindow(parser.value("window"), parser, err);
+  if (IsViewActionsShot(parser.value("window"))) return ShootViewActions(parser, err);
   if (IsReportWindowShot(parser.value("window")))
     return ShootReportWindow(parser.value("window"), parser, err);
   if (uForms::FindReferenceTable(parser.value("window")) != nullptr)

@@ -1,0 +1,338 @@
+// The history panel's operations on the focused object where the operator
+// uses them: each button, key and message and what it does, on a real
+// database.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QTableWidget>
+#include <QTimer>
+#include <QToolButton>
+
+#include "ViewDatabase.h"
+#include "WaitFor.h"
+#include "grid/BandedModel.h"
+#include "grid/BandedView.h"
+#include "grid/DataSet.h"
+#include "testing/TempRoot.h"
+#include "uAppData.h"
+#include "uAtmFail.h"
+#include "uAtmFailLogic.h"
+#include "uDateFilter.h"
+#include "uDraw.h"
+#include "uFailDlg.h"
+#include "uFormat.h"
+#include "uMessages.h"
+#include "uPrompter.h"
+#include "uView.h"
+#include "uViewActions.h"
+#include "uViewActionsLogic.h"
+
+namespace pg = platform::grid;
+
+namespace {
+
+QToolButton* tool(QWidget& w, const char* name) { return w.findChild<QToolButton*>(name); }
+
+// The grid record of an object.
+int recordOf(TfView& v, int acId) {
+  const pg::DataSet& q = v.logic().qRef();
+  for (int r = 0; r < q.recordCount(); ++r)
+    if (q.value(r, q.fieldIndex("ac_id")).toInt() == acId) return r;
+  return -1;
+}
+
+void focus(TfView& v, int acId, int column) {
+  v.logic().gv().focusRecord(recordOf(v, acId));
+  v.gv()->sync();
+  v.gv()->setFocusedColumn(column);
+  v.gv()->viewport()->repaint();
+}
+
+void key(TfView& v, int k) {
+  QKeyEvent e(QEvent::KeyRelease, k, Qt::NoModifier);
+  QApplication::sendEvent(&v, &e);
+}
+
+// Closes any modal window that opens, counting them.
+struct ModalCloser {
+  int closed = 0;
+  QTimer timer;
+  ModalCloser() {
+    timer.setInterval(20);
+    QObject::connect(&timer, &QTimer::timeout, [this] {
+      if (QWidget* w = QApplication::activeModalWidget()) {
+        ++closed;
+        if (auto* d = qobject_cast<QDialog*>(w))
+          d->reject();
+        else
+          w->close();
+      }
+    });
+    timer.start();
+  }
+};
+
+}  // namespace
+
+class ViewActionsWindow : public ViewDatabase {
+ protected:
+  void SetUp() override {
+    ViewDatabase::SetUp();
+    // A quit asked for outside the application's loop (earlier tests) would
+    // end later modal loops at once; a loop of its own clears it.
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+    setPrompter(&prompter_);
+    AppData::LoadParams();
+    exec(
+        "delete from fail_close; delete from log_event; delete from log_arc_ref;"
+        "delete from hardware_type; update sys_constant set basestate=1, firstload=" +
+        ts(-24 * 60));
+    for (int ac = 1; ac <= 3; ++ac)
+      exec(QString("insert into atm_list (ac_id, terminal_id, name) values (%1, 'T%1', 'ATM %1')")
+               .arg(ac));
+    fa_ = failure(2, -45, kOpen);
+    cause(fa_, 2, 3, -45, kOpen);
+    closed_ = failure(3, -300, -240);
+    exec(QString("insert into fail_close (fa_id) values (%1)").arg(closed_));
+    exec("insert into hardware_type (ht_id, name) values (11, 'Door'), (12, 'Camera')");
+    exec("insert into log_arc_ref (ac_id, date, ht_id, ref) values (2, " + ts(-120) +
+         ", 11, 1), (2, " + ts(-60) + ", 11, 2), (2, " + ts(-60) + ", 12, 7), (3, " + ts(-60) +
+         ", 12, 9)");
+  }
+  void TearDown() override {
+    view_.reset();
+    setPrompter(nullptr);
+    ViewDatabase::TearDown();
+  }
+  TfView& shown() {
+    view_ = std::make_unique<TfView>(dm_);
+    view_->resize(1200, 500);
+    view_->show();
+    EXPECT_TRUE(waitFor([&] { return view_->Loads() > 0; }));
+    view_->RefreshView(true);
+    EXPECT_TRUE(waitFor([&] { return view_->Loads() > 1; }));
+    // The device date frame reaches back far enough for the fixture.
+    view_->ActionsUi().frDateFilterDev->SetInit(Txt(196), at(-24 * 60).date(), at(0).date());
+    return *view_;
+  }
+
+  platform::testing::TempRoot root_;
+  TScriptedPrompter prompter_;
+  std::unique_ptr<TfView> view_;
+  int fa_ = 0, closed_ = 0;
+};
+
+class PanelActions;
+struct PanelAction {
+  const char* name;
+  std::function<void(PanelActions&, TfView&)> act;
+  std::function<void(PanelActions&, TfView&)> check;
+};
+void PrintTo(const PanelAction& a, std::ostream* os) { *os << a.name; }
+
+class PanelActions : public ViewActionsWindow, public ::testing::WithParamInterface<PanelAction> {
+ public:
+  using ViewDatabase::at;
+  using ViewDatabase::scalar;
+  TScriptedPrompter& Prompter() { return prompter_; }
+  int Fa() const { return fa_; }
+};
+
+TEST_P(PanelActions, Effect) {
+  TfView& v = shown();
+  GetParam().act(*this, v);
+  QCoreApplication::processEvents();
+  GetParam().check(*this, v);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Panel, PanelActions,
+    ::testing::Values(
+        PanelAction{
+            "ForceCloseEndsTheFocusedObjectsFailure",
+            [](PanelActions& w, TfView& v) {
+              focus(v, 2, 3);
+              w.Prompter().answerMessage(TModalResult::Yes);
+              v.findChild<QAction*>("actForceClose")->trigger();
+            },
+            [](PanelActions& w, TfView& v) {
+              EXPECT_EQ(w.scalar(QString("select ed from fail_atm where fa_id=%1").arg(w.Fa()))
+                            .toDateTime(),
+                        w.at(0));
+              EXPECT_EQ(w.Prompter().messageTexts(),
+                        QStringList({FormatText(Txt(891),
+                                                {w.at(0).toString(TViewActionsLogic::kDateFormat)}),
+                                     Txt(231)}));
+              const TRowState* s = v.ViewLogic().State(1);
+              ASSERT_NE(s, nullptr);
+              EXPECT_EQ(s->OpenFailId, 0);
+              const QString mark = RowMark(s, false, v.Window().End, Txt(743)).Text;
+              EXPECT_TRUE(mark != "?" && mark != "!" && mark != "-") << mark.toStdString();
+            }},
+        PanelAction{"ForceCloseWithoutAnOpenFailure",
+                    [](PanelActions&, TfView& v) {
+                      focus(v, 1, 3);
+                      v.findChild<QAction*>("actForceClose")->trigger();
+                    },
+                    [](PanelActions& w, TfView&) {
+                      EXPECT_EQ(w.Prompter().messageTexts(), QStringList({Txt(224)}));
+                    }},
+        PanelAction{"ClosedFailuresButtonShowsAndHidesTheList",
+                    [](PanelActions&, TfView& v) {
+                      v.ActionsUi().frDateFlr->SetInit(Txt(196), QDate(2026, 6, 1),
+                                                       QDate(2026, 7, 1));
+                      tool(v, "btShowFailClose")->click();
+                    },
+                    [](PanelActions&, TfView& v) {
+                      EXPECT_TRUE(v.ActionsUi().plFailClose->isVisible());
+                      ASSERT_EQ(v.Actions().qFailClose().recordCount(), 1);
+                      EXPECT_EQ(v.ActionsUi().itemsModel->displayText(0, 0), "ATM 3");
+                      tool(v, "btShowFailClose")->click();
+                      EXPECT_FALSE(v.ActionsUi().plFailClose->isVisible());
+                    }},
+        PanelAction{"AClosedFailureLeadsToItsObjectAndEnd",
+                    [](PanelActions&, TfView& v) {
+                      v.ActionsUi().frDateFlr->SetInit(Txt(196), QDate(2026, 6, 1),
+                                                       QDate(2026, 7, 1));
+                      tool(v, "btShowFailClose")->click();
+                      focus(v, 1, 3);
+                      v.ActionsUi().itemsModel->focusRecord(0);
+                    },
+                    [](PanelActions& w, TfView& v) {
+                      const pg::DataSet& q = v.logic().qRef();
+                      const int record = v.logic().gv().focusedRecord();
+                      EXPECT_EQ(q.value(record, q.fieldIndex("ac_id")).toInt(), 3);
+                      const int c = v.gv()->focusedColumn();
+                      ASSERT_GE(c, TfView::kFirstTimeColumn);
+                      EXPECT_LT(v.Draw().GetColDate(c), w.at(-240));
+                      EXPECT_GE(v.Draw().GetColDate(c).addMSecs(v.ScaleMs()), w.at(-240));
+                    }},
+        PanelAction{"DeviceButtonShowsTheFocusedObjectsHistory",
+                    [](PanelActions&, TfView& v) {
+                      focus(v, 2, 3);
+                      tool(v, "btDev")->click();
+                    },
+                    [](PanelActions&, TfView& v) {
+                      EXPECT_TRUE(v.ActionsUi().plDev->isVisible());
+                      EXPECT_EQ(v.ActionsUi().devModel->rowCount(), 3);
+                      EXPECT_EQ(v.ActionsUi().lbDevCount->text(), "3 ");
+                      EXPECT_FALSE(v.ActionsUi().vgDev->isVisible());
+                      EXPECT_FALSE(tool(v, "sbExcell")->isEnabled());
+                    }},
+        PanelAction{"MovingTheRowReloadsTheHistoryAfterItsTimer",
+                    [](PanelActions&, TfView& v) {
+                      focus(v, 2, 3);
+                      tool(v, "btDev")->click();
+                      focus(v, 3, 3);
+                    },
+                    [](PanelActions&, TfView& v) {
+                      EXPECT_TRUE(v.ActionsUi().tmSynchDev->isActive());
+                      EXPECT_TRUE(waitFor([&] { return !v.ActionsUi().tmSynchDev->isActive(); }));
+                      EXPECT_EQ(v.ActionsUi().devModel->rowCount(), 1);
+                    }},
+        PanelAction{"DeviceTableShowsADateRowAndARowPerDevice",
+                    [](PanelActions&, TfView& v) {
+                      focus(v, 2, 3);
+                      tool(v, "btDev")->click();
+                      tool(v, "btDevTbl")->click();
+                    },
+                    [](PanelActions&, TfView& v) {
+                      QTableWidget* table = v.ActionsUi().vgDev;
+                      EXPECT_TRUE(table->isVisible());
+                      ASSERT_EQ(table->rowCount(), 3);
+                      EXPECT_EQ(table->columnCount(), 2);
+                      EXPECT_EQ(table->verticalHeaderItem(0)->text(), Txt(214));
+                      EXPECT_EQ(table->verticalHeaderItem(2)->text(), "Camera");
+                      EXPECT_EQ(table->item(2, 1)->text(), "7");
+                      EXPECT_EQ(table->currentColumn(), 1) << "at the last date";
+                      EXPECT_TRUE(tool(v, "sbExcell")->isEnabled());
+                    }},
+        PanelAction{"ATableCellLeadsToItsHistoryRow",
+                    [](PanelActions&, TfView& v) {
+                      focus(v, 2, 3);
+                      tool(v, "btDev")->click();
+                      tool(v, "btDevTbl")->click();
+                      PostWinMessage(&v, ViewMsg::kDeviceGrid, 2, 1);
+                    },
+                    [](PanelActions&, TfView& v) {
+                      const pg::DataSet& d = v.Actions().qDev();
+                      const int r = v.ActionsUi().devModel->focusedRecord();
+                      ASSERT_GE(r, 0);
+                      EXPECT_EQ(d.value(r, d.fieldIndex("ht_name")).toString(), "Camera");
+                      EXPECT_EQ(d.value(r, d.fieldIndex("ref")).toInt(), 7);
+                    }},
+        PanelAction{"ExcelExportOfTheDeviceTable",
+                    [](PanelActions& w, TfView& v) {
+                      focus(v, 2, 3);
+                      tool(v, "btDev")->click();
+                      tool(v, "btDevTbl")->click();
+                      w.Prompter().answerSave(QString(qgetenv("STANDIN_ROOT")) + "/cube");
+                      w.Prompter().answerMessage(TModalResult::No);
+                      tool(v, "sbExcell")->click();
+                    },
+                    [](PanelActions& w, TfView&) {
+                      QFile f(QString(qgetenv("STANDIN_ROOT")) + "/cube.xls");
+                      ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+                      EXPECT_GT(f.size(), 0);
+                      EXPECT_EQ(w.Prompter().messageTexts(), QStringList({Txt(216)}));
+                      EXPECT_EQ(w.Prompter().lastSave().filterIndex, 2);
+                    }},
+        PanelAction{"ExcelExportWithoutHistory",
+                    [](PanelActions&, TfView& v) {
+                      focus(v, 1, 3);
+                      tool(v, "btDev")->click();
+                      tool(v, "btDevTbl")->click();
+                      tool(v, "sbExcell")->click();
+                    },
+                    [](PanelActions& w, TfView&) {
+                      EXPECT_EQ(w.Prompter().messageTexts(), QStringList({Txt(215)}));
+                    }},
+        PanelAction{"DoubleClickOnATimeCellOpensTheDecoding",
+                    [](PanelActions&, TfView& v) {
+                      focus(v, 2, v.logic().gv().columnCount() - 1);
+                      ModalCloser closer;
+                      v.StdEventViewDblClick(v.gv());
+                      EXPECT_EQ(closer.closed, 1);
+                    },
+                    [](PanelActions&, TfView& v) {
+                      EXPECT_EQ(v.FailObjectName, "ATM 2");
+                      EXPECT_EQ(v.FailWindow()->Logic().AcId(), 2);
+                      EXPECT_FALSE(v.FailWindow()->Logic().Fails().empty());
+                    }},
+        PanelAction{"TheLastProblemDialogFollowsTheRow",
+                    [](PanelActions&, TfView& v) {
+                      focus(v, 1, 3);
+                      v.FailDialog()->show();
+                      focus(v, 2, 3);
+                    },
+                    [](PanelActions&, TfView& v) {
+                      EXPECT_EQ(v.FailDialog()->Logic().AcId(), 2);
+                      EXPECT_TRUE(v.FailDialog()->windowTitle().contains("ATM 2; "));
+                      v.FailDialog()->hide();
+                    }},
+        PanelAction{"F3OnAnObjectColumnSearches",
+                    [](PanelActions&, TfView& v) {
+                      focus(v, 2, v.logic().gv().columnIndex("al_Name"));
+                      key(v, Qt::Key_F3);
+                    },
+                    [](PanelActions& w, TfView&) {
+                      ASSERT_FALSE(w.Prompter().asked().empty());
+                      EXPECT_EQ(w.Prompter().asked().front().what, TScriptedPrompter::Asked::Input);
+                    }},
+        PanelAction{"F3OnATimeColumnAndF5DoNothing",
+                    [](PanelActions&, TfView& v) {
+                      focus(v, 2, TfView::kFirstTimeColumn);
+                      ModalCloser closer;
+                      key(v, Qt::Key_F3);
+                      key(v, Qt::Key_F5);
+                      QCoreApplication::processEvents();
+                      EXPECT_EQ(closer.closed, 0);
+                    },
+                    [](PanelActions& w, TfView&) { EXPECT_TRUE(w.Prompter().asked().empty()); }}),
+    [](const auto& p) { return std::string(p.param.name); });
