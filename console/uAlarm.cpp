@@ -8,14 +8,18 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 
 #include "grid/BandedView.h"
+#include "grid/MemoPopup.h"
 #include "grid/Navigator.h"
 #include "uAlarmLogic.h"
 #include "uFormat.h"
@@ -379,9 +383,73 @@ void TfAlarm::AcceptSelected() {
 void TfAlarm::cellClick(const QModelIndex& index) {
   guarded("TfAlarm.gvCellClick", [&] {
     const int column = gv()->modelColumn(index.column());
-    if (column < 0 || alarms_->JournalMode) return;
-    if (logic().gv().column(column).fieldName == "isClose") AcceptFocused();
+    if (column < 0) return;
+    const QString& field = logic().gv().column(column).fieldName;
+    if (field == "Comment") openCommentPopup(index);
+    if (field == "isClose" && !alarms_->JournalMode) AcceptFocused();
   });
+}
+
+void TfAlarm::openCommentPopup(const QModelIndex& index) {
+  if (memoPopup_ == nullptr) {
+    memoPopup_ = new pg::MemoPopup(this);
+    memoPopup_->setObjectName("gvCommentPopup");
+    // The column is read-only: the pop-up shows the whole comment.
+    memoPopup_->setReadOnly(true);
+  }
+  memoPopup_->setText(focusedField("Comment"));
+  const QRect cell = gv()->visualRect(index);
+  memoPopup_->popup(QRect(gv()->viewport()->mapToGlobal(cell.topLeft()), cell.size()));
+}
+
+pg::MemoPopup* TfAlarm::CommentPopup() const {
+  return memoPopup_ != nullptr && memoPopup_->isVisible() ? memoPopup_ : nullptr;
+}
+
+void TfAlarm::SetStayOnTop(bool on) {
+  stayOnTop_ = on;
+  cbStayOnTop_->setChecked(on);
+  if (!on) {
+    if (windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+      setWindowFlag(Qt::WindowStaysOnTopHint, false);
+    return;
+  }
+  Qt::WindowFlags flags = (windowFlags() & ~Qt::WindowType_Mask) | Qt::Window |
+                          Qt::WindowStaysOnTopHint;
+  if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
+    // Out of the MDI area, into a window of the main window's.
+    QWidget* owner = sub->mdiArea() != nullptr ? sub->mdiArea()->window() : nullptr;
+    sub->setWidget(nullptr);
+    sub->deleteLater();
+    setParent(owner, flags);
+    return;
+  }
+  if (windowFlags() != flags) setWindowFlags(flags);
+}
+
+void TfAlarm::showStayOnTop() {
+  SetStayOnTop(true);
+  if (isMinimized()) showNormal();
+  show();
+  raise();
+  activateWindow();
+}
+
+void TfAlarm::resizeEvent(QResizeEvent* e) {
+  TfRef::resizeEvent(e);
+  keepOnScreen();
+}
+
+void TfAlarm::moveEvent(QMoveEvent* e) {
+  TfRef::moveEvent(e);
+  // Qt tells a window's new size before its new place: the place is
+  // checked as it arrives too.
+  keepOnScreen();
+}
+
+void TfAlarm::keepOnScreen() {
+  const QPoint kept = TAlarmLogic::KeptTopLeft(stayOnTop_, isMaximized(), pos());
+  if (kept != pos()) move(kept);
 }
 
 void TfAlarm::StdEventViewDblClick(pg::BandedView* view) {
@@ -439,7 +507,9 @@ void TfAlarm::WMMsgShowAlarm(quintptr wParam) {
   cbNotClose_->setChecked(true);
   // The journal made by name lives in the main window; the panel's own is
   // a window of the panel.
-  if (windowType() == Qt::Window)
+  if (stayOnTop_)
+    showStayOnTop();
+  else if (windowType() == Qt::Window)
     show();
   else
     Glb::ShowAsMDIChild(this);
@@ -483,6 +553,7 @@ bool TfAlarm::event(QEvent* e) {
 }
 
 void TfAlarm::showEvent(QShowEvent* e) {
+  cbStayOnTop_->setChecked(stayOnTop_);
   TfRef::showEvent(e);
   const pg::DataSet& q = logic().qRef();
   if (q.isOpen() && q.recordCount() > 0 && logic().gv().filteredCount() == 0 &&

@@ -18,6 +18,9 @@ class QPushButton;
 class QAction;
 class QEventLoop;
 class TAlarmLogic;
+namespace platform::grid {
+class MemoPopup;
+}
 
 class TfAlarm : public TfRef {
  public:
@@ -35,6 +38,13 @@ class TfAlarm : public TfRef {
   void SetupJournal();
   // Shows the window modally and returns when it is hidden again.
   void ShowModal();
+  // The window's style: stay-on-top takes it out of the MDI area into a
+  // window of its own that stays above the others; off, it is shown as an
+  // MDI child again.
+  void SetStayOnTop(bool on);
+  bool StayOnTop() const { return stayOnTop_; }
+  // The comment cell's memo pop-up, while it is open.
+  platform::grid::MemoPopup* CommentPopup() const;
 
   void PrepareView() override;
   void Reopen() override;
@@ -60,6 +70,8 @@ class TfAlarm : public TfRef {
   bool event(QEvent* e) override;
   void showEvent(QShowEvent* e) override;
   void hideEvent(QHideEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+  void moveEvent(QMoveEvent* e) override;
 
  private:
   void buildAlarmUi();
@@ -76,6 +88,9 @@ class TfAlarm : public TfRef {
   void afterReopen();
   QString focusedField(const QString& field) const;
   void postAccept(int faaId);
+  void openCommentPopup(const QModelIndex& index);
+  void showStayOnTop();
+  void keepOnScreen();
 
   std::unique_ptr<TAlarmLogic> alarms_;
   QCheckBox* cbNotClose_ = nullptr;
@@ -94,6 +109,8 @@ class TfAlarm : public TfRef {
   bool settingUp_ = false;
   bool closeOnShow_ = false;
   QEventLoop* modalLoop_ = nullptr;
+  platform::grid::MemoPopup* memoPopup_ = nullptr;
+  bool stayOnTop_ = false;
 };
 
 // Makes "fAlarm" known to the form factory, over the data module dm.

@@ -1,5 +1,7 @@
 #include "uAlarmLogic.h"
 
+#include <algorithm>
+
 #include <QSqlQuery>
 #include <QStringList>
 
@@ -42,6 +44,11 @@ QString TAlarmLogic::OrderText(bool backward) {
   const QString inner = backward ? " order by faa.date desc, faa.faa_id desc"
                                  : " order by faa.date, faa.faa_id";
   return inner + QString(" limit %1) as page order by page.date, page.faa_id").arg(kPageRows);
+}
+
+QPoint TAlarmLogic::KeptTopLeft(bool stayOnTop, bool maximised, const QPoint& topLeft) {
+  if (!stayOnTop || !maximised) return topLeft;
+  return {std::max(0, topLeft.x()), std::max(0, topLeft.y())};
 }
 
 QString TAlarmLogic::GetExtWhere() const {

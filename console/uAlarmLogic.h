@@ -6,6 +6,7 @@
 // questions and boxes stay with the window, which gets results. GUI thread.
 
 #include <QDateTime>
+#include <QPoint>
 #include <QString>
 #include <functional>
 
@@ -23,6 +24,9 @@ class TAlarmLogic {
   // Order by alarm date: forward pages are the first rows from the border,
   // backward ones the last rows up to it; both come in ascending date order.
   static QString OrderText(bool backward);
+  // Where a window stays: a maximised stay-on-top window keeps its left and
+  // top at 0 or more (a maximised frame otherwise starts off the screen).
+  static QPoint KeptTopLeft(bool stayOnTop, bool maximised, const QPoint& topLeft);
 
   // The extra condition of every query: not accepted only, and the object
   // and its causes when set.

@@ -12,6 +12,30 @@
 #include "uGlobal.h"
 #include "ui18n.h"
 
+TDateTimeEdit::TDateTimeEdit(QWidget* parent, bool shortYear)
+    : QLineEdit(parent), format_(shortYear ? "dd.MM.yy HH:mm:ss" : "dd.MM.yyyy HH:mm:ss") {
+  setInputMask(shortYear ? "99.99.99 99:99:99" : "99.99.9999 99:99:99");
+}
+
+void TDateTimeEdit::setValue(const QDateTime& value) {
+  setText(value.isValid() ? value.toString(format_) : QString());
+}
+
+std::optional<QDateTime> TDateTimeEdit::value(QString* why) const {
+  try {
+    return AppData::ParseDateTime(text());
+  } catch (const EConsoleError& e) {
+    if (why != nullptr) *why = e.message();
+    return std::nullopt;
+  }
+}
+
+bool TDateTimeEdit::isBlank() const {
+  for (const QChar c : text())
+    if (c.isDigit()) return false;
+  return true;
+}
+
 TfDateTime::TfDateTime(QWidget* parent) : QDialog(parent) {
   setObjectName("fDateTime");
   auto* layout = new QVBoxLayout(this);
@@ -19,9 +43,8 @@ TfDateTime::TfDateTime(QWidget* parent) : QDialog(parent) {
   mainLabel_->setObjectName("MainLabel");
   layout->addWidget(mainLabel_);
   auto* row = new QHBoxLayout;
-  edit_ = new QLineEdit(this);
+  edit_ = new TDateTimeEdit(this);
   edit_->setObjectName("cxDateEdit");
-  edit_->setInputMask("99.99.9999 99:99:99");
   row->addWidget(edit_, 1);
   // The editor's "now" and "today" buttons.
   auto* now = new QToolButton(this);
@@ -57,18 +80,10 @@ void TfDateTime::Prepare(const QString& caption, const QString& prompt, const QD
   setValue(start);
 }
 
-void TfDateTime::setValue(const QDateTime& value) {
-  edit_->setText(value.isValid() ? value.toString("dd.MM.yyyy HH:mm:ss") : QString());
-}
+void TfDateTime::setValue(const QDateTime& value) { edit_->setValue(value); }
 
-std::optional<QDateTime> TfDateTime::Value() const {
-  // An entry that does not read as a date and time is no value.
-  try {
-    return AppData::ParseDateTime(edit_->text());
-  } catch (const EConsoleError&) {
-    return std::nullopt;
-  }
-}
+// An entry that does not read as a date and time is no value.
+std::optional<QDateTime> TfDateTime::Value() const { return edit_->value(); }
 
 void TfDateTime::done(int result) {
   if (result == QDialog::Accepted && !Value()) return;

@@ -5,11 +5,30 @@
 
 #include <QDateTime>
 #include <QDialog>
+#include <QLineEdit>
 #include <optional>
 
-class QLineEdit;
 class QLabel;
 class QPushButton;
+
+// The masked date-and-time editor of the console's dialogs: digits are
+// typed into "dd.mm.yyyy hh:nn:ss" (or "dd.mm.yy hh:nn:ss" with a short
+// year) and read back as the console reads a typed date. GUI thread.
+class TDateTimeEdit : public QLineEdit {
+ public:
+  explicit TDateTimeEdit(QWidget* parent = nullptr, bool shortYear = false);
+
+  // An invalid value empties the editor.
+  void setValue(const QDateTime& value);
+  // The typed date and time; none for a text that is no date (the reason
+  // in why when given).
+  std::optional<QDateTime> value(QString* why = nullptr) const;
+  // Nothing but the mask's separators is in the editor.
+  bool isBlank() const;
+
+ private:
+  QString format_;
+};
 
 class TfDateTime : public QDialog {
  public:
@@ -31,7 +50,7 @@ class TfDateTime : public QDialog {
   void setValue(const QDateTime& value);
 
   QLabel* mainLabel_ = nullptr;
-  QLineEdit* edit_ = nullptr;
+  TDateTimeEdit* edit_ = nullptr;
   QPushButton* ok_ = nullptr;
   QPushButton* cancel_ = nullptr;
 };

@@ -19,6 +19,7 @@
 
 #include "uAppData.h"
 #include "uCmd.h"
+#include "uDateTimeDlg.h"
 #include "uGuarded.h"
 #include "uPrompter.h"
 #include "ui18n.h"
@@ -108,9 +109,8 @@ QWidget* TfFailDlg::buildInspector() {
   auto* solve = new QWidget(iv);
   auto* solveRow = new QHBoxLayout(solve);
   solveRow->setContentsMargins(0, 0, 0, 0);
-  ivSolveTime_ = new QLineEdit(solve);
+  ivSolveTime_ = new TDateTimeEdit(solve, true);
   ivSolveTime_->setObjectName("ivSolveTime");
-  ivSolveTime_->setReadOnly(true);
   btSolveNow_ = new QToolButton(solve);
   btSolveNow_->setObjectName("ivSolveTimeButton");
   btSolveNow_->setText("...");
@@ -190,6 +190,16 @@ void TfFailDlg::buildUi() {
   connect(btSolveNow_, &QToolButton::clicked, this, [this] {
     logic_->SolveTimeNow();
     showRecord();
+  });
+  // Typing starts the edit, as the comment does; the time is read when
+  // the editor is left or the edit is posted.
+  connect(ivSolveTime_, &QLineEdit::textEdited, this, [this] {
+    if (showing_ || logic_->ReadOnly()) return;
+    btOk_->setEnabled(true);
+    btCancel_->setEnabled(true);
+  });
+  connect(ivSolveTime_, &QLineEdit::editingFinished, this, [this] {
+    if (!showing_ && takeTypedSolveTime()) showRecord();
   });
   connect(ivFailType_, &QComboBox::currentIndexChanged, this, [this] {
     if (showing_) return;
@@ -288,7 +298,7 @@ void TfFailDlg::showRecord() {
   const TFailRecord& r = logic_->Record();
   ivbd_->setText(dateText(r.bd, kShown));
   ived_ex_->setText(dateText(r.ed_ex, kShown));
-  ivSolveTime_->setText(dateText(r.SolveTime, kShort));
+  ivSolveTime_->setValue(r.SolveTime);
   ivFailType_->setCurrentIndex(
       std::max(0, r.ft_id ? ivFailType_->findData(*r.ft_id) : 0));
   static_cast<TActionCombo*>(ivAction_)->refill(false);
@@ -296,6 +306,7 @@ void TfFailDlg::showRecord() {
   if (mComment_->toPlainText() != r.Comment) mComment_->setPlainText(r.Comment);
   const bool ro = logic_->ReadOnly();
   btSolveNow_->setEnabled(!ro);
+  ivSolveTime_->setReadOnly(ro);
   ivFailType_->setEnabled(!ro);
   const bool idle = !Waiting();
   btClose_->setEnabled(idle && logic_->CanClose());
@@ -310,7 +321,23 @@ int TfFailDlg::focusedRequest() const {
   return row >= 0 && row < int(logic_->Requests().size()) ? row : -1;
 }
 
+bool TfFailDlg::takeTypedSolveTime() {
+  if (!ivSolveTime_->isModified() || logic_->ReadOnly()) return true;
+  ivSolveTime_->setModified(false);
+  QString why;
+  const std::optional<QDateTime> typed = ivSolveTime_->value(&why);
+  if (!typed && !ivSolveTime_->isBlank()) {
+    prompter().message(TMsgKind::Error, Txt(462) + ": " + why, mbOK);
+    showRecord();
+    return false;
+  }
+  // A blank editor takes the control time away.
+  logic_->SetSolveTime(typed.value_or(QDateTime()));
+  return true;
+}
+
 void TfFailDlg::post() {
+  if (!takeTypedSolveTime()) return;
   RunGuarded("TfFailDlg.qFailBeforePost", [&] { logic_->Post(); });
   showLists();
   showRecord();

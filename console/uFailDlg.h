@@ -20,6 +20,7 @@ class QPushButton;
 class QTableWidget;
 class QTimer;
 class QToolButton;
+class TDateTimeEdit;
 class TdmBase;
 
 class TfFailDlg : public QDialog {
@@ -51,6 +52,9 @@ class TfFailDlg : public QDialog {
   void showLists();
   void checkBaseState();
   void post();
+  // The control time typed into its editor into the edit; false (after
+  // text 462) when the text is no date.
+  bool takeTypedSolveTime();
   int focusedRequest() const;
 
   std::unique_ptr<TFailDlgLogic> logic_;
@@ -61,7 +65,7 @@ class TfFailDlg : public QDialog {
 
   QLineEdit* ivbd_ = nullptr;
   QLineEdit* ived_ex_ = nullptr;
-  QLineEdit* ivSolveTime_ = nullptr;
+  TDateTimeEdit* ivSolveTime_ = nullptr;
   QToolButton* btSolveNow_ = nullptr;
   QComboBox* ivFailType_ = nullptr;
   QComboBox* ivAction_ = nullptr;

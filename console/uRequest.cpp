@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "grid/BandedView.h"
+#include "grid/LookupCombo.h"
 #include "grid/Navigator.h"
 #include "uAppData.h"
 #include "uDateFilter.h"
@@ -305,6 +306,36 @@ void TfRequest::LoadParams() {
   BindLookUpColumns(l.gv());
   BindLookUpColumns(mItems_);
   BindLookUpColumns(mFailOpn_);
+  hookRequestEditors();
+}
+
+void TfRequest::hookRequestEditors() {
+  // The terminal's ellipsis button stands on the request's object.
+  if (const int c = mItems_.columnIndex("Terminal_id"); c >= 0)
+    mItems_.column(c).buttonClick = [this](int record) {
+      const pg::DataSet& q = requests_->qReq();
+      const QVariant acId = q.originalValue(record, "ac_id");
+      if (!acId.isNull()) LocateObject(acId.toInt());
+    };
+  const int c = mFailOpn_.columnIndex("oa_id");
+  if (c < 0 || !mFailOpn_.column(c).lookup) return;
+  pg::LookupList& list = *mFailOpn_.column(c).lookup;
+  const auto pick = list.dropDown;
+  list.dropDown = [this, pick](QObject* editor) {
+    if (pick && pick(editor)) return true;
+    showOperatorActions(editor, true);
+    return false;
+  };
+  list.closeUp = [this](QObject* editor) { showOperatorActions(editor, false); };
+}
+
+void TfRequest::showOperatorActions(QObject* editor, bool choosable) {
+  QString error;
+  if (!TRequestLogic::ShowOperatorActions(logic().LookUpDataSource("lpOperatorAction"),
+                                          choosable, &error))
+    LogAndShowError(error);
+  if (auto* combo = dynamic_cast<pg::LookupCombo*>(editor)) combo->reload();
+  gvFailOpn_->viewport()->update();
 }
 
 void TfRequest::PrepareView() {

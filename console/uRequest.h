@@ -76,6 +76,8 @@ class TfRequest : public TfRef {
   void designObjectColumns();
   void designRequestColumns();
   void hookDataSets();
+  void hookRequestEditors();
+  void showOperatorActions(QObject* editor, bool choosable);
   void refreshObjects();
   void SearchRequest(TCmdReqSearch& cmd);
   bool locateRequest(const QVariant& arId);

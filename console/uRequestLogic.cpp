@@ -107,6 +107,11 @@ const QString& TRequestLogic::ObjectsSelect() {
   return select;
 }
 
+bool TRequestLogic::ShowOperatorActions(pg::DataSet& lookUp, bool choosable, QString* error) {
+  lookUp.setSql(choosable ? kActionsChoosable : kActionsAll);
+  return lookUp.open(error);
+}
+
 const QStringList& TRequestLogic::LookUpSpecifiers() {
   static const QStringList specifiers{
       "lpModel~Select am_id,Name from atm_model order by Name",

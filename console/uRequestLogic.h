@@ -61,6 +61,12 @@ class TRequestLogic {
   TRequestLogic(const TRequestLogic&) = delete;
   TRequestLogic& operator=(const TRequestLogic&) = delete;
 
+  // The operator-action lookup's rows: only the actions the operator may
+  // choose while its list is dropped down, all of them otherwise (so that a
+  // stored action keeps its name). Reopens lookUp; false with the error.
+  static bool ShowOperatorActions(platform::grid::DataSet& lookUp, bool choosable,
+                                  QString* error);
+
   // The Where of the object list for a filter kind: 0 none, 1 working,
   // 2 new, 3 removed objects.
   static QString ObjectFilter(int kind, const QString& bindField = "Bind",

@@ -402,3 +402,37 @@ TEST_F(AlarmLogicTest, TheTileGoesFromActiveToAnsweredToNone) {
 }
 
 }  // namespace
+
+namespace {
+
+struct TPlaceCase {
+  const char* name;
+  bool stayOnTop;
+  bool maximised;
+  QPoint topLeft;
+  QPoint kept;
+};
+
+void PrintTo(const TPlaceCase& c, std::ostream* os) { *os << c.name; }
+
+class AlarmPlace : public ::testing::TestWithParam<TPlaceCase> {};
+
+TEST_P(AlarmPlace, AMaximisedStayOnTopWindowStartsOnTheScreen) {
+  const TPlaceCase& c = GetParam();
+  EXPECT_EQ(TAlarmLogic::KeptTopLeft(c.stayOnTop, c.maximised, c.topLeft), c.kept);
+}
+
+const TPlaceCase kPlaces[] = {
+    {"MaximisedStayOnTopOffTheScreenComesToZero", true, true, {-8, -8}, {0, 0}},
+    {"OnlyTheCoordinateOffTheScreenMoves", true, true, {-4, 30}, {0, 30}},
+    {"MaximisedStayOnTopOnTheScreenStays", true, true, {10, 20}, {10, 20}},
+    {"ANormalStayOnTopWindowMayStandOffTheScreen", true, false, {-8, -8}, {-8, -8}},
+    {"AMaximisedMdiChildIsLeftAlone", false, true, {-8, -8}, {-8, -8}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Journal, AlarmPlace, ::testing::ValuesIn(kPlaces),
+                         [](const ::testing::TestParamInfo<TPlaceCase>& p) {
+                           return std::string(p.param.name);
+                         });
+
+}  // namespace

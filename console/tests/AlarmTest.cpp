@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -15,9 +18,11 @@
 #include "ViewDatabase.h"
 #include "WaitFor.h"
 #include "grid/BandedView.h"
+#include "grid/MemoPopup.h"
 #include "uAlarm.h"
 #include "uAlarmLogic.h"
 #include "uForms.h"
+#include "uGlobal.h"
 #include "uMessages.h"
 #include "uPrompter.h"
 #include "uTileGrid.h"
@@ -175,6 +180,35 @@ const TActionCase kActions[] = {
        EXPECT_EQ(t.closedBy(t.accepted_), "First");
        EXPECT_TRUE(t.prompter_.messageTexts().isEmpty());
      }},
+    {"TheCommentCellOpensItsWholeCommentInAMemoPopUp",
+     [](AlarmWindow& t, TfAlarm& j) {
+       t.run("update fail_atm_alarm set comment = E'door open\\nguard called' where faa_id = " +
+             QString::number(t.first_));
+       j.Reopen();
+       t.clickCell(j, t.first_, "Comment");
+     },
+     [](AlarmWindow&, TfAlarm& j) {
+       platform::grid::MemoPopup* popup = j.CommentPopup();
+       ASSERT_NE(popup, nullptr);
+       EXPECT_EQ(popup->text(), "door open\nguard called");
+       EXPECT_TRUE(popup->isReadOnly());
+       // Reading the comment accepts nothing.
+       EXPECT_TRUE(j.logic().qRef().isBrowse());
+     }},
+    {"AnotherCellOpensNoMemoPopUp",
+     [](AlarmWindow& t, TfAlarm& j) { t.clickCell(j, t.first_, "CauseName"); },
+     [](AlarmWindow&, TfAlarm& j) { EXPECT_EQ(j.CommentPopup(), nullptr); }},
+    {"Message0x419ShowsAStayOnTopJournalAsAWindowAboveTheOthers",
+     [](AlarmWindow&, TfAlarm& j) {
+       j.SetStayOnTop(true);
+       j.hide();
+       PostWinMessage(&j, TfAlarm::kMsgShowAlarm, 0);
+     },
+     [](AlarmWindow&, TfAlarm& j) {
+       EXPECT_TRUE(j.isVisible());
+       EXPECT_TRUE(j.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+       EXPECT_TRUE(j.findChild<QCheckBox*>("cbStayOnTop")->isChecked());
+     }},
     {"Message0x419WithAnAlarmIdIsIgnored",
      [](AlarmWindow&, TfAlarm& j) { PostWinMessage(&j, TfAlarm::kMsgShowAlarm, 17); },
      [](AlarmWindow& t, TfAlarm& j) {
@@ -290,6 +324,37 @@ TEST_F(AlarmWindow, ThePanelsIconOpensItsJournalAndTheTileIsAnsweredAfter) {
   });
   QTest::mouseClick(panel.findChild<QToolButton*>("tbJournal"), Qt::LeftButton);
   EXPECT_TRUE(journalMode);
+}
+
+// The journal made by name, in the main window's MDI area: stay-on-top
+// takes it out into a window of the main window's; off again, it goes back
+// into the area. (The offscreen platform cannot put a maximised window off
+// the screen: the place rule is the logic's test.)
+TEST_F(AlarmWindow, StayOnTopTakesTheJournalOutOfTheMdiAreaAndBack) {
+  QMainWindow main;
+  auto* area = new QMdiArea(&main);
+  main.setCentralWidget(area);
+  main.resize(1000, 700);
+  main.show();
+  const auto owned = std::make_unique<TfAlarm>(dm_);
+  TfAlarm* j = owned.get();
+  PostWinMessage(j, WinMsg::kMsg466);
+  QCoreApplication::processEvents();
+  Glb::ShowAsMDIChild(j);
+  ASSERT_NE(qobject_cast<QMdiSubWindow*>(j->parentWidget()), nullptr);
+  j->SetStayOnTop(true);
+  PostWinMessage(j, TfAlarm::kMsgShowAlarm, 0);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(j->isWindow());
+  EXPECT_EQ(j->parentWidget(), &main);
+  EXPECT_TRUE(j->isVisible());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(area->subWindowList().isEmpty());
+  j->SetStayOnTop(false);
+  Glb::ShowAsMDIChild(j);
+  EXPECT_NE(qobject_cast<QMdiSubWindow*>(j->parentWidget()), nullptr);
+  EXPECT_FALSE(j->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+  EXPECT_FALSE(j->findChild<QCheckBox*>("cbStayOnTop")->isChecked());
 }
 
 TEST_F(AlarmWindow, ByNameTheJournalIsReadOnlyAndShowsTheOpenAlarms) {

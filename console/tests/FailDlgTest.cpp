@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTest>
 #include <QToolButton>
 #include <functional>
 
@@ -239,5 +240,74 @@ TEST_F(FailDlgWindow, RequestButtonsOpenTheObjectsWindow) {
   setup(fa_, fa_);
   EXPECT_FALSE(button("btRequest")->isEnabled()) << "the failure has its request";
 }
+
+// The control time typed into its masked editor, as the operator does.
+struct TTypedCase {
+  const char* name;
+  bool ended;           // the dialog shows the object's ended failure
+  const char* stored;   // SolveTime before, "" for none
+  const char* typed;    // keys typed over the editor's text; nullptr: none
+  bool enter;           // Enter in the editor, then nothing else
+  const char* written;  // SolveTime after btOk, "" for none
+  int logged;           // lines of action 5
+  bool refused;         // text 462 was shown
+};
+
+void PrintTo(const TTypedCase& c, std::ostream* os) { *os << c.name; }
+
+class FailDlgTypedTime : public FailDlgWindow, public ::testing::WithParamInterface<TTypedCase> {};
+
+TEST_P(FailDlgTypedTime, GoesIntoTheFailureOrIsRefused) {
+  const TTypedCase& c = GetParam();
+  const int fail = c.ended ? old_ : fa_;
+  if (*c.stored != '\0')
+    exec(QString("update fail_atm set SolveTime='%1' where fa_id=%2").arg(c.stored).arg(fail));
+  setup(fail, fa_);
+  auto* edit = find<QLineEdit>("ivSolveTime");
+  ASSERT_NE(edit, nullptr);
+  EXPECT_EQ(edit->isReadOnly(), c.ended);
+  if (c.typed != nullptr) {
+    edit->setFocus();
+    edit->selectAll();
+    if (*c.typed == '\0') QTest::keyClick(edit, Qt::Key_Delete);
+    QTest::keyClicks(edit, c.typed);
+  }
+  if (c.enter) {
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_TRUE(button("btOk")->isEnabled());
+    EXPECT_EQ(logged(TFailDlgLogic::kSolveTime), 0) << "Enter only takes the time into the edit";
+  }
+  button("btOk")->click();
+  const QVariant now =
+      scalar(QString("select SolveTime from fail_atm where fa_id=%1").arg(fail));
+  if (*c.written == '\0')
+    EXPECT_TRUE(now.isNull()) << now.toString().toStdString();
+  else
+    EXPECT_EQ(now.toDateTime(), QDateTime::fromString(c.written, "yyyy-MM-dd hh:mm:ss"));
+  EXPECT_EQ(logged(TFailDlgLogic::kSolveTime), c.logged);
+  const QStringList told = prompter_.messageTexts();
+  EXPECT_EQ(!told.isEmpty() && told.front().startsWith(Txt(462) + ": "), c.refused)
+      << told.join("|").toStdString();
+}
+
+const TTypedCase kTyped[] = {
+    {"ATypedTimeIsWrittenAndLogged", false, "", "050326140709", false, "2026-03-05 14:07:09", 1,
+     false},
+    {"EnterTakesItAndBtOkPostsIt", false, "", "050326140709", true, "2026-03-05 14:07:09", 1,
+     false},
+    {"AnImpossibleDateIsRefusedWith462", false, "", "310226100000", false, "", 0, true},
+    {"AHalfTypedTimeIsRefusedWith462", false, "", "0503", false, "", 0, true},
+    {"ABlankEditorTakesTheControlTimeAway", false, "20260301 08:00:00", "", false, "", 1,
+     false},
+    {"NothingTypedChangesNothing", false, "20260301 08:00:00", nullptr, false,
+     "2026-03-01 08:00:00", 0, false},
+    {"AnEndedFailureTakesNoTypedTime", true, "20260301 08:00:00", "050326140709", false,
+     "2026-03-01 08:00:00", 0, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(FailDlg, FailDlgTypedTime, ::testing::ValuesIn(kTyped),
+                         [](const ::testing::TestParamInfo<TTypedCase>& p) {
+                           return std::string(p.param.name);
+                         });
 
 }  // namespace

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <QDir>
 #include <QFile>
 #include <QSqlQuery>
@@ -490,6 +492,32 @@ TEST_F(RequestLogicTest, SettingsInTheRegistry) {
   EXPECT_EQ(logic_->CheckNewObject(" ", 99), Txt(526));
   EXPECT_EQ(logic_->CheckNewObject("Here", 22), FormatText(Txt(527), {22}));
   EXPECT_EQ(logic_->CheckNewObject("O'Here", 99), QString());
+}
+
+// The failure row's action list: the actions the operator may choose while
+// it is dropped down, every action (the console's own too) once it closes,
+// so that a stored action keeps its name.
+TEST_F(RequestLogicTest, TheActionListHoldsOnlyChoosableActionsWhileDroppedDown) {
+  platform::grid::DataSet lookUp;
+  lookUp.setDatabase(dm_.cBase().database());
+  const struct {
+    const char* name;
+    bool choosable;
+    std::set<int> actions;
+  } cases[] = {
+      {"dropped down", true, {3, 7, 8, 9, 10}},
+      {"closed up", false, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 22}},
+      {"dropped down again", true, {3, 7, 8, 9, 10}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QString error;
+    ASSERT_TRUE(TRequestLogic::ShowOperatorActions(lookUp, c.choosable, &error))
+        << error.toStdString();
+    std::set<int> listed;
+    for (int r = 0; r < lookUp.recordCount(); ++r) listed.insert(lookUp.value(r, 0).toInt());
+    EXPECT_EQ(listed, c.actions);
+  }
 }
 
 }  // namespace

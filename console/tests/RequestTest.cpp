@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFocusEvent>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QColor>
 #include <QKeyEvent>
 #include <QLabel>
@@ -18,11 +19,13 @@
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTimer>
+#include <QToolButton>
 #include <functional>
 
 #include "RefDbWindow.h"
 #include "WaitFor.h"
 #include "grid/BandedView.h"
+#include "grid/LookupCombo.h"
 #include "grid/Navigator.h"
 #include "registry/RegKey.h"
 #include "uFormat.h"
@@ -298,6 +301,131 @@ TEST_F(RequestWindowTest, ActionsAndEffects) {
 }
 
 // Other windows find an object and its request through the command.
+// The requests area's editors: the terminal's ellipsis button stands on
+// the request's object; the failure row's action list offers only the
+// choosable actions while dropped down and keeps the stored one's name.
+TEST_F(RequestWindowTest, TheRequestEditorsTerminalButtonAndActionList) {
+  dm_.Exec("update fail_atm set oa_id=1 where ac_id=11");
+  // The area this system keeps hidden, shown for the operator.
+  for (const char* area : {"plSubBtn", "spGrid"}) form_->findChild<QWidget*>(area)->show();
+  form_->RequestsChanged(true);
+  settle();
+  pg::BandedView* items = form_->gvItems();
+  auto* failure = form_->findChild<pg::BandedView*>("gvFailOpn");
+  ASSERT_NE(failure, nullptr);
+  const pg::DataSet& q = form_->requests().qReq();
+  auto focusRequestOf = [&](int acId, pg::BandedModel& m, pg::BandedView* view,
+                            const char* field) {
+    for (int r = 0; r < q.recordCount(); ++r)
+      if (q.value(r, q.fieldIndex("ac_id")).toInt() == acId) m.focusRecord(r);
+    view->setFocusedColumn(m.columnIndex(field));
+    QCoreApplication::processEvents();
+  };
+  auto focusedObject = [&] {
+    const pg::DataSet& o = form_->logic().qRef();
+    return o.value(o.current(), o.fieldIndex("ac_id")).toInt();
+  };
+  QPointer<pg::LookupCombo> combo;
+  auto entries = [&] {
+    QStringList out;
+    for (int i = 0; combo != nullptr && i < combo->count(); ++i) out << combo->itemText(i);
+    return out;
+  };
+  auto openActionEditor = [&] {
+    const QModelIndex cell = failure->currentIndex().siblingAtColumn(
+        failure->viewColumn(failure->bandedModel()->columnIndex("oa_id")));
+    failure->setCurrentIndex(cell);
+    failure->edit(cell);
+    combo = failure->findChild<pg::LookupCombo*>("lookupEditor");
+  };
+  auto closeActionEditor = [&] {
+    if (combo) failure->closeOpenEditor(true);
+    QCoreApplication::processEvents();
+  };
+  auto actions = [&]() -> pg::DataSet& {
+    return form_->logic().LookUpDataSource("lpOperatorAction");
+  };
+  auto shownAction = [&] {
+    return failure->bandedModel()->displayText(q.current(),
+                                               failure->bandedModel()->columnIndex("oa_id"));
+  };
+  const QString manual = scalar("select ActionName from operator_action where oa_id=1").toString();
+  const QString engineer =
+      scalar("select ActionName from operator_action where oa_id=7").toString();
+  const struct {
+    const char* name;
+    std::function<void()> act;
+    std::function<void()> check;
+  } steps[] = {
+      {"the terminal cell of a request shows the ellipsis button",
+       [&] {
+         form_->LocateObject(33);
+         focusRequestOf(22, form_->gvItemsModel(), items, "Terminal_id");
+       },
+       [&] { ASSERT_NE(items->cellButton(), nullptr); }},
+      {"the button stands on the request's object",
+       [&] { items->cellButton()->click(); },
+       [&] {
+         EXPECT_EQ(focusedObject(), 22);
+         EXPECT_EQ(form_->logic().gv().selectedRecords().size(), 1u);
+       }},
+      {"another column has no button",
+       [&] { focusRequestOf(22, form_->gvItemsModel(), items, "InDate"); },
+       [&] { EXPECT_EQ(items->cellButton(), nullptr); }},
+      {"the action editor shows the stored action",
+       [&] {
+         focusRequestOf(11, form_->gvItemsModel(), items, "InDate");
+         openActionEditor();
+       },
+       [&] {
+         ASSERT_NE(combo, nullptr);
+         EXPECT_EQ(combo->currentText(), manual);
+         EXPECT_TRUE(entries().contains(manual));
+       }},
+      {"dropped down, only the choosable actions are listed",
+       [&] { combo->showPopup(); },
+       [&] {
+         EXPECT_FALSE(entries().contains(manual));
+         EXPECT_TRUE(entries().contains(engineer));
+         EXPECT_EQ(entries().size(), 5);
+         EXPECT_EQ(combo->currentText(), manual);
+       }},
+      // The in-place editor closes when its list takes the focus away.
+      {"closed up without a pick, every action again and the cell kept",
+       [&] {
+         combo->hidePopup();
+         QCoreApplication::processEvents();
+         closeActionEditor();
+       },
+       [&] {
+         EXPECT_EQ(actions().recordCount(), 11);
+         EXPECT_EQ(q.fieldValue("oa_id").toInt(), 1);
+         EXPECT_EQ(shownAction(), manual);
+       }},
+      {"a choosable action picked from the list",
+       [&] {
+         openActionEditor();
+         ASSERT_NE(combo, nullptr);
+         combo->showPopup();
+         combo->setCurrentIndex(combo->findText(engineer));
+         combo->hidePopup();
+         QCoreApplication::processEvents();
+         closeActionEditor();
+       },
+       [&] {
+         EXPECT_EQ(q.fieldValue("oa_id").toInt(), 7);
+         EXPECT_EQ(actions().recordCount(), 11);
+         EXPECT_EQ(shownAction(), engineer);
+       }},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.act();
+    step.check();
+    if (HasFatalFailure()) return;
+  }
+}
+
 TEST_F(RequestWindowTest, SearchCommand) {
   const int firstOf22 = scalar("select min(ar_id) from atm_request where ac_id=22").toInt();
   const int lastOf22 = scalar("select max(ar_id) from atm_request where ac_id=22").toInt();

@@ -32,6 +32,10 @@ struct LookupList {
   // Asked when the editor drops down; true when it answered the pick itself
   // (the list then stays shut). The argument is the editor widget.
   std::function<bool(QObject* editor)> dropDown;
+  // Told when the list that dropped down closes up again, after the pick
+  // (if any) is taken. The argument is the editor widget, or nullptr when
+  // the editor has closed meanwhile.
+  std::function<void(QObject* editor)> closeUp;
 
   // The source's record that holds the key; -1.
   int recordOf(const QVariant& key) const;
@@ -87,6 +91,9 @@ struct Column {
   int homeColIndex = -1;
   // A lookup column's list (its cells show the list's text for their key).
   std::shared_ptr<LookupList> lookup;
+  // The ellipsis button of the column's focused cell (editable or not),
+  // told the cell's record when clicked; empty: no button.
+  std::function<void(int record)> buttonClick;
 };
 
 }  // namespace platform::grid

@@ -194,6 +194,7 @@ void BandedView::updateGeometries() {
   const int boxH = groupByBox_ ? line + 4 : 0;
   if (filterH == 0 && footerH == 0 && boxH == 0) {
     placeFrozen(0, 0);
+    placeCellButton();
     placing_ = false;
     return;
   }
@@ -211,6 +212,7 @@ void BandedView::updateGeometries() {
   if (footer_) footer_->setGeometry(vg.left(), vg.bottom() + 1, vg.width(), footerH);
   placeFrozen(filterH, footerH);
   placeStrips();
+  placeCellButton();
   placing_ = false;
 }
 

@@ -345,7 +345,11 @@ BandedView::BandedView(QWidget* parent) : QTableView(parent) {
             }
             placeStrips();
           });
-  connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { placeStrips(); });
+  connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+    placeStrips();
+    placeCellButton();
+  });
+  connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { placeCellButton(); });
   connect(this, &QAbstractItemView::clicked, this,
           [this](const QModelIndex& index) { toggleGroup(index.row()); });
 }
@@ -564,10 +568,12 @@ void BandedView::sync() {
   if (r >= 0 && items_->columnCount() > 0)
     setCurrentIndex(items_->index(r, std::min(col, items_->columnCount() - 1)));
   syncing_ = false;
+  placeCellButton();
 }
 
 void BandedView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
   QTableView::currentChanged(current, previous);
+  placeCellButton();
   if (syncing_ || model_ == nullptr || !current.isValid() || current.row() == previous.row())
     return;
   syncing_ = true;

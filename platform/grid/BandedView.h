@@ -96,6 +96,9 @@ class BandedView : public QTableView {
   void closeOpenEditor(bool accept);
   // Takes the model's rows and focus after a change outside the view.
   void sync();
+  // The ellipsis button at the right of the focused cell of a column with
+  // a button hook; nullptr while none is shown.
+  class QToolButton* cellButton() const;
 
  protected:
   void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
@@ -114,6 +117,7 @@ class BandedView : public QTableView {
   void updateFrozen();
   void placeFrozen(int topExtra, int bottomExtra);
   void frozenCloseOpen(bool accept);
+  void placeCellButton();
 
   BandedModel* model_ = nullptr;
   DataSet* dataSet_ = nullptr;
@@ -125,6 +129,7 @@ class BandedView : public QTableView {
   QWidget* groupByBox_ = nullptr;
   QString groupByBoxHint_ = "Drag a column header here to group by that column";
   class FrozenView* frozen_ = nullptr;  // child widget, when fixed columns show
+  class QToolButton* cellButton_ = nullptr;  // child of the viewport, made on first use
   bool syncing_ = false;
   bool placing_ = false;
   bool autoSelect_ = true;

@@ -1,8 +1,11 @@
 #include "grid/LookupCombo.h"
 
 #include <QCompleter>
+#include <QCoreApplication>
 #include <QAbstractItemModel>
 #include <QLineEdit>
+#include <QPointer>
+#include <QTimer>
 
 #include "grid/EditorText.h"
 #include "grid/RecordSource.h"
@@ -26,7 +29,11 @@ void LookupCombo::reload() {
   if (!list_ || list_->source == nullptr) return;
   for (int r = 0; r < list_->source->recordCount(); ++r)
     addItem(list_->recordText(r), list_->keyOf(r));
-  setCurrentIndex(findText(text, Qt::MatchFixedString));
+  const int at = findText(text, Qt::MatchFixedString);
+  setCurrentIndex(at);
+  // A text the list no longer holds stays shown; it is no entry, so the
+  // cell keeps its value.
+  if (at < 0) setEditText(text);
 }
 
 void LookupCombo::setKey(const QVariant& key) {
@@ -50,6 +57,20 @@ bool LookupCombo::key(QVariant& out) const {
 void LookupCombo::showPopup() {
   if (list_ && list_->dropDown && list_->dropDown(this)) return;
   QComboBox::showPopup();
+}
+
+void LookupCombo::hidePopup() {
+  QComboBox::hidePopup();
+  if (!list_ || !list_->closeUp) return;
+  // The list takes the pick from its entries after it shuts: tell the hook
+  // once that is done, so that it may change the entries. An in-place
+  // editor may be gone by then (it closes when it loses the focus); the
+  // hook is told all the same, without the editor.
+  std::weak_ptr<LookupList> list = list_;
+  QPointer<LookupCombo> self(this);
+  QTimer::singleShot(0, QCoreApplication::instance(), [list, self] {
+    if (const auto l = list.lock(); l && l->closeUp) l->closeUp(self.data());
+  });
 }
 
 namespace {

@@ -2,7 +2,8 @@
 // The lookup editor of the grids and free-standing lookup boxes: a combo box
 // over a lookup list that shows the list's text and holds the key. Typing
 // finds a list entry but only list entries are taken. When the list has a
-// drop-down hook that answers the pick itself, its list stays shut. GUI
+// drop-down hook that answers the pick itself, its list stays shut; its
+// close-up hook is told once the list has shut and the pick is taken. GUI
 // thread.
 
 #include <QComboBox>
@@ -32,6 +33,7 @@ class LookupCombo : public QComboBox {
   bool readOnly() const { return readOnly_; }
 
   void showPopup() override;
+  void hidePopup() override;
 
  private:
   std::shared_ptr<LookupList> list_;
