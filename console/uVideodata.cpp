@@ -102,6 +102,8 @@ void TfVideodata::PrepareView() {
   pg::BandedModel& m = logic().gv();
   if (const int c = m.columnIndex("fail_date"); c >= 0) {
     m.setGroupColumns({c});
+    // Newest alarm first: a group column takes the direction of the sort.
+    m.setSort(c, false);
     m.setColumnVisible(c, false);
   }
   if (const int c = m.columnIndex("status_id"); c >= 0) m.setColumnVisible(c, false);

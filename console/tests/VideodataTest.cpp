@@ -26,6 +26,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+namespace pg = platform::grid;
 
 // A double click as the operator's hand makes it: a click, then the second
 // press that the system reports as a double click.
@@ -115,6 +116,22 @@ TEST_F(VideodataWindow, OpeningMarksVanishedFilesAndHidesWatchedOnes) {
   EXPECT_EQ(status(present_), 2);
   EXPECT_EQ(shown(*w), (std::vector<int>{present_, second_, gone_, waiting_}));
   EXPECT_TRUE(w->windowTitle().contains("Alpha"));
+}
+
+TEST_F(VideodataWindow, TheNewestAlarmsFilesComeFirst) {
+  faa_ = alarm(1, 16, 0, -1, kOpen);
+  file("newer.jpg", 2);
+  std::ofstream(root_.path() / "c/Export/newer.jpg") << "x";
+  const auto w = window();
+  const pg::BandedModel& m = w->logic().gv();
+  std::vector<QDateTime> groups;
+  for (int r = 0; r < m.rowCount(); ++r)
+    if (m.row(r).kind == pg::BandedModel::Row::Group) {
+      const int first = m.filteredRecords()[size_t(m.row(r).from)];
+      groups.push_back(w->logic().qRef().originalValue(first, "fail_date").toDateTime());
+    }
+  ASSERT_EQ(groups.size(), 2u);
+  EXPECT_GT(groups[0], groups[1]);
 }
 
 struct TVideoAction {
