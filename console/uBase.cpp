@@ -379,3 +379,13 @@ bool TdmBase::UpdateTo114(TUpdateRun& run) {
     run = moved;
   });
 }
+
+QSqlQuery PreparedQuery(TdmBase& dm, const char* sql) {
+  QSqlQuery q(dm.cBase().database());
+  if (!q.prepare(sql)) throw EConsoleError(Glb::SqlErrorText(q));
+  return q;
+}
+
+void ExecPrepared(QSqlQuery& q) {
+  if (!q.exec()) throw EConsoleError(Glb::SqlErrorText(q));
+}

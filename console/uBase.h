@@ -128,3 +128,9 @@ class TdmBase {
   // open to the driver, but it is still the open connection of the console.
   bool opened_ = false;
 };
+
+// A statement on the data module's connection, prepared; a failure to
+// prepare is an EConsoleError with the driver's text.
+QSqlQuery PreparedQuery(TdmBase& dm, const char* sql);
+// Runs a prepared statement; its failure is an EConsoleError.
+void ExecPrepared(QSqlQuery& q);

@@ -35,29 +35,20 @@ constexpr const char* kCloseSql[] = {
     "insert into fail_close(fa_id) values(:fa)",
 };
 
-QSqlQuery prepared(TdmBase& dm, const char* sql) {
-  QSqlQuery q(dm.cBase().database());
-  if (!q.prepare(sql)) throw EConsoleError(Glb::SqlErrorText(q));
-  return q;
-}
-void run(QSqlQuery& q) {
-  if (!q.exec()) throw EConsoleError(Glb::SqlErrorText(q));
-}
-
 }  // namespace
 
 std::optional<int> OpenFailure(TdmBase& dm, int acId, bool lock) {
-  QSqlQuery q = prepared(dm, lock ? kOpenFailLockSql : kOpenFailSql);
+  QSqlQuery q = PreparedQuery(dm, lock ? kOpenFailLockSql : kOpenFailSql);
   q.bindValue(":ac", acId);
-  run(q);
+  ExecPrepared(q);
   if (!q.next()) return std::nullopt;
   return q.value(0).toInt();
 }
 
 QDateTime LatestOpenBegin(TdmBase& dm, int acId) {
-  QSqlQuery q = prepared(dm, kLatestBeginSql);
+  QSqlQuery q = PreparedQuery(dm, kLatestBeginSql);
   q.bindValue(":ac", acId);
-  run(q);
+  ExecPrepared(q);
   return q.next() ? q.value(0).toDateTime() : QDateTime();
 }
 
@@ -70,12 +61,12 @@ TResult CloseOpen(TdmBase& dm, int acId, int faId, const QDateTime& closeTime, b
   const QDateTime latest = LatestOpenBegin(dm, acId);
   if (latest.isValid() && closeTime <= latest) return TResult::TooEarly;
   for (const char* sql : kCloseSql) {
-    QSqlQuery q = prepared(dm, sql);
+    QSqlQuery q = PreparedQuery(dm, sql);
     const QString text = sql;
     if (text.contains(":c")) q.bindValue(":c", Glb::SQLDateTime(closeTime));
     if (text.contains(":ac")) q.bindValue(":ac", acId);
     if (text.contains(":fa")) q.bindValue(":fa", faId);
-    run(q);
+    ExecPrepared(q);
   }
   return TResult::Closed;
 }

@@ -60,15 +60,6 @@ std::optional<int> optionalInt(const QVariant& v) {
   return v.toInt();
 }
 
-QSqlQuery prepared(TdmBase& dm, const char* sql) {
-  QSqlQuery q(dm.cBase().database());
-  if (!q.prepare(sql)) throw EConsoleError(Glb::SqlErrorText(q));
-  return q;
-}
-void run(QSqlQuery& q) {
-  if (!q.exec()) throw EConsoleError(Glb::SqlErrorText(q));
-}
-
 }  // namespace
 
 TFailDlgLogic::TFailDlgLogic(TdmBase& dm) : dm_(dm) {}
@@ -96,9 +87,9 @@ void TFailDlgLogic::Reload() {
   openFail();
   loadOprLog();
   readOnly_ = !(state_.OpenFailId != 0 && original_.fa_id != 0 && !original_.ed_ex.isValid());
-  QSqlQuery q = prepared(dm_, kRequestOfFailSql);
+  QSqlQuery q = PreparedQuery(dm_, kRequestOfFailSql);
   q.bindValue(":fa", state_.FailId);
-  run(q);
+  ExecPrepared(q);
   hasRequest_ = q.next();
   loadRequests();
 }
@@ -118,9 +109,9 @@ void TFailDlgLogic::loadLists() {
 }
 
 void TFailDlgLogic::openFail() {
-  QSqlQuery q = prepared(dm_, kFailSql);
+  QSqlQuery q = PreparedQuery(dm_, kFailSql);
   q.bindValue(":fa", state_.FailId);
-  run(q);
+  ExecPrepared(q);
   TFailRecord r;
   if (q.next()) {
     r.fa_id = q.value(0).toInt();
@@ -139,9 +130,9 @@ void TFailDlgLogic::openFail() {
 
 void TFailDlgLogic::loadOprLog() {
   oprLog_.clear();
-  QSqlQuery q = prepared(dm_, kOprLogSql);
+  QSqlQuery q = PreparedQuery(dm_, kOprLogSql);
   q.bindValue(":fa", state_.FailId);
-  run(q);
+  ExecPrepared(q);
   while (q.next())
     oprLog_.push_back({q.value(0).toDateTime(), q.value(1).toString(), q.value(2).toString(),
                        q.value(3).toString()});
@@ -149,10 +140,10 @@ void TFailDlgLogic::loadOprLog() {
 
 void TFailDlgLogic::loadRequests() {
   requests_.clear();
-  QSqlQuery q = prepared(dm_, kRequestsSql);
+  QSqlQuery q = PreparedQuery(dm_, kRequestsSql);
   q.bindValue(":fa", state_.FailId);
   q.bindValue(":ac", acId_);
-  run(q);
+  ExecPrepared(q);
   while (q.next()) {
     TFailRequestRow r;
     r.ar_id = q.value(0).toInt();
@@ -222,12 +213,12 @@ QString TFailDlgLogic::failTypeName(std::optional<int> ftId) const {
 }
 
 void TFailDlgLogic::LogAction(int actionId, const QString& comment) {
-  QSqlQuery q = prepared(dm_, kLogSql);
+  QSqlQuery q = PreparedQuery(dm_, kLogSql);
   q.bindValue(":fa", state_.FailId);
   q.bindValue(":oa", actionId);
   q.bindValue(":comment", comment);
   q.bindValue(":user", Globals().UserName);
-  run(q);
+  ExecPrepared(q);
 }
 
 // The edit and its log lines; the caller holds the transaction.
@@ -250,14 +241,14 @@ void TFailDlgLogic::writeEdit() {
     processed = true;
   }
   edit_.isAction = processed;
-  QSqlQuery q = prepared(dm_, kUpdateFailSql);
+  QSqlQuery q = PreparedQuery(dm_, kUpdateFailSql);
   q.bindValue(":solve", nullable(edit_.SolveTime));
   q.bindValue(":ft", nullable(edit_.ft_id));
   q.bindValue(":oa", nullable(edit_.oa_id));
   q.bindValue(":comment", edit_.Comment);
   q.bindValue(":action", edit_.isAction ? 1 : 0);
   q.bindValue(":fa", state_.FailId);
-  run(q);
+  ExecPrepared(q);
 }
 
 void TFailDlgLogic::notifyState() {
@@ -288,9 +279,9 @@ void TFailDlgLogic::Post() {
 
 std::optional<TShowRequest> TFailDlgLogic::NewRequest() {
   if (AppData::IsReadOnly()) return std::nullopt;
-  QSqlQuery q = prepared(dm_, kRequestOfFailSql);
+  QSqlQuery q = PreparedQuery(dm_, kRequestOfFailSql);
   q.bindValue(":fa", state_.FailId);
-  run(q);
+  ExecPrepared(q);
   if (q.next()) return TShowRequest{acId_, q.value(0).toInt(), false};
   if (prompter().message(TMsgKind::Confirmation, Txt(463), mbYes | mbNo) != TModalResult::Yes)
     return std::nullopt;
@@ -303,10 +294,10 @@ std::optional<TShowRequest> TFailDlgLogic::NewRequest() {
   const TFailRecord before = edit_;
   try {
     TTransactionGuard tx(dm_.cBase().database());
-    QSqlQuery insert = prepared(dm_, kNewRequestSql);
+    QSqlQuery insert = PreparedQuery(dm_, kNewRequestSql);
     insert.bindValue(":ac", acId_);
     insert.bindValue(":fa", state_.FailId);
-    run(insert);
+    ExecPrepared(insert);
     if (!insert.next()) throw EConsoleError("insert into atm_request gave no row");
     shown.arId = insert.value(0).toInt();
     const QDateTime inDate = insert.value(1).toDateTime();
