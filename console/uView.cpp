@@ -27,6 +27,7 @@
 #include "uGlobal.h"
 #include "uLegend.h"
 #include "uMessages.h"
+#include "uPanelWidgets.h"
 #include "uPanelQuit.h"
 #include "uProc.h"
 #include "uViewActions.h"
@@ -47,14 +48,6 @@ constexpr int kFixedWindows = 9;
 constexpr int kMsgRecount = 0x4F0;
 constexpr const char* kClientVersion = "1.1.5";
 
-QToolButton* button(QWidget* parent, const char* name, const QString& text, bool check = false) {
-  auto* b = new QToolButton(parent);
-  b->setObjectName(name);
-  b->setText(text);
-  b->setCheckable(check);
-  b->setAutoRaise(true);
-  return b;
-}
 
 // The form's object columns: name, field, caption text, hidden, width.
 struct TFixedColumn {
@@ -142,26 +135,26 @@ void TfView::buildToolBar() {
   toolBar_->setObjectName("ToolBar1");
   auto* row = new QHBoxLayout(toolBar_);
   row->setContentsMargins(2, 0, 2, 0);
-  tbReload_ = button(toolBar_, "tbReload", "↻");
-  btAutoReview_ = button(toolBar_, "btAutoReview", "A", true);
+  tbReload_ = PanelButton(toolBar_, "tbReload", "↻");
+  btAutoReview_ = PanelButton(toolBar_, "btAutoReview", "A", true);
   btAutoReview_->setChecked(true);
-  tbEnd_ = button(toolBar_, "tbEnd", "⇥");
-  tbGo2Start_ = button(toolBar_, "tbGo2Start", "⇤");
-  btGo2Date_ = button(toolBar_, "btGo2Date", "📅");
+  tbEnd_ = PanelButton(toolBar_, "tbEnd", "⇥");
+  tbGo2Start_ = PanelButton(toolBar_, "tbGo2Start", "⇤");
+  btGo2Date_ = PanelButton(toolBar_, "btGo2Date", "📅");
   cbScale_ = new QComboBox(toolBar_);
   cbScale_->setObjectName("cbScale");
-  tbLegend_ = button(toolBar_, "tbLegend", "?");
-  tbCutIgnore_ = button(toolBar_, "tbCutIgnore", "✂");
-  tbIgnore_ = button(toolBar_, "tbIgnore", "⊘", true);
-  btFilter_ = button(toolBar_, "btFilter", "▼", true);
+  tbLegend_ = PanelButton(toolBar_, "tbLegend", "?");
+  tbCutIgnore_ = PanelButton(toolBar_, "tbCutIgnore", "✂");
+  tbIgnore_ = PanelButton(toolBar_, "tbIgnore", "⊘", true);
+  btFilter_ = PanelButton(toolBar_, "btFilter", "▼", true);
   cbFilter_ = new QComboBox(toolBar_);
   cbFilter_->setObjectName("cbFilter");
-  btFilterAbout_ = button(toolBar_, "btFilterAbout", "…");
+  btFilterAbout_ = PanelButton(toolBar_, "btFilterAbout", "…");
   btFilterAbout_->hide();
   cbDd_ = new QComboBox(toolBar_);
   cbDd_->setObjectName("cbDd");
-  btFlt_ = button(toolBar_, "btFlt", "Σ", true);
-  btVslFlds_ = button(toolBar_, "btVslFlds", "☰");
+  btFlt_ = PanelButton(toolBar_, "btFlt", "Σ", true);
+  btVslFlds_ = PanelButton(toolBar_, "btVslFlds", "☰");
   btVslFlds_->setPopupMode(QToolButton::InstantPopup);
   cbVslFlds_ = new QMenu(btVslFlds_);
   cbVslFlds_->setObjectName("cbVslFlds");
@@ -497,13 +490,7 @@ void TfView::UpdateView(bool force) {
 
 void TfView::cbFilterUpdate() {
   guarded("TfView.cbFilterUpdate", [this] {
-    const int remembered = cbFilter_->currentIndex();
-    const QSignalBlocker block(cbFilter_);
-    cbFilter_->clear();
-    for (int text = 127; text <= 135; ++text) cbFilter_->addItem(Txt(text), 0);
-    for (const auto& item : view2::CompoundFilters(dm())) cbFilter_->addItem(item.name, item.cfId);
-    cbFilter_->setMaxVisibleItems(cbFilter_->count());
-    cbFilter_->setCurrentIndex(remembered >= 0 && remembered < cbFilter_->count() ? remembered : 0);
+    FillFilterList(*cbFilter_, dm());
     if (cbDd_->count() > 0 && cbDd_->currentIndex() < 0) cbDd_->setCurrentIndex(0);
     lastFilterItem_ = -1;
   });

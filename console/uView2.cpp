@@ -23,6 +23,7 @@
 #include "uMessages.h"
 #include "uTileGrid.h"
 #include "uView2Bar.h"
+#include "uPanelWidgets.h"
 #include "uView2Logic.h"
 #include "ui18n.h"
 
@@ -32,14 +33,6 @@ constexpr int kReloadMs = 3000;
 constexpr int kFixedWindows = 9;  // cbFilter items 0 .. 8 are texts 127 .. 135
 constexpr int kControlPos = 2;    // the control panel's place in PanelPositions
 
-QToolButton* button(QWidget* parent, const char* name, const QString& text, bool check = false) {
-  auto* b = new QToolButton(parent);
-  b->setObjectName(name);
-  b->setText(text);
-  b->setCheckable(check);
-  b->setAutoRaise(true);
-  return b;
-}
 
 }  // namespace
 
@@ -72,7 +65,7 @@ void TfView2::buildUi() {
   plTopLeft_->setObjectName("plTopLeft");
   plTopLeft_->setMinimumWidth(120);
   top->addWidget(plTopLeft_);
-  btTables_ = button(plTop_, "btTables", "Справочники");
+  btTables_ = PanelButton(plTop_, "btTables", "Справочники");
   btTables_->setPopupMode(QToolButton::InstantPopup);
   tablesMenu_ = new QMenu(btTables_);
   for (const char* name : {"miRequest", "miTypeATM", "miOwners", "miExecType", "miServiceType",
@@ -126,21 +119,21 @@ QWidget* TfView2::buildToolBar() {
   bar->setObjectName("ToolBar1");
   auto* row = new QHBoxLayout(bar);
   row->setContentsMargins(0, 0, 0, 0);
-  tbLegend_ = button(bar, "tbLegend", "?");
+  tbLegend_ = PanelButton(bar, "tbLegend", "?");
   auto* actShowDetails = new QAction("i", this);
   actShowDetails->setObjectName("actShowDetails");
-  tbShowDetails_ = button(bar, "tbShowDetails", "i");
+  tbShowDetails_ = PanelButton(bar, "tbShowDetails", "i");
   tbShowDetails_->setDefaultAction(actShowDetails);
-  tbReload_ = button(bar, "tbReload", "↻");
-  tbCutIgnore_ = button(bar, "tbCutIgnore", "✂");
-  tbIgnore_ = button(bar, "tbIgnore", "⊘", true);
-  btFilter_ = button(bar, "btFilter", "▼", true);
+  tbReload_ = PanelButton(bar, "tbReload", "↻");
+  tbCutIgnore_ = PanelButton(bar, "tbCutIgnore", "✂");
+  tbIgnore_ = PanelButton(bar, "tbIgnore", "⊘", true);
+  btFilter_ = PanelButton(bar, "btFilter", "▼", true);
   cbFilter_ = new QComboBox(bar);
   cbFilter_->setObjectName("cbFilter");
-  btFilterAbout_ = button(bar, "btFilterAbout", "…");
+  btFilterAbout_ = PanelButton(bar, "btFilterAbout", "…");
   cbDd_ = new QComboBox(bar);
   cbDd_->setObjectName("cbDd");
-  tbJournal_ = button(bar, "tbJournal", "≡");
+  tbJournal_ = PanelButton(bar, "tbJournal", "≡");
   imCurTimeView_ = new QLabel(bar);
   imCurTimeView_->setObjectName("imCurTimeView");
   imCurTimeView_->setFixedSize(169, 24);
@@ -303,14 +296,7 @@ void TfView2::gvDrawCell(QPainter& p, int col, int row, const QRect& rect) {
 
 void TfView2::cbFilterUpdate() {
   RunGuarded("TfView2.cbFilterUpdate", [this] {
-    const int remembered = cbFilter_->currentIndex();
-    const QSignalBlocker block(cbFilter_);
-    cbFilter_->clear();
-    for (int text = 127; text <= 135; ++text) cbFilter_->addItem(Txt(text), 0);
-    for (const auto& item : view2::CompoundFilters(dm_)) cbFilter_->addItem(item.name, item.cfId);
-    cbFilter_->setMaxVisibleItems(cbFilter_->count());
-    if (remembered >= 0 && remembered < cbFilter_->count()) cbFilter_->setCurrentIndex(remembered);
-    if (cbFilter_->currentIndex() < 0) cbFilter_->setCurrentIndex(0);
+    FillFilterList(*cbFilter_, dm_);
     if (cbDd_->count() > 0 && cbDd_->currentIndex() < 0) cbDd_->setCurrentIndex(0);
     logic_->LastFilterIndex = -1;
   });
