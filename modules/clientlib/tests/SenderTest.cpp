@@ -18,16 +18,24 @@ namespace KavrelLog::testing {
 namespace {
 
 // A connection that keeps the ids of what it was sent and says when it has
-// seen `expected` of them, and when it is released.
+// seen `expected` of them, and when it is released. Once held, its first
+// send waits until it is let go, so the sender cannot drain the queue
+// before the test has filled it.
 class KeptConnection final : public SlaveConnection {
  public:
   explicit KeptConnection(size_t expected) : expected_(expected) {}
   bool Send(CNetObject* object) override {
+    if (gate_.valid()) {
+      gate_.wait();
+      gate_ = {};
+    }
     std::scoped_lock lock(mutex_);
     ids_.push_back(dynamic_cast<Msg*>(object)->GetId().str());
     if (ids_.size() == expected_) all_.set_value(ids_);
     return true;
   }
+  void Hold() { gate_ = letGo_.get_future(); }
+  void LetGo() { letGo_.set_value(); }
   void Release() override { released_.set_value(); }
   std::future<std::vector<std::string>> all() { return all_.get_future(); }
   std::future<void> released() { return released_.get_future(); }
@@ -38,6 +46,8 @@ class KeptConnection final : public SlaveConnection {
   std::vector<std::string> ids_;  // guarded by mutex_
   std::promise<std::vector<std::string>> all_;
   std::promise<void> released_;
+  std::promise<void> letGo_;
+  std::future<void> gate_;  // set before the sender starts, then only its thread touches it
 };
 
 TEST(DebugAsyncSender, SendsOldestFirstAndTheFrontOnesBefore) {
@@ -47,11 +57,13 @@ TEST(DebugAsyncSender, SendsOldestFirstAndTheFrontOnesBefore) {
   Msg a("SLAVE", "a", "X");
   Msg b("SLAVE", "b", "X");
   Msg c("SLAVE", "c", "X");
+  connection.Hold();
   {
     auto sender = kavrelmisc::MakeThread<DebugAsyncSender>(&connection);
     sender->Enqueue(&a);
     sender->Enqueue(&b);
     sender->Enqueue(&c, true);
+    connection.LetGo();
     ASSERT_EQ(all.wait_for(std::chrono::seconds(10)), std::future_status::ready);
     const std::vector<std::string> ids = all.get();
     ASSERT_EQ(ids.size(), 3u);
