@@ -177,7 +177,8 @@ class TfRef : public QWidget, public TFormEntry {
   // The header menu's operation flags (1919 once the view is prepared).
   int MenuFlags() const { return menuFlags_; }
   // LoadParams gives the window its store; layouts are read at the end of
-  // the start-up and written back when the window goes, if any was read.
+  // the start-up and written back when the window goes, unless the window
+  // never started or its layouts could not be read.
   void SetLayoutStore(std::unique_ptr<TLayoutStore> store) { storer_ = std::move(store); }
   bool LayoutsLoaded() const { return layoutsLoaded_; }
   // Writes them back once; the destructor calls it, a descendant that

@@ -54,8 +54,9 @@ void TfRef::loadLayouts() {
 }
 
 void TfRef::SaveLayouts() {
-  // A layout never read would overwrite the operator's with the defaults.
-  if (!storer_ || !layoutsLoaded_ || InitPending() || layoutsSaved_) return;
+  // A window that never started, or whose stored layouts could not be read,
+  // would write its defaults over the operator's layouts.
+  if (!storer_ || InitPending() || storer_->ReadFailed() || layoutsSaved_) return;
   layoutsSaved_ = true;
   for (const TSection& s : kSections) {
     QStringList lines;

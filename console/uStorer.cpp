@@ -64,12 +64,18 @@ const TStorer::TSection* TStorer::defaultSection(const QString& section) const {
   return const_cast<TStorer*>(this)->defaultSection(section);
 }
 
-QStringList TStorer::userLines(const QString& section) const {
+QStringList TStorer::userLines(const QString& section) {
   QStringList lines;
   reg::RegKey key;
-  if (!IsOpen() || key.open(registry_, section.toStdString()) != reg::kErrorSuccess) return lines;
+  const reg::LStatus opened =
+      IsOpen() ? key.open(registry_, section.toStdString()) : reg::kErrorInvalidHandle;
+  // A section never saved is no failure.
+  if (opened != reg::kErrorSuccess) {
+    readFailed_ = readFailed_ || opened != reg::kErrorFileNotFound;
+    return lines;
+  }
   std::vector<std::string> names;
-  key.valueNames(names);
+  if (key.valueNames(names) != reg::kErrorSuccess) readFailed_ = true;
   for (const std::string& n : names) {
     std::string value;
     // A value of another type is no layout line.

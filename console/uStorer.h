@@ -21,6 +21,9 @@ class TLayoutStore {
   // False when the section holds nothing.
   virtual bool Load(const QString& section, QStringList& lines) = 0;
   virtual void Save(const QString& section, const QStringList& lines) = 0;
+  // A load met an error other than an empty section: what is stored may
+  // be more than was read, so it must not be written over.
+  virtual bool ReadFailed() const { return false; }
   // The default layout, for a user layout that could not be applied.
   virtual bool LoadDefault(const QString&, QStringList&) { return false; }
   // A new default for the section; false with the reason.
@@ -51,6 +54,7 @@ class TStorer : public TLayoutStore {
   // The user layout; the default when the user has none or the default's
   // stamp differs from the one the user layout was saved with.
   bool Load(const QString& section, QStringList& lines) override;
+  bool ReadFailed() const override { return readFailed_; }
   // The user layout, stamped with the section's default stamp.
   void Save(const QString& section, const QStringList& lines) override;
   bool LoadDefault(const QString& section, QStringList& lines) override;
@@ -67,12 +71,13 @@ class TStorer : public TLayoutStore {
   void parseDefaults(const QString& text);
   TSection* defaultSection(const QString& section);
   const TSection* defaultSection(const QString& section) const;
-  QStringList userLines(const QString& section) const;
+  QStringList userLines(const QString& section);
   bool writeUser(const QString& section, const QStringList& lines);
 
   QString key_;
   QString name_;
   QString error_;
+  bool readFailed_ = false;
   std::vector<TSection> defaults_;
   platform::registry::RegKey registry_;
 };

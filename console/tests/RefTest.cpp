@@ -521,58 +521,76 @@ TEST_F(RefWindowTest, TheInspectorOverAnEmptyTableTakesANewRecord) {
   EXPECT_EQ(ref->logic().gv().rowCount(), 1);
 }
 
-// A store of sections in memory that the test reads after the window went.
+// A store of sections in memory that the test reads after the window went;
+// an unreadable one fails every load as a damaged registry would.
 struct TMemoryStore : TLayoutStore {
-  explicit TMemoryStore(std::map<QString, QStringList>& sections) : sections_(sections) {}
+  TMemoryStore(std::map<QString, QStringList>& sections, bool unreadable)
+      : sections_(sections), unreadable_(unreadable) {}
   bool Load(const QString& section, QStringList& lines) override {
+    readFailed_ = readFailed_ || unreadable_;
     const auto it = sections_.find(section);
-    if (it == sections_.end()) return false;
+    if (unreadable_ || it == sections_.end()) return false;
     lines = it->second;
     return true;
   }
+  bool ReadFailed() const override { return readFailed_; }
   void Save(const QString& section, const QStringList& lines) override {
     sections_[section] = lines;
     sections_["saved"] << section;
   }
   std::map<QString, QStringList>& sections_;
+  bool unreadable_;
+  bool readFailed_ = false;
 };
 
 class TStoredRef : public TfRef {
  public:
-  TStoredRef(TdmBase& dm, std::map<QString, QStringList>& sections)
+  TStoredRef(TdmBase& dm, std::map<QString, QStringList>& sections, bool unreadable = false)
       : TfRef(dm, "atm_model", "Models", "Select am_id,Name from atm_model", "", "Order by Name",
               {"am_id,Number,0", "Name,Model,0"}, {}, false),
-        sections_(sections) {}
-  void LoadParams() override { SetLayoutStore(std::make_unique<TMemoryStore>(sections_)); }
+        sections_(sections),
+        unreadable_(unreadable) {}
+  void LoadParams() override {
+    SetLayoutStore(std::make_unique<TMemoryStore>(sections_, unreadable_));
+  }
   std::map<QString, QStringList>& sections_;
+  bool unreadable_;
 };
 
-TEST_F(RefWindowTest, LayoutsAreWrittenBackOnlyWhenTheyWereRead) {
+TEST_F(RefWindowTest, LayoutsAreWrittenBackWhenTheWindowStartedAndCouldReadThem) {
   struct Case {
     const char* name;
     std::map<QString, QStringList> stored;
     bool init;
+    bool unreadable;
     QStringList saved;
   } cases[] = {
-      {"never started", {{"gRef", {"col.Name=0,0,1,1,333"}}}, false, {}},
-      {"nothing stored", {}, true, {}},
+      {"never started", {{"gRef", {"col.Name=0,0,1,1,333"}}}, false, false, {}},
+      {"nothing stored yet", {}, true, false, {"vg", "gRef", "spInspector"}},
       {"a grid layout read",
        {{"gRef", {"col.Name=0,0,1,1,333"}}},
        true,
+       false,
        {"vg", "gRef", "spInspector"}},
+      {"the store could not be read", {{"gRef", {"col.Name=0,0,1,1,333"}}}, true, true, {}},
   };
   for (Case& c : cases) {
     SCOPED_TRACE(c.name);
+    const bool layoutRead = c.init && !c.unreadable && c.stored.count("gRef") != 0;
     {
-      TStoredRef ref(dm_, c.stored);
+      TStoredRef ref(dm_, c.stored, c.unreadable);
       if (c.init) ref.Init();
-      if (c.init && c.stored.count("gRef") != 0) {
+      if (layoutRead) {
         EXPECT_EQ(ref.logic().gv().column(ref.logic().gv().columnIndex("name")).width, 333);
       }
     }
     EXPECT_EQ(c.stored["saved"], c.saved);
-    if (!c.saved.isEmpty()) {
+    if (layoutRead) {
       EXPECT_TRUE(c.stored["gRef"].contains("col.name=0,0,1,1,333"));
+    } else if (!c.saved.isEmpty()) {
+      EXPECT_FALSE(c.stored["gRef"].filter("col.name=").isEmpty()) << "the columns as they are";
+    } else {
+      EXPECT_EQ(c.stored["gRef"], QStringList{"col.Name=0,0,1,1,333"}) << "what was stored stays";
     }
   }
 }

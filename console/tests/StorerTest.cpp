@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "grid/BandedModel.h"
 #include "registry/RegKey.h"
 #include "testing/TempRoot.h"
@@ -94,6 +97,30 @@ TEST_F(StorerTest, DamagedLinesAreNeitherStoredNorRead) {
   EXPECT_TRUE(error.contains("broken")) << error.toStdString();
   ASSERT_TRUE(storer->Load("gRef", back));
   EXPECT_EQ(back, QStringList{"col.Name=0,0,1,1,333"}) << "a refused default writes nothing";
+}
+
+// Only a store that could not be read keeps the window from writing back.
+TEST_F(StorerTest, AnUnreadableRegistryIsToldApartFromAnEmptySection) {
+  {
+    auto storer = TStorer::ForForm(kForm, QString());
+    QStringList lines;
+    EXPECT_FALSE(storer->Load("gRef", lines));
+    EXPECT_FALSE(storer->ReadFailed()) << "nothing saved yet is no failure";
+  }
+  // Every hive file of the user is overwritten with something else.
+  std::vector<std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root_.path()))
+    if (entry.is_regular_file()) files.push_back(entry.path());
+  for (const auto& file : files) {
+    if (file.extension() == ".db")
+      std::ofstream(file, std::ios::trunc) << "not a registry";
+    else
+      std::filesystem::remove(file);  // the write-ahead log would bring it back
+  }
+  auto storer = TStorer::ForForm(kForm, QString());
+  QStringList lines;
+  EXPECT_FALSE(storer->Load("gRef", lines));
+  EXPECT_TRUE(storer->ReadFailed());
 }
 
 struct StampCase {
