@@ -505,3 +505,46 @@ TEST_F(RefMenuTest, TheViewOptionsOfTheMenuTravelWithTheGridLayout) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the operator arranged from the header menu, saved by one window and
+// loaded by a window of the same list at the next start.
+struct ArrangedCase {
+  const char* name;
+  const char* column;
+  std::vector<const char*> items;
+  std::function<void(TfRef*)> check;  // on the window that loaded the layout
+};
+
+class RefMenuArranged : public RefMenuTest, public ::testing::WithParamInterface<ArrangedCase> {};
+
+TEST_P(RefMenuArranged, ComesBackWithTheGridLayout) {
+  const ArrangedCase& c = GetParam();
+  TfRef* ref = models();
+  ASSERT_NE(ref, nullptr);
+  for (const char* item : c.items) ASSERT_TRUE(choose(ref, c.column, item)) << item;
+  QStringList lines;
+  ASSERT_TRUE(ref->StoreGrid(false, lines));
+  TfRef other(dm_, "other", "Models", "select am_id, name from atm_model", "", "order by name",
+              {"am_id,Number,0", "name,Model,0"}, {}, false);
+  other.show();
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(other.StoreGrid(true, lines)) << lines.join('\n').toStdString();
+  c.check(&other);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arranged, RefMenuArranged,
+    ::testing::Values(ArrangedCase{"AFixedColumnStaysFixedAndShown", "name", {"TcxGridFixCol"},
+                                   [](TfRef* r) {
+                                     const pg::BandedModel& m = r->logic().gv();
+                                     const int name = m.columnIndex("name");
+                                     EXPECT_EQ(m.bandColumns(GridMenu::FixedBand(m)),
+                                               std::vector<int>{name});
+                                     EXPECT_TRUE(GridMenu::FixedBandShown(m));
+                                     EXPECT_EQ(m.visibleColumns().front(), name);
+                                   }}),
+    [](const ::testing::TestParamInfo<ArrangedCase>& p) { return std::string(p.param.name); });
+
+}  // namespace

@@ -625,33 +625,121 @@ QStringList BandedModel::storeLayout() const {
   return lines;
 }
 
+namespace {
+
+// "band<position>=caption,visible,fixed"; the caption may hold commas.
+struct StoredBand {
+  QString caption;
+  bool visible = true;
+  bool fixedLeft = false;
+};
+
+bool isFlag(const QString& text) { return text == "0" || text == "1"; }
+
+std::optional<std::pair<int, StoredBand>> bandLine(const QString& name, const QString& value) {
+  bool ok = false;
+  const int position = name.startsWith("band") ? name.mid(4).toInt(&ok) : -1;
+  const qsizetype fixedAt = value.lastIndexOf(',');
+  const qsizetype visibleAt = fixedAt > 0 ? value.lastIndexOf(',', fixedAt - 1) : -1;
+  if (!ok || position < 0 || visibleAt < 0) return std::nullopt;
+  const QString visible = value.mid(visibleAt + 1, fixedAt - visibleAt - 1);
+  const QString fixed = value.mid(fixedAt + 1);
+  if (!isFlag(visible) || !isFlag(fixed)) return std::nullopt;
+  return std::pair{position, StoredBand{value.left(visibleAt), visible == "1", fixed == "1"}};
+}
+
+struct ColumnLine {
+  int column = -1;
+  int band = 0;  // the band's stored position
+  int row = 0;
+  int pos = 0;
+  bool visible = true;
+  int width = 0;
+};
+
+// A damaged line is skipped whole rather than applied in part.
+std::optional<ColumnLine> columnLine(int column, const QString& value) {
+  const QStringList v = value.split(',');
+  if (column < 0 || v.size() != 5 || !isFlag(v[3])) return std::nullopt;
+  bool ok = true;
+  auto number = [&ok](const QString& text) {
+    bool fieldOk = false;
+    const int n = text.toInt(&fieldOk);
+    ok = ok && fieldOk;
+    return n;
+  };
+  ColumnLine c{column, number(v[0]), number(v[1]), number(v[2]), v[3] == "1", number(v[4])};
+  if (!ok || c.band < 0) return std::nullopt;
+  return c;
+}
+
+// Each stored band is found by its caption (a band claimed once is not
+// found again) or made, then put at its stored place; the ids by stored
+// position.
+std::map<int, int> placeBands(BandedModel& m, const std::map<int, StoredBand>& stored) {
+  std::map<int, int> ids;
+  std::set<int> claimed;
+  int place = 0;
+  for (const auto& [position, s] : stored) {
+    int id = -1;
+    for (const Band& b : m.bands())
+      if (claimed.count(b.id) == 0 && b.caption.compare(s.caption, Qt::CaseInsensitive) == 0) {
+        id = b.id;
+        break;
+      }
+    if (id < 0) id = m.addBand(s.caption, s.fixedLeft);
+    claimed.insert(id);
+    m.band(id)->visible = s.visible;
+    // The bands placed so far stand before it, so its place is never behind it.
+    m.moveBand(id, place++);
+    ids[position] = id;
+  }
+  return ids;
+}
+
+}  // namespace
+
 bool BandedModel::restoreLayout(const QStringList& lines) {
-  bool applied = false;
+  std::map<int, StoredBand> stored;
+  std::vector<ColumnLine> placed;
   for (const QString& line : lines) {
     const qsizetype eq = line.indexOf('=');
-    if (!line.startsWith("col.") || eq < 0) continue;
-    const int col = columnIndex(line.mid(4, eq - 4));
-    const QStringList v = line.mid(eq + 1).split(',');
-    if (col < 0 || v.size() != 5) continue;
-    // A damaged line is skipped whole rather than applied in part.
-    bool ok = v[3] == "0" || v[3] == "1";
-    auto number = [&ok](const QString& text) {
-      bool fieldOk = false;
-      const int n = text.toInt(&fieldOk);
-      ok = ok && fieldOk;
-      return n;
-    };
-    const int band = number(v[0]), row = number(v[1]), pos = number(v[2]), width = number(v[4]);
-    if (!ok || band < 0 || band >= int(bands_.size())) continue;
-    Column& c = column(col);
-    c.band = bands_[size_t(band)].id;
-    c.rowIndex = std::clamp(row, 0, kMaxLayoutIndex);
-    c.colIndex = std::clamp(pos, 0, kMaxLayoutIndex);
-    c.visible = v[3] == "1";
-    c.width = std::clamp(width, kMinColumnWidth, kMaxColumnWidth);
-    applied = true;
+    if (eq < 0) continue;
+    const QString name = line.left(eq), value = line.mid(eq + 1);
+    if (name.startsWith("col.")) {
+      if (auto c = columnLine(columnIndex(name.mid(4)), value)) placed.push_back(*c);
+    } else if (auto b = bandLine(name, value)) {
+      stored.emplace(b->first, b->second);
+    }
   }
-  if (!applied) return false;
+  // Without band lines a column line names its band by position.
+  std::erase_if(placed, [&](const ColumnLine& c) {
+    return stored.empty() ? c.band >= int(bands_.size()) : stored.count(c.band) == 0;
+  });
+  if (placed.empty()) return false;
+  beginUpdate();
+  std::map<int, int> bandIds;
+  if (stored.empty())
+    for (size_t i = 0; i < bands_.size(); ++i) bandIds[int(i)] = bands_[i].id;
+  else
+    bandIds = placeBands(*this, stored);
+  for (const ColumnLine& l : placed) {
+    Column& c = column(l.column);
+    c.band = bandIds.at(l.band);
+    c.rowIndex = std::clamp(l.row, 0, kMaxLayoutIndex);
+    c.colIndex = std::clamp(l.pos, 0, kMaxLayoutIndex);
+    c.visible = l.visible;
+    c.width = std::clamp(l.width, kMinColumnWidth, kMaxColumnWidth);
+  }
+  // Bands the layout does not know go when they hold nothing.
+  if (!stored.empty()) {
+    std::vector<int> unnamed;
+    for (const Band& b : bands_)
+      if (std::none_of(bandIds.begin(), bandIds.end(), [&b](auto& p) { return p.second == b.id; }))
+        unnamed.push_back(b.id);
+    for (int id : unnamed) removeBand(id);
+  }
+  endUpdate();
   std::optional<std::vector<int>> grouping;
   for (const QString& line : lines) {
     const qsizetype eq = line.indexOf('=');

@@ -2,6 +2,9 @@
 // grouping, the filter row, summaries and the selection order.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+
 #include "grid/BandedModel.h"
 
 namespace platform::grid {
@@ -233,6 +236,96 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutLineCase{"TooWide", "col.City=0,0,2,1,999999", true, BandedModel::kMaxColumnWidth},
         LayoutLineCase{"NegativePlace", "col.City=0,-3,-7,1,120", true, 120}),
     [](const ::testing::TestParamInfo<LayoutLineCase>& p) { return std::string(p.param.name); });
+
+// Bands left to right, each with its columns in place order; a leading '-'
+// marks what is hidden.
+QString arrangement(const BandedModel& m) {
+  QStringList bands;
+  for (const Band& b : m.bands()) {
+    QStringList cols;
+    for (int c : m.bandColumns(b.id))
+      cols << (m.column(c).visible ? "" : "-") + m.column(c).fieldName;
+    bands << (b.visible ? "" : "-") + b.caption + "(" + cols.join(' ') + ")";
+  }
+  return bands.join(' ');
+}
+
+// The grid as a window builds it at the next start: its own bands (the
+// fixed one hidden, a spare one empty) and every column in the main band.
+std::unique_ptr<BandedModel> freshGrid() {
+  auto m = std::make_unique<BandedModel>();
+  const int main = m->addBand("Main");
+  m->band(m->addBand("Fixed", true))->visible = false;
+  m->addBand("Spare");
+  for (const char* f : {"id", "Name", "City", "Amount"}) {
+    Column c;
+    c.fieldName = f;
+    c.band = main;
+    m->addColumn(c);
+  }
+  return m;
+}
+
+struct BandLayoutCase {
+  const char* name;
+  std::function<void(BandedModel&, int mainBand, int fixedBand)> arrange;
+  const char* restored;
+};
+
+class BandedModelBandLayoutTest : public BandedModelTest,
+                                  public ::testing::WithParamInterface<BandLayoutCase> {};
+
+TEST_P(BandedModelBandLayoutTest, BandsComeBackByCaptionInTheirPlaces) {
+  const BandLayoutCase& c = GetParam();
+  c.arrange(model_, main_, fixed_);
+  auto grid = freshGrid();
+  ASSERT_TRUE(grid->restoreLayout(model_.storeLayout()));
+  EXPECT_EQ(arrangement(*grid), c.restored);
+  EXPECT_EQ(arrangement(*grid), arrangement(model_)) << "as it was stored";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bands, BandedModelBandLayoutTest,
+    ::testing::Values(
+        BandLayoutCase{"Unchanged", [](BandedModel&, int, int) {},
+                       "Main(id Name City Amount) Fixed()"},
+        BandLayoutCase{"AFixedColumnStaysInTheShownFixedBand",
+                       [](BandedModel& m, int, int fixed) { m.moveColumn(1, fixed, 0, 0); },
+                       "Main(id City Amount) Fixed(Name)"},
+        BandLayoutCase{"AnAddedBandIsMadeAgain",
+                       [](BandedModel& m, int, int fixed) {
+                         m.setBandVisible(fixed, false);
+                         m.moveColumn(2, m.addBand("Extra"), 0, 0);
+                       },
+                       "Main(id Name Amount) -Fixed() Extra(City)"},
+        BandLayoutCase{"AHiddenBandStaysHidden",
+                       [](BandedModel& m, int, int) {
+                         const int extra = m.addBand("Extra");
+                         m.moveColumn(2, extra, 0, 0);
+                         m.setBandVisible(extra, false);
+                       },
+                       "Main(id Name Amount) Fixed() -Extra(City)"},
+        BandLayoutCase{"ABandMovedBeforeTheMainBandKeepsItsPlace",
+                       [](BandedModel& m, int, int) {
+                         const int extra = m.addBand("Extra");
+                         m.moveColumn(2, extra, 0, 0);
+                         m.moveBand(extra, 0);
+                       },
+                       "Extra(City) Main(id Name Amount) Fixed()"},
+        BandLayoutCase{"AnEmptyBandTheLayoutNamesIsKept",
+                       [](BandedModel& m, int, int) { m.addBand("Empty, for later"); },
+                       "Main(id Name City Amount) Fixed() Empty, for later()"},
+        BandLayoutCase{"HiddenColumnsStayHidden",
+                       [](BandedModel& m, int, int) { m.setColumnVisible(3, false); },
+                       "Main(id Name City -Amount) Fixed()"}),
+    [](const ::testing::TestParamInfo<BandLayoutCase>& p) { return std::string(p.param.name); });
+
+TEST_F(BandedModelTest, AnUnnamedBandThatKeepsAColumnIsNotRemoved) {
+  auto grid = freshGrid();
+  grid->moveColumn(grid->columnIndex("Amount"), grid->findBand("Spare"), 0, 0);
+  ASSERT_TRUE(grid->restoreLayout({"band0=Main,1,0", "col.id=0,0,0,1,100"}));
+  EXPECT_EQ(arrangement(*grid), "Main(id Name City) Spare(Amount)");
+}
 
 TEST_F(BandedModelTest, ABandWithColumnsIsNotRemoved) {
   EXPECT_FALSE(model_.removeBand(main_));
