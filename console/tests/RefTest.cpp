@@ -620,6 +620,18 @@ TEST_F(RefWindowTest, TheUserLayoutLivesInTheRegistryOfTheForm) {
   EXPECT_FALSE(splitter.contains("width=999999")) << "the width is clamped";
 }
 
+// A hand-edited or damaged layout that hides every column still leaves the
+// operator a column to work with.
+TEST_F(RefWindowTest, AStoredLayoutHidingEveryColumnStillShowsTheFirstOne) {
+  TStorer::ForForm("atm_model", QString())
+      ->Save("gRef", {"col.am_id=0,0,0,0,100", "col.Name=0,0,1,0,100"});
+  TfRef ref(dm_, "atm_model", "Models", "Select am_id,Name from atm_model", "", "Order by Name",
+            {"am_id,Number,0", "Name,Model,0"}, {}, false);
+  ref.Init();
+  const pg::BandedModel& m = ref.logic().gv();
+  EXPECT_EQ(m.visibleColumns(), std::vector<int>{m.columnIndex("am_id")});
+}
+
 // A window given default layouts, as the main window would hand them over.
 class TDefaultsRef : public TfRef {
  public:

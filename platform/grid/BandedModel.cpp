@@ -739,6 +739,15 @@ bool BandedModel::restoreLayout(const QStringList& lines) {
         unnamed.push_back(b.id);
     for (int id : unnamed) removeBand(id);
   }
+  // A grid never comes back empty: the first column the chooser offers
+  // shows again, with its band.
+  if (visibleColumns().empty())
+    for (Column& c : columns_)
+      if (c.inChooser) {
+        c.visible = true;
+        if (Band* b = band(c.band)) b->visible = true;
+        break;
+      }
   endUpdate();
   std::optional<std::vector<int>> grouping;
   for (const QString& line : lines) {

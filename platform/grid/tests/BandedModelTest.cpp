@@ -327,6 +327,16 @@ TEST_F(BandedModelTest, AnUnnamedBandThatKeepsAColumnIsNotRemoved) {
   EXPECT_EQ(arrangement(*grid), "Main(id Name City) Spare(Amount)");
 }
 
+TEST_F(BandedModelTest, ALayoutHidingEveryColumnShowsTheFirstOfferedOneWithItsBand) {
+  auto grid = freshGrid();
+  grid->column(0).inChooser = false;  // id is never offered
+  ASSERT_TRUE(grid->restoreLayout({"band0=Main,0,0", "band1=Fixed,0,1", "col.id=0,0,0,0,100",
+                                   "col.Name=0,0,1,0,100", "col.City=0,0,2,0,100",
+                                   "col.Amount=0,0,3,0,100"}));
+  EXPECT_EQ(arrangement(*grid), "Main(-id Name -City -Amount) -Fixed()");
+  EXPECT_EQ(grid->visibleColumns(), std::vector<int>{1});
+}
+
 TEST_F(BandedModelTest, ABandWithColumnsIsNotRemoved) {
   EXPECT_FALSE(model_.removeBand(main_));
   const int extra = model_.addBand("Extra");
