@@ -544,6 +544,14 @@ INSTANTIATE_TEST_SUITE_P(
                                                std::vector<int>{name});
                                      EXPECT_TRUE(GridMenu::FixedBandShown(m));
                                      EXPECT_EQ(m.visibleColumns().front(), name);
+                                   }},
+                      ArrangedCase{"ASortDescendingIsKept", "name", {"TcxGridSortDescending"},
+                                   [](TfRef* r) {
+                                     const pg::BandedModel& m = r->logic().gv();
+                                     EXPECT_EQ(m.sortColumn(), m.columnIndex("name"));
+                                     EXPECT_FALSE(m.sortAscending());
+                                     EXPECT_EQ(r->gv()->model()->index(0, 1).data().toString(),
+                                               "Gamma");
                                    }}),
     [](const ::testing::TestParamInfo<ArrangedCase>& p) { return std::string(p.param.name); });
 

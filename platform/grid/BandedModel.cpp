@@ -622,6 +622,16 @@ QStringList BandedModel::storeLayout() const {
   QStringList grouped;
   for (int c : groupColumns_) grouped << column(c).fieldName;
   lines << "group=" + grouped.join(',') << QString("groupFooters=%1").arg(int(groupFooters_));
+  // By sort index: the sort column, then the columns it leaves equal; ":d"
+  // marks a descending one.
+  QStringList sorted;
+  if (sortColumn_ >= 0 && sortColumn_ < columnCount()) {
+    const QString direction = ascending_ ? "" : ":d";
+    sorted << column(sortColumn_).fieldName + direction;
+    for (int c : thenBy_)
+      if (c >= 0 && c < columnCount()) sorted << column(c).fieldName + direction;
+  }
+  lines << "sort=" + sorted.join(',');
   return lines;
 }
 
@@ -749,7 +759,7 @@ bool BandedModel::restoreLayout(const QStringList& lines) {
         break;
       }
   endUpdate();
-  std::optional<std::vector<int>> grouping;
+  std::optional<std::vector<int>> grouping, sorting;
   for (const QString& line : lines) {
     const qsizetype eq = line.indexOf('=');
     if (eq < 0) continue;
@@ -765,7 +775,21 @@ bool BandedModel::restoreLayout(const QStringList& lines) {
         if (const int col = columnIndex(field); col >= 0) grouping->push_back(col);
     } else if (name == "groupFooters" && (value == "0" || value == "1")) {
       groupFooters_ = value == "1";
+    } else if (name == "sort") {
+      // The grid sorts every column one way, the way of the first.
+      sorting.emplace();
+      for (const QString& entry : value.split(',', Qt::SkipEmptyParts)) {
+        const int col = columnIndex(entry.section(':', 0, 0));
+        if (col < 0) continue;
+        if (sorting->empty()) ascending_ = !entry.endsWith(":d");
+        sorting->push_back(col);
+      }
     }
+  }
+  // Without a sort line the sort stays as it is.
+  if (sorting) {
+    sortColumn_ = sorting->empty() ? -1 : sorting->front();
+    thenBy_.assign(sorting->begin() + std::min<size_t>(sorting->size(), 1), sorting->end());
   }
   notify(Change::Structure);
   // Without a group line the grouping stays as it is.

@@ -337,6 +337,71 @@ TEST_F(BandedModelTest, ALayoutHidingEveryColumnShowsTheFirstOfferedOneWithItsBa
   EXPECT_EQ(grid->visibleColumns(), std::vector<int>{1});
 }
 
+struct SortLayoutCase {
+  const char* name;
+  // The lines loaded, made from the fixture's grid.
+  std::function<QStringList(BandedModel&)> lines;
+  QStringList sortedBy;  // sort column first, by field
+  bool ascending;
+  std::vector<int> records;  // in row order; empty: not looked at
+};
+
+class BandedModelSortLayoutTest : public BandedModelTest,
+                                  public ::testing::WithParamInterface<SortLayoutCase> {};
+
+// The grid that loads is sorted by Amount, descending, before.
+TEST_P(BandedModelSortLayoutTest, TheSortComesBackInSortIndexOrder) {
+  const SortLayoutCase& c = GetParam();
+  auto grid = freshGrid();
+  grid->setSource(&records_);
+  grid->setSort(grid->columnIndex("Amount"), false);
+  ASSERT_TRUE(grid->restoreLayout(c.lines(model_)));
+  QStringList sortedBy;
+  if (grid->sortColumn() >= 0) sortedBy << grid->column(grid->sortColumn()).fieldName;
+  for (int col : grid->sortThenBy()) sortedBy << grid->column(col).fieldName;
+  EXPECT_EQ(sortedBy, c.sortedBy);
+  EXPECT_EQ(grid->sortAscending(), c.ascending);
+  if (c.records.empty()) return;
+  std::vector<int> records;
+  for (int r = 0; r < grid->rowCount(); ++r) records.push_back(grid->row(r).record);
+  EXPECT_EQ(records, c.records);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sorts, BandedModelSortLayoutTest,
+    ::testing::Values(
+        SortLayoutCase{"OneColumnDescending",
+                       [](BandedModel& m) {
+                         m.setSort(m.columnIndex("Name"), false);
+                         return m.storeLayout();
+                       },
+                       {"Name"}, false, {2, 0, 3, 1}},
+        SortLayoutCase{"TwoColumnsKeepTheirOrder",
+                       [](BandedModel& m) {
+                         m.setSort(m.columnIndex("City"), true);
+                         m.setSortThenBy({m.columnIndex("Name")});
+                         return m.storeLayout();
+                       },
+                       {"City", "Name"}, true, {0, 2, 1, 3}},
+        SortLayoutCase{"TwoColumnsDescending",
+                       [](BandedModel& m) {
+                         m.setSort(m.columnIndex("City"), false);
+                         m.setSortThenBy({m.columnIndex("Name")});
+                         return m.storeLayout();
+                       },
+                       {"City", "Name"}, false, {3, 1, 2, 0}},
+        SortLayoutCase{"UnsortedReplacesTheSort",
+                       [](BandedModel& m) { return m.storeLayout(); }, {}, false, {0, 1, 2, 3}},
+        SortLayoutCase{"AnOlderLayoutWithoutSortKeepsIt",
+                       [](BandedModel& m) { return m.storeLayout().filter("col."); },
+                       {"Amount"}, false, {}},
+        SortLayoutCase{"AFieldTheGridLacksIsPassedOver",
+                       [](BandedModel& m) {
+                         return m.storeLayout().filter("col.") << "sort=Gone,City:d,Name:d";
+                       },
+                       {"City", "Name"}, false, {3, 1, 2, 0}}),
+    [](const ::testing::TestParamInfo<SortLayoutCase>& p) { return std::string(p.param.name); });
+
 TEST_F(BandedModelTest, ABandWithColumnsIsNotRemoved) {
   EXPECT_FALSE(model_.removeBand(main_));
   const int extra = model_.addBand("Extra");
