@@ -8,11 +8,13 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
@@ -56,6 +58,18 @@ void runEvents(int ms) {
 std::string text(const QDateTime& t) { return t.toString("dd.MM hh:mm:ss").toStdString(); }
 
 QToolButton* tool(QWidget& w, const char* name) { return w.findChild<QToolButton*>(name); }
+
+// A click on a column's header as the operator's hand makes it: on the
+// fixed columns' own header where they stand at the left.
+void clickHeader(pg::BandedView& gv, int modelColumn) {
+  const int column = gv.viewColumn(modelColumn);
+  ASSERT_GE(column, 0);
+  QHeaderView* h = column < gv.fixedCount() ? gv.fixedView()->horizontalHeader()
+                                             : gv.horizontalHeader();
+  const QPoint at(h->sectionViewportPosition(column) + h->sectionSize(column) / 2,
+                  h->height() * 3 / 4);
+  QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, at);
+}
 
 // The begin of the first and of the last visible time column.
 std::pair<QDateTime, QDateTime> columns(TfView& v) {
@@ -463,6 +477,30 @@ TEST_F(ViewWindow, SortingByDurationSortsByBeginThenDuration) {
   EXPECT_EQ(m.sortColumn(), m.columnIndex("bd"));
   EXPECT_FALSE(m.sortAscending());
   EXPECT_EQ(m.sortThenBy(), std::vector<int>({m.columnIndex("dd")}));
+}
+
+TEST_F(ViewWindow, TheTimeColumnsAreNotSortedGroupedMovedOrSized) {
+  TfView& v = shown();
+  pg::BandedModel& m = v.logic().gv();
+  const int time = m.columnCount() - 1;
+  const std::vector<int> order = m.filteredRecords();
+  clickHeader(*v.gv(), time);
+  settle();
+  EXPECT_EQ(m.sortColumn(), -1);
+  EXPECT_EQ(m.filteredRecords(), order);
+  v.gv()->groupByColumn(time);
+  EXPECT_FALSE(m.grouped());
+  std::unique_ptr<QMenu> menu(v.HeaderMenu(v.gv(), time));
+  for (const char* item : {"TcxGridSortAscending", "TcxGridSortDescending", "TcxGridGroupByField",
+                           "TcxGridBestFit"}) {
+    QAction* a = menu->findChild<QAction*>(item);
+    EXPECT_TRUE(a == nullptr || !a->isVisible()) << item;
+  }
+  const int view = v.gv()->viewColumn(time);
+  EXPECT_EQ(v.gv()->horizontalHeader()->sectionResizeMode(view), QHeaderView::Fixed);
+  v.gv()->bestFit();
+  EXPECT_EQ(v.gv()->columnWidth(view), ViewSettings().COLWIDTH);
+  EXPECT_FALSE(m.column(time).movable);
 }
 
 TEST_F(ViewWindow, UntickingEveryFieldLeavesTheLastOne) {
