@@ -479,6 +479,36 @@ TEST_F(ViewWindow, SortingByDurationSortsByBeginThenDuration) {
   EXPECT_EQ(m.sortThenBy(), std::vector<int>({m.columnIndex("dd")}));
 }
 
+TEST_F(ViewWindow, EachClickOnTheDurationHeaderTurnsTheOrderRound) {
+  TfView& v = shown();
+  pg::BandedModel& m = v.logic().gv();
+  const int dd = m.columnIndex("dd");
+  const int bd = m.columnIndex("bd");
+  const int terminal = m.columnIndex("Terminal_Id");
+  m.setColumnVisible(dd, true);
+  v.gv()->sync();
+  const struct {
+    const char* header;
+    int column;
+    int sortColumn;
+    bool ascending;
+    std::vector<int> thenBy;
+  } steps[] = {
+      {"duration", dd, bd, true, {dd}},
+      {"duration again", dd, bd, false, {dd}},
+      {"duration a third time", dd, bd, true, {dd}},
+      {"terminal", terminal, terminal, true, {}},
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.header);
+    clickHeader(*v.gv(), s.column);
+    settle();
+    EXPECT_EQ(m.sortColumn(), s.sortColumn);
+    EXPECT_EQ(m.sortAscending(), s.ascending);
+    EXPECT_EQ(m.sortThenBy(), s.thenBy);
+  }
+}
+
 TEST_F(ViewWindow, TheTimeColumnsAreNotSortedGroupedMovedOrSized) {
   TfView& v = shown();
   pg::BandedModel& m = v.logic().gv();
