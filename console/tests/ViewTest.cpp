@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "OperatorHand.h"
 #include "ViewDatabase.h"
 #include "WaitFor.h"
 #include "grid/BandedView.h"
@@ -58,18 +59,6 @@ void runEvents(int ms) {
 std::string text(const QDateTime& t) { return t.toString("dd.MM hh:mm:ss").toStdString(); }
 
 QToolButton* tool(QWidget& w, const char* name) { return w.findChild<QToolButton*>(name); }
-
-// A click on a column's header as the operator's hand makes it: on the
-// fixed columns' own header where they stand at the left.
-void clickHeader(pg::BandedView& gv, int modelColumn) {
-  const int column = gv.viewColumn(modelColumn);
-  ASSERT_GE(column, 0);
-  QHeaderView* h = column < gv.fixedCount() ? gv.fixedView()->horizontalHeader()
-                                             : gv.horizontalHeader();
-  const QPoint at(h->sectionViewportPosition(column) + h->sectionSize(column) / 2,
-                  h->height() * 3 / 4);
-  QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, at);
-}
 
 // The begin of the first and of the last visible time column.
 std::pair<QDateTime, QDateTime> columns(TfView& v) {
