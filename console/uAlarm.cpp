@@ -199,7 +199,7 @@ void TfAlarm::PrepareView() {
   TfRef::PrepareView();
   pg::BandedModel& m = logic().gv();
   if (const int c = m.columnIndex("hasToWatch"); c >= 0) m.setColumnVisible(c, false);
-  if (const int c = m.columnIndex("isClose"); c >= 0) m.column(c).properties["Sortable"] = false;
+  if (const int c = m.columnIndex("isClose"); c >= 0) m.column(c).sortable = false;
   // A journal stands on its newest alarm.
   alarms_->GoLast();
   afterReopen();

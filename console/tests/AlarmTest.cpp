@@ -15,6 +15,7 @@
 #include <QToolButton>
 #include <functional>
 
+#include "OperatorHand.h"
 #include "ViewDatabase.h"
 #include "WaitFor.h"
 #include "grid/BandedView.h"
@@ -228,6 +229,16 @@ const TActionCase kActions[] = {
      [](AlarmWindow& t, TfAlarm& j) {
        EXPECT_TRUE(j.Alarms().ObjectFilter.isEmpty());
        EXPECT_EQ(t.rows(j), 3);  // object 2's open alarm joins, accepted ones go
+     }},
+    {"TheAcceptColumnsHeaderDoesNotSort",
+     [](AlarmWindow&, TfAlarm& j) {
+       clickHeader(*j.gv(), j.logic().gv().columnIndex("isClose"));
+     },
+     [](AlarmWindow&, TfAlarm& j) {
+       EXPECT_FALSE(j.logic().gv().sortedBy(j.logic().gv().columnIndex("isClose")));
+       // Another column's header still sorts.
+       clickHeader(*j.gv(), j.logic().gv().columnIndex("CauseName"));
+       EXPECT_EQ(j.logic().gv().sortColumn(), j.logic().gv().columnIndex("CauseName"));
      }},
     {"TheJournalOfAllObjectsHidesTheAcceptControls",
      [](AlarmWindow& t, TfAlarm& j) {
