@@ -183,6 +183,9 @@ void TfAlarm::Localize() {
   if (alarms_ == nullptr) return;
   setWindowTitle(Txt(161));
   if (auto* title = findChild<QLabel*>("lbRefTitle")) title->setText(Txt(173));
+  // The journal's own caption of the count panel, until a count replaces it.
+  if (auto* count = findChild<QLabel*>("plTopLeft"); count && count->text() == Txt(340))
+    count->setText(Txt(183));
   cbNotClose_->setText(Txt(177));
   lbComment_->setText(Txt(171) + ":");
   cbStayOnTop_->setText(Txt(178));

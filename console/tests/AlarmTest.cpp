@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QFile>
+#include <QLabel>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -28,6 +31,7 @@
 #include "uPrompter.h"
 #include "uTileGrid.h"
 #include "uView2.h"
+#include "ui18n.h"
 #include "uView2Logic.h"
 #include "uView2Paint.h"
 
@@ -259,6 +263,29 @@ INSTANTIATE_TEST_SUITE_P(Journal, AlarmWindowActions, ::testing::ValuesIn(kActio
                          [](const ::testing::TestParamInfo<TActionCase>& p) {
                            return std::string(p.param.name);
                          });
+
+TEST_F(AlarmWindow, TheCountPanelSays183UntilRowsAreCounted) {
+  // A language whose two count captions differ tells them apart.
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  QFile in(ZRN_LANGUAGES_FOLDER "/ru-RU/camrelay_m.resources.dll");
+  ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+  QStringList lines = QString::fromUtf8(in.readAll()).split('\n');
+  for (QString& line : lines)
+    if (line.startsWith("183\t")) line = "183\tAlarms";
+  QFile out(dir.filePath("camrelay_m.resources.dll"));
+  ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+  out.write(lines.join('\n').toUtf8());
+  out.close();
+  setI18n(std::make_unique<Ti18n>("camrelay_m", dir.path(), true));
+  QString caption;
+  {
+    TfAlarm j(dm_);
+    caption = j.findChild<QLabel*>("plTopLeft")->text();
+  }
+  setI18n(std::make_unique<Ti18n>("camrelay_m", ZRN_LANGUAGES_FOLDER "/ru-RU", true));
+  EXPECT_EQ(caption, "Alarms");
+}
 
 TEST_F(AlarmWindow, WithoutAlarmsSinceTheStartItSays182AndDoesNotStayOpen) {
   TfAlarm j(dm_);
