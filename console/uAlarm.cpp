@@ -22,6 +22,7 @@
 #include "grid/MemoPopup.h"
 #include "grid/Navigator.h"
 #include "uAlarmLogic.h"
+#include "uCalendarEdit.h"
 #include "uFormat.h"
 #include "uForms.h"
 #include "uGlobal.h"
@@ -155,7 +156,7 @@ void TfAlarm::buildAlarmUi() {
     updateCloseSelected();
   });
   connect(cxMemoComment_, &QPlainTextEdit::textChanged, this, &TfAlarm::updateCloseSelected);
-  connect(cxDateEdit_, &QDateEdit::dateChanged, this, &TfAlarm::startDateChange);
+  SetCalendarOnly(cxDateEdit_, [this](const QDate&) { startDateChange(); });
   connect(cbNotClose_, &QCheckBox::toggled, this, [this](bool on) { alarms_->NotAccepted = on; });
   connect(gv(), &QAbstractItemView::clicked, this, &TfAlarm::cellClick);
   logic().gv().addObserver([this](pg::BandedModel::Change) {
@@ -313,6 +314,7 @@ void TfAlarm::SetupJournal() {
 
 void TfAlarm::startDateChange() {
   if (settingUp_ || InitPending() || !alarms_->JournalMode) return;
+  if (cxDateEdit_->date() == alarms_->StartDate) return;
   guarded("TfAlarm.cxDateEditPropertiesChange", [this] {
     alarms_->SetupJournal(cxDateEdit_->date());
     Reopen();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QDateTimeEdit>
 #include <QFile>
 #include <QLabel>
 #include <QMainWindow>
@@ -263,6 +264,32 @@ INSTANTIATE_TEST_SUITE_P(Journal, AlarmWindowActions, ::testing::ValuesIn(kActio
                          [](const ::testing::TestParamInfo<TActionCase>& p) {
                            return std::string(p.param.name);
                          });
+
+TEST_F(AlarmWindow, TheJournalsStartDateChangesOnlyThroughItsCalendar) {
+  const auto j = journal();
+  j->SetupJournal();
+  auto* edit = j->findChild<QDateTimeEdit*>("cxDateEdit");
+  ASSERT_NE(edit, nullptr);
+  ASSERT_TRUE(waitFor([&] { return edit->isVisible(); }));
+  const QDate today = QDate::currentDate();
+  ASSERT_GT(today, at(0).date()) << "the alarms lie before today";
+  EXPECT_EQ(rows(*j), 0);
+  tryToChangeWithoutCalendar(edit);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(edit->date(), today);
+  EXPECT_EQ(j->Alarms().StartDate, today);
+  // The operator opens the calendar, turns to the alarms' month and picks
+  // its 15th: the journal opens once from that day.
+  ASSERT_TRUE(openCalendar(edit));
+  edit->calendarWidget()->setCurrentPage(at(0).date().year(), at(0).date().month());
+  ASSERT_TRUE(clickDay(edit, 15));
+  QCoreApplication::processEvents();
+  const QDate picked(at(0).date().year(), at(0).date().month(), 15);
+  EXPECT_FALSE(edit->calendarWidget()->isVisible());
+  EXPECT_EQ(edit->date(), picked);
+  EXPECT_EQ(j->Alarms().StartDate, picked);
+  EXPECT_EQ(rows(*j), 4);
+}
 
 TEST_F(AlarmWindow, TheCountPanelSays183UntilRowsAreCounted) {
   // A language whose two count captions differ tells them apart.
