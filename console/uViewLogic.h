@@ -148,8 +148,9 @@ class TViewLogic {
   std::vector<int> CauseCounts(int causes, const std::vector<int>* acIds, int* failing);
 
   // Puts the objects into atm_ignore (ignore) or takes them out; the
-  // objects whose state changed, each once.
-  std::vector<int> SetIgnored(const std::vector<int>& acIds, bool ignore);
+  // objects whose state changed, each once. A failing statement stops the
+  // run with its text in *error (empty after a whole run).
+  std::vector<int> SetIgnored(const std::vector<int>& acIds, bool ignore, QString* error);
 
   // A reload asked for while one runs is remembered, not run: false then.
   bool AskReload();

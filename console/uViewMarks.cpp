@@ -88,13 +88,15 @@ void TfView::tbCutIgnoreClick() {
   guarded("TfView.tbCutIgnoreClick", [this] {
     const bool shown = tbIgnore_->isChecked();
     if (!Glb::Confirm(FormatText(Txt(187), {Txt(shown ? 189 : 188)}))) return;
-    const std::vector<int> changed = viewLogic_->SetIgnored(selectedObjects(), !shown);
+    QString error;
+    const std::vector<int> changed = viewLogic_->SetIgnored(selectedObjects(), !shown, &error);
     for (int id : changed)
       if (OnIgnoreChanged) OnIgnoreChanged(id, shown);
     // The control panel reloads once for all of them.
     if (!changed.empty() && LinkedRefresh) LinkedRefresh();
     logic().gv().setRecordFilter(nullptr);
     LoadObj(autoReview(), false);
+    if (!error.isEmpty()) throw EConsoleError(error);
   });
 }
 

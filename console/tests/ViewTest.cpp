@@ -444,6 +444,29 @@ TEST_F(ViewWindow, IgnoringSeveralObjectsReloadsTheControlPanelOnce) {
   EXPECT_TRUE(told.back().second);
 }
 
+TEST_F(ViewWindow, AFailingIgnoreShowsTheServersTextAndTellsWhatWasWritten) {
+  TfView& v = shown();
+  std::vector<int> told;
+  v.OnIgnoreChanged = [&](int ac, bool) { told.push_back(ac); };
+  exec("create function refuse_ignore() returns trigger as $$ begin"
+       " raise exception 'ignore list locked'; end $$ language plpgsql;"
+       " create trigger refuse_ignore before insert on atm_ignore"
+       " for each row execute function refuse_ignore()");
+  prompter_.answerMessage(TModalResult::Yes);
+  const int before = v.Loads();
+  tool(v, "tbCutIgnore")->click();
+  settle();
+  exec("drop trigger refuse_ignore on atm_ignore; drop function refuse_ignore()");
+  const QStringList boxes = prompter_.messageTexts();
+  ASSERT_EQ(boxes.size(), 2) << boxes.join("|").toStdString();
+  EXPECT_TRUE(boxes[1].startsWith(FormatText(Txt(190), {"TfView.tbCutIgnoreClick", ""})))
+      << boxes[1].toStdString();
+  EXPECT_TRUE(boxes[1].contains("ignore list locked")) << boxes[1].toStdString();
+  EXPECT_TRUE(told.empty());
+  EXPECT_EQ(v.Loads(), before + 1) << "the panel shows the list as it is";
+  EXPECT_EQ(v.logic().qRef().recordCount(), 4);
+}
+
 TEST_F(ViewWindow, NoIgnoringWhenTheOperatorSaysNo) {
   TfView& v = shown();
   int refreshes = 0;
