@@ -27,6 +27,11 @@ bool TfView::drawObjectCell(QPainter* p, const QStyleOptionViewItem& option, int
   if (field == "id") {
     const TRowMark mark = RowMark(viewLogic_->State(idOf(record)), tbIgnore_->isChecked(),
                                   window_.End, Txt(743));
+    // Ignored objects shown, or a row not working: a plain cell.
+    if (!mark.Marked) {
+      p->fillRect(option.rect, base);
+      return true;
+    }
     p->fillRect(option.rect, mark.Brush.isValid() ? mark.Brush : base);
     p->setPen(Qt::black);
     p->drawText(option.rect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,

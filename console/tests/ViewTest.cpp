@@ -467,6 +467,57 @@ TEST_F(ViewWindow, AFailingIgnoreShowsTheServersTextAndTellsWhatWasWritten) {
   EXPECT_EQ(v.logic().qRef().recordCount(), 4);
 }
 
+// The status cell of an object with an unfinished request: (ignored objects
+// shown) -> sky blue with the request's text, or a plain cell.
+struct StatusCellCase {
+  const char* name;
+  bool ignoredShown;
+  bool marked;
+};
+void PrintTo(const StatusCellCase& c, std::ostream* os) { *os << c.name; }
+
+class ViewStatusCell : public ViewWindow, public ::testing::WithParamInterface<StatusCellCase> {};
+
+TEST_P(ViewStatusCell, Painted) {
+  exec("insert into atm_request (ac_id) values (3)");
+  if (GetParam().ignoredShown) exec("insert into atm_ignore (ai_ac_id) values (3)");
+  TfView& v = shown();
+  if (GetParam().ignoredShown) {
+    tool(v, "tbIgnore")->click();
+    settle();
+  }
+  v.SetVisibleFields({Txt(241), Txt(247)});
+  pg::BandedModel& m = v.logic().gv();
+  const pg::DataSet& q = v.logic().qRef();
+  int record = -1;
+  for (int r = 0; r < q.recordCount(); ++r)
+    if (q.value(r, q.fieldIndex("ac_id")).toInt() == 3) record = r;
+  ASSERT_GE(record, 0);
+  ASSERT_EQ(v.ViewLogic().State(q.value(record, q.fieldIndex("id")).toInt())->isReq, true);
+  v.gv()->sync();
+  const int column = v.gv()->viewColumn(m.columnIndex("id"));
+  ASSERT_GE(column, 0);
+  const QModelIndex index = v.gv()->model()->index(m.rowOfRecord(record), column);
+  v.gv()->scrollTo(index);
+  const QRect cell = v.gv()->visualRect(index);
+  ASSERT_FALSE(cell.isEmpty());
+  const QImage image = v.gv()->viewport()->grab().toImage();
+  int skyBlue = 0, dark = 0;
+  for (int y = cell.top() + 1; y < cell.bottom(); ++y)
+    for (int x = cell.left() + 1; x < cell.right(); ++x) {
+      const QColor c = image.pixelColor(x, y);
+      if (c == QColor(166, 202, 240)) ++skyBlue;
+      if (c.lightness() < 100) ++dark;
+    }
+  EXPECT_EQ(skyBlue > 0, GetParam().marked);
+  EXPECT_EQ(dark > 0, GetParam().marked) << "the request's text";
+}
+
+INSTANTIATE_TEST_SUITE_P(Marks, ViewStatusCell,
+                         ::testing::Values(StatusCellCase{"AnalysedObject", false, true},
+                                           StatusCellCase{"IgnoredObjectsShown", true, false}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
 TEST_F(ViewWindow, NoIgnoringWhenTheOperatorSaysNo) {
   TfView& v = shown();
   int refreshes = 0;
