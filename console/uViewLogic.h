@@ -120,6 +120,8 @@ class TViewLogic {
   // invalid).
   view::TTimeWindow ReadWindow(qint64 stepMs);
   const QDateTime& LoadTime() const { return loadTime_; }
+  // A LastLoad read elsewhere (the reload timer's) becomes the reference.
+  void SetLoadTime(const QDateTime& t) { loadTime_ = t; }
   // The time the filter counts from: the reference load time, or the
   // window's end without one.
   QDateTime FilterTime(const view::TTimeWindow& w) const;

@@ -294,6 +294,23 @@ TEST_F(ViewWindow, TheReloadTimerShowsTheLoadAndGoesToTheEnd) {
   v.ReloadTimer()->stop();
 }
 
+TEST_F(ViewWindow, TheReloadTimersLoadTimeBoundsGoingToADate) {
+  TfView& v = shown();
+  tool(v, "btAutoReview")->setChecked(false);
+  const int before = v.Loads();
+  exec("update sys_constant set lastload=" + ts(15));
+  v.ReloadTimer()->setInterval(20);
+  v.ReloadTimer()->start();
+  ASSERT_TRUE(waitFor([&] { return v.StatusBar()->Text(3) == at(15).toString("dd.MM.yyyy hh:mm:ss"); }));
+  v.ReloadTimer()->stop();
+  EXPECT_EQ(v.Loads(), before) << "no reload while auto-refresh is up";
+  EXPECT_EQ(v.ReferenceLoadTime(), at(15));
+  v.Go2Date(at(10));
+  settle();
+  EXPECT_TRUE(prompter_.messageTexts().isEmpty()) << prompter_.messageTexts().join("|").toStdString();
+  EXPECT_EQ(v.Window().End, at(15)) << "loaded there, not taken back to the older load";
+}
+
 // Moving in time: (the window at the end of a 15-minute scale, action) -> the
 // first and last visible column.
 struct MoveCase {
