@@ -49,21 +49,24 @@ constexpr int kMsgRecount = 0x4F0;
 constexpr const char* kClientVersion = "1.1.5";
 
 
-// The form's object columns: name, field, caption text, hidden, width.
+// The form's object columns: name, field, caption text, hidden, width, and
+// whether the visible-fields list offers it.
 struct TFixedColumn {
   const char* name;
   const char* field;
   int text;
   bool hidden;
   int width;
+  bool listed = true;
 };
 constexpr TFixedColumn kFixed[view::kFixedColumns] = {
-    {"gvatm_id", "atm_id", 0, true, 40},        {"gvRecID", "RecID", 239, false, 40},
+    {"gvatm_id", "atm_id", 0, true, 40, false}, {"gvRecID", "RecID", 239, false, 40},
     {"gvac_id", "ac_id", 240, false, 70},       {"gvTerminal_Id", "Terminal_Id", 241, false, 80},
     {"gval_Name", "al_Name", 242, false, 160},  {"gvCamCnt", "CamCnt", 261, true, 50},
     {"gvArcMax", "ArcMax", 262, true, 70},      {"gvHddCnt", "HddCnt", 263, true, 50},
     {"gvVerSoft", "VerSoft", 264, true, 80},    {"gv_id", "id", 247, false, 30},
-    {"gvbd", "bd", 266, true, 120},             {"gvdd", "dd", 267, false, 100}};
+    // The begin of the failure only orders the rows by duration.
+    {"gvbd", "bd", 266, true, 120, false},      {"gvdd", "dd", 267, false, 100}};
 
 }  // namespace
 
@@ -209,7 +212,7 @@ void TfView::buildColumns() {
     c.caption = f.text != 0 ? Txt(f.text) : QString(f.field);
     c.band = c.homeBand = logic().FixedBand();
     c.visible = !f.hidden;
-    c.inChooser = f.text != 0;
+    c.inChooser = f.listed;
     c.editable = false;
     c.width = f.width;
     c.properties["name"] = QString(f.name);

@@ -691,6 +691,19 @@ TEST_F(ViewWindow, StoredVisibleFieldsShowOnlyTheirColumns) {
   EXPECT_EQ(v.gv()->viewColumn(m.columnIndex("CamCnt")), -1) << "not shown by the grid";
 }
 
+TEST_F(ViewWindow, TheHiddenBeginIsNeitherOfferedNorShownByAStoredTick) {
+  ASSERT_TRUE(viewreg::SaveVisible("fView", {Txt(241), Txt(266)}, {Txt(241), Txt(266)}));
+  TfView& v = shown();
+  EXPECT_FALSE(v.FieldCaptions().contains(Txt(266)));
+  EXPECT_TRUE(v.FieldCaptions().contains(Txt(267))) << "the duration is offered";
+  auto* list = v.findChild<QMenu*>("cbVslFlds");
+  ASSERT_NE(list, nullptr);
+  for (QAction* item : list->actions()) EXPECT_NE(item->text(), Txt(266));
+  pg::BandedModel& m = v.logic().gv();
+  EXPECT_FALSE(m.column(m.columnIndex("bd")).visible);
+  EXPECT_TRUE(m.column(m.columnIndex("Terminal_Id")).visible);
+}
+
 TEST(ViewQuit, TheProgramsEndClosesThePanelTheOperatorCannot) {
   setI18n(std::make_unique<Ti18n>("camrelay_m", ZRN_LANGUAGES_FOLDER "/en-US", true));
   // Its failed start-up is logged and shown: into a folder of the test's own.
