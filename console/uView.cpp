@@ -258,6 +258,7 @@ void TfView::addTimeColumns() {
 void TfView::Localize() {
   TfRef::Localize();
   setWindowTitle(Txt(237));
+  if (auto* title = findChild<QLabel*>("lbRefTitle")) title->setText(Txt(238));
   pg::BandedModel& m = logic().gv();
   m.beginUpdate();
   m.band(logic().MainBand())->caption = QString();

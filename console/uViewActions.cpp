@@ -151,9 +151,12 @@ void TfView::buildActions() {
   u.frDateFilterDev->OnDblClick = [this] { LoadDevHistory(); };
   u.lbDevCount = new QLabel(u.plDev);
   u.lbDevCount->setObjectName("lbDevCount");
+  u.lbDevTitle = new QLabel(u.plDev);
+  u.lbDevTitle->setObjectName("lbDevTitle");
   devTop->addWidget(u.frDateFilterDev);
   devTop->addStretch(1);
   devTop->addWidget(u.lbDevCount);
+  devTop->addWidget(u.lbDevTitle);
   devLayout->addLayout(devTop);
   u.spDev = new QSplitter(Qt::Horizontal, u.plDev);
   u.spDev->setObjectName("spDev");
@@ -223,6 +226,9 @@ void TfView::localizeActions() {
   const std::pair<QWidget*, int> hints[] = {
       {u.btShowFailClose, 342}, {u.btDev, 339}, {u.btDevTbl, 357}, {u.sbExcell, 706}};
   for (const auto& [w, text] : hints) w->setToolTip(Txt(text));
+  u.spGrid->setToolTip(Txt(866));
+  u.spDev->setToolTip(Txt(865));
+  u.lbDevTitle->setText(Txt(353));
   u.itemsModel->beginUpdate();
   u.itemsModel->band(0)->caption = Txt(868);
   const int items[] = {332, 333, 334};

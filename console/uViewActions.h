@@ -48,6 +48,7 @@ struct TViewActionsUi {
   platform::grid::BandedView* gvDev = nullptr;
   std::unique_ptr<platform::grid::BandedModel> devModel;
   QLabel* lbDevCount = nullptr;
+  QLabel* lbDevTitle = nullptr;
   QTableWidget* vgDev = nullptr;
   QTimer* tmSynchDev = nullptr;
   QString exportFileName;

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -703,6 +704,32 @@ TEST_F(ViewWindow, TheHiddenBeginIsNeitherOfferedNorShownByAStoredTick) {
   EXPECT_FALSE(m.column(m.columnIndex("bd")).visible);
   EXPECT_TRUE(m.column(m.columnIndex("Terminal_Id")).visible);
 }
+
+// The panel's titles and hints: (widget, whether the text is its hint) -> text.
+struct PanelText {
+  const char* widget;
+  bool hint;
+  int text;
+};
+void PrintTo(const PanelText& t, std::ostream* os) { *os << t.widget; }
+
+class ViewTexts : public ViewWindow, public ::testing::WithParamInterface<PanelText> {};
+
+TEST_P(ViewTexts, Shown) {
+  TfView& v = shown();
+  auto* w = v.findChild<QWidget*>(GetParam().widget);
+  ASSERT_NE(w, nullptr);
+  auto* label = qobject_cast<QLabel*>(w);
+  const QString shownText = GetParam().hint ? w->toolTip() : (label ? label->text() : QString());
+  EXPECT_EQ(shownText, Txt(GetParam().text));
+}
+
+INSTANTIATE_TEST_SUITE_P(Panel, ViewTexts,
+                         ::testing::Values(PanelText{"lbRefTitle", false, 238},
+                                           PanelText{"lbDevTitle", false, 353},
+                                           PanelText{"spGrid", true, 866},
+                                           PanelText{"spDev", true, 865}),
+                         [](const auto& p) { return std::string(p.param.widget); });
 
 TEST(ViewQuit, TheProgramsEndClosesThePanelTheOperatorCannot) {
   setI18n(std::make_unique<Ti18n>("camrelay_m", ZRN_LANGUAGES_FOLDER "/en-US", true));
