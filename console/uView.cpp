@@ -17,12 +17,14 @@
 #include <QVBoxLayout>
 
 #include "grid/BandedView.h"
+#include "grid/Navigator.h"
 #include "uAppData.h"
 #include "uBase.h"
 #include "uDateTimeDlg.h"
 #include "uAtmFail.h"
 #include "uDraw.h"
 #include "uFailDlg.h"
+#include "uFlowLayout.h"
 #include "uFormat.h"
 #include "uGlobal.h"
 #include "uLegend.h"
@@ -136,7 +138,8 @@ void TfView::FormCreate() {
 void TfView::buildToolBar() {
   toolBar_ = new QWidget(this);
   toolBar_->setObjectName("ToolBar1");
-  auto* row = new QHBoxLayout(toolBar_);
+  // A narrow panel wraps its toolbar onto further rows.
+  auto* row = new TFlowLayout(toolBar_);
   row->setContentsMargins(2, 0, 2, 0);
   tbReload_ = PanelButton(toolBar_, "tbReload", "↻");
   btAutoReview_ = PanelButton(toolBar_, "btAutoReview", "A", true);
@@ -156,7 +159,6 @@ void TfView::buildToolBar() {
   btFilterAbout_->hide();
   cbDd_ = new QComboBox(toolBar_);
   cbDd_->setObjectName("cbDd");
-  btFlt_ = PanelButton(toolBar_, "btFlt", "Σ", true);
   btVslFlds_ = PanelButton(toolBar_, "btVslFlds", "☰");
   btVslFlds_->setPopupMode(QToolButton::InstantPopup);
   cbVslFlds_ = new QMenu(btVslFlds_);
@@ -166,13 +168,21 @@ void TfView::buildToolBar() {
   imCurTimeView_ = new QLabel(toolBar_);
   imCurTimeView_->setObjectName("imCurTimeView");
   imCurTimeView_->setFixedSize(169, 24);
+  row->addWidget(buildToolBarLeft());
   for (QWidget* w : std::initializer_list<QWidget*>{
            tbReload_, btAutoReview_, tbEnd_, tbGo2Start_, btGo2Date_, cbScale_, tbLegend_,
-           tbCutIgnore_, tbIgnore_, btFilter_, cbFilter_, btFilterAbout_, cbDd_, btFlt_, btVslFlds_,
+           tbCutIgnore_, tbIgnore_, btFilter_, cbFilter_, btFilterAbout_, cbDd_, btVslFlds_,
            imCurTimeView_})
     row->addWidget(w);
-  row->addStretch(1);
-  static_cast<QVBoxLayout*>(layout())->insertWidget(1, toolBar_);
+  // The list window's top row keeps its inspector button and title right of
+  // the toolbar, which takes the room of the row's stretch.
+  auto* top = static_cast<QBoxLayout*>(findChild<QWidget*>("plTop")->layout());
+  for (int i = 0; i < top->count(); ++i)
+    if (top->itemAt(i)->spacerItem() != nullptr) {
+      delete top->takeAt(i);
+      break;
+    }
+  top->insertWidget(0, toolBar_, 1);
   etFont_ = new QLineEdit(this);
   etFont_->setObjectName("etFont");
   etFont_->hide();
@@ -196,6 +206,21 @@ void TfView::buildToolBar() {
   connect(cbFilter_, &QComboBox::activated, this, &TfView::cbFilterChange);
   connect(cbDd_, &QComboBox::activated, this, &TfView::cbFilterChange);
   connect(btFlt_, &QToolButton::clicked, this, &TfView::btFltClick);
+}
+
+QWidget* TfView::buildToolBarLeft() {
+  // The record count, the filter scope and the navigator, in front.
+  auto* left = new QWidget(toolBar_);
+  left->setObjectName("plToolLeft");
+  auto* row = new QHBoxLayout(left);
+  // Their widths and 2 more, following the navigator's shown buttons.
+  row->setContentsMargins(0, 0, 2, 0);
+  row->setSpacing(0);
+  btFlt_ = PanelButton(left, "btFlt", "Σ", true);
+  for (QWidget* w : std::initializer_list<QWidget*>{findChild<QLabel*>("plTopLeft"), btFlt_, nvRef()})
+    row->addWidget(w);
+  left->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  return left;
 }
 
 bool TfView::autoReview() const { return btAutoReview_->isChecked(); }

@@ -91,7 +91,7 @@ void TfView::buildActions() {
   actions_ = std::make_unique<TViewActionsLogic>(dm());
   actionsUi_ = std::make_unique<TViewActionsUi>();
   TViewActionsUi& u = *actionsUi_;
-  auto* row = static_cast<QHBoxLayout*>(toolBar_->layout());
+  QLayout* row = toolBar_->layout();
   u.actForceClose = new QAction("✓", this);
   u.actForceClose->setObjectName("actForceClose");
   u.tbForceClose = toolButton(toolBar_, "tbForceClose", "✓", false);
@@ -105,11 +105,10 @@ void TfView::buildActions() {
   u.btDevTbl = toolButton(toolBar_, "btDevTbl", "▦", true);
   u.sbExcell = toolButton(toolBar_, "sbExcell", "X", false);
   u.btFilterExt = toolButton(toolBar_, "btFilterExt", "⚲", true);
-  // In front of the stretch that ends the row.
   for (QWidget* w :
        std::initializer_list<QWidget*>{u.tbForceClose, u.tbShowDetails, u.btShowFailClose, u.btDev,
                                        u.btDevTbl, u.sbExcell, u.btFilterExt})
-    row->insertWidget(row->count() - 1, w);
+    row->addWidget(w);
 
   // The grid's place: the closed list left of it, the device area below.
   QWidget* gRef = gv()->parentWidget();

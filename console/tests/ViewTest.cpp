@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -730,6 +731,48 @@ INSTANTIATE_TEST_SUITE_P(Panel, ViewTexts,
                                            PanelText{"spGrid", true, 866},
                                            PanelText{"spDev", true, 865}),
                          [](const auto& p) { return std::string(p.param.widget); });
+
+// The toolbar at the widths the display settings give the panel: every
+// button shows, none over another or over the current-time image, and the
+// record count, the filter scope and the navigator lead it.
+class ViewToolBar : public ViewWindow, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ViewToolBar, NothingCoversAnother) {
+  TfView& v = shown();
+  v.resize(GetParam(), 400);
+  v.layout()->activate();
+  QCoreApplication::processEvents();
+  auto* bar = v.findChild<QWidget*>("ToolBar1");
+  auto* left = v.findChild<QWidget*>("plToolLeft");
+  ASSERT_NE(bar, nullptr);
+  ASSERT_NE(left, nullptr);
+  EXPECT_EQ(left->parentWidget(), bar);
+  for (const char* name : {"plTopLeft", "btFlt", "nvRef"}) {
+    auto* w = v.findChild<QWidget*>(name);
+    ASSERT_NE(w, nullptr) << name;
+    EXPECT_EQ(w->parentWidget(), left) << name;
+  }
+  std::vector<QWidget*> shownItems;
+  for (QWidget* w : bar->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    if (w->isVisible()) shownItems.push_back(w);
+  ASSERT_GT(shownItems.size(), 20u);
+  EXPECT_EQ(left->geometry().topLeft(), QPoint(2, 0)) << "the first item";
+  for (size_t i = 0; i < shownItems.size(); ++i) {
+    EXPECT_TRUE(bar->rect().contains(shownItems[i]->geometry()))
+        << shownItems[i]->objectName().toStdString();
+    for (size_t j = i + 1; j < shownItems.size(); ++j)
+      EXPECT_FALSE(shownItems[i]->geometry().intersects(shownItems[j]->geometry()))
+          << shownItems[i]->objectName().toStdString() << " and "
+          << shownItems[j]->objectName().toStdString();
+  }
+  auto* title = v.findChild<QWidget*>("plTitle");
+  ASSERT_NE(title, nullptr);
+  EXPECT_TRUE(title->isVisible());
+  EXPECT_FALSE(title->geometry().intersects(bar->geometry())) << "the title beside the toolbar";
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, ViewToolBar, ::testing::Values(683, 1200, 420),
+                         [](const auto& p) { return "Width" + std::to_string(p.param); });
 
 TEST(ViewQuit, TheProgramsEndClosesThePanelTheOperatorCannot) {
   setI18n(std::make_unique<Ti18n>("camrelay_m", ZRN_LANGUAGES_FOLDER "/en-US", true));
