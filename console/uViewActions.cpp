@@ -21,6 +21,7 @@
 #include "grid/BandedModel.h"
 #include "grid/BandedView.h"
 #include "grid/DataSet.h"
+#include "grid/VerticalGrid.h"
 #include "process/ShellOpen.h"
 #include "uAtmFail.h"
 #include "uCmd.h"
@@ -170,11 +171,19 @@ void TfView::buildActions() {
   u.devModel->column(0).width = 140;
   u.devModel->column(1).width = 160;
   u.gvDev = grid(u.spDev, "gvDev", *u.devModel, actions_->qDev());
+  u.devRecordModel = std::make_unique<pg::VerticalGridModel>();
+  u.devRecordModel->setDataSet(&actions_->qDev());
+  u.vgDevRecord = new pg::VerticalGrid(u.spDev);
+  u.vgDevRecord->setObjectName("vgDevRecord");
+  u.vgDevRecord->setGridModel(u.devRecordModel.get());
+  u.vgDevRecord->setRowHeaderWidth(110);
   u.vgDev = new QTableWidget(u.spDev);
   u.vgDev->setObjectName("vgDev");
   u.vgDev->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  u.spDev->addWidget(u.vgDevRecord);
   u.spDev->addWidget(u.gvDev);
   u.spDev->addWidget(u.vgDev);
+  u.spDev->setStretchFactor(1, 1);
   u.spGrid->addWidget(u.plDev);
   u.spGrid->setStretchFactor(0, 1);
   u.plFailClose->hide();
@@ -206,6 +215,11 @@ void TfView::buildActions() {
   });
   connect(u.vgDev, &QTableWidget::currentCellChanged, this, [this](int r, int c, int, int) {
     if (r >= 0 && c >= 0) PostWinMessage(this, ViewMsg::kDeviceGrid, quintptr(r), c);
+  });
+  // The record the inspector shows follows the history's focused row.
+  u.devModel->addObserver([this](pg::BandedModel::Change c) {
+    const int record = actionsUi_->devModel->focusedRecord();
+    if (c == pg::BandedModel::Change::Focus && record >= 0) actions_->qDev().setCurrent(record);
   });
   u.itemsModel->addObserver([this](pg::BandedModel::Change c) {
     if (c == pg::BandedModel::Change::Focus && !actionsUi_->locating) ShowFailFocus();
@@ -239,6 +253,8 @@ void TfView::localizeActions() {
   const int dev[] = {335, 336, 337};
   for (int i = 0; i < 3; ++i) u.devModel->column(i).caption = Txt(dev[i]);
   u.devModel->endUpdate();
+  TRefLogic::BuildInspector(*u.devModel, *u.devRecordModel, true);
+  u.vgDevRecord->rebuild();
 }
 
 void TfView::updateActions() {
