@@ -197,6 +197,8 @@ void TfRequest::buildRequestUi() {
   auto* bar = new QHBoxLayout(top);
   plItemsLeft_ = new QLabel(top);
   plItemsLeft_->setObjectName("plItemsLeft");
+  nvItems_ = new pg::Navigator(top);
+  nvItems_->setObjectName("nvItems");
   auto* title = new QLabel(top);
   title->setObjectName("lbRefTitleItems");
   cbAll_ = new QCheckBox(top);
@@ -213,12 +215,14 @@ void TfRequest::buildRequestUi() {
   btExportATMList_ = new QPushButton(top);
   btExportATMList_->setObjectName("btExportATMList");
   connect(btExportATMList_, &QPushButton::clicked, this, [this] { ExportObjectList(); });
-  for (QWidget* w : std::initializer_list<QWidget*>{plItemsLeft_, title, cbAll_, cbOpenOnly_, frDateFlr_,
+  for (QWidget* w : std::initializer_list<QWidget*>{plItemsLeft_, nvItems_, title, cbAll_, cbOpenOnly_, frDateFlr_,
                                                     btSendFile_, btExportATMList_})
     bar->addWidget(w);
   area->addWidget(top);
   itemsBand_ = mItems_.addBand(QString());
   gvItems_ = makeGrid("gvItems", mItems_, requests_->qReq(), spGrid);
+  nvItems_->bind(gvItems_, &requests_->qReq());
+  nvItems_->setErrorHandler([](const QString& text) { CPr::ShowError(text); });
   const int failBand = mFailOpn_.addBand(QString());
   gvFailOpn_ = makeGrid("gvFailOpn", mFailOpn_, requests_->qReq(), spGrid);
   mComment_ = new QPlainTextEdit(spGrid);
@@ -577,9 +581,20 @@ bool TfRequest::PostComment() {
 }
 
 bool TfRequest::StdEventViewKeyDown(pg::BandedView* view, int key, Qt::KeyboardModifiers mods) {
-  // Objects are not deleted here.
-  if (view == gv() && key == Qt::Key_Delete && !view->editing()) return true;
+  if (key == Qt::Key_Delete && !view->editing()) {
+    // A request's delete is its cancellation (the data set's before-delete
+    // asks for it); objects are not deleted here.
+    if (view == gvItems_) deleteRequest();
+    if (view == gv() || view == gvItems_) return true;
+  }
   return TfRef::StdEventViewKeyDown(view, key, mods);
+}
+
+void TfRequest::deleteRequest() {
+  pg::DataSet& q = requests_->qReq();
+  if (!q.isOpen() || q.current() < 0) return;
+  QString error;
+  if (!q.remove(&error) && !error.isEmpty()) CPr::ShowError(error);
 }
 
 void TfRequest::StdEventViewDblClick(pg::BandedView* view) {

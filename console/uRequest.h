@@ -58,6 +58,7 @@ class TfRequest : public TfRef {
   TRequestLogic& requests() { return *requests_; }
   platform::grid::BandedModel& gvItemsModel() { return mItems_; }
   platform::grid::BandedView* gvItems() const { return gvItems_; }
+  platform::grid::Navigator* nvItems() const { return nvItems_; }
   QCheckBox* cbAll() const { return cbAll_; }
   QCheckBox* cbOpenOnly() const { return cbOpenOnly_; }
   QPlainTextEdit* mComment() const { return mComment_; }
@@ -85,6 +86,7 @@ class TfRequest : public TfRef {
   QVariant focusedAcId();
   bool isActiveForm() const;
   void showComment();
+  void deleteRequest();
 
   std::unique_ptr<TRequestLogic> requests_;
   platform::grid::BandedModel mItems_;
@@ -93,6 +95,7 @@ class TfRequest : public TfRef {
   platform::grid::BandedView* gvItems_ = nullptr;
   platform::grid::BandedView* gvFailOpn_ = nullptr;
   platform::grid::BandedView* gvOprLog_ = nullptr;
+  platform::grid::Navigator* nvItems_ = nullptr;
   QPlainTextEdit* mComment_ = nullptr;
   QLabel* plItemsLeft_ = nullptr;
   QCheckBox* cbAll_ = nullptr;

@@ -106,6 +106,23 @@ class RequestWindowTest : public TDbWindowTest<RequestWindowTest> {
     settle();
   }
 
+  // One step of a table: the answers to its questions, the action, the effect.
+  struct TAnsweredStep {
+    const char* name;
+    std::vector<TModalResult> answers;
+    std::function<void()> act;
+    std::function<void()> check;
+  };
+  template <size_t N>
+  void runSteps(const TAnsweredStep (&steps)[N]) {
+    for (const TAnsweredStep& s : steps) {
+      SCOPED_TRACE(s.name);
+      for (TModalResult a : s.answers) prompter_.answerMessage(a);
+      s.act();
+      s.check();
+    }
+  }
+
   TfRequest* form_ = nullptr;
 };
 
@@ -173,12 +190,7 @@ TEST_F(RequestWindowTest, FilterMenu) {
 
 // Messages, buttons and check boxes, one after the other.
 TEST_F(RequestWindowTest, ActionsAndEffects) {
-  const struct {
-    const char* name;
-    std::vector<TModalResult> answers;
-    std::function<void()> act;
-    std::function<void()> check;
-  } steps[] = {
+  const TAnsweredStep steps[] = {
       {"0x5F5 reloads the object list", {},
        [&] {
          dm_.Exec("insert into atm_list (ac_id, terminal_id, name) values (44, 'T44', 'D')");
@@ -292,12 +304,7 @@ TEST_F(RequestWindowTest, ActionsAndEffects) {
        },
        [&] { EXPECT_TRUE(objects().contains("T55")); }},
   };
-  for (const auto& s : steps) {
-    SCOPED_TRACE(s.name);
-    for (TModalResult a : s.answers) prompter_.answerMessage(a);
-    s.act();
-    s.check();
-  }
+  runSteps(steps);
 }
 
 // Other windows find an object and its request through the command.
@@ -424,6 +431,64 @@ TEST_F(RequestWindowTest, TheRequestEditorsTerminalButtonAndActionList) {
     step.check();
     if (HasFatalFailure()) return;
   }
+}
+
+// The requests grid's own keys and navigator: a delete is the request's
+// cancellation, an insert a new request by hand.
+TEST_F(RequestWindowTest, RequestsGridDeleteKeyAndNavigator) {
+  for (const char* area : {"plSubBtn", "spGrid"}) form_->findChild<QWidget*>(area)->show();
+  ASSERT_NE(form_->nvItems(), nullptr);
+  auto focusLast = [&] {
+    const int count = form_->requests().qReq().recordCount();
+    ASSERT_GT(count, 0);
+    form_->gvItemsModel().focusRecord(count - 1);
+    form_->gvItems()->setFocusedColumn(form_->gvItemsModel().columnIndex("InDate"));
+    QCoreApplication::processEvents();
+  };
+  auto run = [&] {
+    QCoreApplication::processEvents();
+    settle();
+  };
+  const int last = scalar("select max(ar_id) from atm_request").toInt();
+  const TAnsweredStep steps[] = {
+      {"Delete on a request cancels it (asked, then its file)",
+       {TModalResult::Yes, TModalResult::No},
+       [&] {
+         focusLast();
+         QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+         QCoreApplication::sendEvent(form_->gvItems(), &del);
+         run();
+       },
+       [&] {
+         EXPECT_EQ(scalar("select count(*) from atm_request where ar_id=" + QString::number(last))
+                       .toInt(),
+                   0);
+         EXPECT_EQ(requestObjects(), (QStringList{"T11", "T22"}));
+         EXPECT_EQ(scalar("select count(*) from atm_list").toInt(), 3);
+       }},
+      {"the navigator's delete asks too; No keeps the request", {TModalResult::No},
+       [&] {
+         focusLast();
+         form_->nvItems()->button(pg::Navigator::Delete)->click();
+         run();
+       },
+       [&] {
+         EXPECT_EQ(requestObjects(), (QStringList{"T11", "T22"}));
+         EXPECT_EQ(prompter_.asked().back().text, Txt(516));
+       }},
+      {"the navigator's insert makes a request for the focused object", {TModalResult::Yes},
+       [&] {
+         form_->LocateObject(33);
+         form_->nvItems()->button(pg::Navigator::Insert)->click();
+         run();
+       },
+       [&] {
+         EXPECT_EQ(requestObjects(), (QStringList{"T11", "T22", "T33"}));
+         EXPECT_EQ(scalar("select count(*) from atm_request where ac_id=33 and isnofail=1").toInt(),
+                   1);
+       }},
+  };
+  runSteps(steps);
 }
 
 TEST_F(RequestWindowTest, SearchCommand) {
