@@ -64,9 +64,9 @@ const TColumnDef kObjectColumns[] = {
 const TColumnDef kRequestColumns[] = {
     {"ar_id", 239, "", false},       {"Terminal_id", 438, "", false},
     {"InDate", 470, "", false},      {"OutDate", 471, "", true},
-    {"ft_id", 472, "lpFailType", false}, {"Status", 247, "", true},
+    {"ft_id", 472, "lpFailType", true}, {"Status", 247, "", true},
     {"RecvDate", 473, "", true},     {"Receiver", 474, "", true},
-    {"SolveTime", 465, "", false},   {"isNoFail", 475, "", false},
+    {"SolveTime", 465, "", true},    {"isNoFail", 475, "", false},
 };
 
 const TColumnDef kFailureColumns[] = {

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDateTimeEdit>
 #include <QDir>
 #include <QFocusEvent>
 #include <QPlainTextEdit>
@@ -47,7 +48,7 @@ class RequestWindowTest : public TDbWindowTest<RequestWindowTest> {
     dm_.Exec(
         "delete from operator_log; delete from atm_request; delete from fail_atm;"
         "delete from atm_list; update sys_constant set BaseState=1, LastRequest=null;"
-        "insert into fail_type (ft_id, FailName) values (9001, 'No link')"
+        "insert into fail_type (ft_id, FailName) values (9001, 'No link'), (9002, 'Card jam')"
         " on conflict (ft_id) do update set FailName=excluded.FailName;"
         "delete from atm_model where am_id=9001; insert into atm_model values (9001, 'NCR');"
         "insert into atm_list (ac_id, terminal_id, name, location, bind, dead) values"
@@ -88,6 +89,12 @@ class RequestWindowTest : public TDbWindowTest<RequestWindowTest> {
   void settle() {
     ASSERT_TRUE(waitFor([this] { return !form_->tmSynchReq()->isActive(); }));
     QCoreApplication::processEvents();
+  }
+  // The area this system keeps hidden, shown for the operator and reloaded.
+  void showRequestsArea() {
+    for (const char* area : {"plSubBtn", "spGrid"}) form_->findChild<QWidget*>(area)->show();
+    form_->RequestsChanged(true);
+    settle();
   }
   void post(int msg, quintptr wParam = 0) {
     PostWinMessage(form_, msg, wParam);
@@ -313,10 +320,7 @@ TEST_F(RequestWindowTest, ActionsAndEffects) {
 // choosable actions while dropped down and keeps the stored one's name.
 TEST_F(RequestWindowTest, TheRequestEditorsTerminalButtonAndActionList) {
   dm_.Exec("update fail_atm set oa_id=1 where ac_id=11");
-  // The area this system keeps hidden, shown for the operator.
-  for (const char* area : {"plSubBtn", "spGrid"}) form_->findChild<QWidget*>(area)->show();
-  form_->RequestsChanged(true);
-  settle();
+  showRequestsArea();
   pg::BandedView* items = form_->gvItems();
   auto* failure = form_->findChild<pg::BandedView*>("gvFailOpn");
   ASSERT_NE(failure, nullptr);
@@ -436,7 +440,7 @@ TEST_F(RequestWindowTest, TheRequestEditorsTerminalButtonAndActionList) {
 // The requests grid's own keys and navigator: a delete is the request's
 // cancellation, an insert a new request by hand.
 TEST_F(RequestWindowTest, RequestsGridDeleteKeyAndNavigator) {
-  for (const char* area : {"plSubBtn", "spGrid"}) form_->findChild<QWidget*>(area)->show();
+  showRequestsArea();
   ASSERT_NE(form_->nvItems(), nullptr);
   auto focusLast = [&] {
     const int count = form_->requests().qReq().recordCount();
@@ -486,6 +490,60 @@ TEST_F(RequestWindowTest, RequestsGridDeleteKeyAndNavigator) {
          EXPECT_EQ(requestObjects(), (QStringList{"T11", "T22", "T33"}));
          EXPECT_EQ(scalar("select count(*) from atm_request where ac_id=33 and isnofail=1").toInt(),
                    1);
+       }},
+  };
+  runSteps(steps);
+}
+
+// The failure type and the control time are the operator's to change in
+// the requests grid; the post logs both and sends the desk a new file.
+TEST_F(RequestWindowTest, FailureTypeAndControlTimeAreEditedInTheGrid) {
+  dm_.Exec("update fail_atm set SolveTime='20260105 10:00:00'");
+  showRequestsArea();
+  pg::BandedView* items = form_->gvItems();
+  pg::BandedModel& m = form_->gvItemsModel();
+  const pg::DataSet& q = form_->requests().qReq();
+  m.focusRecord(0);
+  QCoreApplication::processEvents();
+  const QString faId = q.fieldValue("fa_id").toString();
+  auto openEditor = [&](const char* field) {
+    const QModelIndex cell = items->model()->index(m.focusedRow(), items->viewColumn(m.columnIndex(field)));
+    items->setCurrentIndex(cell);
+    items->edit(cell);
+    QCoreApplication::processEvents();
+  };
+  const QDateTime solve(QDate(2026, 1, 6), QTime(9, 30));
+  const TAnsweredStep steps[] = {
+      {"the failure type is picked from its list", {},
+       [&] {
+         openEditor("ft_id");
+         auto* combo = items->findChild<pg::LookupCombo*>("lookupEditor");
+         ASSERT_NE(combo, nullptr);
+         combo->setCurrentIndex(combo->findText("Card jam"));
+         items->closeOpenEditor(true);
+       },
+       [&] { EXPECT_EQ(q.fieldValue("ft_id").toInt(), 9002); }},
+      {"the control time is typed", {},
+       [&] {
+         openEditor("SolveTime");
+         auto* editor = items->findChild<QDateTimeEdit*>();
+         ASSERT_NE(editor, nullptr);
+         editor->setDateTime(solve);
+         items->closeOpenEditor(true);
+       },
+       [&] { EXPECT_EQ(q.fieldValue("SolveTime").toDateTime(), solve); }},
+      {"the navigator's post logs both and writes the request file", {TModalResult::Yes},
+       [&] { form_->nvItems()->button(pg::Navigator::Post)->click(); },
+       [&] {
+         EXPECT_EQ(scalar("select ft_id from fail_atm where fa_id=" + faId).toInt(), 9002);
+         EXPECT_EQ(scalar("select SolveTime from fail_atm where fa_id=" + faId).toDateTime(), solve);
+         EXPECT_EQ(scalar("select Comment from operator_log where oa_id=6 and fa_id=" + faId)
+                       .toString(),
+                   "Card jam");
+         EXPECT_EQ(scalar("select Comment from operator_log where oa_id=5 and fa_id=" + faId)
+                       .toString(),
+                   "06.01.2026 09:30");
+         EXPECT_EQ(requestFiles(), 1);
        }},
   };
   runSteps(steps);
