@@ -152,6 +152,16 @@ TfRequest::TfRequest(TdmBase& dm, QWidget* parent)
   connect(cbAll_, &QCheckBox::toggled, this, [this] { RequestsChanged(true); });
   connect(cbOpenOnly_, &QCheckBox::toggled, this, [this] { RequestsChanged(true); });
   hookDataSets();
+  // The object list's refresh reads the lookups and the objects again at
+  // their row, and the requests with them.
+  nvRef()->setBeforeAction([this](pg::Navigator::Button b) {
+    if (b == pg::Navigator::Delete) return false;
+    if (b != pg::Navigator::Refresh) return true;
+    QString error;
+    if (!logic().RefreshAll(&error)) CPr::ShowError(error);
+    RequestsChanged(true);
+    return false;
+  });
   Localize();
 }
 

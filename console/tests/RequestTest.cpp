@@ -195,6 +195,21 @@ TEST_F(RequestWindowTest, FilterMenu) {
   }
 }
 
+// The object list's Refresh reads the requests again too, though with
+// cbAll ticked they do not follow the focused object.
+TEST_F(RequestWindowTest, RefreshReloadsTheObjectsAndTheRequests) {
+  dm_.Exec(
+      "insert into atm_list (ac_id, terminal_id, name) values (66, 'T66', 'F');"
+      "insert into fail_atm (ac_id, bd, ed) values (66, localtimestamp, '30000101');"
+      "insert into atm_request (ac_id, fa_id, InDate) select ac_id, fa_id, bd from fail_atm"
+      " where ac_id=66");
+  ASSERT_TRUE(form_->cbAll()->isChecked());
+  form_->nvRef()->button(pg::Navigator::Refresh)->click();
+  settle();
+  EXPECT_EQ(objects(), (QStringList{"T11", "T22", "T33", "T66"}));
+  EXPECT_EQ(requestObjects(), (QStringList{"T11", "T22", "T22", "T66"}));
+}
+
 // Messages, buttons and check boxes, one after the other.
 TEST_F(RequestWindowTest, ActionsAndEffects) {
   const TAnsweredStep steps[] = {
