@@ -592,12 +592,34 @@ bool TfRequest::PostComment() {
 
 bool TfRequest::StdEventViewKeyDown(pg::BandedView* view, int key, Qt::KeyboardModifiers mods) {
   if (key == Qt::Key_Delete && !view->editing()) {
+    if (clearLookUpCell(view)) return true;
     // A request's delete is its cancellation (the data set's before-delete
     // asks for it); objects are not deleted here.
     if (view == gvItems_) deleteRequest();
     if (view == gv() || view == gvItems_) return true;
   }
   return TfRef::StdEventViewKeyDown(view, key, mods);
+}
+
+bool TfRequest::clearLookUpCell(pg::BandedView* view) {
+  const pg::BandedModel& m = *view->bandedModel();
+  pg::DataSet* ds = view->dataSet();
+  const int column = view->focusedColumn();
+  const int record = m.focusedRecord();
+  if (ds == nullptr || !ds->isOpen() || column < 0 || record < 0) return false;
+  const pg::Column& c = m.column(column);
+  const pg::DataSet::Field* field = ds->field(c.fieldName);
+  if (c.editor != pg::EditorKind::LookupCombo || !c.editable || field == nullptr ||
+      field->readOnly)
+    return false;
+  QString error;
+  const bool posted = ds->setCurrent(record, &error) && (!ds->isBrowse() || ds->edit(&error)) &&
+                      ds->setFieldValue(c.fieldName, QVariant(), &error) && ds->post(&error);
+  if (!posted) {
+    ds->cancel();
+    if (!error.isEmpty()) CPr::ShowError(error);
+  }
+  return true;
 }
 
 void TfRequest::deleteRequest() {

@@ -87,6 +87,9 @@ class TfRequest : public TfRef {
   bool isActiveForm() const;
   void showComment();
   void deleteRequest();
+  // Delete on an editable lookup cell empties it and posts the row; false
+  // for any other cell.
+  bool clearLookUpCell(platform::grid::BandedView* view);
 
   std::unique_ptr<TRequestLogic> requests_;
   platform::grid::BandedModel mItems_;

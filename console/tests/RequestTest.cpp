@@ -510,6 +510,54 @@ TEST_F(RequestWindowTest, RequestsGridDeleteKeyAndNavigator) {
   runSteps(steps);
 }
 
+// Delete on a lookup cell empties it and saves the row at once; on any
+// other cell of the object list it does nothing.
+TEST_F(RequestWindowTest, DeleteClearsALookupCellAndPostsIt) {
+  dm_.Exec("update atm_list set am_id=9001 where ac_id=11");
+  post(WinMsg::kMsg5F5);
+  showRequestsArea();
+  pg::BandedModel& objectsGrid = form_->logic().gv();
+  auto press = [&](pg::BandedView* view, pg::BandedModel& m, const char* field) {
+    view->setFocusedColumn(m.columnIndex(field));
+    QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+    QCoreApplication::sendEvent(view, &del);
+    QCoreApplication::processEvents();
+  };
+  const TAnsweredStep steps[] = {
+      {"on the object's model it clears the model and saves", {},
+       [&] {
+         ASSERT_TRUE(form_->LocateObject(11));
+         press(form_->gv(), objectsGrid, "am_id");
+       },
+       [&] {
+         EXPECT_TRUE(scalar("select am_id from atm_list where ac_id=11").isNull());
+         EXPECT_TRUE(form_->logic().qRef().isBrowse());
+         EXPECT_EQ(objectsGrid.displayText(objectsGrid.focusedRecord(),
+                                           objectsGrid.columnIndex("am_id")),
+                   QString());
+       }},
+      {"on a plain column it leaves the object", {},
+       [&] { press(form_->gv(), objectsGrid, "Location"); },
+       [&] {
+         EXPECT_EQ(scalar("select location from atm_list where ac_id=11").toString(), "Street 1");
+         EXPECT_EQ(scalar("select count(*) from atm_list").toInt(), 3);
+       }},
+      {"on a request's failure type it clears the type and keeps the request",
+       {TModalResult::No},
+       [&] {
+         form_->gvItemsModel().focusRecord(0);
+         press(form_->gvItems(), form_->gvItemsModel(), "ft_id");
+       },
+       [&] {
+         EXPECT_TRUE(scalar("select ft_id from fail_atm where ac_id=11").isNull());
+         EXPECT_EQ(scalar("select count(*) from atm_request where ac_id=11").toInt(), 1);
+         EXPECT_EQ(scalar("select count(*) from operator_log where oa_id=6").toInt(), 1);
+         EXPECT_TRUE(form_->requests().qReq().isBrowse());
+       }},
+  };
+  runSteps(steps);
+}
+
 // The failure type and the control time are the operator's to change in
 // the requests grid; the post logs both and sends the desk a new file.
 TEST_F(RequestWindowTest, FailureTypeAndControlTimeAreEditedInTheGrid) {
