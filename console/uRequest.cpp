@@ -230,6 +230,7 @@ void TfRequest::buildRequestUi() {
     bar->addWidget(w);
   area->addWidget(top);
   itemsBand_ = mItems_.addBand(QString());
+  itemsFixedBand_ = mItems_.addBand(QString(), true);
   gvItems_ = makeGrid("gvItems", mItems_, requests_->qReq(), spGrid);
   nvItems_->bind(gvItems_, &requests_->qReq());
   nvItems_->setErrorHandler([](const QString& text) { CPr::ShowError(text); });
@@ -238,11 +239,11 @@ void TfRequest::buildRequestUi() {
   mComment_ = new QPlainTextEdit(spGrid);
   mComment_->setObjectName("mComment");
   mComment_->installEventFilter(this);
-  const int logBand = mOprLog_.addBand(QString());
+  logBand_ = mOprLog_.addBand(QString());
   gvOprLog_ = makeGrid("gvOprLog", mOprLog_, requests_->qOprLog(), spGrid);
   addColumns(mItems_, kRequestColumns, itemsBand_, true);
   addColumns(mFailOpn_, kFailureColumns, failBand, true);
-  addColumns(mOprLog_, kLogColumns, logBand, false);
+  addColumns(mOprLog_, kLogColumns, logBand_, false);
   area->addWidget(spGrid, 1);
   spGrid->hide();
   mItems_.addObserver([this](pg::BandedModel::Change c) {
@@ -397,6 +398,8 @@ void TfRequest::Localize() {
   if (auto* title = findChild<QLabel*>("lbRefTitleItems")) title->setText(Txt(496));
   if (auto* sp = findChild<QSplitter*>("spGrid")) sp->setToolTip(Txt(866));
   mItems_.band(itemsBand_)->caption = Txt(868);
+  mItems_.band(itemsFixedBand_)->caption = Txt(748);
+  mOprLog_.band(logBand_)->caption = Txt(868);
 }
 
 void TfRequest::SetObjectFilter(int kind, const QString& caption) {

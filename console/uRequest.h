@@ -114,6 +114,8 @@ class TfRequest : public TfRef {
   QVariant refocus_;  // the request to stand on after the next load
   bool kavrelPresent_ = true;
   int itemsBand_ = 0;
+  int itemsFixedBand_ = 0;
+  int logBand_ = 0;
 };
 
 // Registers "fRequest" with the form factory.

@@ -135,6 +135,16 @@ class RequestWindowTest : public TDbWindowTest<RequestWindowTest> {
 
 TEST_F(RequestWindowTest, OpensFromTheMenu) {
   EXPECT_EQ(form_->windowTitle(), Txt(495));
+  // The requests grid's bands and the operator log's band are captioned.
+  auto captions = [](const pg::BandedModel& m) {
+    QStringList out;
+    for (const pg::Band& b : m.bands()) out << b.caption;
+    return out;
+  };
+  EXPECT_EQ(captions(form_->gvItemsModel()), (QStringList{Txt(868), Txt(748)}));
+  auto* log = form_->findChild<pg::BandedView*>("gvOprLog");
+  ASSERT_NE(log, nullptr);
+  EXPECT_EQ(captions(*log->bandedModel()), QStringList{Txt(868)});
   EXPECT_EQ(objects(), (QStringList{"T11", "T22", "T33"}));
   EXPECT_TRUE(form_->cbAll()->isChecked());
   EXPECT_EQ(requestObjects(), (QStringList{"T11", "T22", "T22"}));

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QListWidget>
 #include <QPointer>
 #include <QSqlQuery>
@@ -102,6 +103,9 @@ TEST_F(ShowDetailsTest, OpensOnTheObjectAskedFor) {
     withCard(c.objectId, [&](TfShowDetails& card) {
       EXPECT_TRUE(card.isModal());
       EXPECT_EQ(card.windowTitle(), Txt(872));
+      auto* title = card.findChild<QLabel*>("lbRefTitle");
+      ASSERT_NE(title, nullptr);
+      EXPECT_EQ(title->text(), Txt(872));
       EXPECT_EQ(shown(card, "Terminal_Id"), c.terminal);
       EXPECT_EQ(card.pcVslFlds()->currentIndex(), 0);
     });
