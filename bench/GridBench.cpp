@@ -104,7 +104,7 @@ int main(int argc, char** argv) {
     for (const char* n : {"1000", "20000"}) {
       const double r = reporter.ratio(std::string("BM_Grid") + what + "/" + n,
                                       std::string("BM_Bare") + what + "/" + n);
-      if (r > 0) std::printf("%s of %s records: grid/bare %.2f\n", what, n, r);
+      if (r > 0) std::printf("%s of %s records: grid/bare ratio %.2f\n", what, n, r);
     }
   return 0;
 }
