@@ -246,6 +246,9 @@ void TfView::addTimeColumns() {
     c.editable = false;
     c.filtering = false;
     c.inChooser = false;
+    // The bars are drawn for exactly this width, and the rows keep the
+    // object order.
+    c.sortable = c.groupable = c.movable = c.resizable = false;
     c.displayText = [](const QVariant&) { return QString(); };
     m.addColumn(c);
   }

@@ -8,14 +8,17 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
+#include "OperatorHand.h"
 #include "ViewDatabase.h"
 #include "WaitFor.h"
 #include "grid/BandedView.h"
@@ -463,6 +466,60 @@ TEST_F(ViewWindow, SortingByDurationSortsByBeginThenDuration) {
   EXPECT_EQ(m.sortColumn(), m.columnIndex("bd"));
   EXPECT_FALSE(m.sortAscending());
   EXPECT_EQ(m.sortThenBy(), std::vector<int>({m.columnIndex("dd")}));
+}
+
+TEST_F(ViewWindow, EachClickOnTheDurationHeaderTurnsTheOrderRound) {
+  TfView& v = shown();
+  pg::BandedModel& m = v.logic().gv();
+  const int dd = m.columnIndex("dd");
+  const int bd = m.columnIndex("bd");
+  const int terminal = m.columnIndex("Terminal_Id");
+  m.setColumnVisible(dd, true);
+  v.gv()->sync();
+  const struct {
+    const char* header;
+    int column;
+    int sortColumn;
+    bool ascending;
+    std::vector<int> thenBy;
+  } steps[] = {
+      {"duration", dd, bd, true, {dd}},
+      {"duration again", dd, bd, false, {dd}},
+      {"duration a third time", dd, bd, true, {dd}},
+      {"terminal", terminal, terminal, true, {}},
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.header);
+    clickHeader(*v.gv(), s.column);
+    settle();
+    EXPECT_EQ(m.sortColumn(), s.sortColumn);
+    EXPECT_EQ(m.sortAscending(), s.ascending);
+    EXPECT_EQ(m.sortThenBy(), s.thenBy);
+  }
+}
+
+TEST_F(ViewWindow, TheTimeColumnsAreNotSortedGroupedMovedOrSized) {
+  TfView& v = shown();
+  pg::BandedModel& m = v.logic().gv();
+  const int time = m.columnCount() - 1;
+  const std::vector<int> order = m.filteredRecords();
+  clickHeader(*v.gv(), time);
+  settle();
+  EXPECT_EQ(m.sortColumn(), -1);
+  EXPECT_EQ(m.filteredRecords(), order);
+  v.gv()->groupByColumn(time);
+  EXPECT_FALSE(m.grouped());
+  std::unique_ptr<QMenu> menu(v.HeaderMenu(v.gv(), time));
+  for (const char* item : {"TcxGridSortAscending", "TcxGridSortDescending", "TcxGridGroupByField",
+                           "TcxGridBestFit"}) {
+    QAction* a = menu->findChild<QAction*>(item);
+    EXPECT_TRUE(a == nullptr || !a->isVisible()) << item;
+  }
+  const int view = v.gv()->viewColumn(time);
+  EXPECT_EQ(v.gv()->horizontalHeader()->sectionResizeMode(view), QHeaderView::Fixed);
+  v.gv()->bestFit();
+  EXPECT_EQ(v.gv()->columnWidth(view), ViewSettings().COLWIDTH);
+  EXPECT_FALSE(m.column(time).movable);
 }
 
 TEST_F(ViewWindow, UntickingEveryFieldLeavesTheLastOne) {

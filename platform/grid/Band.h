@@ -90,6 +90,12 @@ struct Column {
   std::function<QVariant(const QString&)> editValue;
   // Columns that may not be dragged to another place or band.
   bool movable = true;
+  // What the operator may do with the column from its header: sort by it
+  // (a click, the header menu), group by it (the menu, the group-by box),
+  // give it another width (dragging its edge, best fit).
+  bool sortable = true;
+  bool groupable = true;
+  bool resizable = true;
   // Where the column stood in its home band before it was fixed to the
   // left; -1: at the end of the band's first row.
   int homeRowIndex = -1;
