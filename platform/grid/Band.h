@@ -47,6 +47,11 @@ struct LookupList {
 };
 
 enum class EditorKind { Text, Check, Memo, LookupCombo };
+// How a tick box shows a value: a null is neither ticked nor unticked, so
+// it stands apart from a stored 0.
+inline Qt::CheckState checkState(const QVariant& v) {
+  return v.isNull() ? Qt::PartiallyChecked : v.toBool() ? Qt::Checked : Qt::Unchecked;
+}
 enum class SummaryKind { None, Count, Sum, Min, Max, Average };
 // A column's horizontal alignment; Default: the cell's own (text left).
 enum class Align { Default, Left, Center, Right };

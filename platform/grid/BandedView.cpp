@@ -94,7 +94,7 @@ class BandedItemModel : public QAbstractTableModel {
         return m.value(row.record, col);
       case Qt::CheckStateRole:
         if (c.editor != EditorKind::Check) return {};
-        return m.value(row.record, col).toBool() ? Qt::Checked : Qt::Unchecked;
+        return checkState(m.value(row.record, col));
       case Qt::BackgroundRole:
         // A column's own background (property "Color"); selection paints over it.
         return c.properties.value("Color");
