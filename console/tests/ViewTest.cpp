@@ -21,6 +21,7 @@
 #include <QToolButton>
 
 #include "OperatorHand.h"
+#include "ToolBarItems.h"
 #include "ViewDatabase.h"
 #include "WaitFor.h"
 #include "grid/BandedView.h"
@@ -814,14 +815,7 @@ TEST_P(ViewToolBar, NothingCoversAnother) {
     if (w->isVisible()) shownItems.push_back(w);
   ASSERT_GT(shownItems.size(), 20u);
   EXPECT_EQ(left->geometry().topLeft(), QPoint(2, 0)) << "the first item";
-  for (size_t i = 0; i < shownItems.size(); ++i) {
-    EXPECT_TRUE(bar->rect().contains(shownItems[i]->geometry()))
-        << shownItems[i]->objectName().toStdString();
-    for (size_t j = i + 1; j < shownItems.size(); ++j)
-      EXPECT_FALSE(shownItems[i]->geometry().intersects(shownItems[j]->geometry()))
-          << shownItems[i]->objectName().toStdString() << " and "
-          << shownItems[j]->objectName().toStdString();
-  }
+  EXPECT_TRUE(ToolBarItemsApart(*bar));
   auto* title = v.findChild<QWidget*>("plTitle");
   ASSERT_NE(title, nullptr);
   EXPECT_TRUE(title->isVisible());
