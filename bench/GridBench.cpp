@@ -8,11 +8,11 @@
 #include <QString>
 #include <algorithm>
 #include <cstdio>
-#include <map>
 #include <numeric>
 #include <string>
 #include <vector>
 
+#include "TimeKeeper.h"
 #include "grid/BandedModel.h"
 
 namespace {
@@ -95,31 +95,16 @@ BENCHMARK(BM_BareSort)->Arg(1000)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GridFilter)->Arg(1000)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareFilter)->Arg(1000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
-// Keeps each benchmark's time per iteration for the ratios.
-class TimeKeeper : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) times[r.benchmark_name()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   TimeKeeper reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
+  if (!runBenchmarks(argc, argv, reporter)) return 1;
   for (const char* what : {"Sort", "Filter"})
     for (const char* n : {"1000", "20000"}) {
-      const auto grid = reporter.times.find(std::string("BM_Grid") + what + "/" + n);
-      const auto bare = reporter.times.find(std::string("BM_Bare") + what + "/" + n);
-      if (grid == reporter.times.end() || bare == reporter.times.end() || bare->second == 0)
-        continue;
-      std::printf("%s of %s records: grid/bare %.2f\n", what, n, grid->second / bare->second);
+      const double r = reporter.ratio(std::string("BM_Grid") + what + "/" + n,
+                                      std::string("BM_Bare") + what + "/" + n);
+      if (r > 0) std::printf("%s of %s records: grid/bare ratio %.2f\n", what, n, r);
     }
   return 0;
 }

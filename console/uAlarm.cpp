@@ -22,6 +22,7 @@
 #include "grid/MemoPopup.h"
 #include "grid/Navigator.h"
 #include "uAlarmLogic.h"
+#include "uCalendarEdit.h"
 #include "uFormat.h"
 #include "uForms.h"
 #include "uGlobal.h"
@@ -155,7 +156,7 @@ void TfAlarm::buildAlarmUi() {
     updateCloseSelected();
   });
   connect(cxMemoComment_, &QPlainTextEdit::textChanged, this, &TfAlarm::updateCloseSelected);
-  connect(cxDateEdit_, &QDateEdit::dateChanged, this, &TfAlarm::startDateChange);
+  SetCalendarOnly(cxDateEdit_, [this](const QDate&) { startDateChange(); });
   connect(cbNotClose_, &QCheckBox::toggled, this, [this](bool on) { alarms_->NotAccepted = on; });
   connect(gv(), &QAbstractItemView::clicked, this, &TfAlarm::cellClick);
   logic().gv().addObserver([this](pg::BandedModel::Change) {
@@ -183,6 +184,9 @@ void TfAlarm::Localize() {
   if (alarms_ == nullptr) return;
   setWindowTitle(Txt(161));
   if (auto* title = findChild<QLabel*>("lbRefTitle")) title->setText(Txt(173));
+  // The journal's own caption of the count panel, until a count replaces it.
+  if (auto* count = findChild<QLabel*>("plTopLeft"); count && count->text() == Txt(340))
+    count->setText(Txt(183));
   cbNotClose_->setText(Txt(177));
   lbComment_->setText(Txt(171) + ":");
   cbStayOnTop_->setText(Txt(178));
@@ -199,7 +203,7 @@ void TfAlarm::PrepareView() {
   TfRef::PrepareView();
   pg::BandedModel& m = logic().gv();
   if (const int c = m.columnIndex("hasToWatch"); c >= 0) m.setColumnVisible(c, false);
-  if (const int c = m.columnIndex("isClose"); c >= 0) m.column(c).properties["Sortable"] = false;
+  if (const int c = m.columnIndex("isClose"); c >= 0) m.column(c).sortable = false;
   // A journal stands on its newest alarm.
   alarms_->GoLast();
   afterReopen();
@@ -310,6 +314,7 @@ void TfAlarm::SetupJournal() {
 
 void TfAlarm::startDateChange() {
   if (settingUp_ || InitPending() || !alarms_->JournalMode) return;
+  if (cxDateEdit_->date() == alarms_->StartDate) return;
   guarded("TfAlarm.cxDateEditPropertiesChange", [this] {
     alarms_->SetupJournal(cxDateEdit_->date());
     Reopen();

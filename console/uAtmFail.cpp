@@ -1,6 +1,5 @@
 #include "uAtmFail.h"
 
-#include <QCalendarWidget>
 #include <QDateTimeEdit>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -13,6 +12,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "uCalendarEdit.h"
 #include "uFormat.h"
 #include "uGuarded.h"
 #include "ui18n.h"
@@ -113,7 +113,7 @@ void TfAtmFail::buildUi() {
   connect(btNext_, &QPushButton::clicked, this, [this] { UpdateMultiScr(true); });
   connect(btPrev_, &QPushButton::clicked, this, [this] { UpdateMultiScr(false); });
   // Only a date picked in the calendar starts the paging anew.
-  connect(deStart_->calendarWidget(), &QCalendarWidget::clicked, this, [this](QDate d) {
+  SetCalendarOnly(deStart_, [this](const QDate& d) {
     StartDateChosen(QDateTime(d, deStart_->time()));
   });
 }

@@ -75,8 +75,11 @@ void TCompoundFilterLogic::HookFilters() {
   };
   e.beforeDelete = [this, before = e.beforeDelete](pg::DataSet& d, QString& error) {
     if (before && !before(d, error)) return false;
-    // A condition being edited goes first, so that it goes with the rest.
+    // A condition being edited goes first, inside the delete's transaction.
     if (!tCond_->isBrowse() && !tCond_->post(&error)) return false;
+    // Whether the delete commits or rolls back, the conditions shown are
+    // read again from the table when the filters next move.
+    cf_ = -1;
     try {
       deleteConditions(d.originalValue(d.current(), "cf_id").toInt());
     } catch (const EConsoleError& x) {

@@ -29,7 +29,8 @@ class TCompoundFilterLogic {
   // Chains the filter rules to the events the list window set: a null
   // FilterDelta posts as 0, a post or delete sets the changed flag, and a
   // filter's conditions are deleted before it, inside its delete's
-  // transaction. Call once, after the list window hooked the data set.
+  // transaction, after a condition being edited is written in it too.
+  // Call once, after the list window hooked the data set.
   void HookFilters();
 
   platform::grid::DataSet& tCond() { return *tCond_; }

@@ -5,6 +5,6 @@
 #include <QtGlobal>
 
 // Posts a TWinMessageEvent to every top-level widget of the application
-// (hidden ones too, as a hidden form still owns its settings). Returns how
-// many were posted.
+// and to every form inside an MDI area (hidden ones too, as a hidden form
+// still owns its settings). Returns how many were posted.
 int PostToAllForms(int msg, quintptr wParam = 0, qintptr lParam = 0);

@@ -28,6 +28,7 @@ bool groupedBy(const Ctx& c) {
   const auto& g = model(c).groupColumns();
   return std::find(g.begin(), g.end(), c.column) != g.end();
 }
+bool sortable(const Ctx& c) { return model(c).column(c.column).sortable; }
 bool onList(const Ctx& c) { return c.owner != nullptr; }
 QString text(int id) { return Txt(id); }
 QString grid(TGridText t) { return GridText(t); }
@@ -35,24 +36,27 @@ QString grid(TGridText t) { return GridText(t); }
 std::vector<TGridMenuOperation> stockOperations() {
   std::vector<TGridMenuOperation> ops;
   ops.push_back({"TcxGridSortAscending", 0, nullptr, false, false,
-                 [] { return grid(TGridText::HeaderSortAscending); }, always,
+                 [] { return grid(TGridText::HeaderSortAscending); }, sortable,
                  [](const Ctx& c) {
-                   return model(c).sortColumn() == c.column && model(c).sortAscending();
+                   return model(c).sortedBy(c.column) && model(c).sortAscending();
                  },
-                 [](const Ctx& c, bool) { model(c).setSort(c.column, true); }});
+                 [](const Ctx& c, bool) { model(c).sortAlone(c.column, true); }});
   ops.push_back({"TcxGridSortDescending", 0, nullptr, false, false,
-                 [] { return grid(TGridText::HeaderSortDescending); }, always,
+                 [] { return grid(TGridText::HeaderSortDescending); }, sortable,
                  [](const Ctx& c) {
-                   return model(c).sortColumn() == c.column && !model(c).sortAscending();
+                   return model(c).sortedBy(c.column) && !model(c).sortAscending();
                  },
-                 [](const Ctx& c, bool) { model(c).setSort(c.column, false); }});
+                 [](const Ctx& c, bool) { model(c).sortAlone(c.column, false); }});
   ops.push_back({"TcxGridClearSorting", 0, nullptr, false, false,
                  [] { return grid(TGridText::HeaderClearSorting); },
-                 [](const Ctx& c) { return model(c).sortColumn() == c.column; }, nullptr,
-                 [](const Ctx& c, bool) { model(c).setSort(-1); }});
+                 [](const Ctx& c) { return sortable(c) && model(c).sortedBy(c.column); }, nullptr,
+                 [](const Ctx& c, bool) { model(c).sortAlone(-1, true); }});
   ops.push_back({"TcxGridGroupByField", 0, nullptr, true, false,
                  [] { return grid(TGridText::HeaderGroupByField); },
-                 [](const Ctx& c) { return groups(c) && !groupedBy(c); }, nullptr,
+                 [](const Ctx& c) {
+                   return groups(c) && !groupedBy(c) && model(c).column(c.column).groupable;
+                 },
+                 nullptr,
                  [](const Ctx& c, bool) { c.view->groupByColumn(c.column); }});
   ops.push_back({"TcxGridRemoveFromGrouping", 0, nullptr, true, false,
                  [] { return grid(TGridText::HeaderRemoveFromGrouping); }, groupedBy, nullptr,
@@ -105,14 +109,13 @@ std::vector<TGridMenuOperation> stockOperations() {
   ops.push_back({"TcxGridGroupTreeSubMenu", gmGroupTree, nullptr, false, true,
                  [] { return text(765); }, grouped, nullptr, nullptr});
   ops.push_back({"TcxGridBestFit", 0, nullptr, true, false,
-                 [] { return grid(TGridText::HeaderBestFit); }, always, nullptr,
-                 [](const Ctx& c, bool) {
-                   c.view->resizeColumnToContents(c.view->viewColumn(c.column));
-                 }});
+                 [] { return grid(TGridText::HeaderBestFit); },
+                 [](const Ctx& c) { return model(c).column(c.column).resizable; }, nullptr,
+                 [](const Ctx& c, bool) { c.view->bestFit(c.column); }});
   // The stock best fit of all columns, without its separator.
   ops.push_back({"TcxGridBestFitAllColumnsExt", 0, nullptr, false, false,
                  [] { return grid(TGridText::HeaderBestFitAll); }, always, nullptr,
-                 [](const Ctx& c, bool) { c.view->resizeColumnsToContents(); }});
+                 [](const Ctx& c, bool) { c.view->bestFit(); }});
   return ops;
 }
 

@@ -64,9 +64,9 @@ const TColumnDef kObjectColumns[] = {
 const TColumnDef kRequestColumns[] = {
     {"ar_id", 239, "", false},       {"Terminal_id", 438, "", false},
     {"InDate", 470, "", false},      {"OutDate", 471, "", true},
-    {"ft_id", 472, "lpFailType", false}, {"Status", 247, "", true},
+    {"ft_id", 472, "lpFailType", true}, {"Status", 247, "", true},
     {"RecvDate", 473, "", true},     {"Receiver", 474, "", true},
-    {"SolveTime", 465, "", false},   {"isNoFail", 475, "", false},
+    {"SolveTime", 465, "", true},    {"isNoFail", 475, "", false},
 };
 
 const TColumnDef kFailureColumns[] = {
@@ -152,6 +152,16 @@ TfRequest::TfRequest(TdmBase& dm, QWidget* parent)
   connect(cbAll_, &QCheckBox::toggled, this, [this] { RequestsChanged(true); });
   connect(cbOpenOnly_, &QCheckBox::toggled, this, [this] { RequestsChanged(true); });
   hookDataSets();
+  // The object list's refresh reads the lookups and the objects again at
+  // their row, and the requests with them.
+  nvRef()->setBeforeAction([this](pg::Navigator::Button b) {
+    if (b == pg::Navigator::Delete) return false;
+    if (b != pg::Navigator::Refresh) return true;
+    QString error;
+    if (!logic().RefreshAll(&error)) CPr::ShowError(error);
+    RequestsChanged(true);
+    return false;
+  });
   Localize();
 }
 
@@ -197,6 +207,8 @@ void TfRequest::buildRequestUi() {
   auto* bar = new QHBoxLayout(top);
   plItemsLeft_ = new QLabel(top);
   plItemsLeft_->setObjectName("plItemsLeft");
+  nvItems_ = new pg::Navigator(top);
+  nvItems_->setObjectName("nvItems");
   auto* title = new QLabel(top);
   title->setObjectName("lbRefTitleItems");
   cbAll_ = new QCheckBox(top);
@@ -213,22 +225,25 @@ void TfRequest::buildRequestUi() {
   btExportATMList_ = new QPushButton(top);
   btExportATMList_->setObjectName("btExportATMList");
   connect(btExportATMList_, &QPushButton::clicked, this, [this] { ExportObjectList(); });
-  for (QWidget* w : std::initializer_list<QWidget*>{plItemsLeft_, title, cbAll_, cbOpenOnly_, frDateFlr_,
+  for (QWidget* w : std::initializer_list<QWidget*>{plItemsLeft_, nvItems_, title, cbAll_, cbOpenOnly_, frDateFlr_,
                                                     btSendFile_, btExportATMList_})
     bar->addWidget(w);
   area->addWidget(top);
   itemsBand_ = mItems_.addBand(QString());
+  itemsFixedBand_ = mItems_.addBand(QString(), true);
   gvItems_ = makeGrid("gvItems", mItems_, requests_->qReq(), spGrid);
+  nvItems_->bind(gvItems_, &requests_->qReq());
+  nvItems_->setErrorHandler([](const QString& text) { CPr::ShowError(text); });
   const int failBand = mFailOpn_.addBand(QString());
   gvFailOpn_ = makeGrid("gvFailOpn", mFailOpn_, requests_->qReq(), spGrid);
   mComment_ = new QPlainTextEdit(spGrid);
   mComment_->setObjectName("mComment");
   mComment_->installEventFilter(this);
-  const int logBand = mOprLog_.addBand(QString());
+  logBand_ = mOprLog_.addBand(QString());
   gvOprLog_ = makeGrid("gvOprLog", mOprLog_, requests_->qOprLog(), spGrid);
   addColumns(mItems_, kRequestColumns, itemsBand_, true);
   addColumns(mFailOpn_, kFailureColumns, failBand, true);
-  addColumns(mOprLog_, kLogColumns, logBand, false);
+  addColumns(mOprLog_, kLogColumns, logBand_, false);
   area->addWidget(spGrid, 1);
   spGrid->hide();
   mItems_.addObserver([this](pg::BandedModel::Change c) {
@@ -383,6 +398,8 @@ void TfRequest::Localize() {
   if (auto* title = findChild<QLabel*>("lbRefTitleItems")) title->setText(Txt(496));
   if (auto* sp = findChild<QSplitter*>("spGrid")) sp->setToolTip(Txt(866));
   mItems_.band(itemsBand_)->caption = Txt(868);
+  mItems_.band(itemsFixedBand_)->caption = Txt(748);
+  mOprLog_.band(logBand_)->caption = Txt(868);
 }
 
 void TfRequest::SetObjectFilter(int kind, const QString& caption) {
@@ -577,9 +594,42 @@ bool TfRequest::PostComment() {
 }
 
 bool TfRequest::StdEventViewKeyDown(pg::BandedView* view, int key, Qt::KeyboardModifiers mods) {
-  // Objects are not deleted here.
-  if (view == gv() && key == Qt::Key_Delete && !view->editing()) return true;
+  if (key == Qt::Key_Delete && !view->editing()) {
+    if (clearLookUpCell(view)) return true;
+    // A request's delete is its cancellation (the data set's before-delete
+    // asks for it); objects are not deleted here.
+    if (view == gvItems_) deleteRequest();
+    if (view == gv() || view == gvItems_) return true;
+  }
   return TfRef::StdEventViewKeyDown(view, key, mods);
+}
+
+bool TfRequest::clearLookUpCell(pg::BandedView* view) {
+  const pg::BandedModel& m = *view->bandedModel();
+  pg::DataSet* ds = view->dataSet();
+  const int column = view->focusedColumn();
+  const int record = m.focusedRecord();
+  if (ds == nullptr || !ds->isOpen() || column < 0 || record < 0) return false;
+  const pg::Column& c = m.column(column);
+  const pg::DataSet::Field* field = ds->field(c.fieldName);
+  if (c.editor != pg::EditorKind::LookupCombo || !c.editable || field == nullptr ||
+      field->readOnly)
+    return false;
+  QString error;
+  const bool posted = ds->setCurrent(record, &error) && (!ds->isBrowse() || ds->edit(&error)) &&
+                      ds->setFieldValue(c.fieldName, QVariant(), &error) && ds->post(&error);
+  if (!posted) {
+    ds->cancel();
+    if (!error.isEmpty()) CPr::ShowError(error);
+  }
+  return true;
+}
+
+void TfRequest::deleteRequest() {
+  pg::DataSet& q = requests_->qReq();
+  if (!q.isOpen() || q.current() < 0) return;
+  QString error;
+  if (!q.remove(&error) && !error.isEmpty()) CPr::ShowError(error);
 }
 
 void TfRequest::StdEventViewDblClick(pg::BandedView* view) {

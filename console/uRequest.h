@@ -58,6 +58,7 @@ class TfRequest : public TfRef {
   TRequestLogic& requests() { return *requests_; }
   platform::grid::BandedModel& gvItemsModel() { return mItems_; }
   platform::grid::BandedView* gvItems() const { return gvItems_; }
+  platform::grid::Navigator* nvItems() const { return nvItems_; }
   QCheckBox* cbAll() const { return cbAll_; }
   QCheckBox* cbOpenOnly() const { return cbOpenOnly_; }
   QPlainTextEdit* mComment() const { return mComment_; }
@@ -85,6 +86,10 @@ class TfRequest : public TfRef {
   QVariant focusedAcId();
   bool isActiveForm() const;
   void showComment();
+  void deleteRequest();
+  // Delete on an editable lookup cell empties it and posts the row; false
+  // for any other cell.
+  bool clearLookUpCell(platform::grid::BandedView* view);
 
   std::unique_ptr<TRequestLogic> requests_;
   platform::grid::BandedModel mItems_;
@@ -93,6 +98,7 @@ class TfRequest : public TfRef {
   platform::grid::BandedView* gvItems_ = nullptr;
   platform::grid::BandedView* gvFailOpn_ = nullptr;
   platform::grid::BandedView* gvOprLog_ = nullptr;
+  platform::grid::Navigator* nvItems_ = nullptr;
   QPlainTextEdit* mComment_ = nullptr;
   QLabel* plItemsLeft_ = nullptr;
   QCheckBox* cbAll_ = nullptr;
@@ -108,6 +114,8 @@ class TfRequest : public TfRef {
   QVariant refocus_;  // the request to stand on after the next load
   bool kavrelPresent_ = true;
   int itemsBand_ = 0;
+  int itemsFixedBand_ = 0;
+  int logBand_ = 0;
 };
 
 // Registers "fRequest" with the form factory.

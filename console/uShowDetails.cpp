@@ -2,6 +2,7 @@
 
 #include <QEventLoop>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QListWidget>
 #include <QPointer>
 #include <QShowEvent>
@@ -131,6 +132,7 @@ void TfShowDetails::PrepareView() {
 void TfShowDetails::Localize() {
   TfRef::Localize();
   setWindowTitle(Txt(872));
+  if (auto* title = findChild<QLabel*>("lbRefTitle")) title->setText(Txt(872));
   if (!built_) return;
   pcVslFlds_->setTabText(0, Txt(354));
   pcVslFlds_->setTabText(1, Txt(355));

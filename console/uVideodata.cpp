@@ -87,11 +87,17 @@ int TfVideodata::OpenAlarmData(TdmBase& dm, int acId, int faaId) {
   RunGuarded("TfVideodata.OpenAlarmData", [&] {
     const int fd = files.FirstFileOfAlarm(faaId);
     if (fd == 0) return;
-    QStringList failures;
-    opened = files.Watch(fd, true, &failures);
-    for (const QString& f : failures) Glb::WriteLog(f, 1);
+    QStringList viewers, marks;
+    opened = files.Watch(fd, true, &viewers, &marks);
+    ReportWatchFailures(viewers, marks);
   });
   return opened;
+}
+
+void TfVideodata::ReportWatchFailures(const QStringList& viewers, const QStringList& marks) {
+  // A viewer that does not start is not the operator's concern; it is logged.
+  for (const QString& f : viewers) Glb::WriteLog(f, 1);
+  for (const QString& f : marks) LogAndShowError(f);
 }
 
 void TfVideodata::PrepareView() {
@@ -171,10 +177,9 @@ void TfVideodata::Cancel() {
 void TfVideodata::Watch(bool all) {
   if (!(all ? actWatchAll_ : actWatch_)->isEnabled()) return;
   RunGuarded("TfVideodata.Watch", [&] {
-    QStringList failures;
-    files_->Watch(focusedInt("fd_id"), all, &failures);
-    // A viewer that does not start is not the operator's concern; it is logged.
-    for (const QString& f : failures) Glb::WriteLog(f, 1);
+    QStringList viewers, marks;
+    files_->Watch(focusedInt("fd_id"), all, &viewers, &marks);
+    ReportWatchFailures(viewers, marks);
   });
   refreshKeepingPosition();
 }

@@ -6,6 +6,7 @@
 // one alarm's files without showing it. The rules are TVideodataLogic's.
 // GUI thread.
 
+#include <QStringList>
 #include <memory>
 
 #include "uRef.h"
@@ -40,6 +41,8 @@ class TfVideodata : public TfRef {
 
  private:
   void refreshKeepingPosition();
+  // Viewers that did not start are logged; failed marks are also shown.
+  static void ReportWatchFailures(const QStringList& viewers, const QStringList& marks);
   int focusedInt(const char* field) const;
 
   std::unique_ptr<TVideodataLogic> files_;

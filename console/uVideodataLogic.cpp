@@ -139,7 +139,8 @@ bool TVideodataLogic::OpenFile(const TAlarmFile& file, QString* error) {
   return start_ && start_(*call, error);
 }
 
-int TVideodataLogic::Watch(int fdId, bool all, QStringList* failures) {
+int TVideodataLogic::Watch(int fdId, bool all, QStringList* viewerFailures,
+                           QStringList* markFailures) {
   int opened = 0;
   bool first = true;
   for (const TAlarmFile& f : GetAlarmFiles(fdId)) {
@@ -149,11 +150,11 @@ int TVideodataLogic::Watch(int fdId, bool all, QStringList* failures) {
     QString error;
     // A file counts as watched only once its viewer is up.
     if (!OpenFile(f, &error)) {
-      if (failures) *failures << error;
+      if (viewerFailures) *viewerFailures << error;
       continue;
     }
     ++opened;
-    if (!SetWatched(f.fdId, &error) && failures) *failures << error;
+    if (!SetWatched(f.fdId, &error) && markFailures) *markFailures << error;
   }
   return opened;
 }

@@ -74,8 +74,10 @@ class TVideodataLogic {
   std::optional<TViewerCall> ViewerFor(const QString& path, int dataType) const;
   bool OpenFile(const TAlarmFile& file, QString* error);
   // Opens the file fdId, or every file of its alarm; each file whose viewer
-  // started is marked watched. The files opened; failures in *failures.
-  int Watch(int fdId, bool all, QStringList* failures = nullptr);
+  // started is marked watched. The files opened; viewers that did not start
+  // in *viewerFailures, marks that failed (text 190) in *markFailures.
+  int Watch(int fdId, bool all, QStringList* viewerFailures = nullptr,
+            QStringList* markFailures = nullptr);
   // The first file of an alarm of the object, or 0.
   int FirstFileOfAlarm(int faaId);
   bool SetWatched(int fdId, QString* error);

@@ -17,12 +17,14 @@
 #include <QVBoxLayout>
 
 #include "grid/BandedView.h"
+#include "grid/Navigator.h"
 #include "uAppData.h"
 #include "uBase.h"
 #include "uDateTimeDlg.h"
 #include "uAtmFail.h"
 #include "uDraw.h"
 #include "uFailDlg.h"
+#include "uFlowLayout.h"
 #include "uFormat.h"
 #include "uGlobal.h"
 #include "uLegend.h"
@@ -49,21 +51,24 @@ constexpr int kMsgRecount = 0x4F0;
 constexpr const char* kClientVersion = "1.1.5";
 
 
-// The form's object columns: name, field, caption text, hidden, width.
+// The form's object columns: name, field, caption text, hidden, width, and
+// whether the visible-fields list offers it.
 struct TFixedColumn {
   const char* name;
   const char* field;
   int text;
   bool hidden;
   int width;
+  bool listed = true;
 };
 constexpr TFixedColumn kFixed[view::kFixedColumns] = {
-    {"gvatm_id", "atm_id", 0, true, 40},        {"gvRecID", "RecID", 239, false, 40},
+    {"gvatm_id", "atm_id", 0, true, 40, false}, {"gvRecID", "RecID", 239, false, 40},
     {"gvac_id", "ac_id", 240, false, 70},       {"gvTerminal_Id", "Terminal_Id", 241, false, 80},
     {"gval_Name", "al_Name", 242, false, 160},  {"gvCamCnt", "CamCnt", 261, true, 50},
     {"gvArcMax", "ArcMax", 262, true, 70},      {"gvHddCnt", "HddCnt", 263, true, 50},
     {"gvVerSoft", "VerSoft", 264, true, 80},    {"gv_id", "id", 247, false, 30},
-    {"gvbd", "bd", 266, true, 120},             {"gvdd", "dd", 267, false, 100}};
+    // The begin of the failure only orders the rows by duration.
+    {"gvbd", "bd", 266, true, 120, false},      {"gvdd", "dd", 267, false, 100}};
 
 }  // namespace
 
@@ -133,7 +138,8 @@ void TfView::FormCreate() {
 void TfView::buildToolBar() {
   toolBar_ = new QWidget(this);
   toolBar_->setObjectName("ToolBar1");
-  auto* row = new QHBoxLayout(toolBar_);
+  // A narrow panel wraps its toolbar onto further rows.
+  auto* row = new TFlowLayout(toolBar_);
   row->setContentsMargins(2, 0, 2, 0);
   tbReload_ = PanelButton(toolBar_, "tbReload", "↻");
   btAutoReview_ = PanelButton(toolBar_, "btAutoReview", "A", true);
@@ -153,7 +159,6 @@ void TfView::buildToolBar() {
   btFilterAbout_->hide();
   cbDd_ = new QComboBox(toolBar_);
   cbDd_->setObjectName("cbDd");
-  btFlt_ = PanelButton(toolBar_, "btFlt", "Σ", true);
   btVslFlds_ = PanelButton(toolBar_, "btVslFlds", "☰");
   btVslFlds_->setPopupMode(QToolButton::InstantPopup);
   cbVslFlds_ = new QMenu(btVslFlds_);
@@ -163,13 +168,21 @@ void TfView::buildToolBar() {
   imCurTimeView_ = new QLabel(toolBar_);
   imCurTimeView_->setObjectName("imCurTimeView");
   imCurTimeView_->setFixedSize(169, 24);
+  row->addWidget(buildToolBarLeft());
   for (QWidget* w : std::initializer_list<QWidget*>{
            tbReload_, btAutoReview_, tbEnd_, tbGo2Start_, btGo2Date_, cbScale_, tbLegend_,
-           tbCutIgnore_, tbIgnore_, btFilter_, cbFilter_, btFilterAbout_, cbDd_, btFlt_, btVslFlds_,
+           tbCutIgnore_, tbIgnore_, btFilter_, cbFilter_, btFilterAbout_, cbDd_, btVslFlds_,
            imCurTimeView_})
     row->addWidget(w);
-  row->addStretch(1);
-  static_cast<QVBoxLayout*>(layout())->insertWidget(1, toolBar_);
+  // The list window's top row keeps its inspector button and title right of
+  // the toolbar, which takes the room of the row's stretch.
+  auto* top = static_cast<QBoxLayout*>(findChild<QWidget*>("plTop")->layout());
+  for (int i = 0; i < top->count(); ++i)
+    if (top->itemAt(i)->spacerItem() != nullptr) {
+      delete top->takeAt(i);
+      break;
+    }
+  top->insertWidget(0, toolBar_, 1);
   etFont_ = new QLineEdit(this);
   etFont_->setObjectName("etFont");
   etFont_->hide();
@@ -195,6 +208,21 @@ void TfView::buildToolBar() {
   connect(btFlt_, &QToolButton::clicked, this, &TfView::btFltClick);
 }
 
+QWidget* TfView::buildToolBarLeft() {
+  // The record count, the filter scope and the navigator, in front.
+  auto* left = new QWidget(toolBar_);
+  left->setObjectName("plToolLeft");
+  auto* row = new QHBoxLayout(left);
+  // Their widths and 2 more, following the navigator's shown buttons.
+  row->setContentsMargins(0, 0, 2, 0);
+  row->setSpacing(0);
+  btFlt_ = PanelButton(left, "btFlt", "Σ", true);
+  for (QWidget* w : std::initializer_list<QWidget*>{findChild<QLabel*>("plTopLeft"), btFlt_, nvRef()})
+    row->addWidget(w);
+  left->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  return left;
+}
+
 bool TfView::autoReview() const { return btAutoReview_->isChecked(); }
 
 void TfView::buildColumns() {
@@ -209,7 +237,7 @@ void TfView::buildColumns() {
     c.caption = f.text != 0 ? Txt(f.text) : QString(f.field);
     c.band = c.homeBand = logic().FixedBand();
     c.visible = !f.hidden;
-    c.inChooser = f.text != 0;
+    c.inChooser = f.listed;
     c.editable = false;
     c.width = f.width;
     c.properties["name"] = QString(f.name);
@@ -246,6 +274,9 @@ void TfView::addTimeColumns() {
     c.editable = false;
     c.filtering = false;
     c.inChooser = false;
+    // The bars are drawn for exactly this width, and the rows keep the
+    // object order.
+    c.sortable = c.groupable = c.movable = c.resizable = false;
     c.displayText = [](const QVariant&) { return QString(); };
     m.addColumn(c);
   }
@@ -255,6 +286,7 @@ void TfView::addTimeColumns() {
 void TfView::Localize() {
   TfRef::Localize();
   setWindowTitle(Txt(237));
+  if (auto* title = findChild<QLabel*>("lbRefTitle")) title->setText(Txt(238));
   pg::BandedModel& m = logic().gv();
   m.beginUpdate();
   m.band(logic().MainBand())->caption = QString();

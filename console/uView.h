@@ -164,6 +164,7 @@ class TfView : public TfRef, public IHistoryPanel, public IFailDlgHost {
  private:
   void FormCreate();
   void buildToolBar();
+  QWidget* buildToolBarLeft();
   void buildStatusBar();
   void LocalizeStatusBar();
   void buildColumns();

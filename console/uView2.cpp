@@ -16,6 +16,7 @@
 
 #include "uAppData.h"
 #include "uCell.h"
+#include "uFlowLayout.h"
 #include "uFormat.h"
 #include "uGlobal.h"
 #include "uGuarded.h"
@@ -117,7 +118,8 @@ QWidget* TfView2::buildToolBar() {
   // Made on its own, then moved into plRight.
   auto* bar = new QWidget(this);
   bar->setObjectName("ToolBar1");
-  auto* row = new QHBoxLayout(bar);
+  // A narrow panel wraps its toolbar onto further rows.
+  auto* row = new TFlowLayout(bar);
   row->setContentsMargins(0, 0, 0, 0);
   tbLegend_ = PanelButton(bar, "tbLegend", "?");
   auto* actShowDetails = new QAction("i", this);
@@ -141,7 +143,6 @@ QWidget* TfView2::buildToolBar() {
            tbLegend_, tbShowDetails_, tbReload_, tbCutIgnore_, tbIgnore_, btFilter_, cbFilter_,
            btFilterAbout_, cbDd_, tbJournal_, imCurTimeView_})
     row->addWidget(w);
-  row->addStretch(1);
   btFilterAbout_->hide();
   connect(tbLegend_, &QToolButton::clicked, this, &TfView2::tbLegendClick);
   connect(tbReload_, &QToolButton::clicked, this, &TfView2::tbReloadClick);

@@ -104,6 +104,10 @@ void TfView2::buildPopupMenu(const TATMParam& tile) {
     PopupMenu_ = new QMenu(this);
     PopupMenu_->setObjectName("PopupMenu");
   }
+  // clear() frees only the menu's own actions: the camera sub-menu owns its
+  // action and its camera items, so it goes by itself.
+  for (QMenu* sub : PopupMenu_->findChildren<QMenu*>(Qt::FindDirectChildrenOnly))
+    sub->deleteLater();
   PopupMenu_->clear();
   TView2MenuLogic menu(dm_);
   QSqlRecord atm;

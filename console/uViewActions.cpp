@@ -21,6 +21,7 @@
 #include "grid/BandedModel.h"
 #include "grid/BandedView.h"
 #include "grid/DataSet.h"
+#include "grid/VerticalGrid.h"
 #include "process/ShellOpen.h"
 #include "uAtmFail.h"
 #include "uCmd.h"
@@ -91,7 +92,7 @@ void TfView::buildActions() {
   actions_ = std::make_unique<TViewActionsLogic>(dm());
   actionsUi_ = std::make_unique<TViewActionsUi>();
   TViewActionsUi& u = *actionsUi_;
-  auto* row = static_cast<QHBoxLayout*>(toolBar_->layout());
+  QLayout* row = toolBar_->layout();
   u.actForceClose = new QAction("✓", this);
   u.actForceClose->setObjectName("actForceClose");
   u.tbForceClose = toolButton(toolBar_, "tbForceClose", "✓", false);
@@ -105,11 +106,10 @@ void TfView::buildActions() {
   u.btDevTbl = toolButton(toolBar_, "btDevTbl", "▦", true);
   u.sbExcell = toolButton(toolBar_, "sbExcell", "X", false);
   u.btFilterExt = toolButton(toolBar_, "btFilterExt", "⚲", true);
-  // In front of the stretch that ends the row.
   for (QWidget* w :
        std::initializer_list<QWidget*>{u.tbForceClose, u.tbShowDetails, u.btShowFailClose, u.btDev,
                                        u.btDevTbl, u.sbExcell, u.btFilterExt})
-    row->insertWidget(row->count() - 1, w);
+    row->addWidget(w);
 
   // The grid's place: the closed list left of it, the device area below.
   QWidget* gRef = gv()->parentWidget();
@@ -151,9 +151,12 @@ void TfView::buildActions() {
   u.frDateFilterDev->OnDblClick = [this] { LoadDevHistory(); };
   u.lbDevCount = new QLabel(u.plDev);
   u.lbDevCount->setObjectName("lbDevCount");
+  u.lbDevTitle = new QLabel(u.plDev);
+  u.lbDevTitle->setObjectName("lbDevTitle");
   devTop->addWidget(u.frDateFilterDev);
   devTop->addStretch(1);
   devTop->addWidget(u.lbDevCount);
+  devTop->addWidget(u.lbDevTitle);
   devLayout->addLayout(devTop);
   u.spDev = new QSplitter(Qt::Horizontal, u.plDev);
   u.spDev->setObjectName("spDev");
@@ -168,11 +171,19 @@ void TfView::buildActions() {
   u.devModel->column(0).width = 140;
   u.devModel->column(1).width = 160;
   u.gvDev = grid(u.spDev, "gvDev", *u.devModel, actions_->qDev());
+  u.devRecordModel = std::make_unique<pg::VerticalGridModel>();
+  u.devRecordModel->setDataSet(&actions_->qDev());
+  u.vgDevRecord = new pg::VerticalGrid(u.spDev);
+  u.vgDevRecord->setObjectName("vgDevRecord");
+  u.vgDevRecord->setGridModel(u.devRecordModel.get());
+  u.vgDevRecord->setRowHeaderWidth(110);
   u.vgDev = new QTableWidget(u.spDev);
   u.vgDev->setObjectName("vgDev");
   u.vgDev->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  u.spDev->addWidget(u.vgDevRecord);
   u.spDev->addWidget(u.gvDev);
   u.spDev->addWidget(u.vgDev);
+  u.spDev->setStretchFactor(1, 1);
   u.spGrid->addWidget(u.plDev);
   u.spGrid->setStretchFactor(0, 1);
   u.plFailClose->hide();
@@ -205,6 +216,11 @@ void TfView::buildActions() {
   connect(u.vgDev, &QTableWidget::currentCellChanged, this, [this](int r, int c, int, int) {
     if (r >= 0 && c >= 0) PostWinMessage(this, ViewMsg::kDeviceGrid, quintptr(r), c);
   });
+  // The record the inspector shows follows the history's focused row.
+  u.devModel->addObserver([this](pg::BandedModel::Change c) {
+    const int record = actionsUi_->devModel->focusedRecord();
+    if (c == pg::BandedModel::Change::Focus && record >= 0) actions_->qDev().setCurrent(record);
+  });
   u.itemsModel->addObserver([this](pg::BandedModel::Change c) {
     if (c == pg::BandedModel::Change::Focus && !actionsUi_->locating) ShowFailFocus();
   });
@@ -223,6 +239,9 @@ void TfView::localizeActions() {
   const std::pair<QWidget*, int> hints[] = {
       {u.btShowFailClose, 342}, {u.btDev, 339}, {u.btDevTbl, 357}, {u.sbExcell, 706}};
   for (const auto& [w, text] : hints) w->setToolTip(Txt(text));
+  u.spGrid->setToolTip(Txt(866));
+  u.spDev->setToolTip(Txt(865));
+  u.lbDevTitle->setText(Txt(353));
   u.itemsModel->beginUpdate();
   u.itemsModel->band(0)->caption = Txt(868);
   const int items[] = {332, 333, 334};
@@ -234,6 +253,8 @@ void TfView::localizeActions() {
   const int dev[] = {335, 336, 337};
   for (int i = 0; i < 3; ++i) u.devModel->column(i).caption = Txt(dev[i]);
   u.devModel->endUpdate();
+  TRefLogic::BuildInspector(*u.devModel, *u.devRecordModel, true);
+  u.vgDevRecord->rebuild();
 }
 
 void TfView::updateActions() {

@@ -19,6 +19,8 @@ class TfrDateFilter;
 namespace platform::grid {
 class BandedModel;
 class BandedView;
+class VerticalGrid;
+class VerticalGridModel;
 }  // namespace platform::grid
 
 struct TViewActionsUi {
@@ -47,7 +49,11 @@ struct TViewActionsUi {
   QSplitter* spDev = nullptr;
   platform::grid::BandedView* gvDev = nullptr;
   std::unique_ptr<platform::grid::BandedModel> devModel;
+  // The focused history row field by field, left of the history.
+  platform::grid::VerticalGrid* vgDevRecord = nullptr;
+  std::unique_ptr<platform::grid::VerticalGridModel> devRecordModel;
   QLabel* lbDevCount = nullptr;
+  QLabel* lbDevTitle = nullptr;
   QTableWidget* vgDev = nullptr;
   QTimer* tmSynchDev = nullptr;
   QString exportFileName;

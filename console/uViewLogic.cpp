@@ -1,5 +1,6 @@
 #include "uViewLogic.h"
 
+#include <QSqlError>
 #include <QSqlQuery>
 #include <algorithm>
 #include <array>
@@ -335,8 +336,10 @@ TRowMark RowMark(const TRowState* s, bool ignoredShown, const QDateTime& windowE
   return m;
 }
 
-std::vector<int> TViewLogic::SetIgnored(const std::vector<int>& acIds, bool ignore) {
+std::vector<int> TViewLogic::SetIgnored(const std::vector<int>& acIds, bool ignore,
+                                        QString* error) {
   std::vector<int> changed;
+  error->clear();
   QSqlQuery q(dm_.cBase().database());
   for (int id : acIds) {
     if (std::find(changed.begin(), changed.end(), id) != changed.end()) continue;
@@ -350,8 +353,13 @@ std::vector<int> TViewLogic::SetIgnored(const std::vector<int>& acIds, bool igno
       q.prepare("delete from atm_ignore where ai_ac_id=:id");
     }
     q.bindValue(":id", id);
+    // The ones written so far stay; the rest is not tried.
+    if (!q.exec()) {
+      *error = q.lastError().text();
+      return changed;
+    }
     // An object removed meanwhile, or already where it should be, changes nothing.
-    if (q.exec() && q.numRowsAffected() > 0) changed.push_back(id);
+    if (q.numRowsAffected() > 0) changed.push_back(id);
   }
   return changed;
 }

@@ -120,6 +120,8 @@ class TViewLogic {
   // invalid).
   view::TTimeWindow ReadWindow(qint64 stepMs);
   const QDateTime& LoadTime() const { return loadTime_; }
+  // A LastLoad read elsewhere (the reload timer's) becomes the reference.
+  void SetLoadTime(const QDateTime& t) { loadTime_ = t; }
   // The time the filter counts from: the reference load time, or the
   // window's end without one.
   QDateTime FilterTime(const view::TTimeWindow& w) const;
@@ -148,8 +150,9 @@ class TViewLogic {
   std::vector<int> CauseCounts(int causes, const std::vector<int>* acIds, int* failing);
 
   // Puts the objects into atm_ignore (ignore) or takes them out; the
-  // objects whose state changed, each once.
-  std::vector<int> SetIgnored(const std::vector<int>& acIds, bool ignore);
+  // objects whose state changed, each once. A failing statement stops the
+  // run with its text in *error (empty after a whole run).
+  std::vector<int> SetIgnored(const std::vector<int>& acIds, bool ignore, QString* error);
 
   // A reload asked for while one runs is remembered, not run: false then.
   bool AskReload();

@@ -27,6 +27,11 @@ bool TfView::drawObjectCell(QPainter* p, const QStyleOptionViewItem& option, int
   if (field == "id") {
     const TRowMark mark = RowMark(viewLogic_->State(idOf(record)), tbIgnore_->isChecked(),
                                   window_.End, Txt(743));
+    // Ignored objects shown, or a row not working: a plain cell.
+    if (!mark.Marked) {
+      p->fillRect(option.rect, base);
+      return true;
+    }
     p->fillRect(option.rect, mark.Brush.isValid() ? mark.Brush : base);
     p->setPen(Qt::black);
     p->drawText(option.rect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
@@ -88,13 +93,15 @@ void TfView::tbCutIgnoreClick() {
   guarded("TfView.tbCutIgnoreClick", [this] {
     const bool shown = tbIgnore_->isChecked();
     if (!Glb::Confirm(FormatText(Txt(187), {Txt(shown ? 189 : 188)}))) return;
-    const std::vector<int> changed = viewLogic_->SetIgnored(selectedObjects(), !shown);
+    QString error;
+    const std::vector<int> changed = viewLogic_->SetIgnored(selectedObjects(), !shown, &error);
     for (int id : changed)
       if (OnIgnoreChanged) OnIgnoreChanged(id, shown);
     // The control panel reloads once for all of them.
     if (!changed.empty() && LinkedRefresh) LinkedRefresh();
     logic().gv().setRecordFilter(nullptr);
     LoadObj(autoReview(), false);
+    if (!error.isEmpty()) throw EConsoleError(error);
   });
 }
 

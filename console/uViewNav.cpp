@@ -183,6 +183,7 @@ void TfView::tbGo2StartClick() {
 }
 
 void TfView::SetLastLoadTime(const QDateTime& t) {
+  viewLogic_->SetLoadTime(t);
   statusBar_->SetText(3, t.isValid() ? t.toString("dd.MM.yyyy hh:mm:ss") : QString());
 }
 

@@ -1,5 +1,6 @@
 #include "uXlsWriter.h"
 
+#include <QHash>
 #include <QtEndian>
 #include <algorithm>
 #include <cstring>
@@ -90,10 +91,13 @@ class SharedStrings {
   quint32 add(const QString& s) {
     ++total_;
     const QString cut = s.left(32767);
-    for (size_t i = 0; i < strings_.size(); ++i)
-      if (strings_[i] == cut) return quint32(i);
+    // A large text grid has as many strings as cells: no scan per cell.
+    const auto known = index_.constFind(cut);
+    if (known != index_.cend()) return *known;
+    const quint32 at = quint32(strings_.size());
+    index_.insert(cut, at);
     strings_.push_back(cut);
-    return quint32(strings_.size() - 1);
+    return at;
   }
   void write(Bytes& out) const {
     std::vector<QByteArray> bodies(1);
@@ -127,6 +131,7 @@ class SharedStrings {
 
  private:
   std::vector<QString> strings_;
+  QHash<QString, quint32> index_;  // a string's place in strings_
   quint32 total_ = 0;
 };
 

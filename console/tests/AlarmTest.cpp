@@ -5,16 +5,21 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QDateTimeEdit>
+#include <QFile>
+#include <QLabel>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <functional>
 
+#include "OperatorHand.h"
 #include "ViewDatabase.h"
 #include "WaitFor.h"
 #include "grid/BandedView.h"
@@ -27,6 +32,7 @@
 #include "uPrompter.h"
 #include "uTileGrid.h"
 #include "uView2.h"
+#include "ui18n.h"
 #include "uView2Logic.h"
 #include "uView2Paint.h"
 
@@ -229,6 +235,16 @@ const TActionCase kActions[] = {
        EXPECT_TRUE(j.Alarms().ObjectFilter.isEmpty());
        EXPECT_EQ(t.rows(j), 3);  // object 2's open alarm joins, accepted ones go
      }},
+    {"TheAcceptColumnsHeaderDoesNotSort",
+     [](AlarmWindow&, TfAlarm& j) {
+       clickHeader(*j.gv(), j.logic().gv().columnIndex("isClose"));
+     },
+     [](AlarmWindow&, TfAlarm& j) {
+       EXPECT_FALSE(j.logic().gv().sortedBy(j.logic().gv().columnIndex("isClose")));
+       // Another column's header still sorts.
+       clickHeader(*j.gv(), j.logic().gv().columnIndex("CauseName"));
+       EXPECT_EQ(j.logic().gv().sortColumn(), j.logic().gv().columnIndex("CauseName"));
+     }},
     {"TheJournalOfAllObjectsHidesTheAcceptControls",
      [](AlarmWindow& t, TfAlarm& j) {
        t.run("update fail_atm_alarm set date = localtimestamp where faa_id = " +
@@ -248,6 +264,55 @@ INSTANTIATE_TEST_SUITE_P(Journal, AlarmWindowActions, ::testing::ValuesIn(kActio
                          [](const ::testing::TestParamInfo<TActionCase>& p) {
                            return std::string(p.param.name);
                          });
+
+TEST_F(AlarmWindow, TheJournalsStartDateChangesOnlyThroughItsCalendar) {
+  const auto j = journal();
+  j->SetupJournal();
+  auto* edit = j->findChild<QDateTimeEdit*>("cxDateEdit");
+  ASSERT_NE(edit, nullptr);
+  ASSERT_TRUE(waitFor([&] { return edit->isVisible(); }));
+  const QDate today = QDate::currentDate();
+  ASSERT_GT(today, at(0).date()) << "the alarms lie before today";
+  EXPECT_EQ(rows(*j), 0);
+  tryToChangeWithoutCalendar(edit);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(edit->date(), today);
+  EXPECT_EQ(j->Alarms().StartDate, today);
+  // The operator opens the calendar, turns to the alarms' month and picks
+  // its 15th: the journal opens once from that day.
+  ASSERT_TRUE(openCalendar(edit));
+  edit->calendarWidget()->setCurrentPage(at(0).date().year(), at(0).date().month());
+  ASSERT_TRUE(clickDay(edit, 15));
+  QCoreApplication::processEvents();
+  const QDate picked(at(0).date().year(), at(0).date().month(), 15);
+  EXPECT_FALSE(edit->calendarWidget()->isVisible());
+  EXPECT_EQ(edit->date(), picked);
+  EXPECT_EQ(j->Alarms().StartDate, picked);
+  EXPECT_EQ(rows(*j), 4);
+}
+
+TEST_F(AlarmWindow, TheCountPanelSays183UntilRowsAreCounted) {
+  // A language whose two count captions differ tells them apart.
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  QFile in(ZRN_LANGUAGES_FOLDER "/ru-RU/camrelay_m.resources.dll");
+  ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+  QStringList lines = QString::fromUtf8(in.readAll()).split('\n');
+  for (QString& line : lines)
+    if (line.startsWith("183\t")) line = "183\tAlarms";
+  QFile out(dir.filePath("camrelay_m.resources.dll"));
+  ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+  out.write(lines.join('\n').toUtf8());
+  out.close();
+  setI18n(std::make_unique<Ti18n>("camrelay_m", dir.path(), true));
+  QString caption;
+  {
+    TfAlarm j(dm_);
+    caption = j.findChild<QLabel*>("plTopLeft")->text();
+  }
+  setI18n(std::make_unique<Ti18n>("camrelay_m", ZRN_LANGUAGES_FOLDER "/ru-RU", true));
+  EXPECT_EQ(caption, "Alarms");
+}
 
 TEST_F(AlarmWindow, WithoutAlarmsSinceTheStartItSays182AndDoesNotStayOpen) {
   TfAlarm j(dm_);

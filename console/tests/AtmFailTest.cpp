@@ -6,9 +6,11 @@
 #include <QDateTimeEdit>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QTableView>
 #include <QKeyEvent>
 #include <QTreeWidget>
 
+#include "OperatorHand.h"
 #include "ViewDatabase.h"
 #include "WaitFor.h"
 #include "uAtmFail.h"
@@ -122,6 +124,38 @@ TEST_F(AtmFailWindow, AStartDateInTheCalendarPagesAnewOrNotAtAll) {
   open(-2000);
   EXPECT_TRUE(bottom()->isHidden());
   EXPECT_EQ(window_->Tree()->topLevelItemCount(), 1);
+}
+
+TEST_F(AtmFailWindow, TheStartDateChangesOnlyThroughTheCalendar) {
+  longOpenFailures();
+  open(-2000);
+  auto* edit = window_->findChild<QDateTimeEdit*>("cxDateEdit");
+  ASSERT_NE(edit, nullptr);
+  button("btNext")->click();
+  ASSERT_EQ(window_->Logic().PageDepth(), 2);
+  tryToChangeWithoutCalendar(edit);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(edit->dateTime(), at(-2000));
+  EXPECT_EQ(window_->Logic().PageDepth(), 2);
+  // Another day looked at in the calendar, then Escape: nothing is picked.
+  ASSERT_TRUE(openCalendar(edit));
+  auto* days = edit->calendarWidget()->findChild<QTableView*>("qt_calendar_calendarview");
+  ASSERT_NE(days, nullptr);
+  QTest::keyClick(days, Qt::Key_Left);
+  QTest::keyClick(days, Qt::Key_Escape);
+  ASSERT_TRUE(waitFor([&] { return !edit->calendarWidget()->isVisible(); }));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(edit->dateTime(), at(-2000));
+  EXPECT_EQ(window_->Logic().PageDepth(), 2);
+  // Enter on a day picks it: the paging starts again from it.
+  ASSERT_TRUE(openCalendar(edit));
+  QTest::keyClick(days, Qt::Key_Left);
+  QTest::keyClick(days, Qt::Key_Return);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(edit->calendarWidget()->isVisible());
+  EXPECT_EQ(edit->date(), at(-2000).date().addDays(-1));
+  EXPECT_EQ(window_->Logic().PageDepth(), 1);
+  EXPECT_EQ(window_->Logic().FirstPageStart().date(), at(-2000).date().addDays(-1));
 }
 
 TEST_F(AtmFailWindow, TheBarColumnTakesTheRestOfTheWidth) {

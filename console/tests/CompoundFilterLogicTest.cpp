@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QScopeGuard>
+#include <QRegularExpression>
 #include <QSqlQuery>
 
 #include "ViewDatabase.h"
@@ -72,6 +73,23 @@ class CompoundFilterLogicTest : public ViewDatabase {
                  .arg(q.value(2).toInt())
                  .arg(q.value(3).toDouble())
                  .arg(q.value(4).toDouble());
+    return out;
+  }
+
+  // The conditions tCond shows, as stored() reads the table.
+  QStringList shown() {
+    QStringList out;
+    for (int r = 0; r < cond().recordCount(); ++r) {
+      auto at = [&](const char* f) { return cond().value(r, cond().fieldIndex(f)); };
+      if (!at("isUsed").toBool()) continue;
+      out << QString("%1/%2:%3/%4/%5")
+                 .arg(logic_->ConditionsFilter())
+                 .arg(at("c_id").toInt())
+                 .arg(at("DownCount").toInt())
+                 .arg(at("DownDuration").toDouble())
+                 .arg(at("SumDuration").toDouble());
+    }
+    out.sort();
     return out;
   }
 
@@ -189,34 +207,91 @@ TEST_F(CompoundFilterLogicTest, AFailedConditionPostKeepsTheRowAndWritesNothing)
   EXPECT_EQ(cond().value(causeRow(5), cond().fieldIndex("cc_id")).toInt(), 0);
 }
 
-// Deleting a filter deletes its conditions in the delete's transaction: a
-// delete that fails keeps both.
+// Deleting filters deletes their conditions in the delete's transaction,
+// and a condition still being edited is written in it too: a delete that
+// fails on any of its rows leaves the filters, their conditions and the
+// conditions shown as the table holds them.
 TEST_F(CompoundFilterLogicTest, AFiltersConditionsGoWithItOrStay) {
-  const int cf = filters().fieldValue("cf_id").toInt();
-  ASSERT_TRUE(postCause(1, {{"DownCount", 3}}));
-  ASSERT_TRUE(postCause(6, {{"isUsed", true}}));
   const int other = newFilter("Другой");
   ASSERT_TRUE(postCause(1, {{"isUsed", true}}));
-  ASSERT_EQ(stored().size(), 3);
-  logic_->ClearChanged();
-
+  const int refused = newFilter("Запрет");
+  ASSERT_TRUE(postCause(2, {{"isUsed", true}}));
   exec(
-      "create function test_refuse() returns trigger language plpgsql as "
-      "$$ begin raise exception 'refused by test'; end $$;"
-      "create trigger test_refuse before delete on compound_filter "
-      "for each row execute function test_refuse()");
-  ASSERT_TRUE(filters().setCurrent(filters().locate({QVariant(cf)})));
-  QString error;
-  EXPECT_FALSE(ref_->DeleteSelected(&error));
-  EXPECT_TRUE(error.contains("refused by test")) << error.toStdString();
-  EXPECT_EQ(stored().size(), 3);
-  exec("drop trigger test_refuse on compound_filter; drop function test_refuse()");
+      "create table test_refused (cf_id integer);"
+      "create function test_refuse() returns trigger language plpgsql as $$ begin"
+      " if exists (select 1 from test_refused where cf_id = old.cf_id) then"
+      " raise exception 'refused by test'; end if; return old; end $$;"
+      "create trigger test_refuse before delete on compound_filter"
+      " for each row execute function test_refuse()");
+  const auto undo = qScopeGuard([this] {
+    exec(
+        "drop trigger test_refuse on compound_filter; drop function test_refuse();"
+        "drop table test_refused");
+  });
+  exec("insert into test_refused values (" + QString::number(refused) + ")");
+  auto text = [](const QStringList& rows) { return rows.join(" ").toStdString(); };
+  const struct {
+    const char* name;
+    int cause;  // 0: no condition in edit
+    std::pair<const char*, QVariant> pending;
+  } cases[] = {
+      {"nothing in edit", 0, {}},
+      {"a changed limit of a condition in edit", 6, {"DownCount", 9}},
+      {"a new condition in edit", 8, {"isUsed", true}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int cf = newFilter(c.name);
+    ASSERT_TRUE(postCause(1, {{"DownCount", 3}}));
+    ASSERT_TRUE(postCause(6, {{"isUsed", true}}));
+    const QStringList before = stored();
+    const QStringList own = before.filter(QRegularExpression("^" + QString::number(cf) + "/"));
+    const int filterCount = filters().recordCount();
+    auto editAndSelect = [&](const std::vector<int>& doomed) {
+      ASSERT_TRUE(filters().setCurrent(filters().locate({QVariant(cf)})));
+      if (c.cause != 0) {
+        ASSERT_TRUE(cond().setCurrent(causeRow(c.cause)));
+        ASSERT_TRUE(cond().edit());
+        ASSERT_TRUE(cond().setFieldValue(c.pending.first, c.pending.second));
+      }
+      ref_->gv().clearSelection();
+      for (int id : doomed) ref_->gv().select(filters().locate({QVariant(id)}));
+    };
+    logic_->ClearChanged();
 
-  ASSERT_TRUE(filters().setCurrent(filters().locate({QVariant(cf)})));
-  EXPECT_TRUE(ref_->DeleteSelected(&error)) << error.toStdString();
-  EXPECT_EQ(stored(), QStringList{QString::number(other) + "/1:0/0/0"});
-  EXPECT_TRUE(logic_->Changed());
-  EXPECT_EQ(logic_->ConditionsFilter(), filters().fieldValue("cf_id").toInt());
+    const struct {
+      const char* name;
+      std::vector<int> doomed;
+      bool ownRefused;
+    } failures[] = {
+        {"the filter's own delete fails", {cf}, true},
+        {"a later row's delete fails", {cf, refused}, false},
+    };
+    for (const auto& f : failures) {
+      SCOPED_TRACE(f.name);
+      if (f.ownRefused) exec("insert into test_refused values (" + QString::number(cf) + ")");
+      editAndSelect(f.doomed);
+      QString error;
+      EXPECT_FALSE(ref_->DeleteSelected(&error));
+      EXPECT_TRUE(error.contains("refused by test")) << error.toStdString();
+      exec("delete from test_refused where cf_id = " + QString::number(cf));
+      EXPECT_EQ(text(stored()), text(before));
+      EXPECT_EQ(filters().recordCount(), filterCount);
+      ASSERT_TRUE(filters().setCurrent(filters().locate({QVariant(cf)})));
+      EXPECT_EQ(logic_->ConditionsFilter(), cf);
+      EXPECT_TRUE(cond().isBrowse());
+      EXPECT_EQ(text(shown()), text(own)) << "the conditions shown are the stored ones";
+    }
+
+    editAndSelect({cf});
+    QString error;
+    EXPECT_TRUE(ref_->DeleteSelected(&error)) << error.toStdString();
+    EXPECT_EQ(text(stored()), text({QString::number(other) + "/1:0/0/0",
+                                    QString::number(refused) + "/2:0/0/0"}));
+    EXPECT_LT(filters().locate({QVariant(cf)}), 0);
+    EXPECT_TRUE(logic_->Changed());
+    EXPECT_EQ(logic_->ConditionsFilter(), filters().fieldValue("cf_id").toInt());
+  }
 }
 
 }  // namespace

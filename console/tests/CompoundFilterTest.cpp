@@ -6,7 +6,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
+#include <QMdiSubWindow>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTimer>
@@ -14,10 +16,12 @@
 
 #include "MessageProbe.h"
 #include "RefDbWindow.h"
+#include "WaitFor.h"
 #include "grid/BandedView.h"
 #include "grid/VerticalGrid.h"
 #include "uCompoundFilter.h"
 #include "uFormat.h"
+#include "uView2.h"
 
 namespace pg = platform::grid;
 
@@ -28,7 +32,10 @@ class CompoundFilterWindowTest : public TDbWindowTest<CompoundFilterWindowTest> 
   static constexpr const char* kDatabase = "cfwindow";
 
  protected:
-  void registerForms() override { RegisterCompoundFilterForm(dm_); }
+  void registerForms() override {
+    RegisterCompoundFilterForm(dm_);
+    RegisterView2Form(dm_);
+  }
   void prepare() override {
     dm_.Exec("delete from compound_conditions; delete from compound_filter");
     showMain();
@@ -71,7 +78,15 @@ class CompoundFilterWindowTest : public TDbWindowTest<CompoundFilterWindowTest> 
         "order by c_id");
   }
 
+  // The filters the control panel lists after its nine time windows.
+  QStringList panelFilters() {
+    QStringList names;
+    for (int i = 9; i < cbFilter_->count(); ++i) names << cbFilter_->itemText(i);
+    return names;
+  }
+
   TfCompoundFilter* f_ = nullptr;
+  QComboBox* cbFilter_ = nullptr;
   int pickResult_ = 0;
   QVariantList pickKeys_;
   TMessageProbe probe_;
@@ -80,6 +95,17 @@ class CompoundFilterWindowTest : public TDbWindowTest<CompoundFilterWindowTest> 
 TEST_F(CompoundFilterWindowTest, EachActionAndItsEffect) {
   probe_.setObjectName("probe");
   const TWalkStep steps[] = {
+      {"the control panel opened from the menu sits in the main window's MDI area",
+       [&] {
+         auto* panel = openFromMenu<TfView2>("aView2");
+         ASSERT_NE(panel, nullptr);
+         EXPECT_NE(qobject_cast<QMdiSubWindow*>(panel->parentWidget()), nullptr);
+         cbFilter_ = panel->findChild<QComboBox*>("cbFilter");
+       },
+       [&] {
+         ASSERT_NE(cbFilter_, nullptr);
+         EXPECT_EQ(panelFilters(), QStringList{});
+       }},
       {"the filters menu item shows the editor modally with a row per named cause",
        [&] { f_ = open(); },
        [&] {
@@ -155,6 +181,8 @@ TEST_F(CompoundFilterWindowTest, EachActionAndItsEffect) {
          EXPECT_FALSE(f_->isVisible());
          EXPECT_EQ(probe_.count(WinMsg::kFiltersChanged), 1);
          EXPECT_EQ(f_->ModalResult(), kMrOk);
+         EXPECT_TRUE(waitFor([&] { return panelFilters() == QStringList{"Ночные"}; }))
+             << "the panel in the MDI area lists the new filter";
        }},
       {"shown again and closed without a change it tells no one and answers Cancel",
        [&] {

@@ -83,6 +83,75 @@ TEST_F(DrawTest, ShiftsStopAtTheWindowAndReuseColumns) {
   }
 }
 
+// Shifts one after the other with a shift step of 1 or 3: (direction, limit)
+// -> columns added and the first visible begin; the visible columns always
+// meet, and only the reused columns' cells load again.
+struct Shift {
+  bool forward;
+  double limit;  // minutes from the load time
+  int added;
+  double first;  // the first visible column's begin
+};
+struct ShiftRun {
+  const char* name;
+  int step;
+  std::vector<Shift> shifts;
+};
+void PrintTo(const ShiftRun& r, std::ostream* os) { *os << r.name; }
+
+class DrawShifts : public DrawTest, public ::testing::WithParamInterface<ShiftRun> {};
+
+TEST_P(DrawShifts, ColumnBegins) {
+  // Hour columns from -600 minutes: the last one begins at -60.
+  layout(10, 2, GetParam().step);
+  int n = 0;
+  for (const Shift& s : GetParam().shifts) {
+    SCOPED_TRACE(::testing::Message() << "shift " << ++n);
+    for (int k = 0; k < 10; ++k) draw_.EnsureLoaded(0, k, at(6000), at(-6000), 20);
+    ASSERT_TRUE(loadedPositions(0).size() == 10u);
+    const int added = s.forward ? draw_.ShiftForward(at(s.limit)) : draw_.ShiftBack(at(s.limit));
+    EXPECT_EQ(added, s.added);
+    ASSERT_EQ(draw_.Order().size(), 10u);
+    for (int k = 0; k < 10; ++k) {
+      const TColHdr& h = draw_.Headers()[size_t(draw_.Order()[size_t(k)])];
+      EXPECT_EQ(h.Begin, at(s.first + 60 * k)) << "column " << k;
+      EXPECT_EQ(h.End, at(s.first + 60 * (k + 1))) << "column " << k;
+      EXPECT_EQ(draw_.GetColDate(2 + k), h.Begin);
+      const bool reused = s.forward ? k >= 10 - added : k < added;
+      const TCell* cell = draw_.Cell(0, draw_.Order()[size_t(k)]);
+      ASSERT_NE(cell, nullptr);
+      EXPECT_EQ(cell->NeedsLoading(), reused) << "column " << k;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, DrawShifts,
+    ::testing::Values(
+        ShiftRun{"OneForwardTwiceThenBackThrice",
+                 1,
+                 {{true, 6000, 1, -540},
+                  {true, 6000, 1, -480},
+                  {false, -6000, 1, -540},
+                  {false, -6000, 1, -600},
+                  {false, -6000, 1, -660}}},
+        ShiftRun{"OneUpToTheWindow",
+                 1,
+                 {{true, 30, 1, -540}, {true, 30, 0, -540}, {false, -600, 1, -600},
+                  {false, -600, 0, -600}}},
+        ShiftRun{"ThreeForwardThenBackTwiceThenForward",
+                 3,
+                 {{true, 6000, 3, -420},
+                  {false, -6000, 3, -600},
+                  {false, -6000, 3, -780},
+                  {true, 6000, 3, -600}}},
+        // Forward: 0 begins before the end at +60, +60 does not; back: -600
+        // ends after the start at -600, -660 does not.
+        ShiftRun{"ThreeCutShortByTheWindow",
+                 3,
+                 {{true, 60, 1, -540}, {false, -600, 1, -600}, {false, -600, 0, -600}}}),
+    [](const auto& p) { return std::string(p.param.name); });
+
 TEST_F(DrawTest, APaintLoadsARunOfNeighboursWithOneQuery) {
   atm(1, "a");
   const int fa = failure(1, -500, -430);

@@ -268,6 +268,42 @@ TEST(GridExportExcel, ALongTableGoesOnOverASecondSheet) {
   EXPECT_EQ(*rows, (Rows{{"Long", "65536", "n", "65534"}, {"Long (2)", "4466", "n", "69999"}}));
 }
 
+// Many texts, most of them once and some over and over (and long ones that
+// spread over records), each cell reads back as its own text.
+TEST(GridExportExcel, ManyRepeatedAndDistinctTextsReadBackCellByCell) {
+  if (!pythonHas("xlrd")) GTEST_SKIP() << "python3-xlrd is not installed (scripts/install-deps)";
+  pg::MemoryRecords records({"name", "kind", "note"});
+  Rows expected{{"name", "kind", "note"}};
+  for (int i = 0; i < 20000; ++i) {
+    const QStringList row{QString("Объект %1").arg(i), QString("kind %1").arg(i % 7),
+                          i % 1000 == 0 ? QString(5000 + i / 10, QChar(u'а' + i % 30))
+                                        : QString("note %1").arg(i % 3 ? i : 0)};
+    records.append({row[0], row[1], row[2]});
+    expected << row;
+  }
+  pg::BandedModel model;
+  const int band = model.addBand("main");
+  for (const char* field : {"name", "kind", "note"}) {
+    pg::Column c;
+    c.fieldName = c.caption = field;
+    c.band = c.homeBand = band;
+    model.addColumn(c);
+  }
+  model.setSource(&records);
+  QTemporaryDir dir;
+  const QString path = dir.filePath("texts.xls");
+  QString error;
+  ASSERT_TRUE(TGridExport::Write(TGridExport::Table(model, "Texts", false), 1, path, &error))
+      << error.toStdString();
+  QString why;
+  const auto rows = runPython(kXlsReader, path, &why);
+  ASSERT_TRUE(rows.has_value()) << why.toStdString();
+  ASSERT_EQ(rows->size(), expected.size());
+  for (qsizetype r = 0; r < rows->size(); ++r)
+    ASSERT_EQ((*rows)[r].join(" | ").toStdString(), expected[r].join(" | ").toStdString())
+        << "row " << r;
+}
+
 TEST(GridExportKinds, OnlyTheFourKindsHaveAnExtension) {
   EXPECT_EQ(TGridExport::Extension(0), "html");
   EXPECT_EQ(TGridExport::Extension(1), "xls");

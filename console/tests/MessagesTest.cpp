@@ -27,15 +27,23 @@ TEST(WinMessages, APostedMessageArrivesWithItsArguments) {
   EXPECT_EQ(probe.received[0].lParam, -5);
 }
 
-TEST(WinMessages, PostToAllFormsReachesEveryTopLevelWidget) {
+TEST(WinMessages, PostToAllFormsReachesEveryTopLevelWidgetAndMdiForm) {
   TMessageProbe shown;
   TMessageProbe hidden;
   QWidget child(&shown);  // not a form of its own
   shown.show();
+  QMainWindow main;
+  auto* area = new QMdiArea(&main);
+  main.setCentralWidget(area);
+  auto* inArea = new TMessageProbe;
+  auto* hiddenInArea = new TMessageProbe;
+  area->addSubWindow(inArea)->show();
+  area->addSubWindow(hiddenInArea)->hide();
+  main.show();
   const int posted = PostToAllForms(WinMsg::kFiltersChanged, 2, 3);
   QCoreApplication::sendPostedEvents();
-  EXPECT_GE(posted, 2);
-  for (TMessageProbe* p : {&shown, &hidden}) {
+  EXPECT_GE(posted, 5);
+  for (TMessageProbe* p : {&shown, &hidden, inArea, hiddenInArea}) {
     ASSERT_EQ(p->count(0x40E), 1);
     EXPECT_EQ(p->received[0].wParam, 2u);
     EXPECT_EQ(p->received[0].lParam, 3);

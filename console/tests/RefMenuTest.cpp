@@ -328,6 +328,60 @@ INSTANTIATE_TEST_SUITE_P(
                       CalcSelectCase{"GroupedWithGroupFooters", false, true, true, true}),
     [](const auto& p) { return std::string(p.param.name); });
 
+struct FlagCase {
+  const char* name;
+  std::function<void(pg::Column&)> flag;  // on the column "name"
+  std::vector<const char*> withheld;
+};
+
+void PrintTo(const FlagCase& c, std::ostream* os) { *os << c.name; }
+
+class RefMenuFlags : public RefMenuTest, public ::testing::WithParamInterface<FlagCase> {};
+
+// A column's flags withhold the items that would do what they forbid.
+TEST_P(RefMenuFlags, WithholdTheirItems) {
+  TfRef* ref = models();
+  ASSERT_NE(ref, nullptr);
+  pg::BandedModel& m = ref->logic().gv();
+  const QStringList before = offered(ref, "name");
+  GetParam().flag(m.column(m.columnIndex("name")));
+  const QStringList after = offered(ref, "name");
+  for (const char* item : GetParam().withheld) {
+    EXPECT_TRUE(before.contains(item)) << item;
+    EXPECT_FALSE(after.contains(item)) << item;
+  }
+  EXPECT_EQ(after.size() + int(GetParam().withheld.size()), before.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Columns, RefMenuFlags,
+    ::testing::Values(
+        FlagCase{"NotSortable", [](pg::Column& c) { c.sortable = false; },
+                 {"TcxGridSortAscending", "TcxGridSortDescending"}},
+        FlagCase{"NotGroupable", [](pg::Column& c) { c.groupable = false; },
+                 {"TcxGridGroupByField"}},
+        FlagCase{"FixedWidth", [](pg::Column& c) { c.resizable = false; }, {"TcxGridBestFit"}}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(RefMenuTest, TheMenusSortDropsTheThenByAndBestFitKeepsAFixedWidth) {
+  TfRef* ref = models();
+  ASSERT_NE(ref, nullptr);
+  pg::BandedModel& m = ref->logic().gv();
+  const int name = m.columnIndex("name");
+  const int id = m.columnIndex("am_id");
+  m.setSort(id, true);
+  m.setSortThenBy({name});
+  ASSERT_TRUE(choose(ref, "name", "TcxGridSortDescending"));
+  EXPECT_EQ(m.sortColumn(), name);
+  EXPECT_FALSE(m.sortAscending());
+  EXPECT_TRUE(m.sortThenBy().empty());
+  m.column(name).resizable = false;
+  ref->gv()->sync();
+  const int width = ref->gv()->columnWidth(ref->gv()->viewColumn(name));
+  ASSERT_TRUE(choose(ref, "am_id", "TcxGridBestFitAllColumnsExt"));
+  EXPECT_EQ(ref->gv()->columnWidth(ref->gv()->viewColumn(name)), width);
+}
+
 TEST_F(RefMenuTest, AnImmovableColumnIsNotFixed) {
   TfRef* ref = models();
   ASSERT_NE(ref, nullptr);

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDateTimeEdit>
 #include <QDir>
 #include <QFocusEvent>
 #include <QPlainTextEdit>
@@ -47,7 +48,7 @@ class RequestWindowTest : public TDbWindowTest<RequestWindowTest> {
     dm_.Exec(
         "delete from operator_log; delete from atm_request; delete from fail_atm;"
         "delete from atm_list; update sys_constant set BaseState=1, LastRequest=null;"
-        "insert into fail_type (ft_id, FailName) values (9001, 'No link')"
+        "insert into fail_type (ft_id, FailName) values (9001, 'No link'), (9002, 'Card jam')"
         " on conflict (ft_id) do update set FailName=excluded.FailName;"
         "delete from atm_model where am_id=9001; insert into atm_model values (9001, 'NCR');"
         "insert into atm_list (ac_id, terminal_id, name, location, bind, dead) values"
@@ -89,6 +90,12 @@ class RequestWindowTest : public TDbWindowTest<RequestWindowTest> {
     ASSERT_TRUE(waitFor([this] { return !form_->tmSynchReq()->isActive(); }));
     QCoreApplication::processEvents();
   }
+  // The area this system keeps hidden, shown for the operator and reloaded.
+  void showRequestsArea() {
+    for (const char* area : {"plSubBtn", "spGrid"}) form_->findChild<QWidget*>(area)->show();
+    form_->RequestsChanged(true);
+    settle();
+  }
   void post(int msg, quintptr wParam = 0) {
     PostWinMessage(form_, msg, wParam);
     QCoreApplication::processEvents();
@@ -106,11 +113,38 @@ class RequestWindowTest : public TDbWindowTest<RequestWindowTest> {
     settle();
   }
 
+  // One step of a table: the answers to its questions, the action, the effect.
+  struct TAnsweredStep {
+    const char* name;
+    std::vector<TModalResult> answers;
+    std::function<void()> act;
+    std::function<void()> check;
+  };
+  template <size_t N>
+  void runSteps(const TAnsweredStep (&steps)[N]) {
+    for (const TAnsweredStep& s : steps) {
+      SCOPED_TRACE(s.name);
+      for (TModalResult a : s.answers) prompter_.answerMessage(a);
+      s.act();
+      s.check();
+    }
+  }
+
   TfRequest* form_ = nullptr;
 };
 
 TEST_F(RequestWindowTest, OpensFromTheMenu) {
   EXPECT_EQ(form_->windowTitle(), Txt(495));
+  // The requests grid's bands and the operator log's band are captioned.
+  auto captions = [](const pg::BandedModel& m) {
+    QStringList out;
+    for (const pg::Band& b : m.bands()) out << b.caption;
+    return out;
+  };
+  EXPECT_EQ(captions(form_->gvItemsModel()), (QStringList{Txt(868), Txt(748)}));
+  auto* log = form_->findChild<pg::BandedView*>("gvOprLog");
+  ASSERT_NE(log, nullptr);
+  EXPECT_EQ(captions(*log->bandedModel()), QStringList{Txt(868)});
   EXPECT_EQ(objects(), (QStringList{"T11", "T22", "T33"}));
   EXPECT_TRUE(form_->cbAll()->isChecked());
   EXPECT_EQ(requestObjects(), (QStringList{"T11", "T22", "T22"}));
@@ -171,14 +205,24 @@ TEST_F(RequestWindowTest, FilterMenu) {
   }
 }
 
+// The object list's Refresh reads the requests again too, though with
+// cbAll ticked they do not follow the focused object.
+TEST_F(RequestWindowTest, RefreshReloadsTheObjectsAndTheRequests) {
+  dm_.Exec(
+      "insert into atm_list (ac_id, terminal_id, name) values (66, 'T66', 'F');"
+      "insert into fail_atm (ac_id, bd, ed) values (66, localtimestamp, '30000101');"
+      "insert into atm_request (ac_id, fa_id, InDate) select ac_id, fa_id, bd from fail_atm"
+      " where ac_id=66");
+  ASSERT_TRUE(form_->cbAll()->isChecked());
+  form_->nvRef()->button(pg::Navigator::Refresh)->click();
+  settle();
+  EXPECT_EQ(objects(), (QStringList{"T11", "T22", "T33", "T66"}));
+  EXPECT_EQ(requestObjects(), (QStringList{"T11", "T22", "T22", "T66"}));
+}
+
 // Messages, buttons and check boxes, one after the other.
 TEST_F(RequestWindowTest, ActionsAndEffects) {
-  const struct {
-    const char* name;
-    std::vector<TModalResult> answers;
-    std::function<void()> act;
-    std::function<void()> check;
-  } steps[] = {
+  const TAnsweredStep steps[] = {
       {"0x5F5 reloads the object list", {},
        [&] {
          dm_.Exec("insert into atm_list (ac_id, terminal_id, name) values (44, 'T44', 'D')");
@@ -292,12 +336,7 @@ TEST_F(RequestWindowTest, ActionsAndEffects) {
        },
        [&] { EXPECT_TRUE(objects().contains("T55")); }},
   };
-  for (const auto& s : steps) {
-    SCOPED_TRACE(s.name);
-    for (TModalResult a : s.answers) prompter_.answerMessage(a);
-    s.act();
-    s.check();
-  }
+  runSteps(steps);
 }
 
 // Other windows find an object and its request through the command.
@@ -306,10 +345,7 @@ TEST_F(RequestWindowTest, ActionsAndEffects) {
 // choosable actions while dropped down and keeps the stored one's name.
 TEST_F(RequestWindowTest, TheRequestEditorsTerminalButtonAndActionList) {
   dm_.Exec("update fail_atm set oa_id=1 where ac_id=11");
-  // The area this system keeps hidden, shown for the operator.
-  for (const char* area : {"plSubBtn", "spGrid"}) form_->findChild<QWidget*>(area)->show();
-  form_->RequestsChanged(true);
-  settle();
+  showRequestsArea();
   pg::BandedView* items = form_->gvItems();
   auto* failure = form_->findChild<pg::BandedView*>("gvFailOpn");
   ASSERT_NE(failure, nullptr);
@@ -424,6 +460,166 @@ TEST_F(RequestWindowTest, TheRequestEditorsTerminalButtonAndActionList) {
     step.check();
     if (HasFatalFailure()) return;
   }
+}
+
+// The requests grid's own keys and navigator: a delete is the request's
+// cancellation, an insert a new request by hand.
+TEST_F(RequestWindowTest, RequestsGridDeleteKeyAndNavigator) {
+  showRequestsArea();
+  ASSERT_NE(form_->nvItems(), nullptr);
+  auto focusLast = [&] {
+    const int count = form_->requests().qReq().recordCount();
+    ASSERT_GT(count, 0);
+    form_->gvItemsModel().focusRecord(count - 1);
+    form_->gvItems()->setFocusedColumn(form_->gvItemsModel().columnIndex("InDate"));
+    QCoreApplication::processEvents();
+  };
+  auto run = [&] {
+    QCoreApplication::processEvents();
+    settle();
+  };
+  const int last = scalar("select max(ar_id) from atm_request").toInt();
+  const TAnsweredStep steps[] = {
+      {"Delete on a request cancels it (asked, then its file)",
+       {TModalResult::Yes, TModalResult::No},
+       [&] {
+         focusLast();
+         QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+         QCoreApplication::sendEvent(form_->gvItems(), &del);
+         run();
+       },
+       [&] {
+         EXPECT_EQ(scalar("select count(*) from atm_request where ar_id=" + QString::number(last))
+                       .toInt(),
+                   0);
+         EXPECT_EQ(requestObjects(), (QStringList{"T11", "T22"}));
+         EXPECT_EQ(scalar("select count(*) from atm_list").toInt(), 3);
+       }},
+      {"the navigator's delete asks too; No keeps the request", {TModalResult::No},
+       [&] {
+         focusLast();
+         form_->nvItems()->button(pg::Navigator::Delete)->click();
+         run();
+       },
+       [&] {
+         EXPECT_EQ(requestObjects(), (QStringList{"T11", "T22"}));
+         EXPECT_EQ(prompter_.asked().back().text, Txt(516));
+       }},
+      {"the navigator's insert makes a request for the focused object", {TModalResult::Yes},
+       [&] {
+         form_->LocateObject(33);
+         form_->nvItems()->button(pg::Navigator::Insert)->click();
+         run();
+       },
+       [&] {
+         EXPECT_EQ(requestObjects(), (QStringList{"T11", "T22", "T33"}));
+         EXPECT_EQ(scalar("select count(*) from atm_request where ac_id=33 and isnofail=1").toInt(),
+                   1);
+       }},
+  };
+  runSteps(steps);
+}
+
+// Delete on a lookup cell empties it and saves the row at once; on any
+// other cell of the object list it does nothing.
+TEST_F(RequestWindowTest, DeleteClearsALookupCellAndPostsIt) {
+  dm_.Exec("update atm_list set am_id=9001 where ac_id=11");
+  post(WinMsg::kMsg5F5);
+  showRequestsArea();
+  pg::BandedModel& objectsGrid = form_->logic().gv();
+  auto press = [&](pg::BandedView* view, pg::BandedModel& m, const char* field) {
+    view->setFocusedColumn(m.columnIndex(field));
+    QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+    QCoreApplication::sendEvent(view, &del);
+    QCoreApplication::processEvents();
+  };
+  const TAnsweredStep steps[] = {
+      {"on the object's model it clears the model and saves", {},
+       [&] {
+         ASSERT_TRUE(form_->LocateObject(11));
+         press(form_->gv(), objectsGrid, "am_id");
+       },
+       [&] {
+         EXPECT_TRUE(scalar("select am_id from atm_list where ac_id=11").isNull());
+         EXPECT_TRUE(form_->logic().qRef().isBrowse());
+         EXPECT_EQ(objectsGrid.displayText(objectsGrid.focusedRecord(),
+                                           objectsGrid.columnIndex("am_id")),
+                   QString());
+       }},
+      {"on a plain column it leaves the object", {},
+       [&] { press(form_->gv(), objectsGrid, "Location"); },
+       [&] {
+         EXPECT_EQ(scalar("select location from atm_list where ac_id=11").toString(), "Street 1");
+         EXPECT_EQ(scalar("select count(*) from atm_list").toInt(), 3);
+       }},
+      {"on a request's failure type it clears the type and keeps the request",
+       {TModalResult::No},
+       [&] {
+         form_->gvItemsModel().focusRecord(0);
+         press(form_->gvItems(), form_->gvItemsModel(), "ft_id");
+       },
+       [&] {
+         EXPECT_TRUE(scalar("select ft_id from fail_atm where ac_id=11").isNull());
+         EXPECT_EQ(scalar("select count(*) from atm_request where ac_id=11").toInt(), 1);
+         EXPECT_EQ(scalar("select count(*) from operator_log where oa_id=6").toInt(), 1);
+         EXPECT_TRUE(form_->requests().qReq().isBrowse());
+       }},
+  };
+  runSteps(steps);
+}
+
+// The failure type and the control time are the operator's to change in
+// the requests grid; the post logs both and sends the desk a new file.
+TEST_F(RequestWindowTest, FailureTypeAndControlTimeAreEditedInTheGrid) {
+  dm_.Exec("update fail_atm set SolveTime='20260105 10:00:00'");
+  showRequestsArea();
+  pg::BandedView* items = form_->gvItems();
+  pg::BandedModel& m = form_->gvItemsModel();
+  const pg::DataSet& q = form_->requests().qReq();
+  m.focusRecord(0);
+  QCoreApplication::processEvents();
+  const QString faId = q.fieldValue("fa_id").toString();
+  auto openEditor = [&](const char* field) {
+    const QModelIndex cell = items->model()->index(m.focusedRow(), items->viewColumn(m.columnIndex(field)));
+    items->setCurrentIndex(cell);
+    items->edit(cell);
+    QCoreApplication::processEvents();
+  };
+  const QDateTime solve(QDate(2026, 1, 6), QTime(9, 30));
+  const TAnsweredStep steps[] = {
+      {"the failure type is picked from its list", {},
+       [&] {
+         openEditor("ft_id");
+         auto* combo = items->findChild<pg::LookupCombo*>("lookupEditor");
+         ASSERT_NE(combo, nullptr);
+         combo->setCurrentIndex(combo->findText("Card jam"));
+         items->closeOpenEditor(true);
+       },
+       [&] { EXPECT_EQ(q.fieldValue("ft_id").toInt(), 9002); }},
+      {"the control time is typed", {},
+       [&] {
+         openEditor("SolveTime");
+         auto* editor = items->findChild<QDateTimeEdit*>();
+         ASSERT_NE(editor, nullptr);
+         editor->setDateTime(solve);
+         items->closeOpenEditor(true);
+       },
+       [&] { EXPECT_EQ(q.fieldValue("SolveTime").toDateTime(), solve); }},
+      {"the navigator's post logs both and writes the request file", {TModalResult::Yes},
+       [&] { form_->nvItems()->button(pg::Navigator::Post)->click(); },
+       [&] {
+         EXPECT_EQ(scalar("select ft_id from fail_atm where fa_id=" + faId).toInt(), 9002);
+         EXPECT_EQ(scalar("select SolveTime from fail_atm where fa_id=" + faId).toDateTime(), solve);
+         EXPECT_EQ(scalar("select Comment from operator_log where oa_id=6 and fa_id=" + faId)
+                       .toString(),
+                   "Card jam");
+         EXPECT_EQ(scalar("select Comment from operator_log where oa_id=5 and fa_id=" + faId)
+                       .toString(),
+                   "06.01.2026 09:30");
+         EXPECT_EQ(requestFiles(), 1);
+       }},
+  };
+  runSteps(steps);
 }
 
 TEST_F(RequestWindowTest, SearchCommand) {

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QListWidget>
 #include <QPointer>
 #include <QSqlQuery>
@@ -102,6 +103,9 @@ TEST_F(ShowDetailsTest, OpensOnTheObjectAskedFor) {
     withCard(c.objectId, [&](TfShowDetails& card) {
       EXPECT_TRUE(card.isModal());
       EXPECT_EQ(card.windowTitle(), Txt(872));
+      auto* title = card.findChild<QLabel*>("lbRefTitle");
+      ASSERT_NE(title, nullptr);
+      EXPECT_EQ(title->text(), Txt(872));
       EXPECT_EQ(shown(card, "Terminal_Id"), c.terminal);
       EXPECT_EQ(card.pcVslFlds()->currentIndex(), 0);
     });
@@ -189,6 +193,40 @@ TEST_F(ShowDetailsTest, TickListsChooseTheColumns) {
       const pg::VerticalGridModel& vg = card.logic().vg();
       for (int r : vg.visibleRows()) inInspector = inInspector || vg.row(r).caption == Txt(s.text);
       EXPECT_EQ(inInspector, s.on);
+    }
+  });
+}
+
+// The camera columns are tick boxes; a camera without a value shows
+// neither ticked nor unticked, in the grid and in the inspector alike.
+TEST_F(ShowDetailsTest, CameraTickBoxesShowANullApart) {
+  dm_.Exec("update atm_list set cam12=null where id=502");
+  withCard(502, [&](TfShowDetails& card) {
+    const struct {
+      int text;  // the camera's caption
+      Qt::CheckState state;
+    } cameras[] = {{268, Qt::Checked}, {269, Qt::PartiallyChecked}, {299, Qt::Unchecked}};
+    for (const auto& c : cameras) tick(card.cbVslCam(), Txt(c.text))->setCheckState(Qt::Checked);
+    const pg::BandedModel& m = card.logic().gv();
+    QAbstractItemModel* grid = card.gv()->model();
+    pg::VerticalGrid* inspector = card.vg();
+    for (const auto& c : cameras) {
+      SCOPED_TRACE(c.text);
+      int column = -1;
+      for (int i : m.bandColumns(card.Bands().cameras))
+        if (m.column(i).caption == Txt(c.text)) column = card.gv()->viewColumn(i);
+      ASSERT_GE(column, 0);
+      EXPECT_EQ(grid->data(grid->index(m.focusedRow(), column), Qt::CheckStateRole).toInt(),
+                c.state);
+      int row = -1;
+      for (int i = 0; i < inspector->model()->rowCount(); ++i)
+        if (inspector->modelRow(i) >= 0 &&
+            inspector->gridModel()->row(inspector->modelRow(i)).caption == Txt(c.text))
+          row = i;
+      ASSERT_GE(row, 0);
+      EXPECT_EQ(inspector->model()->data(inspector->model()->index(row, 0), Qt::CheckStateRole)
+                    .toInt(),
+                c.state);
     }
   });
 }

@@ -19,6 +19,7 @@
 #include "relayprogram/RunRecord.h"
 #include "testing/TempRoot.h"
 #include "uAlarm.h"
+#include "uFormat.h"
 #include "uPrompter.h"
 #include "uVideodata.h"
 #include "uVideodataLogic.h"
@@ -39,6 +40,7 @@ using platform::relayprogram::waitForRecord;
 
 class VideodataWindow : public ViewDatabase {
  public:
+  using ViewDatabase::exec;
   using ViewDatabase::scalar;
   void SetUp() override {
     ViewDatabase::SetUp();
@@ -66,6 +68,7 @@ class VideodataWindow : public ViewDatabase {
       std::ofstream(root_.path() / "c/Export" / name) << "x";
   }
   void TearDown() override {
+    exec("drop trigger if exists refuse_watch on fail_data");
     setPrompter(nullptr);
     ViewDatabase::TearDown();
   }
@@ -165,6 +168,35 @@ const TVideoAction kVideoActions[] = {
        EXPECT_EQ(t.status(t.present_), 2);
        // Still shown until the list is filtered anew.
        EXPECT_EQ(w.logic().qRef().recordCount(), 5);
+     }},
+    {"AMarkThatFailsIsShownAndTheNextFileStillOpens",
+     [](VideodataWindow& t, TfVideodata& w) {
+       t.exec("create or replace function refuse_watch() returns trigger language plpgsql as"
+              " $$ begin if new.fd_id = " + QString::number(t.present_) +
+              " then raise exception 'refused'; end if; return new; end $$;"
+              "create trigger refuse_watch before update on fail_data for each row"
+              " execute function refuse_watch()");
+       t.focus(w, t.present_);
+       w.findChild<QAction*>("actWatchAll")->trigger();
+     },
+     [](VideodataWindow& t, TfVideodata&) {
+       const QStringList shown = t.prompter_.messageTexts();
+       ASSERT_EQ(shown.size(), 1) << shown.join("; ").toStdString();
+       EXPECT_TRUE(shown[0].startsWith(FormatText(Txt(190), {"TfVideodata.SetWatched", ""})))
+           << shown[0].toStdString();
+       EXPECT_TRUE(waitForRecord("picshow", "started [C:\\Export\\second.jpg]", 10000));
+       EXPECT_EQ(t.status(t.present_), 2);
+       EXPECT_EQ(t.status(t.second_), TVideodataLogic::kWatched);
+     }},
+    {"AViewerThatDoesNotStartGivesNoMessage",
+     [](VideodataWindow& t, TfVideodata& w) {
+       fs::remove(t.root_.path() / "c/Halvo/SYSTEM/picshow");
+       t.focus(w, t.present_);
+       w.findChild<QAction*>("actWatch")->trigger();
+     },
+     [](VideodataWindow& t, TfVideodata&) {
+       EXPECT_TRUE(t.prompter_.messageTexts().isEmpty());
+       EXPECT_EQ(t.status(t.present_), 2);
      }},
     {"WatchAllOpensEveryAvailableFileOfTheAlarm",
      [](VideodataWindow& t, TfVideodata& w) {

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -203,6 +204,24 @@ TEST_F(View2MenuTest, TheMenuHoldsVideoDataCamerasCommandsAndTheEditor) {
   EXPECT_EQ(itemNames(menu),
             QStringList({"miVideoData", "miCommand1", "miCommand2", "-", "miEditMenu"}))
       << "no cameras: no camera menu";
+}
+
+// Each right-click builds the menu afresh: the camera menu of the last one
+// is freed with its items, so exactly one is left.
+TEST_F(View2MenuTest, ASecondRightClickLeavesOneCameraMenu) {
+  QMenu* menu = menuOf(2);
+  ASSERT_NE(menu, nullptr);
+  const QPointer<QMenu> first = item(menu, "miCameras")->menu();
+  ASSERT_FALSE(first.isNull());
+  ASSERT_NE(menuOf(2), nullptr);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(first.isNull()) << "the last camera menu is freed";
+  EXPECT_EQ(menu->findChildren<QMenu*>().size(), 1);
+  EXPECT_EQ(menu->findChildren<QAction*>("miCameras").size(), 1);
+  EXPECT_EQ(menu->findChildren<QAction*>("miCamera1").size(), 1);
+  QAction* cameras = item(menu, "miCameras");
+  ASSERT_NE(cameras, nullptr);
+  EXPECT_TRUE(menu->actions().contains(cameras));
 }
 
 TEST_F(View2MenuTest, NoMenuOnAnIconOrForAnObjectListedTwice) {

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QImage>
+#include <QLayout>
 #include <QGuiApplication>
 #include <QListWidget>
 #include <QScreen>
@@ -19,6 +20,7 @@
 
 #include "ScratchDatabase.h"
 #include "TestServer.h"
+#include "ToolBarItems.h"
 #include "ViewDatabase.h"
 #include "WaitFor.h"
 #include "testing/TempRoot.h"
@@ -135,6 +137,47 @@ TEST_F(View2Window, ToolbarHoldsItsControlsInOrder) {
   EXPECT_TRUE(cbDd->isEnabled());
   EXPECT_EQ(panel.windowTitle(), Txt(101));
 }
+
+// The toolbar at the panel's narrowest width (which a half screen of 683
+// gets too), a 1024 screen and a 1366 one: every control and the whole
+// current-time image show, in their order, above the tiles.
+class View2ToolBar : public View2Window, public ::testing::WithParamInterface<int> {};
+
+TEST_P(View2ToolBar, NothingCoversAnotherOrLeavesThePanel) {
+  TfView2 panel(dm_);
+  panel.resize(GetParam(), 400);
+  panel.show();
+  panel.layout()->activate();
+  QCoreApplication::processEvents();
+  ASSERT_EQ(panel.width(), std::max(725, GetParam()));
+  auto* bar = panel.findChild<QWidget*>("ToolBar1");
+  ASSERT_NE(bar, nullptr);
+  EXPECT_TRUE(ToolBarItemsApart(*bar));
+  const QRect barRect(bar->mapTo(&panel, QPoint(0, 0)), bar->size());
+  EXPECT_TRUE(panel.rect().contains(barRect));
+  EXPECT_LE(barRect.bottom(), panel.findChild<QWidget*>("gv")->geometry().top())
+      << "the toolbar above the tiles";
+  auto* time = panel.findChild<QWidget*>("imCurTimeView");
+  ASSERT_NE(time, nullptr);
+  EXPECT_EQ(time->size(), QSize(169, 24));
+  EXPECT_TRUE(barRect.contains(QRect(time->mapTo(&panel, QPoint(0, 0)), time->size())));
+  // In reading order: right of the one before on its row, or on a row below.
+  const QWidget* before = nullptr;
+  for (const char* name : {"tbLegend", "tbShowDetails", "tbReload", "tbCutIgnore", "tbIgnore",
+                           "btFilter", "cbFilter", "cbDd", "tbJournal", "imCurTimeView"}) {
+    auto* w = bar->findChild<QWidget*>(name);
+    ASSERT_NE(w, nullptr) << name;
+    EXPECT_TRUE(w->isVisible()) << name;
+    if (before != nullptr) {
+      EXPECT_TRUE(w->x() > before->geometry().right() || w->y() > before->geometry().bottom())
+          << name;
+    }
+    before = w;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, View2ToolBar, ::testing::Values(683, 725, 1024, 1366),
+                         [](const auto& p) { return "Width" + std::to_string(p.param); });
 
 TEST_F(View2Window, FactoryMakesThePanelForTheMainWindowsMessages) {
   uForms::ClearRegistrations();

@@ -18,6 +18,7 @@
 #include "grid/BandedModel.h"
 #include "grid/BandedView.h"
 #include "grid/DataSet.h"
+#include "grid/VerticalGrid.h"
 #include "testing/TempRoot.h"
 #include "uAppData.h"
 #include "uAtmFail.h"
@@ -266,6 +267,20 @@ INSTANTIATE_TEST_SUITE_P(
                       ASSERT_GE(r, 0);
                       EXPECT_EQ(d.value(r, d.fieldIndex("ht_name")).toString(), "Camera");
                       EXPECT_EQ(d.value(r, d.fieldIndex("ref")).toInt(), 7);
+                      // The history's inspector shows that row.
+                      auto* inspector = v.findChild<pg::VerticalGrid*>("vgDevRecord");
+                      ASSERT_NE(inspector, nullptr);
+                      EXPECT_TRUE(inspector->isVisible());
+                      const pg::VerticalGridModel& rows = *inspector->gridModel();
+                      ASSERT_EQ(rows.rowCount(), 3);
+                      QStringList captions, values;
+                      for (int i = 0; i < rows.rowCount(); ++i) {
+                        captions << rows.row(i).caption;
+                        values << rows.displayText(i);
+                      }
+                      EXPECT_EQ(captions, QStringList({Txt(335), Txt(336), Txt(337)}));
+                      EXPECT_EQ(values.mid(1), QStringList({"Camera", "7"}));
+                      EXPECT_EQ(inspector->model()->rowCount(), 3) << "every row shown";
                     }},
         PanelAction{"ExcelExportOfTheDeviceTable",
                     [](PanelActions& w, TfView& v) {

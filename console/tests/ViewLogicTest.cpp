@@ -328,11 +328,33 @@ TEST_F(ViewLogicDb, AnObjectIsNeverWrittenTwiceIntoTheIgnoreList) {
   objectWithTerminal(2, "B");
   exec("insert into atm_ignore (ai_ac_id) values (2)");
   TViewLogic logic(dm_);
-  EXPECT_EQ(logic.SetIgnored({1, 2, 1}, true), std::vector<int>({1}));
+  QString error;
+  EXPECT_EQ(logic.SetIgnored({1, 2, 1}, true, &error), std::vector<int>({1}));
+  EXPECT_TRUE(error.isEmpty()) << error.toStdString();
   EXPECT_EQ(scalar("select count(*) from atm_ignore where ai_ac_id=1").toInt(), 1);
   EXPECT_EQ(scalar("select count(*) from atm_ignore where ai_ac_id=2").toInt(), 1);
-  EXPECT_EQ(logic.SetIgnored({2, 3}, false), std::vector<int>({2}));
+  EXPECT_EQ(logic.SetIgnored({2, 3}, false, &error), std::vector<int>({2}));
+  EXPECT_TRUE(error.isEmpty()) << error.toStdString();
   EXPECT_EQ(scalar("select count(*) from atm_ignore").toInt(), 1);
+}
+
+TEST_F(ViewLogicDb, AFailingIgnoreStatementStopsTheRunWithItsText) {
+  objectWithTerminal(1, "A");
+  objectWithTerminal(2, "B");
+  objectWithTerminal(3, "C");
+  // The server refuses object 2.
+  exec("create function refuse_two() returns trigger as $$ begin"
+       " if new.ai_ac_id = 2 then raise exception 'object two refused'; end if;"
+       " return new; end $$ language plpgsql;"
+       " create trigger refuse_two before insert on atm_ignore"
+       " for each row execute function refuse_two()");
+  TViewLogic logic(dm_);
+  QString error;
+  const std::vector<int> changed = logic.SetIgnored({1, 2, 3}, true, &error);
+  exec("drop trigger refuse_two on atm_ignore; drop function refuse_two()");
+  EXPECT_EQ(changed, std::vector<int>({1})) << "written before the failure";
+  EXPECT_TRUE(error.contains("object two refused")) << error.toStdString();
+  EXPECT_EQ(scalar("select count(*) from atm_ignore").toInt(), 1) << "the rest is not tried";
 }
 
 TEST_F(ViewLogicDb, TheTableGoesWithItsPanel) {

@@ -8,14 +8,20 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
+#include "OperatorHand.h"
+#include "ToolBarItems.h"
 #include "ViewDatabase.h"
 #include "WaitFor.h"
 #include "grid/BandedView.h"
@@ -294,6 +300,23 @@ TEST_F(ViewWindow, TheReloadTimerShowsTheLoadAndGoesToTheEnd) {
   v.ReloadTimer()->stop();
 }
 
+TEST_F(ViewWindow, TheReloadTimersLoadTimeBoundsGoingToADate) {
+  TfView& v = shown();
+  tool(v, "btAutoReview")->setChecked(false);
+  const int before = v.Loads();
+  exec("update sys_constant set lastload=" + ts(15));
+  v.ReloadTimer()->setInterval(20);
+  v.ReloadTimer()->start();
+  ASSERT_TRUE(waitFor([&] { return v.StatusBar()->Text(3) == at(15).toString("dd.MM.yyyy hh:mm:ss"); }));
+  v.ReloadTimer()->stop();
+  EXPECT_EQ(v.Loads(), before) << "no reload while auto-refresh is up";
+  EXPECT_EQ(v.ReferenceLoadTime(), at(15));
+  v.Go2Date(at(10));
+  settle();
+  EXPECT_TRUE(prompter_.messageTexts().isEmpty()) << prompter_.messageTexts().join("|").toStdString();
+  EXPECT_EQ(v.Window().End, at(15)) << "loaded there, not taken back to the older load";
+}
+
 // Moving in time: (the window at the end of a 15-minute scale, action) -> the
 // first and last visible column.
 struct MoveCase {
@@ -444,6 +467,80 @@ TEST_F(ViewWindow, IgnoringSeveralObjectsReloadsTheControlPanelOnce) {
   EXPECT_TRUE(told.back().second);
 }
 
+TEST_F(ViewWindow, AFailingIgnoreShowsTheServersTextAndTellsWhatWasWritten) {
+  TfView& v = shown();
+  std::vector<int> told;
+  v.OnIgnoreChanged = [&](int ac, bool) { told.push_back(ac); };
+  exec("create function refuse_ignore() returns trigger as $$ begin"
+       " raise exception 'ignore list locked'; end $$ language plpgsql;"
+       " create trigger refuse_ignore before insert on atm_ignore"
+       " for each row execute function refuse_ignore()");
+  prompter_.answerMessage(TModalResult::Yes);
+  const int before = v.Loads();
+  tool(v, "tbCutIgnore")->click();
+  settle();
+  exec("drop trigger refuse_ignore on atm_ignore; drop function refuse_ignore()");
+  const QStringList boxes = prompter_.messageTexts();
+  ASSERT_EQ(boxes.size(), 2) << boxes.join("|").toStdString();
+  EXPECT_TRUE(boxes[1].startsWith(FormatText(Txt(190), {"TfView.tbCutIgnoreClick", ""})))
+      << boxes[1].toStdString();
+  EXPECT_TRUE(boxes[1].contains("ignore list locked")) << boxes[1].toStdString();
+  EXPECT_TRUE(told.empty());
+  EXPECT_EQ(v.Loads(), before + 1) << "the panel shows the list as it is";
+  EXPECT_EQ(v.logic().qRef().recordCount(), 4);
+}
+
+// The status cell of an object with an unfinished request: (ignored objects
+// shown) -> sky blue with the request's text, or a plain cell.
+struct StatusCellCase {
+  const char* name;
+  bool ignoredShown;
+  bool marked;
+};
+void PrintTo(const StatusCellCase& c, std::ostream* os) { *os << c.name; }
+
+class ViewStatusCell : public ViewWindow, public ::testing::WithParamInterface<StatusCellCase> {};
+
+TEST_P(ViewStatusCell, Painted) {
+  exec("insert into atm_request (ac_id) values (3)");
+  if (GetParam().ignoredShown) exec("insert into atm_ignore (ai_ac_id) values (3)");
+  TfView& v = shown();
+  if (GetParam().ignoredShown) {
+    tool(v, "tbIgnore")->click();
+    settle();
+  }
+  v.SetVisibleFields({Txt(241), Txt(247)});
+  pg::BandedModel& m = v.logic().gv();
+  const pg::DataSet& q = v.logic().qRef();
+  int record = -1;
+  for (int r = 0; r < q.recordCount(); ++r)
+    if (q.value(r, q.fieldIndex("ac_id")).toInt() == 3) record = r;
+  ASSERT_GE(record, 0);
+  ASSERT_EQ(v.ViewLogic().State(q.value(record, q.fieldIndex("id")).toInt())->isReq, true);
+  v.gv()->sync();
+  const int column = v.gv()->viewColumn(m.columnIndex("id"));
+  ASSERT_GE(column, 0);
+  const QModelIndex index = v.gv()->model()->index(m.rowOfRecord(record), column);
+  v.gv()->scrollTo(index);
+  const QRect cell = v.gv()->visualRect(index);
+  ASSERT_FALSE(cell.isEmpty());
+  const QImage image = v.gv()->viewport()->grab().toImage();
+  int skyBlue = 0, dark = 0;
+  for (int y = cell.top() + 1; y < cell.bottom(); ++y)
+    for (int x = cell.left() + 1; x < cell.right(); ++x) {
+      const QColor c = image.pixelColor(x, y);
+      if (c == QColor(166, 202, 240)) ++skyBlue;
+      if (c.lightness() < 100) ++dark;
+    }
+  EXPECT_EQ(skyBlue > 0, GetParam().marked);
+  EXPECT_EQ(dark > 0, GetParam().marked) << "the request's text";
+}
+
+INSTANTIATE_TEST_SUITE_P(Marks, ViewStatusCell,
+                         ::testing::Values(StatusCellCase{"AnalysedObject", false, true},
+                                           StatusCellCase{"IgnoredObjectsShown", true, false}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
 TEST_F(ViewWindow, NoIgnoringWhenTheOperatorSaysNo) {
   TfView& v = shown();
   int refreshes = 0;
@@ -463,6 +560,60 @@ TEST_F(ViewWindow, SortingByDurationSortsByBeginThenDuration) {
   EXPECT_EQ(m.sortColumn(), m.columnIndex("bd"));
   EXPECT_FALSE(m.sortAscending());
   EXPECT_EQ(m.sortThenBy(), std::vector<int>({m.columnIndex("dd")}));
+}
+
+TEST_F(ViewWindow, EachClickOnTheDurationHeaderTurnsTheOrderRound) {
+  TfView& v = shown();
+  pg::BandedModel& m = v.logic().gv();
+  const int dd = m.columnIndex("dd");
+  const int bd = m.columnIndex("bd");
+  const int terminal = m.columnIndex("Terminal_Id");
+  m.setColumnVisible(dd, true);
+  v.gv()->sync();
+  const struct {
+    const char* header;
+    int column;
+    int sortColumn;
+    bool ascending;
+    std::vector<int> thenBy;
+  } steps[] = {
+      {"duration", dd, bd, true, {dd}},
+      {"duration again", dd, bd, false, {dd}},
+      {"duration a third time", dd, bd, true, {dd}},
+      {"terminal", terminal, terminal, true, {}},
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.header);
+    clickHeader(*v.gv(), s.column);
+    settle();
+    EXPECT_EQ(m.sortColumn(), s.sortColumn);
+    EXPECT_EQ(m.sortAscending(), s.ascending);
+    EXPECT_EQ(m.sortThenBy(), s.thenBy);
+  }
+}
+
+TEST_F(ViewWindow, TheTimeColumnsAreNotSortedGroupedMovedOrSized) {
+  TfView& v = shown();
+  pg::BandedModel& m = v.logic().gv();
+  const int time = m.columnCount() - 1;
+  const std::vector<int> order = m.filteredRecords();
+  clickHeader(*v.gv(), time);
+  settle();
+  EXPECT_EQ(m.sortColumn(), -1);
+  EXPECT_EQ(m.filteredRecords(), order);
+  v.gv()->groupByColumn(time);
+  EXPECT_FALSE(m.grouped());
+  std::unique_ptr<QMenu> menu(v.HeaderMenu(v.gv(), time));
+  for (const char* item : {"TcxGridSortAscending", "TcxGridSortDescending", "TcxGridGroupByField",
+                           "TcxGridBestFit"}) {
+    QAction* a = menu->findChild<QAction*>(item);
+    EXPECT_TRUE(a == nullptr || !a->isVisible()) << item;
+  }
+  const int view = v.gv()->viewColumn(time);
+  EXPECT_EQ(v.gv()->horizontalHeader()->sectionResizeMode(view), QHeaderView::Fixed);
+  v.gv()->bestFit();
+  EXPECT_EQ(v.gv()->columnWidth(view), ViewSettings().COLWIDTH);
+  EXPECT_FALSE(m.column(time).movable);
 }
 
 TEST_F(ViewWindow, UntickingEveryFieldLeavesTheLastOne) {
@@ -599,6 +750,80 @@ TEST_F(ViewWindow, StoredVisibleFieldsShowOnlyTheirColumns) {
   EXPECT_FALSE(m.column(m.columnIndex("CamCnt")).visible);
   EXPECT_EQ(v.gv()->viewColumn(m.columnIndex("CamCnt")), -1) << "not shown by the grid";
 }
+
+TEST_F(ViewWindow, TheHiddenBeginIsNeitherOfferedNorShownByAStoredTick) {
+  ASSERT_TRUE(viewreg::SaveVisible("fView", {Txt(241), Txt(266)}, {Txt(241), Txt(266)}));
+  TfView& v = shown();
+  EXPECT_FALSE(v.FieldCaptions().contains(Txt(266)));
+  EXPECT_TRUE(v.FieldCaptions().contains(Txt(267))) << "the duration is offered";
+  auto* list = v.findChild<QMenu*>("cbVslFlds");
+  ASSERT_NE(list, nullptr);
+  for (QAction* item : list->actions()) EXPECT_NE(item->text(), Txt(266));
+  pg::BandedModel& m = v.logic().gv();
+  EXPECT_FALSE(m.column(m.columnIndex("bd")).visible);
+  EXPECT_TRUE(m.column(m.columnIndex("Terminal_Id")).visible);
+}
+
+// The panel's titles and hints: (widget, whether the text is its hint) -> text.
+struct PanelText {
+  const char* widget;
+  bool hint;
+  int text;
+};
+void PrintTo(const PanelText& t, std::ostream* os) { *os << t.widget; }
+
+class ViewTexts : public ViewWindow, public ::testing::WithParamInterface<PanelText> {};
+
+TEST_P(ViewTexts, Shown) {
+  TfView& v = shown();
+  auto* w = v.findChild<QWidget*>(GetParam().widget);
+  ASSERT_NE(w, nullptr);
+  auto* label = qobject_cast<QLabel*>(w);
+  const QString shownText = GetParam().hint ? w->toolTip() : (label ? label->text() : QString());
+  EXPECT_EQ(shownText, Txt(GetParam().text));
+}
+
+INSTANTIATE_TEST_SUITE_P(Panel, ViewTexts,
+                         ::testing::Values(PanelText{"lbRefTitle", false, 238},
+                                           PanelText{"lbDevTitle", false, 353},
+                                           PanelText{"spGrid", true, 866},
+                                           PanelText{"spDev", true, 865}),
+                         [](const auto& p) { return std::string(p.param.widget); });
+
+// The toolbar at the widths the display settings give the panel: every
+// button shows, none over another or over the current-time image, and the
+// record count, the filter scope and the navigator lead it.
+class ViewToolBar : public ViewWindow, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ViewToolBar, NothingCoversAnother) {
+  TfView& v = shown();
+  v.resize(GetParam(), 400);
+  v.layout()->activate();
+  QCoreApplication::processEvents();
+  auto* bar = v.findChild<QWidget*>("ToolBar1");
+  auto* left = v.findChild<QWidget*>("plToolLeft");
+  ASSERT_NE(bar, nullptr);
+  ASSERT_NE(left, nullptr);
+  EXPECT_EQ(left->parentWidget(), bar);
+  for (const char* name : {"plTopLeft", "btFlt", "nvRef"}) {
+    auto* w = v.findChild<QWidget*>(name);
+    ASSERT_NE(w, nullptr) << name;
+    EXPECT_EQ(w->parentWidget(), left) << name;
+  }
+  std::vector<QWidget*> shownItems;
+  for (QWidget* w : bar->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    if (w->isVisible()) shownItems.push_back(w);
+  ASSERT_GT(shownItems.size(), 20u);
+  EXPECT_EQ(left->geometry().topLeft(), QPoint(2, 0)) << "the first item";
+  EXPECT_TRUE(ToolBarItemsApart(*bar));
+  auto* title = v.findChild<QWidget*>("plTitle");
+  ASSERT_NE(title, nullptr);
+  EXPECT_TRUE(title->isVisible());
+  EXPECT_FALSE(title->geometry().intersects(bar->geometry())) << "the title beside the toolbar";
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, ViewToolBar, ::testing::Values(683, 1200, 420),
+                         [](const auto& p) { return "Width" + std::to_string(p.param); });
 
 TEST(ViewQuit, TheProgramsEndClosesThePanelTheOperatorCannot) {
   setI18n(std::make_unique<Ti18n>("camrelay_m", ZRN_LANGUAGES_FOLDER "/en-US", true));

@@ -47,6 +47,11 @@ struct LookupList {
 };
 
 enum class EditorKind { Text, Check, Memo, LookupCombo };
+// How a tick box shows a value: a null is neither ticked nor unticked, so
+// it stands apart from a stored 0.
+inline Qt::CheckState checkState(const QVariant& v) {
+  return v.isNull() ? Qt::PartiallyChecked : v.toBool() ? Qt::Checked : Qt::Unchecked;
+}
 enum class SummaryKind { None, Count, Sum, Min, Max, Average };
 // A column's horizontal alignment; Default: the cell's own (text left).
 enum class Align { Default, Left, Center, Right };
@@ -85,6 +90,12 @@ struct Column {
   std::function<QVariant(const QString&)> editValue;
   // Columns that may not be dragged to another place or band.
   bool movable = true;
+  // What the operator may do with the column from its header: sort by it
+  // (a click, the header menu), group by it (the menu, the group-by box),
+  // give it another width (dragging its edge, best fit).
+  bool sortable = true;
+  bool groupable = true;
+  bool resizable = true;
   // Where the column stood in its home band before it was fixed to the
   // left; -1: at the end of the band's first row.
   int homeRowIndex = -1;

@@ -390,6 +390,16 @@ void BandedModel::setSort(int col, bool ascending) {
   notify(Change::Rows);
 }
 
+bool BandedModel::sortedBy(int col) const {
+  return col >= 0 && sortColumn_ >= 0 &&
+         (col == sortColumn_ || std::find(thenBy_.begin(), thenBy_.end(), col) != thenBy_.end());
+}
+
+void BandedModel::sortAlone(int col, bool ascending) {
+  thenBy_.clear();
+  setSort(col, ascending);
+}
+
 void BandedModel::setSortThenBy(std::vector<int> columns) {
   thenBy_ = std::move(columns);
   setSort(sortColumn_, ascending_);

@@ -92,6 +92,10 @@ class BandedModel {
   void setSortThenBy(std::vector<int> columns);
   const std::vector<int>& sortThenBy() const { return thenBy_; }
   bool sortAscending() const { return ascending_; }
+  // The column orders the records: the sort column or a then-by column.
+  bool sortedBy(int column) const;
+  // Sorting by the column alone, the then-by columns dropped.
+  void sortAlone(int column, bool ascending);
 
   // Grouping by columns, outermost first (unknown and repeated columns are
   // left out); groups start expanded. Records group by their display text

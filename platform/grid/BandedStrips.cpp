@@ -94,7 +94,9 @@ void BandedView::setGroupByBoxHint(const QString& hint) {
 }
 
 void BandedView::groupByColumn(int col) {
-  if (model_ == nullptr || col < 0 || col >= model_->columnCount()) return;
+  if (model_ == nullptr || col < 0 || col >= model_->columnCount() ||
+      !model_->column(col).groupable)
+    return;
   std::vector<int> g = model_->groupColumns();
   if (std::find(g.begin(), g.end(), col) != g.end()) return;
   g.push_back(col);

@@ -94,7 +94,7 @@ class BandedItemModel : public QAbstractTableModel {
         return m.value(row.record, col);
       case Qt::CheckStateRole:
         if (c.editor != EditorKind::Check) return {};
-        return m.value(row.record, col).toBool() ? Qt::Checked : Qt::Unchecked;
+        return checkState(m.value(row.record, col));
       case Qt::BackgroundRole:
         // A column's own background (property "Color"); selection paints over it.
         return c.properties.value("Color");
@@ -201,7 +201,10 @@ class BandHeader : public QHeaderView {
     // Dragged upwards, out of the header, into the group-by box: a move
     // along the header stays the header's (resizing).
     const QPoint d = e->position().toPoint() - pressAt_;
-    if (pressed_ >= 0 && view_->groupByBoxVisible() && (e->buttons() & Qt::LeftButton) &&
+    const BandedModel* m = view_->bandedModel();
+    const int dragged = view_->modelColumn(pressed_);
+    if (m != nullptr && dragged >= 0 && m->column(dragged).groupable &&
+        view_->groupByBoxVisible() && (e->buttons() & Qt::LeftButton) &&
         -d.y() > QApplication::startDragDistance() && std::abs(d.x()) < -d.y()) {
       const int col = view_->modelColumn(pressed_);
       pressed_ = -1;
@@ -330,11 +333,8 @@ BandedView::BandedView(QWidget* parent) : QTableView(parent) {
   setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                   QAbstractItemView::AnyKeyPressed);
   verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
-  connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
-    if (model_ == nullptr) return;
-    const int col = modelColumn(section);
-    model_->setSort(col, model_->sortColumn() == col ? !model_->sortAscending() : true);
-  });
+  connect(horizontalHeader(), &QHeaderView::sectionClicked, this,
+          [this](int section) { sortFromHeader(modelColumn(section)); });
   connect(horizontalHeader(), &QHeaderView::sectionResized, this,
           [this](int section, int, int size) {
             if (model_ != nullptr && !syncing_ && modelColumn(section) >= 0)
@@ -352,6 +352,20 @@ BandedView::BandedView(QWidget* parent) : QTableView(parent) {
   connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { placeCellButton(); });
   connect(this, &QAbstractItemView::clicked, this,
           [this](const QModelIndex& index) { toggleGroup(index.row()); });
+}
+
+void BandedView::sortFromHeader(int col) {
+  if (model_ == nullptr || col < 0 || col >= model_->columnCount() ||
+      !model_->column(col).sortable)
+    return;
+  model_->sortAlone(col, model_->sortedBy(col) ? !model_->sortAscending() : true);
+}
+
+void BandedView::bestFit(int col) {
+  if (model_ == nullptr) return;
+  for (int v = 0; v < items_->columnCount(); ++v)
+    if ((col < 0 || modelColumn(v) == col) && model_->column(modelColumn(v)).resizable)
+      resizeColumnToContents(v);
 }
 
 void BandedView::toggleGroup(int r) {
@@ -511,13 +525,17 @@ void BandedView::updateFrozen() {
     connect(verticalScrollBar(), &QScrollBar::valueChanged, frozen_->verticalScrollBar(),
             &QScrollBar::setValue);
     connect(frozen_, &QAbstractItemView::doubleClicked, this, &QAbstractItemView::doubleClicked);
+    connect(frozen_->horizontalHeader(), &QHeaderView::sectionClicked, this,
+            [this](int section) { sortFromHeader(modelColumn(section)); });
     connect(frozen_, &QAbstractItemView::clicked, this,
             [this](const QModelIndex& index) { toggleGroup(index.row()); });
   }
   frozen_->verticalHeader()->setDefaultSectionSize(verticalHeader()->defaultSectionSize());
   for (int v = 0; v < items_->columnCount(); ++v) {
     frozen_->setColumnHidden(v, v >= n);
-    if (v < n) frozen_->setColumnWidth(v, columnWidth(v));
+    if (v >= n) continue;
+    frozen_->horizontalHeader()->setSectionResizeMode(v, horizontalHeader()->sectionResizeMode(v));
+    frozen_->setColumnWidth(v, columnWidth(v));
   }
   frozen_->show();
   frozen_->raise();
@@ -541,8 +559,12 @@ void BandedView::placeFrozen(int topExtra, int bottomExtra) {
 }
 
 void BandedView::applyWidths() {
-  for (int v = 0; v < items_->columnCount(); ++v)
-    setColumnWidth(v, model_->column(modelColumn(v)).width);
+  for (int v = 0; v < items_->columnCount(); ++v) {
+    const Column& c = model_->column(modelColumn(v));
+    horizontalHeader()->setSectionResizeMode(
+        v, c.resizable ? QHeaderView::Interactive : QHeaderView::Fixed);
+    setColumnWidth(v, c.width);
+  }
 }
 
 void BandedView::applySpans() {

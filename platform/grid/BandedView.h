@@ -70,8 +70,16 @@ class BandedView : public QTableView {
   bool groupByBoxVisible() const { return groupByBox_ != nullptr; }
   void setGroupByBoxHint(const QString& hint);
   QWidget* groupByBox() const { return groupByBox_; }
-  // Groups the rows by a column as well (the box's drop).
+  // Groups the rows by a column as well (the box's drop); not by a column
+  // that may not be grouped by.
   void groupByColumn(int modelColumn);
+  // The operator's sort from the header: by the column alone, the other
+  // way round when it already orders the rows (also as a then-by column);
+  // nothing for a column that is not sortable.
+  void sortFromHeader(int modelColumn);
+  // Fits a column (-1: every column) to its contents; a column of fixed
+  // width keeps it.
+  void bestFit(int modelColumn = -1);
   // Opens or shuts a group row (a click on it, +/- or the arrow keys).
   void toggleGroup(int row);
   // Paints a cell itself when it returns true.

@@ -43,7 +43,7 @@ class VerticalItemModel : public QAbstractTableModel {
       return row.editor == EditorKind::Check ? QVariant() : QVariant(m.displayText(r));
     if (role == Qt::EditRole) return m.value(r);
     if (role == Qt::CheckStateRole && row.editor == EditorKind::Check)
-      return m.value(r).toBool() ? Qt::Checked : Qt::Unchecked;
+      return checkState(m.value(r));
     return {};
   }
   QVariant headerData(int section, Qt::Orientation o, int role) const override {

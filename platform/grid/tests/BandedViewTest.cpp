@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <functional>
 #include <set>
 
 #include "grid/BandedView.h"
@@ -157,6 +158,114 @@ TEST_F(BandedViewTest, WhatTheOperatorDoesAndWhatTheViewShows) {
     s.check();
   }
 }
+
+// What the column header lets the operator do with a column, by the
+// column's flags: a header click (sorting), grouping and best fit.
+struct HeaderCase {
+  const char* name;
+  std::function<void(BandedModel&)> arrange;
+  std::function<void(BandedView&)> act;  // nullptr: a click on column 2's header
+  std::function<void(const BandedModel&, const BandedView&)> check;
+};
+
+void PrintTo(const HeaderCase& c, std::ostream* os) { *os << c.name; }
+
+class BandedViewHeader : public BandedViewTest, public ::testing::WithParamInterface<HeaderCase> {
+ protected:
+  void clickHeader(int viewColumn) {
+    QHeaderView* h = view_.horizontalHeader();
+    const QPoint at(h->sectionViewportPosition(viewColumn) + h->sectionSize(viewColumn) / 2,
+                    h->height() / 2);
+    QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, at);
+  }
+};
+
+TEST_P(BandedViewHeader, ObeysTheColumnsFlags) {
+  const HeaderCase& c = GetParam();
+  if (c.arrange) c.arrange(model_);
+  view_.sync();
+  if (c.act)
+    c.act(view_);
+  else
+    clickHeader(2);
+  c.check(model_, view_);
+}
+
+const HeaderCase kHeaderCases[] = {
+    {"AClickSortsBy", nullptr, nullptr,
+     [](const BandedModel& m, const BandedView& v) {
+       EXPECT_EQ(m.sortColumn(), 2);
+       EXPECT_EQ(v.model()->index(0, 0).data().toString(), "alpha");
+     }},
+    {"AClickOnAFixedColumnsHeaderSortsByIt",
+     [](BandedModel& m) { m.moveColumn(2, m.addBand("Fixed", true), 0, 0); },
+     [](BandedView& v) {
+       QHeaderView* h = v.fixedView()->horizontalHeader();
+       QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
+                         QPoint(h->sectionSize(0) / 2, h->height() / 2));
+     },
+     [](const BandedModel& m, const BandedView& v) {
+       EXPECT_EQ(m.sortColumn(), 2);
+       EXPECT_EQ(v.model()->index(0, 0).data().toString(), "2");
+     }},
+    {"AClickOnAColumnThatIsNotSortableLeavesTheOrder",
+     [](BandedModel& m) { m.column(2).sortable = false; }, nullptr,
+     [](const BandedModel& m, const BandedView& v) {
+       EXPECT_EQ(m.sortColumn(), -1);
+       EXPECT_EQ(v.model()->index(0, 0).data().toString(), "beta");
+     }},
+    {"AClickOnAThenByColumnTurnsItsOrderRound",
+     [](BandedModel& m) {
+       m.setSort(1, true);
+       m.setSortThenBy({2});
+     },
+     nullptr,
+     [](const BandedModel& m, const BandedView& v) {
+       EXPECT_EQ(m.sortColumn(), 2);
+       EXPECT_FALSE(m.sortAscending());
+       EXPECT_TRUE(m.sortThenBy().empty());
+       EXPECT_EQ(v.model()->index(0, 0).data().toString(), "beta");
+     }},
+    {"AClickOnAnotherColumnDropsTheThenBy",
+     [](BandedModel& m) {
+       m.setSort(1, false);
+       m.setSortThenBy({0});
+     },
+     [](BandedView& v) { emit v.horizontalHeader()->sectionClicked(2); },
+     [](const BandedModel& m, const BandedView&) {
+       EXPECT_EQ(m.sortColumn(), 2);
+       EXPECT_TRUE(m.sortAscending());
+       EXPECT_TRUE(m.sortThenBy().empty());
+       EXPECT_FALSE(m.sortedBy(0));
+     }},
+    {"AColumnThatMayNotBeGroupedByStaysOutOfTheGrouping",
+     [](BandedModel& m) { m.column(1).groupable = false; },
+     [](BandedView& v) {
+       v.groupByColumn(1);
+       v.groupByColumn(0);
+     },
+     [](const BandedModel& m, const BandedView&) {
+       EXPECT_EQ(m.groupColumns(), std::vector<int>{0});
+     }},
+    {"AColumnOfFixedWidthKeepsItsWidthAndOffersNoEdgeToDrag",
+     [](BandedModel& m) {
+       m.column(0).resizable = false;
+       m.column(0).width = 140;
+       m.column(1).width = 140;
+     },
+     [](BandedView& v) { v.bestFit(); },
+     [](const BandedModel&, const BandedView& v) {
+       EXPECT_EQ(v.columnWidth(0), 140);
+       EXPECT_LT(v.columnWidth(1), 140) << "the other columns are fitted";
+       EXPECT_EQ(v.horizontalHeader()->sectionResizeMode(0), QHeaderView::Fixed);
+       EXPECT_EQ(v.horizontalHeader()->sectionResizeMode(1), QHeaderView::Interactive);
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Flags, BandedViewHeader, ::testing::ValuesIn(kHeaderCases),
+                         [](const ::testing::TestParamInfo<HeaderCase>& p) {
+                           return std::string(p.param.name);
+                         });
 
 // A column whose cells show and take a text for their value (a duration in
 // days as hours): the editor starts with the shown text and the typed text
