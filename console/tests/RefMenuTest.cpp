@@ -528,40 +528,6 @@ TEST_F(RefMenuTest, ARightClickOnTheHeaderOrTheRowHeadersOpensTheirMenu) {
 
 namespace {
 
-// What the menu changed in the view travels with the grid's layout.
-TEST_F(RefMenuTest, TheViewOptionsOfTheMenuTravelWithTheGridLayout) {
-  TfRef* ref = models();
-  ASSERT_NE(ref, nullptr);
-  QFont font("DejaVu Sans");
-  font.setPointSize(15);
-  prompter_.answerFont(font);
-  for (const char* item : {"TcxGridNewItemRow", "TcxGridFooter", "TcxGridCalcSelect",
-                           "TcxGridBandHeaders", "TcxGridFont", "TcxGridGroupByBox",
-                           "TcxGridGroupByField", "TcxGridGroupFooters", "TcxGridAlignRight"})
-    ASSERT_TRUE(choose(ref, "name", item)) << item;
-  QStringList lines;
-  ASSERT_TRUE(ref->StoreGrid(false, lines));
-  TfRef other(dm_, "other", "Models", "select am_id, name from atm_model", "", "order by name",
-              {"am_id,Number,0", "name,Model,0"}, {}, false);
-  other.show();
-  QCoreApplication::processEvents();
-  ASSERT_TRUE(other.StoreGrid(true, lines));
-  EXPECT_TRUE(other.gv()->newItemRowVisible());
-  EXPECT_TRUE(other.gv()->footerVisible());
-  EXPECT_TRUE(other.logic().gv().summarySelectedOnly());
-  EXPECT_TRUE(other.gv()->bandHeadersVisible());
-  EXPECT_EQ(other.gv()->font().pointSize(), 15);
-  const pg::BandedModel& m = other.logic().gv();
-  EXPECT_TRUE(other.gv()->groupByBoxVisible());
-  EXPECT_EQ(m.groupColumns(), std::vector<int>{m.columnIndex("name")});
-  EXPECT_TRUE(m.groupFootersVisible());
-  EXPECT_EQ(m.column(m.columnIndex("name")).align, pg::Align::Right);
-}
-
-}  // namespace
-
-namespace {
-
 // What the operator arranged from the header menu, saved by one window and
 // loaded by a window of the same list at the next start.
 struct ArrangedCase {
@@ -569,6 +535,7 @@ struct ArrangedCase {
   const char* column;
   std::vector<const char*> items;
   std::function<void(TfRef*)> check;  // on the window that loaded the layout
+  int fontSize = 0;                   // the font dialog's answer, when a case asks for it
 };
 
 class RefMenuArranged : public RefMenuTest, public ::testing::WithParamInterface<ArrangedCase> {};
@@ -577,6 +544,11 @@ TEST_P(RefMenuArranged, ComesBackWithTheGridLayout) {
   const ArrangedCase& c = GetParam();
   TfRef* ref = models();
   ASSERT_NE(ref, nullptr);
+  if (c.fontSize > 0) {
+    QFont font("DejaVu Sans");
+    font.setPointSize(c.fontSize);
+    prompter_.answerFont(font);
+  }
   for (const char* item : c.items) ASSERT_TRUE(choose(ref, c.column, item)) << item;
   QStringList lines;
   ASSERT_TRUE(ref->StoreGrid(false, lines));
@@ -590,7 +562,28 @@ TEST_P(RefMenuArranged, ComesBackWithTheGridLayout) {
 
 INSTANTIATE_TEST_SUITE_P(
     Arranged, RefMenuArranged,
-    ::testing::Values(ArrangedCase{"AFixedColumnStaysFixedAndShown", "name", {"TcxGridFixCol"},
+    ::testing::Values(ArrangedCase{"TheMenusViewOptions",
+                                   "name",
+                                   {"TcxGridNewItemRow", "TcxGridFooter", "TcxGridCalcSelect",
+                                    "TcxGridBandHeaders", "TcxGridFont", "TcxGridGroupByBox",
+                                    "TcxGridGroupByField", "TcxGridGroupFooters",
+                                    "TcxGridAlignRight"},
+                                   [](TfRef* r) {
+                                     EXPECT_TRUE(r->gv()->newItemRowVisible());
+                                     EXPECT_TRUE(r->gv()->footerVisible());
+                                     EXPECT_TRUE(r->logic().gv().summarySelectedOnly());
+                                     EXPECT_TRUE(r->gv()->bandHeadersVisible());
+                                     EXPECT_EQ(r->gv()->font().pointSize(), 15);
+                                     const pg::BandedModel& m = r->logic().gv();
+                                     EXPECT_TRUE(r->gv()->groupByBoxVisible());
+                                     EXPECT_EQ(m.groupColumns(),
+                                               std::vector<int>{m.columnIndex("name")});
+                                     EXPECT_TRUE(m.groupFootersVisible());
+                                     EXPECT_EQ(m.column(m.columnIndex("name")).align,
+                                               pg::Align::Right);
+                                   },
+                                   15},
+                      ArrangedCase{"AFixedColumnStaysFixedAndShown", "name", {"TcxGridFixCol"},
                                    [](TfRef* r) {
                                      const pg::BandedModel& m = r->logic().gv();
                                      const int name = m.columnIndex("name");
