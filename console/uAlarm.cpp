@@ -459,7 +459,10 @@ void TfAlarm::keepOnScreen() {
 
 void TfAlarm::StdEventViewDblClick(pg::BandedView* view) {
   guarded("TfAlarm.gvDblClick", [&] {
-    if (view != gv() || focusedField("hasToWatch").toInt() <= 0) return;
+    // A group row is no alarm.
+    if (view != gv() || logic().gv().focusedRecord() < 0 ||
+        focusedField("hasToWatch").toInt() <= 0)
+      return;
     TfVideodata::OpenAlarmData(dm(), focusedField("ac_id").toInt(),
                                focusedField("faa_id").toInt());
     Reopen();
