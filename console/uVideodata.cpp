@@ -154,9 +154,10 @@ void TfVideodata::updateActions() {
   const bool available = status == 2 || status == 5;
   actWatch_->setEnabled(available);
   bool several = false;
-  if (available) {
+  // Any file row counts: the alarm's other files may be available.
+  if (const int fd = focusedInt("fd_id"); fd >= 0) {
     try {
-      several = files_->GetAlarmFiles(focusedInt("fd_id")).size() > 1;
+      several = files_->GetAlarmFiles(fd).size() > 1;
     } catch (const EConsoleError& e) {
       Glb::WriteLog(e.message(), 1);
     }

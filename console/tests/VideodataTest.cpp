@@ -255,6 +255,18 @@ const TVideoAction kVideoActions[] = {
          EXPECT_FALSE(w.findChild<QAction*>(name)->isEnabled()) << name;
        EXPECT_EQ(t.status(t.waiting_), 1);
      }},
+    {"WatchAllIsOfferedOnAMissingFileOfAnAlarmWithTwoAvailable",
+     [](VideodataWindow& t, TfVideodata& w) {
+       t.focus(w, t.gone_);
+       EXPECT_FALSE(w.findChild<QAction*>("actWatch")->isEnabled());
+       w.findChild<QAction*>("actWatchAll")->trigger();
+     },
+     [](VideodataWindow& t, TfVideodata&) {
+       EXPECT_TRUE(waitForRecord("picshow", "started [C:\\Export\\second.jpg]", 10000));
+       EXPECT_EQ(t.status(t.present_), TVideodataLogic::kWatched);
+       EXPECT_EQ(t.status(t.second_), TVideodataLogic::kWatched);
+       EXPECT_EQ(t.status(t.gone_), TVideodataLogic::kMissing);
+     }},
 };
 
 INSTANTIATE_TEST_SUITE_P(Files, VideodataActions, ::testing::ValuesIn(kVideoActions),
