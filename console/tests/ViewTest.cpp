@@ -259,6 +259,24 @@ INSTANTIATE_TEST_SUITE_P(
                      v.hide();
                      EXPECT_FALSE(legend->isVisible());
                    }},
+        ViewAction{"LegendShowsMinimisableInTheMiddleOfTheScreen",
+                   [](TfView& v, const TSql&) {
+                     v.move(0, 0);
+                     tool(v, "tbLegend")->click();
+                   },
+                   [](TfView& v, int) {
+                     auto* legend = v.findChild<TfLegend*>();
+                     ASSERT_NE(legend, nullptr);
+                     EXPECT_TRUE(legend->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+                     EXPECT_TRUE(legend->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+                     const QPoint middle = v.screen()->geometry().center();
+                     EXPECT_LE((legend->frameGeometry().center() - middle).manhattanLength(), 2);
+                     // Moved by the operator, it stays there when shown again.
+                     legend->move(10, 20);
+                     legend->hide();
+                     tool(v, "tbLegend")->click();
+                     EXPECT_EQ(legend->pos(), QPoint(10, 20));
+                   }},
         ViewAction{"HiddenPanelDoesNotLoad",
                    [](TfView& v, const TSql&) {
                      v.hide();
