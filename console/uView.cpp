@@ -462,7 +462,9 @@ void TfView::Start(bool toEnd, bool clearFocus, int atmId) {
     logic().gv().clearSelection();
     logic().gv().setRecordFilter([this](int record) { return qRefFilterRecord(record); });
     logic().gv().reload();
-    const int record = atmId >= 0 ? q.locate({atmId}) : -1;
+    // The locate sees every record; one the record filter hides counts as not found.
+    int record = atmId >= 0 ? q.locate({atmId}) : -1;
+    if (record >= 0 && logic().gv().rowOfRecord(record) < 0) record = -1;
     logic().gv().focusRecord(record >= 0 ? record
                                          : (logic().gv().rowCount() > 0
                                                 ? logic().gv().row(0).record

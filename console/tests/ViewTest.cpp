@@ -204,6 +204,31 @@ INSTANTIATE_TEST_SUITE_P(
                      EXPECT_EQ(v.logic().gv().rowCount(), 1) << "only the object failing now";
                      EXPECT_TRUE(v.findChild<QComboBox*>("cbFilter")->isEnabled());
                    }},
+        ViewAction{"AFocusedObjectTheFilterNowHidesGivesTheFirstRow",
+                   [](TfView& v, const TSql& sql) {
+                     sql("insert into fail_atm (ac_id, bd, ed) values"
+                         " (4, '20260630 11:30:00', '30000101')");
+                     sql("insert into fail_cause (fa_id, ac_id, c_id, bd, ed)"
+                         " select fa_id, 4, 3, bd, ed from fail_atm where ac_id=4");
+                     tool(v, "btFilter")->click();
+                     pg::BandedModel& m = v.logic().gv();
+                     const pg::DataSet& q = v.logic().qRef();
+                     for (int r = 0; r < m.rowCount(); ++r)
+                       if (q.value(m.row(r).record, q.fieldIndex("ac_id")).toInt() == 2)
+                         m.focusRecord(m.row(r).record);
+                     // Object 2's failure ends: it no longer passes the filter.
+                     sql("update fail_atm set ed='20260630 11:55:00' where ac_id=2");
+                     sql("update fail_cause set ed='20260630 11:55:00' where ac_id=2");
+                     tool(v, "tbReload")->click();
+                   },
+                   [](TfView& v, int before) {
+                     EXPECT_EQ(v.Loads(), before + 2);
+                     pg::BandedModel& m = v.logic().gv();
+                     const pg::DataSet& q = v.logic().qRef();
+                     ASSERT_EQ(m.rowCount(), 1);
+                     ASSERT_GE(m.focusedRecord(), 0) << "the first row is focused";
+                     EXPECT_EQ(q.value(m.focusedRecord(), q.fieldIndex("ac_id")).toInt(), 4);
+                   }},
         ViewAction{"FiltersChangedRefillsTheList",
                    [](TfView& v, const TSql& sql) {
                      sql("insert into compound_filter (filtername) values ('Long')");
