@@ -339,6 +339,8 @@ void TfView::LoadParams() {
     last = q.value(2);
   }
   LoadSettings(first, last);
+  // The filter was set up before the stored duration item came back.
+  cbFilterChange();
   LoadPalette();
   tmReload_->setInterval(std::max(1, ViewSettings().RELOAD) * 60000);
 }

@@ -716,6 +716,26 @@ TEST_F(ViewWindow, SettingsComeBackAndNoFocusedCellKeepsTheViewStart) {
   EXPECT_EQ(s.ViewStart, cell) << "the focused cell's time";
 }
 
+TEST_F(ViewWindow, TheStoredDurationFiltersAfterARestart) {
+  {
+    TfView& v = shown();
+    tool(v, "btFilter")->click();
+    settle();
+    ASSERT_EQ(v.logic().gv().rowCount(), 1) << "object 2 has failed for 45 minutes";
+    auto* cb = v.findChild<QComboBox*>("cbDd");
+    cb->setCurrentIndex(8);
+    emit cb->activated(8);
+    settle();
+    ASSERT_EQ(v.logic().gv().rowCount(), 0) << "not for an hour";
+    view_.reset();
+  }
+  TfView& v = shown();
+  EXPECT_EQ(v.findChild<QComboBox*>("cbDd")->currentIndex(), 8);
+  tool(v, "btFilter")->click();
+  settle();
+  EXPECT_EQ(v.logic().gv().rowCount(), 0) << "filtered with the duration the list shows";
+}
+
 TEST_F(ViewWindow, DisplaySettingsPlaceItBesideTheControlPanel) {
   uForms::ClearRegistrations();
   RegisterView2Form(dm_);
