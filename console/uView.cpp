@@ -437,6 +437,8 @@ void TfView::Start(bool toEnd, bool clearFocus, int atmId) {
   viewLogic_->BeginLoad();
   QApplication::setOverrideCursor(Qt::WaitCursor);
   guarded("TfView.Start", [&] {
+    // The same column and row after a load may stand for another time.
+    lastFocusColumn_ = lastFocusId_ = -1;
     pg::BandedView* grid = gv();
     if (clearFocus) grid->setFocusedColumn(-1);
     SetLoadIndicator(false);

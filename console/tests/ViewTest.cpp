@@ -229,6 +229,20 @@ INSTANTIATE_TEST_SUITE_P(
                      ASSERT_GE(m.focusedRecord(), 0) << "the first row is focused";
                      EXPECT_EQ(q.value(m.focusedRecord(), q.fieldIndex("ac_id")).toInt(), 4);
                    }},
+        ViewAction{"ReloadAtTheEndShowsTheLastColumnsNewTime",
+                   [](TfView& v, const TSql& sql) {
+                     ASSERT_TRUE(waitFor([&] { return v.CurCellTime() == columns(v).second; }));
+                     sql("update sys_constant set lastload='20260630 12:15:00'");
+                     tool(v, "tbReload")->click();
+                   },
+                   [](TfView& v, int before) {
+                     EXPECT_EQ(v.Loads(), before + 1);
+                     const QDateTime last = columns(v).second;
+                     ASSERT_EQ(last, QDateTime(QDate(2026, 6, 30), QTime(12, 15)));
+                     EXPECT_EQ(v.gv()->focusedColumn(), v.logic().gv().columnCount() - 1);
+                     EXPECT_TRUE(waitFor([&] { return v.CurCellTime() == last; }));
+                     EXPECT_EQ(v.StatusBar()->Text(1), last.toString("dd.MM.yyyy hh:mm"));
+                   }},
         ViewAction{"FiltersChangedRefillsTheList",
                    [](TfView& v, const TSql& sql) {
                      sql("insert into compound_filter (filtername) values ('Long')");
