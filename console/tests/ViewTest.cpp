@@ -70,6 +70,18 @@ std::pair<QDateTime, QDateTime> columns(TfView& v) {
   return {v.Draw().GetColDate(first), v.Draw().GetColDate(last)};
 }
 
+// Focuses the cell of object `ac` in grid column `column` and waits until it
+// is painted focused, which is when the panel learns of it.
+void focusCell(TfView& v, int ac, int column) {
+  pg::BandedModel& m = v.logic().gv();
+  const pg::DataSet& q = v.logic().qRef();
+  for (int r = 0; r < m.rowCount(); ++r)
+    if (q.value(m.row(r).record, q.fieldIndex("ac_id")).toInt() == ac) m.focusRecord(m.row(r).record);
+  v.gv()->setFocusedColumn(column);
+  v.gv()->viewport()->update();
+  EXPECT_TRUE(waitFor([&] { return v.Draw().GetFocusedColBegin() == v.Draw().GetColDate(column); }));
+}
+
 }  // namespace
 
 class ViewWindow : public ViewDatabase {
@@ -434,6 +446,28 @@ INSTANTIATE_TEST_SUITE_P(
                  -24 * 60 + 19 * 15, 209},
         MoveCase{"GoAfterTheLoadLandsOnTheLoad",
                  [](TfView& v) { v.Go2Date(v.Window().End.addDays(1)); }, -19 * 15, 0, 210},
+        // The open failure of object 2 began 45 minutes before the load.
+        MoveCase{"ToTheBeginOfTheFocusedFailure",
+                 [](TfView& v) {
+                   focusCell(v, 2, v.logic().gv().columnCount() - 2);
+                   tool(v, "tbGo2Start")->click();
+                   EXPECT_EQ(text(v.Draw().GetColDate(v.gv()->focusedColumn())),
+                             text(v.Window().End.addSecs(-45 * 60)));
+                 },
+                 -19 * 15, 0, 0},
+        MoveCase{"ToTheBeginWithoutAFailureAsksWithTheDialog",
+                 [](TfView& v) {
+                   focusCell(v, 1, v.logic().gv().columnCount() - 2);
+                   QTimer::singleShot(50, &v, [&v] {
+                     TfDateTime* d = v.DateTimeDialog();
+                     ASSERT_NE(d, nullptr);
+                     d->cxDateEdit()->setText(
+                         v.Window().End.addSecs(-10 * 3600 - 600).toString("dd.MM.yyyy HH:mm:ss"));
+                     d->btnOK()->click();
+                   });
+                   tool(v, "tbGo2Start")->click();
+                 },
+                 -10 * 60 - 15 - 5 * 15, -10 * 60 - 15 - 5 * 15 + 19 * 15, 0},
         MoveCase{"DateButtonAsksWithTheDialog",
                  [](TfView& v) {
                    QTimer::singleShot(50, &v, [&v] {
