@@ -462,12 +462,15 @@ INSTANTIATE_TEST_SUITE_P(
                      TfDateTime* d = v.DateTimeDialog();
                      ASSERT_NE(d, nullptr);
                      d->cxDateEdit()->setText(
-                         v.Window().End.addSecs(-10 * 3600 - 600).toString("dd.MM.yyyy HH:mm:ss"));
+                         v.Window().End.addSecs(-2 * 3600 - 60).toString("dd.MM.yyyy HH:mm:ss"));
                      d->btnOK()->click();
                    });
                    tool(v, "tbGo2Start")->click();
+                   // The column of the answered date is focused; nothing loads.
+                   EXPECT_EQ(text(v.Draw().GetColDate(v.gv()->focusedColumn())),
+                             text(v.Window().End.addSecs(-2 * 3600 - 900)));
                  },
-                 -10 * 60 - 15 - 5 * 15, -10 * 60 - 15 - 5 * 15 + 19 * 15, 0},
+                 -19 * 15, 0, 0},
         MoveCase{"DateButtonAsksWithTheDialog",
                  [](TfView& v) {
                    QTimer::singleShot(50, &v, [&v] {
