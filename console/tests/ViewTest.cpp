@@ -402,6 +402,11 @@ TEST_P(ViewMoves, Window) {
   TfView& v = shown();
   GetParam().act(v);
   settle();
+  // A shift that follows a load waits for its columns to be painted.
+  waitFor([&] {
+    return text(columns(v).first) == text(at(GetParam().firstMinutes)) &&
+           text(columns(v).second) == text(at(GetParam().lastMinutes));
+  });
   const auto [first, last] = columns(v);
   EXPECT_EQ(text(first), text(at(GetParam().firstMinutes)));
   EXPECT_EQ(text(last), text(at(GetParam().lastMinutes)));
