@@ -143,6 +143,21 @@ TEST_F(FailDlgWindow, ButtonsAndFieldsOfTheOpenFailure) {
          button("btOk")->click();
        },
        [&] { EXPECT_EQ(logged(TFailDlgLogic::kComment), 1); }},
+      {"failure type then btOk",
+       [&] {
+         type->setCurrentIndex(type->findData(2));
+         button("btOk")->click();
+       },
+       [&] { EXPECT_EQ(logged(TFailDlgLogic::kFailType), 1); }},
+      {"the blank failure type is not a choice", [&] { type->setCurrentIndex(0); },
+       [&] {
+         EXPECT_EQ(type->currentData(), QVariant(2)) << "the chosen type stays";
+         EXPECT_FALSE(button("btOk")->isEnabled());
+         button("btOk")->click();
+         EXPECT_EQ(logged(TFailDlgLogic::kFailType), 1);
+         EXPECT_EQ(scalar(QString("select ft_id from fail_atm where fa_id=%1").arg(fa_)).toInt(),
+                   2);
+       }},
   };
   for (const Step& s : steps) {
     SCOPED_TRACE(s.action);
