@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTimer>
@@ -243,6 +244,39 @@ TEST_F(CompoundFilterWindowTest, EachActionAndItsEffect) {
        }},
   };
   walk(steps);
+}
+
+// A condition that cannot be written as the focus moves to another filter
+// says why and leaves no other filter's conditions open to edits.
+TEST_F(CompoundFilterWindowTest, AConditionRefusedOnLeavingItsFilterShowsWhy) {
+  dm_.Exec("alter table compound_conditions add constraint test_positive check (downcount >= 0)");
+  const auto undo = qScopeGuard(
+      [this] { dm_.Exec("alter table compound_conditions drop constraint test_positive"); });
+  dm_.Exec(
+      "insert into compound_filter (filtername, filterdelta) values ('Вечерние', 0), "
+      "('Ночные', 0)");
+  f_ = open();
+  ASSERT_NE(f_, nullptr);
+  pg::BandedView* filters = f_->gv();
+  filters->setCurrentIndex(filters->model()->index(0, filterCell("FilterName").column()));
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(f_->plCond()->isEnabled());
+  ASSERT_TRUE(setCond("DownCount", -1));
+  filters->setCurrentIndex(filters->model()->index(1, filterCell("FilterName").column()));
+  QCoreApplication::processEvents();
+  const QStringList shown = prompter_.messageTexts();
+  ASSERT_EQ(shown.size(), 1);
+  EXPECT_TRUE(shown[0].startsWith(
+      FormatText(Txt(190), {"TfCompoundFilter.ReloadConditions", QString()}).left(10)))
+      << shown[0].toStdString();
+  EXPECT_TRUE(shown[0].contains("test_positive")) << shown[0].toStdString();
+  EXPECT_EQ(conditions(), "");
+  EXPECT_EQ(f_->Logic().tCond().state(), pg::DataSet::State::Edit) << "the row stays in edit";
+  EXPECT_FALSE(f_->plCond()->isEnabled()) << "the other filter's conditions are not shown";
+  filters->setCurrentIndex(filters->model()->index(0, filterCell("FilterName").column()));
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(f_->plCond()->isEnabled()) << "back on its filter the row can be mended";
+  f_->Logic().tCond().cancel();
 }
 
 // The history panel's filter description picks the filter in the editor;
