@@ -145,6 +145,26 @@ class PanelActions : public ViewActionsWindow, public ::testing::WithParamInterf
   int Fa() const { return fa_; }
 };
 
+// F3 in a side grid of the panel, standing on a column of it.
+void searchSideGrid(PanelActions& w, TfView& v, pg::BandedView* grid, const char* field,
+                    const QString& text) {
+  grid->setFocus();
+  grid->setFocusedColumn(grid->bandedModel()->columnIndex(field));
+  w.Prompter().answerInput(text);
+  key(v, Qt::Key_F3);
+}
+
+// The search asked about that grid's column and found the row there.
+void expectSideSearch(PanelActions& w, pg::BandedView* grid, const char* field,
+                      const QString& text) {
+  const pg::BandedModel& m = *grid->bandedModel();
+  const int column = m.columnIndex(field);
+  ASSERT_EQ(w.Prompter().asked().size(), 1u);
+  EXPECT_EQ(w.Prompter().asked().front().text, FormatText(Txt(786), {m.column(column).caption}));
+  ASSERT_GE(m.focusedRecord(), 0);
+  EXPECT_EQ(m.displayText(m.focusedRecord(), column), text);
+}
+
 TEST_P(PanelActions, Effect) {
   TfView& v = shown();
   GetParam().act(*this, v);
@@ -339,6 +359,26 @@ INSTANTIATE_TEST_SUITE_P(
                     [](PanelActions& w, TfView&) {
                       ASSERT_FALSE(w.Prompter().asked().empty());
                       EXPECT_EQ(w.Prompter().asked().front().what, TScriptedPrompter::Asked::Input);
+                    }},
+        PanelAction{"F3InTheDeviceHistorySearchesIt",
+                    [](PanelActions& w, TfView& v) {
+                      focus(v, 2, TfView::kFirstTimeColumn);
+                      tool(v, "btDev")->click();
+                      searchSideGrid(w, v, v.ActionsUi().gvDev, "ref", "7");
+                    },
+                    [](PanelActions& w, TfView& v) {
+                      expectSideSearch(w, v.ActionsUi().gvDev, "ref", "7");
+                    }},
+        PanelAction{"F3InTheClosedFailuresSearchesThem",
+                    [](PanelActions& w, TfView& v) {
+                      v.ActionsUi().frDateFlr->SetInit(Txt(196), QDate(2026, 6, 1),
+                                                       QDate(2026, 7, 1));
+                      focus(v, 2, TfView::kFirstTimeColumn);
+                      tool(v, "btShowFailClose")->click();
+                      searchSideGrid(w, v, v.ActionsUi().gvItems, "AtmName", "ATM 3");
+                    },
+                    [](PanelActions& w, TfView& v) {
+                      expectSideSearch(w, v.ActionsUi().gvItems, "AtmName", "ATM 3");
                     }},
         PanelAction{"F3OnATimeColumnAndF5DoNothing",
                     [](PanelActions&, TfView& v) {
