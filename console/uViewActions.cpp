@@ -398,7 +398,11 @@ void TfView::btDevTblClick(bool down) {
 
 void TfView::LoadDevHistory() {
   TViewActionsUi& u = *actionsUi_;
-  u.tmSynchDev->stop();
+  // A pending reload set the wait cursor; this load takes its place.
+  if (u.tmSynchDev->isActive()) {
+    u.tmSynchDev->stop();
+    QApplication::restoreOverrideCursor();
+  }
   if (!u.btDev->isChecked()) return;
   TfrDateFilter* frame = u.frDateFilterDev;
   frame->setToolTip(QString());

@@ -257,6 +257,20 @@ INSTANTIATE_TEST_SUITE_P(
                       EXPECT_TRUE(waitFor([&] { return !v.ActionsUi().tmSynchDev->isActive(); }));
                       EXPECT_EQ(v.ActionsUi().devModel->rowCount(), 1);
                     }},
+        PanelAction{"DeviceTableWithinTheRowMoveTimerRestoresTheCursor",
+                    [](PanelActions&, TfView& v) {
+                      focus(v, 2, 3);
+                      tool(v, "btDev")->click();
+                      focus(v, 3, 3);
+                      ASSERT_TRUE(v.ActionsUi().tmSynchDev->isActive());
+                      ASSERT_NE(QApplication::overrideCursor(), nullptr);
+                      tool(v, "btDevTbl")->click();
+                    },
+                    [](PanelActions&, TfView& v) {
+                      EXPECT_FALSE(v.ActionsUi().tmSynchDev->isActive());
+                      EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+                      EXPECT_EQ(v.ActionsUi().devModel->rowCount(), 1) << "the new row's history";
+                    }},
         PanelAction{"DeviceTableShowsADateRowAndARowPerDevice",
                     [](PanelActions&, TfView& v) {
                       focus(v, 2, 3);
