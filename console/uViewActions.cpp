@@ -308,7 +308,11 @@ void TfView::actForceCloseExecute() {
     }
     if (actions_->ForceClose(acId, closeTime) != TViewActionsLogic::TForceClose::Closed) return;
     SetLoadIndicator(true);
-    const TRowState* old = viewLogic_->State(idOf(record));
+    // The wait may have reloaded the rows: the object's own state is taken.
+    const std::vector<int>& objects = viewLogic_->RowObjects();
+    const auto row = std::find(objects.begin(), objects.end(), acId);
+    const TRowState* old =
+        row == objects.end() ? nullptr : viewLogic_->State(int(row - objects.begin()));
     TRowState state = old ? *old : TRowState{};
     state.OpenFailId = 0;
     state.isAction = true;

@@ -140,6 +140,7 @@ void PrintTo(const PanelAction& a, std::ostream* os) { *os << a.name; }
 class PanelActions : public ViewActionsWindow, public ::testing::WithParamInterface<PanelAction> {
  public:
   using ViewDatabase::at;
+  using ViewDatabase::exec;
   using ViewDatabase::scalar;
   TScriptedPrompter& Prompter() { return prompter_; }
   int Fa() const { return fa_; }
@@ -195,6 +196,32 @@ INSTANTIATE_TEST_SUITE_P(
               EXPECT_EQ(s->OpenFailId, 0);
               const QString mark = RowMark(s, false, v.Window().End, Txt(743)).Text;
               EXPECT_TRUE(mark != "?" && mark != "!" && mark != "-") << mark.toStdString();
+            }},
+        PanelAction{
+            "ForceCloseAfterAWaitTakesTheObjectsOwnState",
+            [](PanelActions& w, TfView& v) {
+              focus(v, 2, 3);
+              w.exec("update sys_constant set basestate=2");
+              // While the loader holds the base, the rows are read anew
+              // without the first object, so the row indexes move.
+              v.Actions().Pause = [&w, &v](int) {
+                w.exec("delete from atm_list where ac_id=1; update sys_constant set basestate=1");
+                const int loads = v.Loads();
+                v.RefreshView(true);
+                EXPECT_TRUE(waitFor([&] { return v.Loads() > loads; }));
+              };
+              w.Prompter().answerMessage(TModalResult::Yes);
+              v.findChild<QAction*>("actForceClose")->trigger();
+            },
+            [](PanelActions& w, TfView& v) {
+              const std::vector<int>& objects = v.ViewLogic().RowObjects();
+              const auto row = std::find(objects.begin(), objects.end(), 2);
+              ASSERT_NE(row, objects.end());
+              const TRowState* s = v.ViewLogic().State(int(row - objects.begin()));
+              ASSERT_NE(s, nullptr);
+              EXPECT_EQ(s->OpenFailId, 0);
+              EXPECT_TRUE(s->isAction);
+              EXPECT_EQ(s->FailId, w.Fa()) << "not the state of the object now on the old row";
             }},
         PanelAction{"ForceCloseWithoutAnOpenFailure",
                     [](PanelActions&, TfView& v) {
