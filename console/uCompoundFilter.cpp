@@ -179,25 +179,32 @@ void TfCompoundFilter::showEvent(QShowEvent* e) {
   TfRef::showEvent(e);
 }
 
-void TfCompoundFilter::closeEvent(QCloseEvent* e) {
+bool TfCompoundFilter::closeRules() {
   gvCond_->closeOpenEditor(true);
   QString error;
   pg::DataSet& cond = logic_->tCond();
   // A condition that cannot be written keeps the window open on it.
   if (!cond.isBrowse() && !cond.post(&error)) {
-    e->ignore();
     if (!error.isEmpty()) CPr::ShowError(error);
-    return;
+    return false;
   }
   closeResult_ = logic_->Changed() ? kMrOk : kMrCancel;
-  if (PickRunning()) {
-    // A pick that another window asked for ends with this window's result.
-    e->ignore();
-    EndPick(closeResult_);
-  } else {
-    TfRef::closeEvent(e);
-    if (isVisible()) return;  // the filters' question kept it open
-  }
+  return true;
+}
+
+bool TfCompoundFilter::PickEnding(int& result) {
+  // OK, Cancel, "leave" and closing end a pick alike: by the changed flag.
+  if (!closeRules()) return false;
+  result = closeResult_;
+  if (logic_->Changed()) PostToAllForms(WinMsg::kFiltersChanged);
+  return true;
+}
+
+void TfCompoundFilter::closeEvent(QCloseEvent* e) {
+  if (PickRunning()) return TfRef::closeEvent(e);  // ends the pick through PickEnding
+  if (!closeRules()) return e->ignore();
+  TfRef::closeEvent(e);
+  if (isVisible()) return;  // the filters' question kept it open
   if (logic_->Changed()) PostToAllForms(WinMsg::kFiltersChanged);
 }
 

@@ -29,6 +29,7 @@ class TfCompoundFilter : public TfRef {
   QWidget* plCond() const { return plCond_; }
   // How the last showing closed: kMrOk after a change, else kMrCancel.
   int ModalResult() const { return closeResult_; }
+  bool PickEnding(int& result) override;
 
  protected:
   void showEvent(QShowEvent* e) override;
@@ -40,6 +41,8 @@ class TfCompoundFilter : public TfRef {
   void addConditionColumns();
   void condDblClick();
   void updateEnabled();
+  // Posts a pending condition and takes the result; false when it failed.
+  bool closeRules();
 
   std::unique_ptr<TCompoundFilterLogic> logic_;
   platform::grid::BandedModel condModel_;

@@ -3,6 +3,7 @@
 #include <QSqlQuery>
 
 #include "uBase.h"
+#include "uFormat.h"
 #include "uGlobal.h"
 #include "uTransaction.h"
 #include "ui18n.h"
@@ -95,7 +96,8 @@ void TCompoundFilterLogic::HookFilters() {
   // Focus moved, a filter stored or deleted: its conditions follow.
   filters_.addObserver([this] {
     QString error;
-    if (!ReloadConditions(&error)) Glb::WriteLog("TfCompoundFilter.ReloadConditions: " + error, 1);
+    if (!ReloadConditions(&error))
+      LogAndShowError(FormatText(Txt(190), {"TfCompoundFilter.ReloadConditions", error}));
   });
 }
 
@@ -104,8 +106,12 @@ int TCompoundFilterLogic::FocusedFilter() const {
   return filters_.fieldValue("cf_id").toInt();
 }
 
-bool TCompoundFilterLogic::ConditionsEditable() const {
+bool TCompoundFilterLogic::conditionsWritable() const {
   return filters_.isOpen() && filters_.isBrowse() && cf_ > 0 && tCond_->isOpen();
+}
+
+bool TCompoundFilterLogic::ConditionsEditable() const {
+  return conditionsWritable() && FocusedFilter() == cf_;
 }
 
 bool TCompoundFilterLogic::ReloadConditions(QString* error) {
@@ -141,8 +147,9 @@ bool TCompoundFilterLogic::loadConditions(int cf_id, QString* error) {
 }
 
 bool TCompoundFilterLogic::postCondition(QString& error) {
-  // Conditions of a filter that is not stored yet have no filter to go to.
-  if (!ConditionsEditable()) {
+  // Conditions of a filter that is not stored yet have no filter to go to;
+  // a pending one still goes to its filter as the focus leaves it.
+  if (!conditionsWritable()) {
     error = QString();
     return false;
   }

@@ -59,6 +59,8 @@ class TCompoundFilterLogic {
   int Statements() const { return statements_; }
 
  private:
+  // The filters browse and tCond holds a stored filter's conditions.
+  bool conditionsWritable() const;
   bool postCondition(QString& error);
   void writeCondition();
   void deleteConditions(int cf_id);

@@ -137,9 +137,13 @@ class TfRef : public QWidget, public TFormEntry {
   // Every column of model whose "LookUp" property names a lookup gets its
   // list (for windows that design their columns themselves).
   void BindLookUpColumns(platform::grid::BandedModel& model);
-  // The modal pick under way ends with this result (OK, Cancel, "leave").
+  // The modal pick under way ends with this result (OK, Cancel, "leave");
+  // false when none runs or the window's PickEnding keeps it running.
   bool PickRunning() const { return pickLoop_ != nullptr; }
-  void EndPick(int result);
+  bool EndPick(int result);
+  // A window's own rules for ending its pick, by any of its buttons or by
+  // closing: may change the result; false keeps the pick running.
+  virtual bool PickEnding(int& /*result*/) { return true; }
   QVariantList SelectedKeys;
   QList<QVariantList> SelectedFields;
 

@@ -221,6 +221,9 @@ void TfRef::updateRecordCount() {
 pg::BandedView* TfRef::currentView() const {
   for (const TStdEventSet& s : StdEventSets)
     if (s.View && s.View->hasFocus()) return s.View;
+  // Any other grid of the window that holds the focus (a side list).
+  if (auto* focused = dynamic_cast<pg::BandedView*>(focusWidget()); focused && isAncestorOf(focused))
+    return focused;
   return searchView_ ? searchView_.data() : gv_;
 }
 

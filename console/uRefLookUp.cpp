@@ -57,8 +57,7 @@ void TfRef::bindLookUpEditors() {
   connect(ok, &QPushButton::clicked, this, [this] { EndPick(kMrOk); });
   connect(cancel, &QPushButton::clicked, this, [this] { EndPick(kMrCancel); });
   connect(leave, &QPushButton::clicked, this, [this] {
-    EndPick(kMrCancel);
-    btLeaveShowClick();
+    if (EndPick(kMrCancel)) btLeaveShowClick();
   });
   tmLeaveShow_ = new QTimer(this);
   tmLeaveShow_->setObjectName("tmLeaveShow");
@@ -155,10 +154,11 @@ int TfRef::runPick() {
   return modalResult_;
 }
 
-void TfRef::EndPick(int result) {
-  if (pickLoop_ == nullptr) return;
+bool TfRef::EndPick(int result) {
+  if (pickLoop_ == nullptr || !PickEnding(result)) return false;
   modalResult_ = result;
   pickLoop_->quit();
+  return true;
 }
 
 void TfRef::btLeaveShowClick() { tmLeaveShow_->start(); }

@@ -325,7 +325,11 @@ void TfView::actForceCloseExecute() {
     }
     if (actions_->ForceClose(acId, closeTime) != TViewActionsLogic::TForceClose::Closed) return;
     SetLoadIndicator(true);
-    const TRowState* old = viewLogic_->State(idOf(record));
+    // The wait may have reloaded the rows: the object's own state is taken.
+    const std::vector<int>& objects = viewLogic_->RowObjects();
+    const auto row = std::find(objects.begin(), objects.end(), acId);
+    const TRowState* old =
+        row == objects.end() ? nullptr : viewLogic_->State(int(row - objects.begin()));
     TRowState state = old ? *old : TRowState{};
     state.OpenFailId = 0;
     state.isAction = true;
@@ -415,7 +419,11 @@ void TfView::btDevTblClick(bool down) {
 
 void TfView::LoadDevHistory() {
   TViewActionsUi& u = *actionsUi_;
-  u.tmSynchDev->stop();
+  // A pending reload set the wait cursor; this load takes its place.
+  if (u.tmSynchDev->isActive()) {
+    u.tmSynchDev->stop();
+    QApplication::restoreOverrideCursor();
+  }
   if (!u.btDev->isChecked()) return;
   TfrDateFilter* frame = u.frDateFilterDev;
   frame->setToolTip(QString());

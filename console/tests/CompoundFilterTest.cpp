@@ -9,6 +9,8 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QMdiSubWindow>
+#include <QPushButton>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTimer>
@@ -21,6 +23,7 @@
 #include "grid/VerticalGrid.h"
 #include "uCompoundFilter.h"
 #include "uFormat.h"
+#include "uView.h"
 #include "uView2.h"
 
 namespace pg = platform::grid;
@@ -242,5 +245,96 @@ TEST_F(CompoundFilterWindowTest, EachActionAndItsEffect) {
   };
   walk(steps);
 }
+
+// A condition that cannot be written as the focus moves to another filter
+// says why and leaves no other filter's conditions open to edits.
+TEST_F(CompoundFilterWindowTest, AConditionRefusedOnLeavingItsFilterShowsWhy) {
+  dm_.Exec("alter table compound_conditions add constraint test_positive check (downcount >= 0)");
+  const auto undo = qScopeGuard(
+      [this] { dm_.Exec("alter table compound_conditions drop constraint test_positive"); });
+  dm_.Exec(
+      "insert into compound_filter (filtername, filterdelta) values ('Вечерние', 0), "
+      "('Ночные', 0)");
+  f_ = open();
+  ASSERT_NE(f_, nullptr);
+  pg::BandedView* filters = f_->gv();
+  filters->setCurrentIndex(filters->model()->index(0, filterCell("FilterName").column()));
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(f_->plCond()->isEnabled());
+  ASSERT_TRUE(setCond("DownCount", -1));
+  filters->setCurrentIndex(filters->model()->index(1, filterCell("FilterName").column()));
+  QCoreApplication::processEvents();
+  const QStringList shown = prompter_.messageTexts();
+  ASSERT_EQ(shown.size(), 1);
+  EXPECT_TRUE(shown[0].startsWith(
+      FormatText(Txt(190), {"TfCompoundFilter.ReloadConditions", QString()}).left(10)))
+      << shown[0].toStdString();
+  EXPECT_TRUE(shown[0].contains("test_positive")) << shown[0].toStdString();
+  EXPECT_EQ(conditions(), "");
+  EXPECT_EQ(f_->Logic().tCond().state(), pg::DataSet::State::Edit) << "the row stays in edit";
+  EXPECT_FALSE(f_->plCond()->isEnabled()) << "the other filter's conditions are not shown";
+  filters->setCurrentIndex(filters->model()->index(0, filterCell("FilterName").column()));
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(f_->plCond()->isEnabled()) << "back on its filter the row can be mended";
+  f_->Logic().tCond().cancel();
+}
+
+// The history panel's filter description picks the filter in the editor;
+// each of the pick's buttons ends it by the editor's closing rules.
+struct TPickButton {
+  const char* name;
+  const char* button;
+  bool tick;  // a condition is ticked and left unposted first
+};
+void PrintTo(const TPickButton& b, std::ostream* os) { *os << b.name; }
+
+class CompoundFilterPickTest : public CompoundFilterWindowTest,
+                               public ::testing::WithParamInterface<TPickButton> {};
+
+TEST_P(CompoundFilterPickTest, ButtonEndsThePickByTheClosingRules) {
+  probe_.setObjectName("probe");
+  const int cf = stored(
+                     "insert into compound_filter (filtername, filterdelta) values ('Ночные', 0) "
+                     "returning cf_id")
+                     .toInt();
+  ASSERT_GT(cf, 0);
+  TfView panel(dm_);
+  bool pressed = false;
+  QTimer::singleShot(0, &panel, [&] {
+    for (QWidget* w : QApplication::allWidgets())
+      if (auto* found = dynamic_cast<TfCompoundFilter*>(w)) f_ = found;
+    ASSERT_NE(f_, nullptr);
+    ASSERT_TRUE(f_->PickRunning());
+    if (GetParam().tick) {
+      ASSERT_TRUE(setCond("isUsed", Qt::Checked, Qt::CheckStateRole));
+    }
+    f_->findChild<QPushButton*>(GetParam().button)->click();
+    pressed = true;
+  });
+  panel.FilterShow(cf);
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(pressed);
+  EXPECT_FALSE(f_->PickRunning());
+  const bool changed = GetParam().tick;
+  EXPECT_EQ(conditions(), changed ? "1/0/0/0" : "") << "a pending condition is posted";
+  EXPECT_EQ(f_->SelectedKeys, changed ? QVariantList{cf} : QVariantList{})
+      << "the pick answers OK by the changed flag";
+  EXPECT_TRUE(waitFor([&] { return probe_.count(WinMsg::kFiltersChanged) == (changed ? 1 : 0); }));
+  if (std::string(GetParam().button) == "btLeaveShow") {
+    EXPECT_TRUE(waitFor([&] { return f_->isVisible(); })) << "left shown in the main window";
+  } else {
+    EXPECT_EQ(f_->ModalResult(), changed ? kMrOk : kMrCancel);
+  }
+  EXPECT_EQ(prompter_.messageTexts(), QStringList{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Buttons, CompoundFilterPickTest,
+                         ::testing::Values(TPickButton{"OkAfterATick", "btOk", true},
+                                           TPickButton{"CancelAfterATick", "btCancel", true},
+                                           TPickButton{"LeaveAfterATick", "btLeaveShow", true},
+                                           TPickButton{"OkUnchanged", "btOk", false},
+                                           TPickButton{"CancelUnchanged", "btCancel", false},
+                                           TPickButton{"LeaveUnchanged", "btLeaveShow", false}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace

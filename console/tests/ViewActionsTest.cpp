@@ -142,10 +142,31 @@ void PrintTo(const PanelAction& a, std::ostream* os) { *os << a.name; }
 class PanelActions : public ViewActionsWindow, public ::testing::WithParamInterface<PanelAction> {
  public:
   using ViewDatabase::at;
+  using ViewDatabase::exec;
   using ViewDatabase::scalar;
   TScriptedPrompter& Prompter() { return prompter_; }
   int Fa() const { return fa_; }
 };
+
+// F3 in a side grid of the panel, standing on a column of it.
+void searchSideGrid(PanelActions& w, TfView& v, pg::BandedView* grid, const char* field,
+                    const QString& text) {
+  grid->setFocus();
+  grid->setFocusedColumn(grid->bandedModel()->columnIndex(field));
+  w.Prompter().answerInput(text);
+  key(v, Qt::Key_F3);
+}
+
+// The search asked about that grid's column and found the row there.
+void expectSideSearch(PanelActions& w, pg::BandedView* grid, const char* field,
+                      const QString& text) {
+  const pg::BandedModel& m = *grid->bandedModel();
+  const int column = m.columnIndex(field);
+  ASSERT_EQ(w.Prompter().asked().size(), 1u);
+  EXPECT_EQ(w.Prompter().asked().front().text, FormatText(Txt(786), {m.column(column).caption}));
+  ASSERT_GE(m.focusedRecord(), 0);
+  EXPECT_EQ(m.displayText(m.focusedRecord(), column), text);
+}
 
 TEST_P(PanelActions, Effect) {
   TfView& v = shown();
@@ -177,6 +198,32 @@ INSTANTIATE_TEST_SUITE_P(
               EXPECT_EQ(s->OpenFailId, 0);
               const QString mark = RowMark(s, false, v.Window().End, Txt(743)).Text;
               EXPECT_TRUE(mark != "?" && mark != "!" && mark != "-") << mark.toStdString();
+            }},
+        PanelAction{
+            "ForceCloseAfterAWaitTakesTheObjectsOwnState",
+            [](PanelActions& w, TfView& v) {
+              focus(v, 2, 3);
+              w.exec("update sys_constant set basestate=2");
+              // While the loader holds the base, the rows are read anew
+              // without the first object, so the row indexes move.
+              v.Actions().Pause = [&w, &v](int) {
+                w.exec("delete from atm_list where ac_id=1; update sys_constant set basestate=1");
+                const int loads = v.Loads();
+                v.RefreshView(true);
+                EXPECT_TRUE(waitFor([&] { return v.Loads() > loads; }));
+              };
+              w.Prompter().answerMessage(TModalResult::Yes);
+              v.findChild<QAction*>("actForceClose")->trigger();
+            },
+            [](PanelActions& w, TfView& v) {
+              const std::vector<int>& objects = v.ViewLogic().RowObjects();
+              const auto row = std::find(objects.begin(), objects.end(), 2);
+              ASSERT_NE(row, objects.end());
+              const TRowState* s = v.ViewLogic().State(int(row - objects.begin()));
+              ASSERT_NE(s, nullptr);
+              EXPECT_EQ(s->OpenFailId, 0);
+              EXPECT_TRUE(s->isAction);
+              EXPECT_EQ(s->FailId, w.Fa()) << "not the state of the object now on the old row";
             }},
         PanelAction{"ForceCloseWithoutAnOpenFailure",
                     [](PanelActions&, TfView& v) {
@@ -238,6 +285,20 @@ INSTANTIATE_TEST_SUITE_P(
                       EXPECT_TRUE(v.ActionsUi().tmSynchDev->isActive());
                       EXPECT_TRUE(waitFor([&] { return !v.ActionsUi().tmSynchDev->isActive(); }));
                       EXPECT_EQ(v.ActionsUi().devModel->rowCount(), 1);
+                    }},
+        PanelAction{"DeviceTableWithinTheRowMoveTimerRestoresTheCursor",
+                    [](PanelActions&, TfView& v) {
+                      focus(v, 2, 3);
+                      tool(v, "btDev")->click();
+                      focus(v, 3, 3);
+                      ASSERT_TRUE(v.ActionsUi().tmSynchDev->isActive());
+                      ASSERT_NE(QApplication::overrideCursor(), nullptr);
+                      tool(v, "btDevTbl")->click();
+                    },
+                    [](PanelActions&, TfView& v) {
+                      EXPECT_FALSE(v.ActionsUi().tmSynchDev->isActive());
+                      EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+                      EXPECT_EQ(v.ActionsUi().devModel->rowCount(), 1) << "the new row's history";
                     }},
         PanelAction{"DeviceTableShowsADateRowAndARowPerDevice",
                     [](PanelActions&, TfView& v) {
@@ -386,6 +447,26 @@ INSTANTIATE_TEST_SUITE_P(
                     [](PanelActions& w, TfView&) {
                       ASSERT_FALSE(w.Prompter().asked().empty());
                       EXPECT_EQ(w.Prompter().asked().front().what, TScriptedPrompter::Asked::Input);
+                    }},
+        PanelAction{"F3InTheDeviceHistorySearchesIt",
+                    [](PanelActions& w, TfView& v) {
+                      focus(v, 2, TfView::kFirstTimeColumn);
+                      tool(v, "btDev")->click();
+                      searchSideGrid(w, v, v.ActionsUi().gvDev, "ref", "7");
+                    },
+                    [](PanelActions& w, TfView& v) {
+                      expectSideSearch(w, v.ActionsUi().gvDev, "ref", "7");
+                    }},
+        PanelAction{"F3InTheClosedFailuresSearchesThem",
+                    [](PanelActions& w, TfView& v) {
+                      v.ActionsUi().frDateFlr->SetInit(Txt(196), QDate(2026, 6, 1),
+                                                       QDate(2026, 7, 1));
+                      focus(v, 2, TfView::kFirstTimeColumn);
+                      tool(v, "btShowFailClose")->click();
+                      searchSideGrid(w, v, v.ActionsUi().gvItems, "AtmName", "ATM 3");
+                    },
+                    [](PanelActions& w, TfView& v) {
+                      expectSideSearch(w, v.ActionsUi().gvItems, "AtmName", "ATM 3");
                     }},
         PanelAction{"F3OnATimeColumnAndF5DoNothing",
                     [](PanelActions&, TfView& v) {
