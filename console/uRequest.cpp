@@ -157,9 +157,7 @@ TfRequest::TfRequest(TdmBase& dm, QWidget* parent)
   nvRef()->setBeforeAction([this](pg::Navigator::Button b) {
     if (b == pg::Navigator::Delete) return false;
     if (b != pg::Navigator::Refresh) return true;
-    QString error;
-    if (!logic().RefreshAll(&error)) CPr::ShowError(error);
-    RequestsChanged(true);
+    refreshObjects();
     return false;
   });
   Localize();
@@ -404,12 +402,19 @@ void TfRequest::Localize() {
 
 void TfRequest::SetObjectFilter(int kind, const QString& caption) {
   logic().Where = TRequestLogic::ObjectFilter(kind);
-  if (!InitPending()) refreshObjects();
+  if (!InitPending()) {
+    Reopen();
+    RequestsChanged(true);
+  }
   btFilter_->setText(caption);
 }
 
 void TfRequest::refreshObjects() {
-  Reopen();
+  // A refresh, not a reopen: the operator's edit is posted, not dropped,
+  // and the focus stays on its object.
+  if (gv()->editing()) gv()->closeOpenEditor(true);
+  QString error;
+  if (!logic().RefreshAll(&error)) CPr::ShowError(error);
   RequestsChanged(true);
 }
 

@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QColor>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -218,6 +219,59 @@ TEST_F(RequestWindowTest, RefreshReloadsTheObjectsAndTheRequests) {
   settle();
   EXPECT_EQ(objects(), (QStringList{"T11", "T22", "T33", "T66"}));
   EXPECT_EQ(requestObjects(), (QStringList{"T11", "T22", "T22", "T66"}));
+}
+
+// The change poll and 0x5F5 refresh the object list where the operator
+// stands: an unsaved location is saved, not dropped, and the focus stays
+// on its object, not on the first one.
+TEST_F(RequestWindowTest, PollAndRefreshMessageKeepTheEditAndTheFocus) {
+  auto poll = [&] {
+    dm_.Exec("update sys_constant set LastRequest=localtimestamp");
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(form_->parentWidget()))
+      sub->mdiArea()->setActiveSubWindow(sub);
+    form_->PollRequests();
+    settle();
+  };
+  const struct {
+    const char* name;
+    bool inPlaceEditor;  // else typed into the edit buffer (the inspector's way)
+    std::function<void()> refresh;
+  } cases[] = {
+      {"0x5F5, the cell editor open", true, [&] { post(WinMsg::kMsg5F5); }},
+      {"0x5F5, the row in edit", false, [&] { post(WinMsg::kMsg5F5); }},
+      {"the poll, the cell editor open", true, poll},
+      {"the poll, the row in edit", false, poll},
+  };
+  pg::BandedView* view = form_->gv();
+  pg::DataSet& q = form_->logic().qRef();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString location = QString("Kept ") + c.name;
+    ASSERT_TRUE(form_->LocateObject(33));
+    dm_.Exec("insert into atm_list (ac_id, terminal_id, name) values (44, 'T44', 'A first')"
+             " on conflict do nothing");
+    if (c.inPlaceEditor) {
+      pg::BandedModel& m = form_->logic().gv();
+      const QModelIndex cell =
+          view->model()->index(m.focusedRow(), view->viewColumn(m.columnIndex("Location")));
+      view->setCurrentIndex(cell);
+      view->edit(cell);
+      auto* editor = view->viewport()->findChild<QLineEdit*>();
+      ASSERT_NE(editor, nullptr);
+      editor->setText(location);
+    } else {
+      QString error;
+      ASSERT_TRUE(q.edit(&error)) << error.toStdString();
+      ASSERT_TRUE(q.setFieldValue("Location", location, &error)) << error.toStdString();
+    }
+    c.refresh();
+    EXPECT_TRUE(q.isBrowse());
+    EXPECT_EQ(scalar("select location from atm_list where ac_id=33").toString(), location);
+    EXPECT_EQ(q.value(form_->logic().gv().focusedRecord(), q.fieldIndex("ac_id")).toInt(), 33);
+    EXPECT_EQ(q.fieldValue("ac_id").toInt(), 33);
+    // Read again all the same: the new object is there.
+    EXPECT_EQ(objects().first(), "T44");
+  }
 }
 
 // Messages, buttons and check boxes, one after the other.
