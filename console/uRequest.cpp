@@ -368,6 +368,9 @@ void TfRequest::PrepareView() {
     if (c == pg::BandedModel::Change::Focus) RequestsChanged(false);
   });
   AttachStdEvents(gvItems_, nullptr, nullptr, nullptr, findChild<QLabel*>("lbRefTitleItems"));
+  // A request opens the record editor as an object does.
+  connect(gvItems_, &QAbstractItemView::doubleClicked, this,
+          [this] { StdEventViewDblClick(gvItems_); });
   RequestsChanged(true);
   // Editable once the window is up: the service desk's fields.
   for (const char* f : {"OutDate", "Status", "RecvDate", "Receiver"})

@@ -20,6 +20,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSqlQuery>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <functional>
@@ -763,14 +764,33 @@ TEST_F(RequestWindowTest, WithoutThePlatformObjectsAreEnteredHere) {
   EXPECT_EQ(scalar("select location from atm_list where ac_id=77").toString(), "Street 9");
 }
 
-// A double click opens the shared record editor, 485 pixels high.
+// A double click on an object or a request opens the shared record
+// editor over that row's data, 485 pixels high.
 TEST_F(RequestWindowTest, DoubleClickOpensTheRecordEditor) {
-  form_->StdEventViewDblClick(form_->gv());
-  TfRefRcd* editor = RecordEditorIfMade();
-  ASSERT_NE(editor, nullptr);
-  EXPECT_TRUE(editor->isVisible());
-  EXPECT_EQ(editor->height(), 485);
-  editor->close();
+  showRequestsArea();
+  const struct {
+    const char* name;
+    std::function<pg::BandedView*()> view;
+    std::function<pg::DataSet*()> data;
+  } cases[] = {
+      {"an object", [&] { return form_->gv(); }, [&] { return &form_->logic().qRef(); }},
+      {"a request", [&] { return form_->gvItems(); },
+       [&] { return &form_->requests().qReq(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (TfRefRcd* open = RecordEditorIfMade()) open->close();
+    pg::BandedView* view = c.view();
+    const QPoint at = view->visualRect(view->model()->index(0, 0)).center();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+    TfRefRcd* editor = RecordEditorIfMade();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_EQ(editor->rows().dataSet(), c.data());
+    EXPECT_EQ(editor->height(), 485);
+    editor->close();
+  }
 }
 
 }  // namespace
