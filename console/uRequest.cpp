@@ -232,6 +232,13 @@ void TfRequest::buildRequestUi() {
   gvItems_ = makeGrid("gvItems", mItems_, requests_->qReq(), spGrid);
   nvItems_->bind(gvItems_, &requests_->qReq());
   nvItems_->setErrorHandler([](const QString& text) { CPr::ShowError(text); });
+  // The requests' refresh is their reload: the check boxes, the date frame
+  // and the focused object read again, not the last statement rerun.
+  nvItems_->setBeforeAction([this](pg::Navigator::Button b) {
+    if (b != pg::Navigator::Refresh) return true;
+    RequestsChanged(true);
+    return false;
+  });
   const int failBand = mFailOpn_.addBand(QString());
   gvFailOpn_ = makeGrid("gvFailOpn", mFailOpn_, requests_->qReq(), spGrid);
   mComment_ = new QPlainTextEdit(spGrid);

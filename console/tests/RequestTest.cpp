@@ -575,6 +575,26 @@ TEST_F(RequestWindowTest, RequestsGridDeleteKeyAndNavigator) {
   runSteps(steps);
 }
 
+// The requests navigator's Refresh is the requests' reload: a request
+// added since shows, and the change poll counts the change as seen.
+TEST_F(RequestWindowTest, TheRequestsRefreshIsTheirReload) {
+  showRequestsArea();
+  dm_.Exec(
+      "insert into atm_list (ac_id, terminal_id, name) values (77, 'T77', 'G');"
+      "insert into fail_atm (ac_id, bd, ed) values (11, localtimestamp, '30000101');"
+      "insert into atm_request (ac_id, fa_id, InDate) select ac_id, fa_id, bd from fail_atm"
+      " where fa_id=(select max(fa_id) from fail_atm);"
+      "update sys_constant set LastRequest=localtimestamp");
+  form_->nvItems()->button(pg::Navigator::Refresh)->click();
+  settle();
+  EXPECT_EQ(requestObjects(), (QStringList{"T11", "T22", "T22", "T11"}));
+  if (auto* sub = qobject_cast<QMdiSubWindow*>(form_->parentWidget()))
+    sub->mdiArea()->setActiveSubWindow(sub);
+  form_->PollRequests();
+  settle();
+  EXPECT_FALSE(objects().contains("T77"));
+}
+
 // Delete on a lookup cell empties it and saves the row at once; on any
 // other cell of the object list it does nothing.
 TEST_F(RequestWindowTest, DeleteClearsALookupCellAndPostsIt) {
