@@ -4,6 +4,7 @@
 #include <QColor>
 #include <QDate>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -13,6 +14,7 @@
 #include <QSplitter>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include "grid/BandedView.h"
 #include "grid/LookupCombo.h"
@@ -111,8 +113,37 @@ void addColumns(pg::BandedModel& m, const TColumnDef (&defs)[N], int band, bool 
   m.endUpdate();
 }
 
-pg::BandedView* makeGrid(const char* name, pg::BandedModel& m, pg::DataSet& ds, QWidget* parent) {
-  auto* view = new pg::BandedView(parent);
+// The failure row: the header and the focused request's row, nothing to
+// scroll to.
+class TFailureRowView : public pg::BandedView {
+ public:
+  using pg::BandedView::BandedView;
+  void fitOneRow() {
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setFixedHeight(2 * frameWidth() + horizontalHeader()->sizeHint().height() +
+                   verticalHeader()->defaultSectionSize());
+  }
+
+ protected:
+  void currentChanged(const QModelIndex& current, const QModelIndex& previous) override {
+    pg::BandedView::currentChanged(current, previous);
+    showCurrent();
+  }
+  void updateGeometries() override {
+    pg::BandedView::updateGeometries();
+    showCurrent();
+  }
+  void wheelEvent(QWheelEvent* e) override { e->accept(); }
+
+ private:
+  void showCurrent() {
+    if (currentIndex().isValid()) scrollTo(currentIndex(), PositionAtTop);
+  }
+};
+
+template <class View = pg::BandedView>
+View* makeGrid(const char* name, pg::BandedModel& m, pg::DataSet& ds, QWidget* parent) {
+  auto* view = new View(parent);
   view->setObjectName(name);
   view->setModels(&m, &ds);
   m.setSource(&ds);
@@ -240,7 +271,8 @@ void TfRequest::buildRequestUi() {
     return false;
   });
   const int failBand = mFailOpn_.addBand(QString());
-  gvFailOpn_ = makeGrid("gvFailOpn", mFailOpn_, requests_->qReq(), spGrid);
+  auto* failureRow = makeGrid<TFailureRowView>("gvFailOpn", mFailOpn_, requests_->qReq(), spGrid);
+  gvFailOpn_ = failureRow;
   mComment_ = new QPlainTextEdit(spGrid);
   mComment_->setObjectName("mComment");
   mComment_->installEventFilter(this);
@@ -248,6 +280,7 @@ void TfRequest::buildRequestUi() {
   gvOprLog_ = makeGrid("gvOprLog", mOprLog_, requests_->qOprLog(), spGrid);
   addColumns(mItems_, kRequestColumns, itemsBand_, true);
   addColumns(mFailOpn_, kFailureColumns, failBand, true);
+  failureRow->fitOneRow();
   addColumns(mOprLog_, kLogColumns, logBand_, false);
   area->addWidget(spGrid, 1);
   spGrid->hide();

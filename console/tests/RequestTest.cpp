@@ -23,6 +23,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QWheelEvent>
 #include <functional>
 
 #include "RefDbWindow.h"
@@ -593,6 +594,52 @@ TEST_F(RequestWindowTest, TheRequestsRefreshIsTheirReload) {
   form_->PollRequests();
   settle();
   EXPECT_FALSE(objects().contains("T77"));
+}
+
+// The failure row shows one row, the focused request's, and the mouse
+// wheel does not move it off that request.
+TEST_F(RequestWindowTest, TheFailureRowFollowsTheFocusedRequest) {
+  showRequestsArea();
+  auto* failure = form_->findChild<pg::BandedView*>("gvFailOpn");
+  ASSERT_NE(failure, nullptr);
+  const pg::DataSet& q = form_->requests().qReq();
+  ASSERT_EQ(q.recordCount(), 3);
+  auto shownRows = [&] {
+    QList<int> rows;
+    const int h = failure->viewport()->height();
+    for (int r = 0; r < failure->model()->rowCount(); ++r) {
+      const int y = failure->rowViewportPosition(r);
+      if (y + failure->rowHeight(r) > 0 && y < h) rows << r;
+    }
+    return rows;
+  };
+  auto wheel = [&] {
+    const QPoint at = failure->viewport()->rect().center();
+    for (int delta : {-120, -120, 120}) {
+      QWheelEvent e(at, failure->viewport()->mapToGlobal(at), QPoint(), QPoint(0, delta),
+                    Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+      QCoreApplication::sendEvent(failure->viewport(), &e);
+    }
+    QCoreApplication::processEvents();
+  };
+  const struct {
+    const char* name;
+    std::function<void()> act;
+  } steps[] = {
+      {"the first request", [&] { form_->gvItemsModel().focusRecord(0); }},
+      {"the wheel over it", wheel},
+      {"the middle request", [&] { form_->gvItemsModel().focusRecord(1); }},
+      {"the wheel over it", wheel},
+      {"the last request", [&] { form_->gvItemsModel().focusRecord(2); }},
+      {"the wheel over it", wheel},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.act();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shownRows(), QList<int>{failure->bandedModel()->focusedRow()});
+    EXPECT_EQ(failure->bandedModel()->focusedRecord(), q.current());
+  }
 }
 
 // Delete on a lookup cell empties it and saves the row at once; on any
