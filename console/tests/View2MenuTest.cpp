@@ -366,6 +366,42 @@ TEST_F(View2MenuTest, EachMenuItemAndButtonDoesWhatItSays) {
   EXPECT_EQ(card.seen(), "fShowDetails");
 }
 
+// An object entered without a name has its live video and its video
+// data like any other: the items find its tile by its number.
+TEST_F(View2MenuTest, AnObjectWithoutANameHasItsVideoAndItsVideoData) {
+  exec("insert into atm_list (ac_id, name, camcnt, cam11, camid11) values (5, null, 1, 1, 705);"
+       "insert into atm_ray_name (ac_id, ht_id, rayname) values (5, 2, 'link five')");
+  panel_->UpdateView();
+  ASSERT_GE(indexOf(5), 0);
+  panel_->SetWarnBeforeLive(false);
+  panel_->SetFrameRate(15);
+  const QString title = " - " + FormatText(Glb::SharedText(217), {1}) + " [705]";
+  const struct {
+    const char* item;
+    QString modal;   // the window it opens modally, empty: none
+    QString viewer;  // the viewer's record, empty: none
+  } cases[] = {
+      {"miCamera1", "", "started [link five] [705] [15] [" + title + "]"},
+      {"miVideoData", "fVideodata", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.item);
+    QMenu* menu = menuOf(5);
+    ASSERT_NE(menu, nullptr);
+    QAction* a = item(menu, c.item);
+    ASSERT_NE(a, nullptr);
+    menu->hide();
+    ModalWatch window({});
+    a->trigger();
+    EXPECT_EQ(window.seen(), c.modal);
+    if (!c.viewer.isEmpty()) {
+      EXPECT_TRUE(waitForRecord("livepane", c.viewer.toStdString(), kPatienceMs));
+    }
+  }
+  EXPECT_TRUE(prompter_.messageTexts().isEmpty())
+      << prompter_.messageTexts().join("|").toStdString();
+}
+
 TEST_F(View2MenuTest, TheViewersStartedCloseWhenTheMainWindowAsks) {
   panel_->SetWarnBeforeLive(false);
   QMenu* menu = menuOf(2);
