@@ -9,10 +9,12 @@
 
 #include <QPointer>
 #include <QList>
+#include <QPoint>
 #include <QStringList>
 #include <QVariant>
 #include <QWidget>
 #include <memory>
+#include <optional>
 
 #include "uCmd.h"
 #include "uRefLogic.h"
@@ -107,6 +109,9 @@ class TfRef : public QWidget, public TFormEntry {
   // whose field (the key when empty) holds key, and reports kMrOk or
   // kMrCancel; the picked rows are then in SelectedKeys or SelectedFields.
   virtual int ShowModalLocate(const QVariant& key, const QString& fieldName);
+  // Where the next pick centres itself on the screen, taken by that pick;
+  // unset, the pick opens where the window (or its MDI child) stands.
+  std::optional<QPoint> PickCentre;
   virtual bool Locate(const QVariant& key, const QString& fieldName);
   virtual int CmdModalLookUp(const QVariant& key);
   virtual int CmdModalLookUpExt(const QVariant& key, const QString& fieldName,

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
+#include <utility>
 
 #include "grid/BandedView.h"
 #include "grid/LookupCombo.h"
@@ -112,6 +113,11 @@ int TfRef::ShowModalLocate(const QVariant& key, const QString& fieldName) {
   setParent(nullptr, Qt::Dialog);
   resize(onScreen.size().expandedTo(minimumSize()));
   move(onScreen.topLeft());
+  if (const std::optional<QPoint> centre = std::exchange(PickCentre, std::nullopt)) {
+    QRect place = frameGeometry();
+    place.moveCenter(*centre);
+    move(place.topLeft());
+  }
   PendingKey = key;
   PendingField = fieldName;
   pendingLocate_ = true;

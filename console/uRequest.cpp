@@ -4,6 +4,7 @@
 #include <QColor>
 #include <QDate>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -13,6 +14,7 @@
 #include <QSplitter>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include "grid/BandedView.h"
 #include "grid/LookupCombo.h"
@@ -111,8 +113,37 @@ void addColumns(pg::BandedModel& m, const TColumnDef (&defs)[N], int band, bool 
   m.endUpdate();
 }
 
-pg::BandedView* makeGrid(const char* name, pg::BandedModel& m, pg::DataSet& ds, QWidget* parent) {
-  auto* view = new pg::BandedView(parent);
+// The failure row: the header and the focused request's row, nothing to
+// scroll to.
+class TFailureRowView : public pg::BandedView {
+ public:
+  using pg::BandedView::BandedView;
+  void fitOneRow() {
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setFixedHeight(2 * frameWidth() + horizontalHeader()->sizeHint().height() +
+                   verticalHeader()->defaultSectionSize());
+  }
+
+ protected:
+  void currentChanged(const QModelIndex& current, const QModelIndex& previous) override {
+    pg::BandedView::currentChanged(current, previous);
+    showCurrent();
+  }
+  void updateGeometries() override {
+    pg::BandedView::updateGeometries();
+    showCurrent();
+  }
+  void wheelEvent(QWheelEvent* e) override { e->accept(); }
+
+ private:
+  void showCurrent() {
+    if (currentIndex().isValid()) scrollTo(currentIndex(), PositionAtTop);
+  }
+};
+
+template <class View = pg::BandedView>
+View* makeGrid(const char* name, pg::BandedModel& m, pg::DataSet& ds, QWidget* parent) {
+  auto* view = new View(parent);
   view->setObjectName(name);
   view->setModels(&m, &ds);
   m.setSource(&ds);
@@ -157,9 +188,7 @@ TfRequest::TfRequest(TdmBase& dm, QWidget* parent)
   nvRef()->setBeforeAction([this](pg::Navigator::Button b) {
     if (b == pg::Navigator::Delete) return false;
     if (b != pg::Navigator::Refresh) return true;
-    QString error;
-    if (!logic().RefreshAll(&error)) CPr::ShowError(error);
-    RequestsChanged(true);
+    refreshObjects();
     return false;
   });
   Localize();
@@ -234,8 +263,16 @@ void TfRequest::buildRequestUi() {
   gvItems_ = makeGrid("gvItems", mItems_, requests_->qReq(), spGrid);
   nvItems_->bind(gvItems_, &requests_->qReq());
   nvItems_->setErrorHandler([](const QString& text) { CPr::ShowError(text); });
+  // The requests' refresh is their reload: the check boxes, the date frame
+  // and the focused object read again, not the last statement rerun.
+  nvItems_->setBeforeAction([this](pg::Navigator::Button b) {
+    if (b != pg::Navigator::Refresh) return true;
+    RequestsChanged(true);
+    return false;
+  });
   const int failBand = mFailOpn_.addBand(QString());
-  gvFailOpn_ = makeGrid("gvFailOpn", mFailOpn_, requests_->qReq(), spGrid);
+  auto* failureRow = makeGrid<TFailureRowView>("gvFailOpn", mFailOpn_, requests_->qReq(), spGrid);
+  gvFailOpn_ = failureRow;
   mComment_ = new QPlainTextEdit(spGrid);
   mComment_->setObjectName("mComment");
   mComment_->installEventFilter(this);
@@ -243,6 +280,7 @@ void TfRequest::buildRequestUi() {
   gvOprLog_ = makeGrid("gvOprLog", mOprLog_, requests_->qOprLog(), spGrid);
   addColumns(mItems_, kRequestColumns, itemsBand_, true);
   addColumns(mFailOpn_, kFailureColumns, failBand, true);
+  failureRow->fitOneRow();
   addColumns(mOprLog_, kLogColumns, logBand_, false);
   area->addWidget(spGrid, 1);
   spGrid->hide();
@@ -370,6 +408,9 @@ void TfRequest::PrepareView() {
     if (c == pg::BandedModel::Change::Focus) RequestsChanged(false);
   });
   AttachStdEvents(gvItems_, nullptr, nullptr, nullptr, findChild<QLabel*>("lbRefTitleItems"));
+  // A request opens the record editor as an object does.
+  connect(gvItems_, &QAbstractItemView::doubleClicked, this,
+          [this] { StdEventViewDblClick(gvItems_); });
   RequestsChanged(true);
   // Editable once the window is up: the service desk's fields.
   for (const char* f : {"OutDate", "Status", "RecvDate", "Receiver"})
@@ -404,12 +445,19 @@ void TfRequest::Localize() {
 
 void TfRequest::SetObjectFilter(int kind, const QString& caption) {
   logic().Where = TRequestLogic::ObjectFilter(kind);
-  if (!InitPending()) refreshObjects();
+  if (!InitPending()) {
+    Reopen();
+    RequestsChanged(true);
+  }
   btFilter_->setText(caption);
 }
 
 void TfRequest::refreshObjects() {
-  Reopen();
+  // A refresh, not a reopen: the operator's edit is posted, not dropped,
+  // and the focus stays on its object.
+  if (gv()->editing()) gv()->closeOpenEditor(true);
+  QString error;
+  if (!logic().RefreshAll(&error)) CPr::ShowError(error);
   RequestsChanged(true);
 }
 

@@ -79,6 +79,8 @@ class TfRequest : public TfRef {
   void hookDataSets();
   void hookRequestEditors();
   void showOperatorActions(QObject* editor, bool choosable);
+  // The object list read again at its row (a pending edit posted), and
+  // the requests with it.
   void refreshObjects();
   void SearchRequest(TCmdReqSearch& cmd);
   bool locateRequest(const QVariant& arId);

@@ -15,6 +15,7 @@
 #include "uGuarded.h"
 #include "uMessages.h"
 #include "uProc.h"
+#include "uRef.h"
 #include "uShowDetails.h"
 #include "uTileGrid.h"
 #include "uView2.h"
@@ -137,15 +138,24 @@ void TfView2::ShowRefs(int tag, const QString& caption) {
     OwnWindow(RefWindow_);
     TWinMessageEvent finish(WinMsg::kMsg466, 0, 0);
     QCoreApplication::sendEvent(RefWindow_, &finish);
+    // A list window centres its pick itself: one already open as an MDI
+    // child leaves its sub-window only for the pick.
+    auto* list = dynamic_cast<TfRef*>(RefWindow_.data());
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-      QRect frame = RefWindow_->frameGeometry();
-      frame.moveCenter(screen->availableGeometry().center());
-      RefWindow_->move(frame.topLeft());
+      const QPoint centre = screen->availableGeometry().center();
+      if (list != nullptr) {
+        list->PickCentre = centre;
+      } else {
+        QRect frame = RefWindow_->frameGeometry();
+        frame.moveCenter(centre);
+        RefWindow_->move(frame.topLeft());
+      }
     }
     auto* entry = dynamic_cast<TFormEntry*>(RefWindow_.data());
     if (entry == nullptr) return;
     TCmdModalLookUp pick(this, 0);
     entry->CmdExec(pick);
+    if (list != nullptr) list->PickCentre.reset();
     if (!pick.Result) CPr::ShowError(pick.ErrorText);
   });
 }

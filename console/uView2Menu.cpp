@@ -46,7 +46,7 @@ void forgetEnded(std::vector<TStartedProcess>& started) {
 
 bool TfView2::copyTile(int acId, TATMParam& tile) const {
   for (const TATMParam& t : logic_->Tiles())
-    if (t.AcId == acId && !t.ObjectName.isEmpty()) {
+    if (t.AcId == acId) {
       tile = t;
       return true;
     }

@@ -13,14 +13,17 @@
 #include <QPointer>
 #include <QColor>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
 #include <QSqlQuery>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QWheelEvent>
 #include <functional>
 
 #include "RefDbWindow.h"
@@ -218,6 +221,59 @@ TEST_F(RequestWindowTest, RefreshReloadsTheObjectsAndTheRequests) {
   settle();
   EXPECT_EQ(objects(), (QStringList{"T11", "T22", "T33", "T66"}));
   EXPECT_EQ(requestObjects(), (QStringList{"T11", "T22", "T22", "T66"}));
+}
+
+// The change poll and 0x5F5 refresh the object list where the operator
+// stands: an unsaved location is saved, not dropped, and the focus stays
+// on its object, not on the first one.
+TEST_F(RequestWindowTest, PollAndRefreshMessageKeepTheEditAndTheFocus) {
+  auto poll = [&] {
+    dm_.Exec("update sys_constant set LastRequest=localtimestamp");
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(form_->parentWidget()))
+      sub->mdiArea()->setActiveSubWindow(sub);
+    form_->PollRequests();
+    settle();
+  };
+  const struct {
+    const char* name;
+    bool inPlaceEditor;  // else typed into the edit buffer (the inspector's way)
+    std::function<void()> refresh;
+  } cases[] = {
+      {"0x5F5, the cell editor open", true, [&] { post(WinMsg::kMsg5F5); }},
+      {"0x5F5, the row in edit", false, [&] { post(WinMsg::kMsg5F5); }},
+      {"the poll, the cell editor open", true, poll},
+      {"the poll, the row in edit", false, poll},
+  };
+  pg::BandedView* view = form_->gv();
+  pg::DataSet& q = form_->logic().qRef();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString location = QString("Kept ") + c.name;
+    ASSERT_TRUE(form_->LocateObject(33));
+    dm_.Exec("insert into atm_list (ac_id, terminal_id, name) values (44, 'T44', 'A first')"
+             " on conflict do nothing");
+    if (c.inPlaceEditor) {
+      pg::BandedModel& m = form_->logic().gv();
+      const QModelIndex cell =
+          view->model()->index(m.focusedRow(), view->viewColumn(m.columnIndex("Location")));
+      view->setCurrentIndex(cell);
+      view->edit(cell);
+      auto* editor = view->viewport()->findChild<QLineEdit*>();
+      ASSERT_NE(editor, nullptr);
+      editor->setText(location);
+    } else {
+      QString error;
+      ASSERT_TRUE(q.edit(&error)) << error.toStdString();
+      ASSERT_TRUE(q.setFieldValue("Location", location, &error)) << error.toStdString();
+    }
+    c.refresh();
+    EXPECT_TRUE(q.isBrowse());
+    EXPECT_EQ(scalar("select location from atm_list where ac_id=33").toString(), location);
+    EXPECT_EQ(q.value(form_->logic().gv().focusedRecord(), q.fieldIndex("ac_id")).toInt(), 33);
+    EXPECT_EQ(q.fieldValue("ac_id").toInt(), 33);
+    // Read again all the same: the new object is there.
+    EXPECT_EQ(objects().first(), "T44");
+  }
 }
 
 // Messages, buttons and check boxes, one after the other.
@@ -520,6 +576,72 @@ TEST_F(RequestWindowTest, RequestsGridDeleteKeyAndNavigator) {
   runSteps(steps);
 }
 
+// The requests navigator's Refresh is the requests' reload: a request
+// added since shows, and the change poll counts the change as seen.
+TEST_F(RequestWindowTest, TheRequestsRefreshIsTheirReload) {
+  showRequestsArea();
+  dm_.Exec(
+      "insert into atm_list (ac_id, terminal_id, name) values (77, 'T77', 'G');"
+      "insert into fail_atm (ac_id, bd, ed) values (11, localtimestamp, '30000101');"
+      "insert into atm_request (ac_id, fa_id, InDate) select ac_id, fa_id, bd from fail_atm"
+      " where fa_id=(select max(fa_id) from fail_atm);"
+      "update sys_constant set LastRequest=localtimestamp");
+  form_->nvItems()->button(pg::Navigator::Refresh)->click();
+  settle();
+  EXPECT_EQ(requestObjects(), (QStringList{"T11", "T22", "T22", "T11"}));
+  if (auto* sub = qobject_cast<QMdiSubWindow*>(form_->parentWidget()))
+    sub->mdiArea()->setActiveSubWindow(sub);
+  form_->PollRequests();
+  settle();
+  EXPECT_FALSE(objects().contains("T77"));
+}
+
+// The failure row shows one row, the focused request's, and the mouse
+// wheel does not move it off that request.
+TEST_F(RequestWindowTest, TheFailureRowFollowsTheFocusedRequest) {
+  showRequestsArea();
+  auto* failure = form_->findChild<pg::BandedView*>("gvFailOpn");
+  ASSERT_NE(failure, nullptr);
+  const pg::DataSet& q = form_->requests().qReq();
+  ASSERT_EQ(q.recordCount(), 3);
+  auto shownRows = [&] {
+    QList<int> rows;
+    const int h = failure->viewport()->height();
+    for (int r = 0; r < failure->model()->rowCount(); ++r) {
+      const int y = failure->rowViewportPosition(r);
+      if (y + failure->rowHeight(r) > 0 && y < h) rows << r;
+    }
+    return rows;
+  };
+  auto wheel = [&] {
+    const QPoint at = failure->viewport()->rect().center();
+    for (int delta : {-120, -120, 120}) {
+      QWheelEvent e(at, failure->viewport()->mapToGlobal(at), QPoint(), QPoint(0, delta),
+                    Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+      QCoreApplication::sendEvent(failure->viewport(), &e);
+    }
+    QCoreApplication::processEvents();
+  };
+  const struct {
+    const char* name;
+    std::function<void()> act;
+  } steps[] = {
+      {"the first request", [&] { form_->gvItemsModel().focusRecord(0); }},
+      {"the wheel over it", wheel},
+      {"the middle request", [&] { form_->gvItemsModel().focusRecord(1); }},
+      {"the wheel over it", wheel},
+      {"the last request", [&] { form_->gvItemsModel().focusRecord(2); }},
+      {"the wheel over it", wheel},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.act();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shownRows(), QList<int>{failure->bandedModel()->focusedRow()});
+    EXPECT_EQ(failure->bandedModel()->focusedRecord(), q.current());
+  }
+}
+
 // Delete on a lookup cell empties it and saves the row at once; on any
 // other cell of the object list it does nothing.
 TEST_F(RequestWindowTest, DeleteClearsALookupCellAndPostsIt) {
@@ -709,14 +831,33 @@ TEST_F(RequestWindowTest, WithoutThePlatformObjectsAreEnteredHere) {
   EXPECT_EQ(scalar("select location from atm_list where ac_id=77").toString(), "Street 9");
 }
 
-// A double click opens the shared record editor, 485 pixels high.
+// A double click on an object or a request opens the shared record
+// editor over that row's data, 485 pixels high.
 TEST_F(RequestWindowTest, DoubleClickOpensTheRecordEditor) {
-  form_->StdEventViewDblClick(form_->gv());
-  TfRefRcd* editor = RecordEditorIfMade();
-  ASSERT_NE(editor, nullptr);
-  EXPECT_TRUE(editor->isVisible());
-  EXPECT_EQ(editor->height(), 485);
-  editor->close();
+  showRequestsArea();
+  const struct {
+    const char* name;
+    std::function<pg::BandedView*()> view;
+    std::function<pg::DataSet*()> data;
+  } cases[] = {
+      {"an object", [&] { return form_->gv(); }, [&] { return &form_->logic().qRef(); }},
+      {"a request", [&] { return form_->gvItems(); },
+       [&] { return &form_->requests().qReq(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (TfRefRcd* open = RecordEditorIfMade()) open->close();
+    pg::BandedView* view = c.view();
+    const QPoint at = view->visualRect(view->model()->index(0, 0)).center();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+    TfRefRcd* editor = RecordEditorIfMade();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_EQ(editor->rows().dataSet(), c.data());
+    EXPECT_EQ(editor->height(), 485);
+    editor->close();
+  }
 }
 
 }  // namespace

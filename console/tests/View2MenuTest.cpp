@@ -6,8 +6,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QPointer>
+#include <QScreen>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -366,6 +368,42 @@ TEST_F(View2MenuTest, EachMenuItemAndButtonDoesWhatItSays) {
   EXPECT_EQ(card.seen(), "fShowDetails");
 }
 
+// An object entered without a name has its live video and its video
+// data like any other: the items find its tile by its number.
+TEST_F(View2MenuTest, AnObjectWithoutANameHasItsVideoAndItsVideoData) {
+  exec("insert into atm_list (ac_id, name, camcnt, cam11, camid11) values (5, null, 1, 1, 705);"
+       "insert into atm_ray_name (ac_id, ht_id, rayname) values (5, 2, 'link five')");
+  panel_->UpdateView();
+  ASSERT_GE(indexOf(5), 0);
+  panel_->SetWarnBeforeLive(false);
+  panel_->SetFrameRate(15);
+  const QString title = " - " + FormatText(Glb::SharedText(217), {1}) + " [705]";
+  const struct {
+    const char* item;
+    QString modal;   // the window it opens modally, empty: none
+    QString viewer;  // the viewer's record, empty: none
+  } cases[] = {
+      {"miCamera1", "", "started [link five] [705] [15] [" + title + "]"},
+      {"miVideoData", "fVideodata", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.item);
+    QMenu* menu = menuOf(5);
+    ASSERT_NE(menu, nullptr);
+    QAction* a = item(menu, c.item);
+    ASSERT_NE(a, nullptr);
+    menu->hide();
+    ModalWatch window({});
+    a->trigger();
+    EXPECT_EQ(window.seen(), c.modal);
+    if (!c.viewer.isEmpty()) {
+      EXPECT_TRUE(waitForRecord("livepane", c.viewer.toStdString(), kPatienceMs));
+    }
+  }
+  EXPECT_TRUE(prompter_.messageTexts().isEmpty())
+      << prompter_.messageTexts().join("|").toStdString();
+}
+
 TEST_F(View2MenuTest, TheViewersStartedCloseWhenTheMainWindowAsks) {
   panel_->SetWarnBeforeLive(false);
   QMenu* menu = menuOf(2);
@@ -418,6 +456,55 @@ TEST_F(View2MenuTest, ATableOpensAsAModalPickOfTheRealListWindow) {
     owners->trigger();
     EXPECT_EQ(second.seen(), "atm_owner");
     EXPECT_EQ(panel_->RefWindow(), window.data()) << "the factory's window, reused";
+    EXPECT_TRUE(prompter_.messageTexts().isEmpty())
+        << prompter_.messageTexts().join("|").toStdString();
+  }
+  uForms::FreeForms();
+  uForms::ClearRegistrations();
+}
+
+// The pick of a table stands in the centre of the screen, whether the
+// factory has just made the list window or the operator had it open as an
+// MDI child; that child gets its window back where it stood.
+TEST_F(View2MenuTest, ATablesPickIsCentredOnTheScreen) {
+  uForms::ClearRegistrations();
+  RegisterReferenceForms(dm_);
+  {
+    TfMain main(dm_);
+    main.resize(900, 700);
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    const QPoint centre = QGuiApplication::primaryScreen()->availableGeometry().center();
+    const struct {
+      const char* item;
+      const char* form;
+      bool openFirst;  // through the main window, as an MDI child
+    } cases[] = {
+        {"miOwners", "atm_owner", false},
+        {"miExecType", "atm_form", true},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.form);
+      QPointer<QMdiSubWindow> sub;
+      if (c.openFirst) {
+        QWidget* list = main.FindFormByName(c.form, true);
+        ASSERT_NE(list, nullptr);
+        sub = qobject_cast<QMdiSubWindow*>(list->parentWidget());
+        ASSERT_NE(sub, nullptr);
+        sub->move(0, 0);
+      }
+      QPoint shownCentre;
+      ModalWatch pick([&](QWidget* w) { shownCentre = w->frameGeometry().center(); });
+      panel_->findChild<QToolButton*>("btTables")->menu()->findChild<QAction*>(c.item)->trigger();
+      ASSERT_EQ(pick.seen(), c.form);
+      // Centred before it shows; the frame it gets then adds its width.
+      EXPECT_LE(std::abs(shownCentre.x() - centre.x()), 3) << shownCentre.x();
+      EXPECT_LE(std::abs(shownCentre.y() - centre.y()), 3) << shownCentre.y();
+      if (!c.openFirst) continue;
+      ASSERT_NE(sub, nullptr);
+      EXPECT_EQ(panel_->RefWindow()->parentWidget(), sub.data());
+      EXPECT_EQ(sub->pos(), QPoint(0, 0));
+    }
     EXPECT_TRUE(prompter_.messageTexts().isEmpty())
         << prompter_.messageTexts().join("|").toStdString();
   }
