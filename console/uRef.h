@@ -206,7 +206,8 @@ class TfRef : public QWidget, public TFormEntry {
   void openRecordEditor(const TStdEventSet& set);
   void setSplitterOpen(QSplitter* splitter, bool open);
   void updateRecordCount();
-  void loadLayouts();
+  // columnsOnly: the columns came after the start-up; the splitter stays.
+  void loadLayouts(bool columnsOnly = false);
   void WMMsgFocusGrid();
   void WMMsgRestoreAfterLookUp(quintptr wParam);
   void btLeaveShowClick();
@@ -236,6 +237,7 @@ class TfRef : public QWidget, public TFormEntry {
   int menuFlags_ = 0;
   std::unique_ptr<TLayoutStore> storer_;
   bool layoutsLoaded_ = false;
+  bool layoutsRead_ = false;  // the start-up has read the layouts
   bool layoutsSaved_ = false;
   bool maximizedOnce_ = false;
   QVariant PendingKey;

@@ -37,10 +37,12 @@ void TfRef::LoadParams() {
   if (!storer_) SetLayoutStore(TStorer::ForForm(objectName(), QString()));
 }
 
-void TfRef::loadLayouts() {
+void TfRef::loadLayouts(bool columnsOnly) {
   if (!storer_) return;
+  layoutsRead_ = true;
   bool gridLoaded = false;
   for (const TSection& s : kSections) {
+    if (columnsOnly && s.store == &TfRef::StoreSplitter) continue;
     QStringList lines;
     bool applied = storer_->Load(s.name, lines) && (this->*s.store)(true, lines);
     // A user grid layout that no longer fits the grid gives way to the default.
@@ -66,6 +68,8 @@ void TfRef::SaveLayouts() {
 
 bool TfRef::StoreGrid(bool load, QStringList& lines) {
   pg::BandedModel& m = logic_->gv();
+  // A grid still without its columns has nothing of the operator's to keep.
+  if (!load && m.columnCount() == 0) return false;
   if (!load) {
     lines = m.storeLayout();
     lines << QString("bandHeaders=%1").arg(int(gv_->bandHeadersVisible()))
