@@ -10,12 +10,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QSqlQuery>
 #include <QTimer>
 #include <QTreeWidget>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 
 #include "RefDbWindow.h"
@@ -638,6 +640,43 @@ TEST_F(RefWindowTest, AFailedFirstOpenKeepsTheStoredGridLayout) {
     }
   }
   dm_.Exec("drop table if exists later_list");
+}
+
+// A summary the operator picks from the footer's menu is there again the
+// next time the window starts.
+TEST_F(RefWindowTest, TheFootersSummaryPickIsKeptWithTheLayout) {
+  const struct {
+    const char* item;
+    TGridText text;
+    pg::SummaryKind kind;
+    const char* line;
+  } cases[] = {
+      {"footerSum", TGridText::SummarySum, pg::SummaryKind::Sum, "sum.am_id=s"},
+      {"footerCount", TGridText::SummaryCount, pg::SummaryKind::Count, "sum.am_id=c"},
+      {"footerNone", TGridText::SummaryNone, pg::SummaryKind::None, "sum.am_id="},
+  };
+  std::map<QString, QStringList> sections;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.item);
+    {
+      TStoredRef ref(dm_, sections);
+      ref.Init();
+      pg::BandedModel& m = ref.logic().gv();
+      ref.gv()->setFooterVisible(true);
+      std::unique_ptr<QMenu> menu(ref.gv()->footerMenu(m.columnIndex("am_id")));
+      auto* item = menu->findChild<QAction*>(c.item);
+      ASSERT_NE(item, nullptr);
+      EXPECT_EQ(item->text(), GridText(c.text));
+      item->trigger();
+      EXPECT_EQ(m.column(m.columnIndex("am_id")).footer, c.kind);
+    }
+    EXPECT_TRUE(sections["gRef"].contains(c.line)) << sections["gRef"].join(' ').toStdString();
+    TStoredRef again(dm_, sections);
+    again.Init();
+    const pg::BandedModel& m = again.logic().gv();
+    EXPECT_EQ(m.column(m.columnIndex("am_id")).footer, c.kind);
+    EXPECT_TRUE(again.gv()->footerVisible());
+  }
 }
 
 TEST_F(RefWindowTest, TheUserLayoutLivesInTheRegistryOfTheForm) {
