@@ -459,7 +459,10 @@ void TfAlarm::keepOnScreen() {
 
 void TfAlarm::StdEventViewDblClick(pg::BandedView* view) {
   guarded("TfAlarm.gvDblClick", [&] {
-    if (view != gv() || focusedField("hasToWatch").toInt() <= 0) return;
+    // A group row is no alarm.
+    if (view != gv() || logic().gv().focusedRecord() < 0 ||
+        focusedField("hasToWatch").toInt() <= 0)
+      return;
     TfVideodata::OpenAlarmData(dm(), focusedField("ac_id").toInt(),
                                focusedField("faa_id").toInt());
     Reopen();
@@ -550,21 +553,40 @@ bool TfAlarm::event(QEvent* e) {
         break;
     }
   }
-  if (e->type() == QEvent::WindowActivate && alarms_ != nullptr) {
-    alarms_->Activated();
-    updatePaging();
-  }
+  if (e->type() == QEvent::WindowActivate) activated();
   return TfRef::event(e);
+}
+
+void TfAlarm::activated() {
+  if (alarms_ == nullptr) return;
+  alarms_->Activated();
+  updatePaging();
+}
+
+void TfAlarm::hookMdiArea() {
+  auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
+  QMdiArea* area = sub != nullptr ? sub->mdiArea() : nullptr;
+  if (area == nullptr || area == hookedArea_) return;
+  hookedArea_ = area;
+  // An MDI child is activated by its area, not as a window.
+  connect(area, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* active) {
+    if (active != nullptr && active == parentWidget()) activated();
+  });
 }
 
 void TfAlarm::showEvent(QShowEvent* e) {
   cbStayOnTop_->setChecked(stayOnTop_);
+  hookMdiArea();
   TfRef::showEvent(e);
   const pg::DataSet& q = logic().qRef();
   if (q.isOpen() && q.recordCount() > 0 && logic().gv().filteredCount() == 0 &&
       Glb::Confirm(Txt(742)))
     logic().gv().clearFilters();
   afterReopen();
+  // The area may activate the child before it shows and its rows are read.
+  auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
+  if (sub != nullptr && sub->mdiArea() != nullptr && sub->mdiArea()->activeSubWindow() == sub)
+    activated();
 }
 
 void TfAlarm::hideEvent(QHideEvent* e) {

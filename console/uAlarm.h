@@ -5,6 +5,7 @@
 // its own and shows it modally for one object and alarm category or as the
 // journal of all objects. The rules are TAlarmLogic's. GUI thread.
 
+#include <QPointer>
 #include <memory>
 
 #include "uRef.h"
@@ -12,6 +13,7 @@
 class QCheckBox;
 class QDateEdit;
 class QLabel;
+class QMdiArea;
 class QMenu;
 class QPlainTextEdit;
 class QPushButton;
@@ -82,6 +84,9 @@ class TfAlarm : public TfRef {
   void startDateChange();
   void focusedRowChanged();
   void updatePaging();
+  // The activation rule: ">>" over a full page, the first page's border.
+  void activated();
+  void hookMdiArea();
   // The next page when forward, else the one before; the filters go.
   void turnPage(const char* routine, bool forward);
   void updateCloseSelected();
@@ -111,6 +116,7 @@ class TfAlarm : public TfRef {
   QEventLoop* modalLoop_ = nullptr;
   platform::grid::MemoPopup* memoPopup_ = nullptr;
   bool stayOnTop_ = false;
+  QPointer<QMdiArea> hookedArea_;
 };
 
 // Makes "fAlarm" known to the form factory, over the data module dm.

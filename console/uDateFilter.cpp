@@ -1,7 +1,9 @@
 #include "uDateFilter.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -49,10 +51,22 @@ void TfrDateFilter::buildUi() {
   row->addWidget(dash_);
   row->addWidget(etTo_);
   connect(etOp_, &QComboBox::currentIndexChanged, this, &TfrDateFilter::etOpPropertiesChange);
-  connect(etFrom_, &QLineEdit::editingFinished, this,
-          &TfrDateFilter::etFromPropertiesEditValueChanged);
-  connect(etTo_, &QLineEdit::editingFinished, this,
-          &TfrDateFilter::etToPropertiesEditValueChanged);
+  // editingFinished stays silent for a text the mask does not accept, so a
+  // half-typed or emptied date would never be checked: leaving the editor or
+  // Return hands over whatever it holds.
+  etFrom_->installEventFilter(this);
+  etTo_->installEventFilter(this);
+}
+
+bool TfrDateFilter::eventFilter(QObject* watched, QEvent* event) {
+  const bool done =
+      event->type() == QEvent::FocusOut ||
+      (event->type() == QEvent::KeyPress &&
+       (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Return ||
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Enter));
+  if (done && watched == etFrom_) etFromPropertiesEditValueChanged();
+  if (done && watched == etTo_) etToPropertiesEditValueChanged();
+  return QFrame::eventFilter(watched, event);
 }
 
 void TfrDateFilter::showState(const TDateFilterLogic& state) {

@@ -31,6 +31,9 @@ class TfrDateFilter : public QFrame {
   QLineEdit* etTo() const { return etTo_; }
   const TDateFilterLogic& Logic() const { return logic_; }
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   void buildUi();
   void showState(const TDateFilterLogic& state);

@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -93,8 +94,10 @@ TfFailDlg::TfFailDlg(TdmBase& dm, QWidget* parent)
 }
 
 TfFailDlg::~TfFailDlg() {
-  // The base class hides the list while this part is already gone.
+  // The base class hides the list and takes the focus from the time editor
+  // while this part is already gone.
   static_cast<TActionCombo*>(ivAction_)->refill = nullptr;
+  disconnect(ivSolveTime_, nullptr, this, nullptr);
 }
 
 QWidget* TfFailDlg::buildInspector() {
@@ -250,6 +253,9 @@ void TfFailDlg::Localize() {
 void TfFailDlg::Setup(const QString& title, int acId, IFailDlgHost* host,
                       const TFailRowState& state) {
   RunGuarded("TfFailDlg.Setup", [&] {
+    // A time still in its editor is part of the edit the operator is asked
+    // about before the contents are replaced.
+    takeTypedSolveTime();
     tmWait_->stop();
     pendingClose_ = {};
     title_ = title;
@@ -258,7 +264,8 @@ void TfFailDlg::Setup(const QString& title, int acId, IFailDlgHost* host,
     showRecord();
     if (!isVisible())
       if (const QScreen* s = QGuiApplication::primaryScreen())
-        move(s->availableGeometry().center() - rect().center());
+        setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(),
+                                        s->availableGeometry()));
   });
 }
 
@@ -388,6 +395,9 @@ void TfFailDlg::checkBaseState() {
     if (logic_->BaseState() == 1) {
       const TFailDlgLogic::TCloseAsk ask = pendingClose_;
       pendingClose_ = {};
+      // The close posts or asks about the edit; a time typed while it
+      // waited belongs to it.
+      takeTypedSolveTime();
       logic_->CloseFailure(ask.faId, ask.closeTime);
       showLists();
       return;

@@ -183,7 +183,8 @@ void TFailDlgLogic::SetSolveTime(const QDateTime& t) {
 void TFailDlgLogic::SolveTimeNow() { SetSolveTime(consoleClock().now()); }
 
 void TFailDlgLogic::SetFailType(std::optional<int> ftId) {
-  if (readOnly_) return;
+  // The list offers the types; its blank only shows a failure without one.
+  if (readOnly_ || !ftId) return;
   editing_ = true;
   edit_.ft_id = ftId;
 }

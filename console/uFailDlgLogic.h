@@ -111,6 +111,7 @@ class TFailDlgLogic {
   int RequestOfFailure() const;
 
   // Edits start the edit when needed; ignored on fields that are read-only.
+  // A type can be chosen but not taken away (nullopt is ignored).
   void SetSolveTime(const QDateTime& t);
   void SolveTimeNow();
   void SetFailType(std::optional<int> ftId);

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPainter>
+#include <QScreen>
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -55,7 +56,10 @@ std::optional<QColor> TfLegend::StatusBackground(const QString& code, const QCol
   return std::nullopt;
 }
 
-TfLegend::TfLegend(QWidget* parent) : QDialog(parent, Qt::WindowStaysOnTopHint) {
+TfLegend::TfLegend(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
+                          Qt::WindowStaysOnTopHint) {
   setObjectName("fLegend");
   setWindowTitle(Txt(154));
   const QColor window = WinColor(view2::kPanelColor);
@@ -84,6 +88,19 @@ TfLegend::TfLegend(QWidget* parent) : QDialog(parent, Qt::WindowStaysOnTopHint) 
   lvStatus_->setFixedHeight(60);
   layout->addWidget(lvStatus_);
   resize(300, 400);
+}
+
+void TfLegend::showEvent(QShowEvent* event) {
+  // A dialog shows over its parent by default; the legend belongs in the
+  // middle of the screen, and stays where the operator moves it afterwards.
+  if (!placed_) {
+    placed_ = true;
+    QScreen* on = parentWidget() != nullptr ? parentWidget()->screen() : screen();
+    QRect frame = frameGeometry();
+    frame.moveCenter(on->geometry().center());
+    move(frame.topLeft());
+  }
+  QDialog::showEvent(event);
 }
 
 void TfLegend::AddItem(const QString& text, const QColor& colour) {

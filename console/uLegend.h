@@ -23,7 +23,11 @@ class TfLegend : public QDialog {
   QListWidget* lbClient() const { return lbClient_; }
   QTreeWidget* lvStatus() const { return lvStatus_; }
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+
  private:
+  bool placed_ = false;  // centred on the screen at its first show
   QListWidget* lbClient_ = nullptr;
   QTreeWidget* lvStatus_ = nullptr;
 };

@@ -137,9 +137,13 @@ void TfVideodata::Localize() {
 }
 
 int TfVideodata::focusedInt(const char* field) const {
-  const pg::DataSet& q = const_cast<TfVideodata*>(this)->logic().qRef();
-  if (!q.isOpen() || q.current() < 0 || q.current() >= q.recordCount()) return -1;
-  const QVariant v = q.originalValue(q.current(), field);
+  auto& self = const_cast<TfVideodata&>(*this);
+  const pg::DataSet& q = self.logic().qRef();
+  // The grid's focus, not the data set's: on an alarm's group row the data
+  // set keeps the file focused before.
+  const int record = self.logic().gv().focusedRecord();
+  if (!q.isOpen() || record < 0 || record >= q.recordCount()) return -1;
+  const QVariant v = q.originalValue(record, field);
   return v.isNull() ? -1 : v.toInt();
 }
 
@@ -150,9 +154,10 @@ void TfVideodata::updateActions() {
   const bool available = status == 2 || status == 5;
   actWatch_->setEnabled(available);
   bool several = false;
-  if (available) {
+  // Any file row counts: the alarm's other files may be available.
+  if (const int fd = focusedInt("fd_id"); fd >= 0) {
     try {
-      several = files_->GetAlarmFiles(focusedInt("fd_id")).size() > 1;
+      several = files_->GetAlarmFiles(fd).size() > 1;
     } catch (const EConsoleError& e) {
       Glb::WriteLog(e.message(), 1);
     }

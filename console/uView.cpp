@@ -339,6 +339,8 @@ void TfView::LoadParams() {
     last = q.value(2);
   }
   LoadSettings(first, last);
+  // The filter was set up before the stored duration item came back.
+  cbFilterChange();
   LoadPalette();
   tmReload_->setInterval(std::max(1, ViewSettings().RELOAD) * 60000);
 }
@@ -435,6 +437,8 @@ void TfView::Start(bool toEnd, bool clearFocus, int atmId) {
   viewLogic_->BeginLoad();
   QApplication::setOverrideCursor(Qt::WaitCursor);
   guarded("TfView.Start", [&] {
+    // The same column and row after a load may stand for another time.
+    lastFocusColumn_ = lastFocusId_ = -1;
     pg::BandedView* grid = gv();
     if (clearFocus) grid->setFocusedColumn(-1);
     SetLoadIndicator(false);
@@ -462,7 +466,9 @@ void TfView::Start(bool toEnd, bool clearFocus, int atmId) {
     logic().gv().clearSelection();
     logic().gv().setRecordFilter([this](int record) { return qRefFilterRecord(record); });
     logic().gv().reload();
-    const int record = atmId >= 0 ? q.locate({atmId}) : -1;
+    // The locate sees every record; one the record filter hides counts as not found.
+    int record = atmId >= 0 ? q.locate({atmId}) : -1;
+    if (record >= 0 && logic().gv().rowOfRecord(record) < 0) record = -1;
     logic().gv().focusRecord(record >= 0 ? record
                                          : (logic().gv().rowCount() > 0
                                                 ? logic().gv().row(0).record

@@ -136,6 +136,8 @@ class TfView : public TfRef, public IHistoryPanel, public IFailDlgHost {
   void actForceCloseExecute();
   void actShowDetailsExecute();
   void btShowFailCloseClick(bool down);
+  // Shows the last-problem dialog for the focused row.
+  void tbFailDlgClick();
   void ApplyFilterItems();
   void ShowFailFocus();
   void btDevClick(bool down);
@@ -210,6 +212,7 @@ class TfView : public TfRef, public IHistoryPanel, public IFailDlgHost {
   void localizeActions();
   void updateActions();
   void focusedRowChanged();
+  void setupFailDialog();
   int focusedAcId();
 
   std::unique_ptr<TViewLogic> viewLogic_;

@@ -102,13 +102,15 @@ void TfView::buildActions() {
   u.tbShowDetails = toolButton(toolBar_, "tbShowDetails", "i", false);
   u.tbShowDetails->setDefaultAction(u.actShowDetails);
   u.btShowFailClose = toolButton(toolBar_, "btShowFailClose", "☰", true);
+  u.tbFailDlg = toolButton(toolBar_, "tbFailDlg", "⚠", false);
   u.btDev = toolButton(toolBar_, "btDev", "⚙", true);
   u.btDevTbl = toolButton(toolBar_, "btDevTbl", "▦", true);
   u.sbExcell = toolButton(toolBar_, "sbExcell", "X", false);
   u.btFilterExt = toolButton(toolBar_, "btFilterExt", "⚲", true);
   for (QWidget* w :
-       std::initializer_list<QWidget*>{u.tbForceClose, u.tbShowDetails, u.btShowFailClose, u.btDev,
-                                       u.btDevTbl, u.sbExcell, u.btFilterExt})
+       std::initializer_list<QWidget*>{u.tbForceClose, u.tbShowDetails, u.btShowFailClose,
+                                       u.tbFailDlg, u.btDev, u.btDevTbl, u.sbExcell,
+                                       u.btFilterExt})
     row->addWidget(w);
 
   // The grid's place: the closed list left of it, the device area below.
@@ -204,6 +206,7 @@ void TfView::buildActions() {
   connect(u.actForceClose, &QAction::triggered, this, &TfView::actForceCloseExecute);
   connect(u.actShowDetails, &QAction::triggered, this, &TfView::actShowDetailsExecute);
   connect(u.btShowFailClose, &QToolButton::toggled, this, &TfView::btShowFailCloseClick);
+  connect(u.tbFailDlg, &QToolButton::clicked, this, &TfView::tbFailDlgClick);
   connect(u.btDev, &QToolButton::toggled, this, &TfView::btDevClick);
   connect(u.btDevTbl, &QToolButton::toggled, this, &TfView::btDevTblClick);
   connect(u.sbExcell, &QToolButton::clicked, this, &TfView::sbExcellClick);
@@ -237,7 +240,8 @@ void TfView::localizeActions() {
   u.actForceClose->setToolTip(Txt(343));
   u.actShowDetails->setToolTip(Txt(871));
   const std::pair<QWidget*, int> hints[] = {
-      {u.btShowFailClose, 342}, {u.btDev, 339}, {u.btDevTbl, 357}, {u.sbExcell, 706}};
+      {u.btShowFailClose, 342}, {u.btDev, 339}, {u.btDevTbl, 357}, {u.sbExcell, 706},
+      {u.tbFailDlg, 460}};
   for (const auto& [w, text] : hints) w->setToolTip(Txt(text));
   u.spGrid->setToolTip(Txt(866));
   u.spDev->setToolTip(Txt(865));
@@ -262,6 +266,7 @@ void TfView::updateActions() {
   const bool rows = logic().qRef().isOpen() && logic().gv().rowCount() > 0;
   actionsUi_->actForceClose->setEnabled(rows);
   actionsUi_->actShowDetails->setEnabled(rows);
+  actionsUi_->tbFailDlg->setEnabled(rows);
   actionsUi_->sbExcell->setEnabled(actionsUi_->btDevTbl->isChecked());
 }
 
@@ -277,13 +282,25 @@ void TfView::focusedRowChanged() {
     if (!u.tmSynchDev->isActive()) QApplication::setOverrideCursor(Qt::WaitCursor);
     u.tmSynchDev->start();
   }
-  if (failDialog_ == nullptr || !failDialog_->isVisible()) return;
+  if (failDialog_ != nullptr && failDialog_->isVisible()) setupFailDialog();
+}
+
+void TfView::setupFailDialog() {
   const int record = logic().gv().focusedRecord();
-  if (record < 0) return;
+  if (failDialog_ == nullptr || record < 0) return;
   guarded("TfView.FocusedRowChanged", [&] {
     const TRowState* state = viewLogic_->State(idOf(record));
     failDialog_->Setup(GetVslColCpt(record), focusedAcId(), this, state ? *state : TRowState{});
   });
+}
+
+void TfView::tbFailDlgClick() {
+  if (failDialog_ == nullptr || logic().gv().focusedRecord() < 0) return;
+  // Set up before it shows, so that it opens centred with this row.
+  setupFailDialog();
+  failDialog_->show();
+  failDialog_->raise();
+  failDialog_->activateWindow();
 }
 
 QString TfView::GetVslColCpt(int record) {

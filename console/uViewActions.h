@@ -32,6 +32,7 @@ struct TViewActionsUi {
   QToolButton* tbForceClose = nullptr;
   QToolButton* tbShowDetails = nullptr;
   QToolButton* btShowFailClose = nullptr;
+  QToolButton* tbFailDlg = nullptr;
   QToolButton* btDev = nullptr;
   QToolButton* btDevTbl = nullptr;
   QToolButton* sbExcell = nullptr;

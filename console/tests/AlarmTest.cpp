@@ -4,6 +4,7 @@
 // button; the journal made by name.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDateTimeEdit>
 #include <QFile>
@@ -28,6 +29,7 @@
 #include "uAlarmLogic.h"
 #include "uForms.h"
 #include "uGlobal.h"
+#include "uMain.h"
 #include "uMessages.h"
 #include "uPrompter.h"
 #include "uTileGrid.h"
@@ -437,6 +439,73 @@ TEST_F(AlarmWindow, ByNameTheJournalIsReadOnlyAndShowsTheOpenAlarms) {
   EXPECT_EQ(j->logic().qRef().recordCount(), 3);
   uForms::FreeForms();
   uForms::ClearRegistrations();
+}
+
+// The main window, shown and active as the operator works in it, whose
+// form factory knows the journal.
+class AlarmInMainWindow : public AlarmWindow {
+ public:
+  void SetUp() override {
+    AlarmWindow::SetUp();
+    if (HasFatalFailure()) return;
+    uForms::ClearRegistrations();
+    RegisterAlarmForm(dm_);
+    main_ = std::make_unique<TfMain>(dm_);
+    main_->setStartFailed(false);
+    main_->resize(1000, 700);
+    main_->show();
+    QApplication::setActiveWindow(main_.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main_.get()));
+  }
+  void TearDown() override {
+    main_.reset();
+    uForms::ClearRegistrations();
+    AlarmWindow::TearDown();
+  }
+  // The journal opened by name, in the main window's MDI area.
+  TfAlarm* openByName() {
+    auto* j = dynamic_cast<TfAlarm*>(main_->FindFormByName("fAlarm", true));
+    EXPECT_NE(j, nullptr);
+    if (j != nullptr) {
+      EXPECT_NE(qobject_cast<QMdiSubWindow*>(j->parentWidget()), nullptr);
+    }
+    return j;
+  }
+
+  std::unique_ptr<TfMain> main_;
+};
+
+// Opened by name the journal lives in the main window's MDI area, where
+// its area, not the window system, activates it: a full page still offers
+// the next one and takes its first date as the border.
+TEST_F(AlarmInMainWindow, AFullPageOffersTheNextOne) {
+  alarms1000();
+  TfAlarm* j = openByName();
+  ASSERT_NE(j, nullptr);
+  auto* next = j->findChild<QPushButton*>("btNext");
+  EXPECT_TRUE(waitFor([&] { return next->isVisible(); }));
+  EXPECT_EQ(j->logic().qRef().recordCount(), 1000);
+  EXPECT_TRUE(j->Alarms().PageBorder.isValid());
+}
+
+// Back in the journal from another window of the main window, a page that
+// filled up meanwhile offers the next one.
+TEST_F(AlarmInMainWindow, ActivatedAgainAPageFilledMeanwhileOffersTheNextOne) {
+  TfAlarm* j = openByName();
+  ASSERT_NE(j, nullptr);
+  auto* sub = qobject_cast<QMdiSubWindow*>(j->parentWidget());
+  ASSERT_NE(sub, nullptr);
+  auto* next = j->findChild<QPushButton*>("btNext");
+  EXPECT_FALSE(next->isVisible());
+  QMdiArea* area = sub->mdiArea();
+  QMdiSubWindow* other = area->addSubWindow(new QWidget);
+  other->show();
+  area->setActiveSubWindow(other);
+  alarms1000();
+  j->RefreshJournal();
+  ASSERT_EQ(j->logic().qRef().recordCount(), 1000);
+  area->setActiveSubWindow(sub);
+  EXPECT_TRUE(waitFor([&] { return next->isVisible(); }));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
+#include <algorithm>
 #include <functional>
 
 #include "ViewDatabase.h"
@@ -143,6 +144,21 @@ TEST_F(FailDlgWindow, ButtonsAndFieldsOfTheOpenFailure) {
          button("btOk")->click();
        },
        [&] { EXPECT_EQ(logged(TFailDlgLogic::kComment), 1); }},
+      {"failure type then btOk",
+       [&] {
+         type->setCurrentIndex(type->findData(2));
+         button("btOk")->click();
+       },
+       [&] { EXPECT_EQ(logged(TFailDlgLogic::kFailType), 1); }},
+      {"the blank failure type is not a choice", [&] { type->setCurrentIndex(0); },
+       [&] {
+         EXPECT_EQ(type->currentData(), QVariant(2)) << "the chosen type stays";
+         EXPECT_FALSE(button("btOk")->isEnabled());
+         button("btOk")->click();
+         EXPECT_EQ(logged(TFailDlgLogic::kFailType), 1);
+         EXPECT_EQ(scalar(QString("select ft_id from fail_atm where fa_id=%1").arg(fa_)).toInt(),
+                   2);
+       }},
   };
   for (const Step& s : steps) {
     SCOPED_TRACE(s.action);
@@ -307,6 +323,87 @@ const TTypedCase kTyped[] = {
 
 INSTANTIATE_TEST_SUITE_P(FailDlg, FailDlgTypedTime, ::testing::ValuesIn(kTyped),
                          [](const ::testing::TestParamInfo<TTypedCase>& p) {
+                           return std::string(p.param.name);
+                         });
+
+// A control time typed but not yet taken (the editor still has the focus)
+// when the dialog's contents are replaced: by the panel's next row, or by
+// the close by hand that ends while the operator types.
+struct TPendingCase {
+  const char* name;
+  bool close;           // the close ends; else the next row comes
+  bool processed;       // the failure was processed before (isAction)
+  const char* typed;    // keys typed over the editor's text
+  TModalResult answer;  // to 461 when it is asked
+  bool asked;           // 461 was asked
+  bool refused;         // 462 was shown
+  const char* written;  // SolveTime afterwards, "" for none
+};
+
+void PrintTo(const TPendingCase& c, std::ostream* os) { *os << c.name; }
+
+class FailDlgPendingTime : public FailDlgWindow,
+                           public ::testing::WithParamInterface<TPendingCase> {};
+
+TEST_P(FailDlgPendingTime, IsAskedAboutOrWrittenNeverLost) {
+  const TPendingCase& c = GetParam();
+  if (c.processed) exec(QString("update fail_atm set isAction=1 where fa_id=%1").arg(fa_));
+  if (c.close) exec("update sys_constant set basestate=0");
+  setup(fa_, fa_);
+  if (c.close) {
+    prompter_.answerMessage(TModalResult::Yes);  // close it?
+    prompter_.answerInput(at(-10).toString("dd.MM.yyyy hh:mm:ss"));
+    button("btClose")->click();
+    ASSERT_TRUE(dialog_->Waiting());
+  }
+  auto* edit = find<QLineEdit>("ivSolveTime");
+  ASSERT_NE(edit, nullptr);
+  edit->setFocus();
+  edit->selectAll();
+  QTest::keyClicks(edit, c.typed);
+  prompter_.answerMessage(c.answer);
+  if (c.close) {
+    exec("update sys_constant set basestate=1");
+    ASSERT_TRUE(waitFor([&] { return !dialog_->Waiting(); }));
+    EXPECT_EQ(logged(TFailDlgLogic::kManualClose), 1);
+  } else {
+    TFailRowState next;
+    next.FailId = old_;
+    next.OpenFailId = fa_;
+    dialog_->Setup("ATM 1; ", 1, &host_, next);
+    EXPECT_EQ(dialog_->Logic().Record().fa_id, old_);
+  }
+  const QStringList told = prompter_.messageTexts();
+  EXPECT_EQ(told.contains(Txt(461)), c.asked) << told.join("|").toStdString();
+  EXPECT_EQ(std::any_of(told.begin(), told.end(),
+                        [](const QString& t) { return t.startsWith(Txt(462) + ": "); }),
+            c.refused)
+      << told.join("|").toStdString();
+  const QVariant now = scalar(QString("select SolveTime from fail_atm where fa_id=%1").arg(fa_));
+  if (*c.written == '\0')
+    EXPECT_TRUE(now.isNull()) << now.toString().toStdString();
+  else
+    EXPECT_EQ(now.toDateTime(), QDateTime::fromString(c.written, "yyyy-MM-dd hh:mm:ss"));
+  EXPECT_EQ(logged(TFailDlgLogic::kSolveTime), *c.written == '\0' ? 0 : 1);
+}
+
+const TPendingCase kPending[] = {
+    {"TheNextRowAsksAndWritesOnYes", false, false, "050326140709", TModalResult::Yes, true, false,
+     "2026-03-05 14:07:09"},
+    {"TheNextRowAsksAndDropsOnNo", false, false, "050326140709", TModalResult::No, true, false,
+     ""},
+    {"AHalfTypedTimeIsRefusedBeforeTheNextRow", false, false, "0503", TModalResult::Yes, false,
+     true, ""},
+    {"TheCloseWritesTheTimeWithTheProcessedMark", true, false, "050326140709", TModalResult::Yes,
+     false, false, "2026-03-05 14:07:09"},
+    {"TheCloseOfAProcessedFailureAsksAndWritesOnYes", true, true, "050326140709",
+     TModalResult::Yes, true, false, "2026-03-05 14:07:09"},
+    {"TheCloseOfAProcessedFailureAsksAndDropsOnNo", true, true, "050326140709", TModalResult::No,
+     true, false, ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(FailDlg, FailDlgPendingTime, ::testing::ValuesIn(kPending),
+                         [](const ::testing::TestParamInfo<TPendingCase>& p) {
                            return std::string(p.param.name);
                          });
 

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -151,8 +152,9 @@ TEST(DateFilterFrame, TheListTheEditorsAndTheNotice) {
 
     frame.etOp()->setCurrentIndex(3);
     EXPECT_TRUE(frame.etTo()->isVisible());
-    frame.etFrom()->setText("99.99.2026");
-    emit frame.etFrom()->editingFinished();
+    frame.etFrom()->selectAll();
+    QTest::keyClicks(frame.etFrom(), "99992026");
+    QTest::keyClick(frame.etFrom(), Qt::Key_Return);
     EXPECT_NE(frame.etFrom()->styleSheet().indexOf("red"), -1);
     EXPECT_FALSE(frame.IsSet());
 
@@ -214,5 +216,66 @@ TEST(DateTimeDialog, OkNeedsADateCancelGivesNone) {
   setConsoleClock(nullptr);
   setI18n(nullptr);
 }
+
+// What the operator leaves in a From editor of "from" (typed keys, then
+// Return or a click elsewhere) -> whether the frame still filters, and on what.
+struct DateTypingCase {
+  const char* name;
+  const char* keys;  // typed over the selected date; empty: the date is deleted
+  bool byFocus;      // finished by leaving the editor, else by Return
+  bool set;
+  const char* where;
+};
+void PrintTo(const DateTypingCase& c, std::ostream* os) { *os << c.name; }
+
+class DateFilterTyping : public ::testing::TestWithParam<DateTypingCase> {};
+
+TEST_P(DateFilterTyping, CheckedWhenFinished) {
+  setI18n(std::make_unique<Ti18n>("camrelay_m", ZRN_LANGUAGES_FOLDER "/ru-RU", true));
+  TScriptedPrompter prompter;
+  setPrompter(&prompter);
+  {
+    const DateTypingCase& c = GetParam();
+    TfrDateFilter frame;
+    int notices = 0;
+    frame.OnDblClick = [&] { ++notices; };
+    frame.SetInit(Txt(366), QDate(2026, 1, 5), QDate());
+    frame.show();
+    frame.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+    QLineEdit* from = frame.etFrom();
+    from->setFocus();
+    from->selectAll();
+    if (*c.keys == 0)
+      QTest::keyClick(from, Qt::Key_Delete);
+    else
+      QTest::keyClicks(from, c.keys);
+    if (c.byFocus)
+      frame.etOp()->setFocus();
+    else
+      QTest::keyClick(from, Qt::Key_Return);
+    EXPECT_EQ(frame.IsSet(), c.set);
+    EXPECT_EQ(from->styleSheet().contains("red"), !c.set);
+    EXPECT_EQ(frame.GetWhere("bd"), QString(c.where));
+    EXPECT_EQ(notices, c.set ? 1 : 0);
+  }
+  setPrompter(nullptr);
+  setI18n(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DateFilterFrame, DateFilterTyping,
+    ::testing::Values(
+        DateTypingCase{"WholeDateByReturn", "07022026", false, true, " (bd>='20260207 00:00:00') "},
+        DateTypingCase{"WholeDateByLeaving", "07022026", true, true, " (bd>='20260207 00:00:00') "},
+        // The console reads two year digits as this century's year.
+        DateTypingCase{"ShortYearByReturn", "120320", false, true, " (bd>='20200312 00:00:00') "},
+        DateTypingCase{"ShortYearByLeaving", "120320", true, true, " (bd>='20200312 00:00:00') "},
+        DateTypingCase{"DayOnlyByReturn", "12", false, false, ""},
+        DateTypingCase{"DayOnlyByLeaving", "12", true, false, ""},
+        DateTypingCase{"NoYearByLeaving", "1203", true, false, ""},
+        DateTypingCase{"DeletedByReturn", "", false, false, ""},
+        DateTypingCase{"DeletedByLeaving", "", true, false, ""}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QTest>
+#include <QToolButton>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -99,6 +100,16 @@ class VideodataWindow : public ViewDatabase {
     w.gv()->sync();
     w.logic().qRef().setCurrent(record);
     w.updateActions();
+  }
+  // A click on the first alarm's group row, as the operator's hand makes it.
+  void clickGroupRow(TfVideodata& w) {
+    const pg::BandedModel& m = w.logic().gv();
+    int row = 0;
+    while (row < m.rowCount() && m.row(row).kind != pg::BandedModel::Row::Group) ++row;
+    EXPECT_LT(row, m.rowCount());
+    const QRect cell = w.gv()->visualRect(w.gv()->model()->index(row, 0));
+    QTest::mouseClick(w.gv()->viewport(), Qt::LeftButton, {}, cell.center());
+    EXPECT_EQ(m.focusedRow(), row);
   }
   std::vector<int> shown(TfVideodata& w) {
     std::vector<int> out;
@@ -232,6 +243,29 @@ const TVideoAction kVideoActions[] = {
        EXPECT_TRUE(waitFor([&] { return menu->isVisible(); }));
        EXPECT_TRUE(menu->actions().at(1)->isEnabled());  // two files to watch
        menu->hide();
+     }},
+    {"OnAGroupRowNoActionActsOnTheFileFocusedBefore",
+     [](VideodataWindow& t, TfVideodata& w) {
+       t.focus(w, t.waiting_);
+       t.clickGroupRow(w);
+       w.findChild<QToolButton*>("btCancel")->click();
+     },
+     [](VideodataWindow& t, TfVideodata& w) {
+       for (const char* name : {"actCancel", "actWatch", "actWatchAll"})
+         EXPECT_FALSE(w.findChild<QAction*>(name)->isEnabled()) << name;
+       EXPECT_EQ(t.status(t.waiting_), 1);
+     }},
+    {"WatchAllIsOfferedOnAMissingFileOfAnAlarmWithTwoAvailable",
+     [](VideodataWindow& t, TfVideodata& w) {
+       t.focus(w, t.gone_);
+       EXPECT_FALSE(w.findChild<QAction*>("actWatch")->isEnabled());
+       w.findChild<QAction*>("actWatchAll")->trigger();
+     },
+     [](VideodataWindow& t, TfVideodata&) {
+       EXPECT_TRUE(waitForRecord("picshow", "started [C:\\Export\\second.jpg]", 10000));
+       EXPECT_EQ(t.status(t.present_), TVideodataLogic::kWatched);
+       EXPECT_EQ(t.status(t.second_), TVideodataLogic::kWatched);
+       EXPECT_EQ(t.status(t.gone_), TVideodataLogic::kMissing);
      }},
 };
 

@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QScreen>
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -330,6 +332,51 @@ INSTANTIATE_TEST_SUITE_P(
                       EXPECT_EQ(v.FailDialog()->Logic().AcId(), 2);
                       EXPECT_TRUE(v.FailDialog()->windowTitle().contains("ATM 2; "));
                       v.FailDialog()->hide();
+                    }},
+        PanelAction{"TheLastProblemButtonShowsTheFocusedObjectsFailureAndFollows",
+                    [](PanelActions&, TfView& v) {
+                      focus(v, 2, 3);
+                      ASSERT_NE(tool(v, "tbFailDlg"), nullptr);
+                      tool(v, "tbFailDlg")->click();
+                    },
+                    [](PanelActions& w, TfView& v) {
+                      ASSERT_NE(tool(v, "tbFailDlg"), nullptr);
+                      TfFailDlg* d = v.FailDialog();
+                      EXPECT_EQ(tool(v, "tbFailDlg")->toolTip(), Txt(460));
+                      ASSERT_TRUE(d->isVisible());
+                      EXPECT_TRUE(d->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+                      const QPoint middle =
+                          QGuiApplication::primaryScreen()->availableGeometry().center();
+                      // Centred within the width of its frame.
+                      EXPECT_LE((d->frameGeometry().center() - middle).manhattanLength(), 4);
+                      EXPECT_EQ(d->windowTitle(),
+                                Txt(460) + ": " + v.GetVslColCpt(v.logic().gv().focusedRecord()));
+                      EXPECT_TRUE(d->windowTitle().contains("ATM 2; "));
+                      EXPECT_EQ(d->Logic().AcId(), 2);
+                      EXPECT_EQ(d->Logic().Record().fa_id, w.Fa()) << "its last failure";
+                      EXPECT_EQ(d->findChild<QLineEdit*>("ivbd")->text(),
+                                w.at(-45).toString("dd.MM.yyyy hh:mm:ss"));
+                      EXPECT_TRUE(d->Logic().CanClose()) << "the row state says it is open";
+                      focus(v, 3, 3);
+                      EXPECT_EQ(d->Logic().AcId(), 3);
+                      EXPECT_TRUE(d->windowTitle().contains("ATM 3; "));
+                      EXPECT_FALSE(d->Logic().CanClose());
+                      EXPECT_TRUE(w.Prompter().asked().empty());
+                      d->hide();
+                    }},
+        PanelAction{"TheLastProblemButtonNeedsRows",
+                    [](PanelActions&, TfView& v) {
+                      ASSERT_NE(tool(v, "tbFailDlg"), nullptr);
+                      EXPECT_TRUE(tool(v, "tbFailDlg")->isEnabled());
+                      const int before = v.Loads();
+                      tool(v, "tbIgnore")->click();  // nothing is ignored: no rows
+                      EXPECT_TRUE(waitFor([&] { return v.Loads() > before; }));
+                    },
+                    [](PanelActions&, TfView& v) {
+                      ASSERT_NE(tool(v, "tbFailDlg"), nullptr);
+                      ASSERT_EQ(v.logic().gv().rowCount(), 0);
+                      EXPECT_FALSE(tool(v, "tbFailDlg")->isEnabled());
+                      EXPECT_FALSE(v.FailDialog()->isVisible());
                     }},
         PanelAction{"F3OnAnObjectColumnSearches",
                     [](PanelActions&, TfView& v) {

@@ -70,6 +70,18 @@ std::pair<QDateTime, QDateTime> columns(TfView& v) {
   return {v.Draw().GetColDate(first), v.Draw().GetColDate(last)};
 }
 
+// Focuses the cell of object `ac` in grid column `column` and waits until it
+// is painted focused, which is when the panel learns of it.
+void focusCell(TfView& v, int ac, int column) {
+  pg::BandedModel& m = v.logic().gv();
+  const pg::DataSet& q = v.logic().qRef();
+  for (int r = 0; r < m.rowCount(); ++r)
+    if (q.value(m.row(r).record, q.fieldIndex("ac_id")).toInt() == ac) m.focusRecord(m.row(r).record);
+  v.gv()->setFocusedColumn(column);
+  v.gv()->viewport()->update();
+  EXPECT_TRUE(waitFor([&] { return v.Draw().GetFocusedColBegin() == v.Draw().GetColDate(column); }));
+}
+
 }  // namespace
 
 class ViewWindow : public ViewDatabase {
@@ -204,6 +216,45 @@ INSTANTIATE_TEST_SUITE_P(
                      EXPECT_EQ(v.logic().gv().rowCount(), 1) << "only the object failing now";
                      EXPECT_TRUE(v.findChild<QComboBox*>("cbFilter")->isEnabled());
                    }},
+        ViewAction{"AFocusedObjectTheFilterNowHidesGivesTheFirstRow",
+                   [](TfView& v, const TSql& sql) {
+                     sql("insert into fail_atm (ac_id, bd, ed) values"
+                         " (4, '20260630 11:30:00', '30000101')");
+                     sql("insert into fail_cause (fa_id, ac_id, c_id, bd, ed)"
+                         " select fa_id, 4, 3, bd, ed from fail_atm where ac_id=4");
+                     tool(v, "btFilter")->click();
+                     pg::BandedModel& m = v.logic().gv();
+                     const pg::DataSet& q = v.logic().qRef();
+                     for (int r = 0; r < m.rowCount(); ++r)
+                       if (q.value(m.row(r).record, q.fieldIndex("ac_id")).toInt() == 2)
+                         m.focusRecord(m.row(r).record);
+                     // Object 2's failure ends: it no longer passes the filter.
+                     sql("update fail_atm set ed='20260630 11:55:00' where ac_id=2");
+                     sql("update fail_cause set ed='20260630 11:55:00' where ac_id=2");
+                     tool(v, "tbReload")->click();
+                   },
+                   [](TfView& v, int before) {
+                     EXPECT_EQ(v.Loads(), before + 2);
+                     pg::BandedModel& m = v.logic().gv();
+                     const pg::DataSet& q = v.logic().qRef();
+                     ASSERT_EQ(m.rowCount(), 1);
+                     ASSERT_GE(m.focusedRecord(), 0) << "the first row is focused";
+                     EXPECT_EQ(q.value(m.focusedRecord(), q.fieldIndex("ac_id")).toInt(), 4);
+                   }},
+        ViewAction{"ReloadAtTheEndShowsTheLastColumnsNewTime",
+                   [](TfView& v, const TSql& sql) {
+                     ASSERT_TRUE(waitFor([&] { return v.CurCellTime() == columns(v).second; }));
+                     sql("update sys_constant set lastload='20260630 12:15:00'");
+                     tool(v, "tbReload")->click();
+                   },
+                   [](TfView& v, int before) {
+                     EXPECT_EQ(v.Loads(), before + 1);
+                     const QDateTime last = columns(v).second;
+                     ASSERT_EQ(last, QDateTime(QDate(2026, 6, 30), QTime(12, 15)));
+                     EXPECT_EQ(v.gv()->focusedColumn(), v.logic().gv().columnCount() - 1);
+                     EXPECT_TRUE(waitFor([&] { return v.CurCellTime() == last; }));
+                     EXPECT_EQ(v.StatusBar()->Text(1), last.toString("dd.MM.yyyy hh:mm"));
+                   }},
         ViewAction{"FiltersChangedRefillsTheList",
                    [](TfView& v, const TSql& sql) {
                      sql("insert into compound_filter (filtername) values ('Long')");
@@ -258,6 +309,24 @@ INSTANTIATE_TEST_SUITE_P(
                      EXPECT_TRUE(legend->isVisible());
                      v.hide();
                      EXPECT_FALSE(legend->isVisible());
+                   }},
+        ViewAction{"LegendShowsMinimisableInTheMiddleOfTheScreen",
+                   [](TfView& v, const TSql&) {
+                     v.move(0, 0);
+                     tool(v, "tbLegend")->click();
+                   },
+                   [](TfView& v, int) {
+                     auto* legend = v.findChild<TfLegend*>();
+                     ASSERT_NE(legend, nullptr);
+                     EXPECT_TRUE(legend->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+                     EXPECT_TRUE(legend->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+                     const QPoint middle = v.screen()->geometry().center();
+                     EXPECT_LE((legend->frameGeometry().center() - middle).manhattanLength(), 2);
+                     // Moved by the operator, it stays there when shown again.
+                     legend->move(10, 20);
+                     legend->hide();
+                     tool(v, "tbLegend")->click();
+                     EXPECT_EQ(legend->pos(), QPoint(10, 20));
                    }},
         ViewAction{"HiddenPanelDoesNotLoad",
                    [](TfView& v, const TSql&) {
@@ -333,6 +402,11 @@ TEST_P(ViewMoves, Window) {
   TfView& v = shown();
   GetParam().act(v);
   settle();
+  // A shift that follows a load waits for its columns to be painted.
+  waitFor([&] {
+    return text(columns(v).first) == text(at(GetParam().firstMinutes)) &&
+           text(columns(v).second) == text(at(GetParam().lastMinutes));
+  });
   const auto [first, last] = columns(v);
   EXPECT_EQ(text(first), text(at(GetParam().firstMinutes)));
   EXPECT_EQ(text(last), text(at(GetParam().lastMinutes)));
@@ -377,6 +451,31 @@ INSTANTIATE_TEST_SUITE_P(
                  -24 * 60 + 19 * 15, 209},
         MoveCase{"GoAfterTheLoadLandsOnTheLoad",
                  [](TfView& v) { v.Go2Date(v.Window().End.addDays(1)); }, -19 * 15, 0, 210},
+        // The open failure of object 2 began 45 minutes before the load.
+        MoveCase{"ToTheBeginOfTheFocusedFailure",
+                 [](TfView& v) {
+                   focusCell(v, 2, v.logic().gv().columnCount() - 2);
+                   tool(v, "tbGo2Start")->click();
+                   EXPECT_EQ(text(v.Draw().GetColDate(v.gv()->focusedColumn())),
+                             text(v.Window().End.addSecs(-45 * 60)));
+                 },
+                 -19 * 15, 0, 0},
+        MoveCase{"ToTheBeginWithoutAFailureAsksWithTheDialog",
+                 [](TfView& v) {
+                   focusCell(v, 1, v.logic().gv().columnCount() - 2);
+                   QTimer::singleShot(50, &v, [&v] {
+                     TfDateTime* d = v.DateTimeDialog();
+                     ASSERT_NE(d, nullptr);
+                     d->cxDateEdit()->setText(
+                         v.Window().End.addSecs(-2 * 3600 - 60).toString("dd.MM.yyyy HH:mm:ss"));
+                     d->btnOK()->click();
+                   });
+                   tool(v, "tbGo2Start")->click();
+                   // The column of the answered date is focused; nothing loads.
+                   EXPECT_EQ(text(v.Draw().GetColDate(v.gv()->focusedColumn())),
+                             text(v.Window().End.addSecs(-2 * 3600 - 900)));
+                 },
+                 -19 * 15, 0, 0},
         MoveCase{"DateButtonAsksWithTheDialog",
                  [](TfView& v) {
                    QTimer::singleShot(50, &v, [&v] {
@@ -671,6 +770,26 @@ TEST_F(ViewWindow, SettingsComeBackAndNoFocusedCellKeepsTheViewStart) {
   TViewState s;
   viewreg::Load("fView", s, {}, {});
   EXPECT_EQ(s.ViewStart, cell) << "the focused cell's time";
+}
+
+TEST_F(ViewWindow, TheStoredDurationFiltersAfterARestart) {
+  {
+    TfView& v = shown();
+    tool(v, "btFilter")->click();
+    settle();
+    ASSERT_EQ(v.logic().gv().rowCount(), 1) << "object 2 has failed for 45 minutes";
+    auto* cb = v.findChild<QComboBox*>("cbDd");
+    cb->setCurrentIndex(8);
+    emit cb->activated(8);
+    settle();
+    ASSERT_EQ(v.logic().gv().rowCount(), 0) << "not for an hour";
+    view_.reset();
+  }
+  TfView& v = shown();
+  EXPECT_EQ(v.findChild<QComboBox*>("cbDd")->currentIndex(), 8);
+  tool(v, "btFilter")->click();
+  settle();
+  EXPECT_EQ(v.logic().gv().rowCount(), 0) << "filtered with the duration the list shows";
 }
 
 TEST_F(ViewWindow, DisplaySettingsPlaceItBesideTheControlPanel) {
