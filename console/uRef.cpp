@@ -197,11 +197,13 @@ void TfRef::bindModels() {
   logic_->gv().addObserver([this](pg::BandedModel::Change c) {
     updateRecordCount();
     // Columns that came after the start-up (a first open that failed) get
-    // their inspector rows.
+    // their inspector rows...
     if (c == pg::BandedModel::Change::Structure && !InitPending() && logic_->vg().rowCount() == 0 &&
         logic_->gv().columnCount() > 0) {
       TRefLogic::BuildInspector(logic_->gv(), logic_->vg(), false);
       vg_->rebuild();
+      // and the operator's layout, which the start-up could not apply yet.
+      if (layoutsRead_) loadLayouts(true);
     }
   });
   connect(gv_, &QAbstractItemView::doubleClicked, this, [this] { StdEventViewDblClick(gv_); });

@@ -193,6 +193,13 @@ class TfRef : public QWidget, public TFormEntry {
   // Writes them back once; the destructor calls it, a descendant that
   // replaces a store procedure calls it from its own destructor.
   void SaveLayouts();
+  // An extra grid of a descendant in its own section of the store, kept the
+  // way the main grid is: read with the default as fallback (best fit when
+  // neither applies), written back under the same rule as SaveLayouts.
+  bool LoadGridSection(const QString& section, platform::grid::BandedView& view,
+                       platform::grid::BandedModel& model);
+  void SaveGridSection(const QString& section, platform::grid::BandedView& view,
+                       platform::grid::BandedModel& model);
 
  protected:
   // For descendants, which design their grids themselves.
@@ -215,7 +222,9 @@ class TfRef : public QWidget, public TFormEntry {
   void openRecordEditor(const TStdEventSet& set);
   void setSplitterOpen(QSplitter* splitter, bool open);
   void updateRecordCount();
-  void loadLayouts();
+  // columnsOnly: the columns came after the start-up; the splitter stays.
+  void loadLayouts(bool columnsOnly = false);
+  bool layoutsWritable() const;
   void WMMsgFocusGrid();
   void WMMsgRestoreAfterLookUp(quintptr wParam);
   void btLeaveShowClick();
@@ -245,6 +254,7 @@ class TfRef : public QWidget, public TFormEntry {
   int menuFlags_ = 0;
   std::unique_ptr<TLayoutStore> storer_;
   bool layoutsLoaded_ = false;
+  bool layoutsRead_ = false;  // the start-up has read the layouts
   bool layoutsSaved_ = false;
   bool maximizedOnce_ = false;
   QVariant PendingKey;

@@ -29,6 +29,12 @@ void TfRef::AttachStdEvents(pg::BandedView* view, pg::VerticalGrid* inspector, Q
   if (view != nullptr) {
     view->setFilterBoxTexts(GridText(TGridText::FilterBoxAll),
                             GridText(TGridText::FilterBoxCustom));
+    // Min and max have no text of their own; they keep the library's.
+    for (auto [kind, text] : {std::pair{pg::SummaryKind::None, TGridText::SummaryNone},
+                              {pg::SummaryKind::Sum, TGridText::SummarySum},
+                              {pg::SummaryKind::Count, TGridText::SummaryCount},
+                              {pg::SummaryKind::Average, TGridText::SummaryAverage}})
+      view->setSummaryText(kind, GridText(text));
     view->setFilterValuesHook([this, view](int column, QStringList& list) {
       StdEventColumnGetFilterValues(view, column, list);
     });

@@ -8,6 +8,7 @@
 #include "grid/VerticalGrid.h"
 #include "uGridTexts.h"
 #include "uRef.h"
+#include "uRefLayout.h"
 
 namespace pg = platform::grid;
 
@@ -37,10 +38,12 @@ void TfRef::LoadParams() {
   if (!storer_) SetLayoutStore(TStorer::ForForm(objectName(), QString()));
 }
 
-void TfRef::loadLayouts() {
+void TfRef::loadLayouts(bool columnsOnly) {
   if (!storer_) return;
+  layoutsRead_ = true;
   bool gridLoaded = false;
   for (const TSection& s : kSections) {
+    if (columnsOnly && s.store == &TfRef::StoreSplitter) continue;
     QStringList lines;
     bool applied = storer_->Load(s.name, lines) && (this->*s.store)(true, lines);
     // A user grid layout that no longer fits the grid gives way to the default.
@@ -54,9 +57,7 @@ void TfRef::loadLayouts() {
 }
 
 void TfRef::SaveLayouts() {
-  // A window that never started, or whose stored layouts could not be read,
-  // would write its defaults over the operator's layouts.
-  if (!storer_ || InitPending() || storer_->ReadFailed() || layoutsSaved_) return;
+  if (!layoutsWritable() || layoutsSaved_) return;
   layoutsSaved_ = true;
   for (const TSection& s : kSections) {
     QStringList lines;
@@ -64,38 +65,65 @@ void TfRef::SaveLayouts() {
   }
 }
 
-bool TfRef::StoreGrid(bool load, QStringList& lines) {
-  pg::BandedModel& m = logic_->gv();
+bool StoreGridLayout(pg::BandedView& view, pg::BandedModel& m, bool load, QStringList& lines,
+                     bool inserts) {
   if (!load) {
+    if (m.columnCount() == 0) return false;
     lines = m.storeLayout();
-    lines << QString("bandHeaders=%1").arg(int(gv_->bandHeadersVisible()))
-          << QString("newItemRow=%1").arg(int(gv_->newItemRowVisible()))
-          << QString("footer=%1").arg(int(gv_->footerVisible()))
-          << QString("groupByBox=%1").arg(int(gv_->groupByBoxVisible()))
+    lines << QString("bandHeaders=%1").arg(int(view.bandHeadersVisible()))
+          << QString("newItemRow=%1").arg(int(view.newItemRowVisible()))
+          << QString("footer=%1").arg(int(view.footerVisible()))
+          << QString("groupByBox=%1").arg(int(view.groupByBoxVisible()))
           << QString("summarySelected=%1").arg(int(m.summarySelectedOnly()))
-          << "font=" + gv_->font().toString();
+          << "font=" + view.font().toString();
     return true;
   }
-  const bool applied = m.restoreLayout(lines);
-  if (!applied) return false;
-  gv_->setBandHeadersVisible(valueOf(lines, "bandHeaders") == "1");
+  if (!m.restoreLayout(lines)) return false;
+  view.setBandHeadersVisible(valueOf(lines, "bandHeaders") == "1");
   // Options a layout of an older build does not carry stay as they are.
   if (const QString v = valueOf(lines, "newItemRow"); !v.isEmpty())
-    gv_->setNewItemRowVisible(v == "1" && !IsReadOnly(QString()),
-                              GridText(TGridText::GridNewItemRow));
-  if (const QString v = valueOf(lines, "footer"); !v.isEmpty()) gv_->setFooterVisible(v == "1");
+    view.setNewItemRowVisible(v == "1" && inserts, GridText(TGridText::GridNewItemRow));
+  if (const QString v = valueOf(lines, "footer"); !v.isEmpty()) view.setFooterVisible(v == "1");
   if (const QString v = valueOf(lines, "groupByBox"); !v.isEmpty()) {
-    gv_->setGroupByBoxHint(GridText(TGridText::GridGroupByBoxHint));
-    gv_->setGroupByBoxVisible(v == "1");
+    view.setGroupByBoxHint(GridText(TGridText::GridGroupByBoxHint));
+    view.setGroupByBoxVisible(v == "1");
   }
   if (const QString v = valueOf(lines, "summarySelected"); !v.isEmpty())
     m.setSummarySelectedOnly(v == "1");
   QFont font;
   if (const QString v = valueOf(lines, "font"); !v.isEmpty() && font.fromString(v)) {
-    gv_->setFont(font);
-    gv_->horizontalHeader()->setFont(font);
+    view.setFont(font);
+    view.horizontalHeader()->setFont(font);
   }
   return true;
+}
+
+bool TfRef::StoreGrid(bool load, QStringList& lines) {
+  return StoreGridLayout(*gv_, logic_->gv(), load, lines, !IsReadOnly(QString()));
+}
+
+bool TfRef::LoadGridSection(const QString& section, pg::BandedView& view, pg::BandedModel& model) {
+  const bool inserts = !IsReadOnly(QString());
+  QStringList lines;
+  const bool applied =
+      storer_ && ((storer_->Load(section, lines) &&
+                   StoreGridLayout(view, model, true, lines, inserts)) ||
+                  (storer_->LoadDefault(section, lines) &&
+                   StoreGridLayout(view, model, true, lines, inserts)));
+  if (!applied) view.resizeColumnsToContents();
+  return applied;
+}
+
+void TfRef::SaveGridSection(const QString& section, pg::BandedView& view, pg::BandedModel& model) {
+  QStringList lines;
+  if (layoutsWritable() && StoreGridLayout(view, model, false, lines, !IsReadOnly(QString())))
+    storer_->Save(section, lines);
+}
+
+bool TfRef::layoutsWritable() const {
+  // A window that never started, or whose stored layouts could not be read,
+  // would write its defaults over the operator's layouts.
+  return storer_ && !InitPending() && !storer_->ReadFailed();
 }
 
 bool TfRef::StoreInspector(bool load, QStringList& lines) {

@@ -199,7 +199,7 @@ TfRequest::~TfRequest() {
   tmSynchReq_->stop();
   tmSynchLog_->stop();
   if (InitPending()) return;
-  TStorer::ForForm(objectName(), QString())->Save("gItems", mItems_.storeLayout());
+  SaveGridSection("gItems", *gvItems_, mItems_);
   if (!TRequestLogic::WriteChecks(cbAll_->isChecked(), cbOpenOnly_->isChecked()))
     Glb::WriteLog("fRequest: the request check boxes were not saved", 1);
 }
@@ -400,10 +400,7 @@ void TfRequest::PrepareView() {
   if (pg::DataSet::Field* field = q.field("id")) field->readOnly = true;
   nvRef()->setButtonVisible(pg::Navigator::Insert, !kavrelPresent_);
   nvRef()->setButtonVisible(pg::Navigator::Delete, false);
-  QStringList lines;
-  if (!TStorer::ForForm(objectName(), QString())->Load("gItems", lines) ||
-      !mItems_.restoreLayout(lines))
-    gvItems_->resizeColumnsToContents();
+  LoadGridSection("gItems", *gvItems_, mItems_);
   logic().gv().addObserver([this](pg::BandedModel::Change c) {
     if (c == pg::BandedModel::Change::Focus) RequestsChanged(false);
   });

@@ -191,6 +191,43 @@ TEST_F(RequestWindowTest, OpensFromTheMenu) {
 }
 
 // The object filter menu.
+// The requests grid's view options, set from its header menu, are there
+// again the next time the window starts.
+TEST_F(RequestWindowTest, TheRequestsGridKeepsItsViewOptions) {
+  using TState = std::function<int(const pg::BandedView&)>;
+  const struct {
+    const char* item;
+    TState state;
+  } cases[] = {
+      {"TcxGridBandHeaders", [](const pg::BandedView& v) { return int(v.bandHeadersVisible()); }},
+      {"TcxGridFooter", [](const pg::BandedView& v) { return int(v.footerVisible()); }},
+      {"TcxGridGroupByBox", [](const pg::BandedView& v) { return int(v.groupByBoxVisible()); }},
+      {"TcxGridFont", [](const pg::BandedView& v) { return v.font().pointSize(); }},
+  };
+  std::vector<int> set;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.item);
+    pg::BandedView* view = form_->gvItems();
+    QFont font = view->font();
+    font.setPointSize(font.pointSize() + 5);
+    prompter_.answerFont(font);
+    const int before = c.state(*view);
+    std::unique_ptr<QMenu> menu(
+        form_->HeaderMenu(view, form_->gvItemsModel().columnIndex("InDate")));
+    auto* action = menu->findChild<QAction*>(c.item);
+    ASSERT_NE(action, nullptr);
+    action->trigger();
+    QCoreApplication::processEvents();
+    set.push_back(c.state(*view));
+    EXPECT_NE(set.back(), before);
+  }
+  delete form_;
+  form_ = openFromMenu<TfRequest>("miRequest");
+  ASSERT_NE(form_, nullptr);
+  for (size_t i = 0; i < std::size(cases); ++i)
+    EXPECT_EQ(cases[i].state(*form_->gvItems()), set[i]) << cases[i].item;
+}
+
 TEST_F(RequestWindowTest, FilterMenu) {
   const struct {
     const char* item;

@@ -55,9 +55,40 @@ std::optional<Align> alignOf(const QString& name) {
   return std::nullopt;
 }
 
+// A summary kind as a layout line names it; empty for none.
+QString summaryLetter(SummaryKind k) {
+  switch (k) {
+    case SummaryKind::Sum:
+      return "s";
+    case SummaryKind::Min:
+      return "n";
+    case SummaryKind::Max:
+      return "x";
+    case SummaryKind::Count:
+      return "c";
+    case SummaryKind::Average:
+      return "a";
+    default:
+      return QString();
+  }
+}
+
+std::optional<SummaryKind> summaryOf(const QString& letter) {
+  for (SummaryKind k : {SummaryKind::None, SummaryKind::Sum, SummaryKind::Min, SummaryKind::Max,
+                        SummaryKind::Count, SummaryKind::Average})
+    if (letter == summaryLetter(k)) return k;
+  return std::nullopt;
+}
+
 }  // namespace
 
 BandedModel::BandedModel() = default;
+
+void BandedModel::setFooterSummary(int c, SummaryKind kind) {
+  if (c < 0 || c >= columnCount() || column(c).footer == kind) return;
+  column(c).footer = kind;
+  notify(Change::Rows);
+}
 
 void BandedModel::notify(Change c) {
   if (updating_ > 0) {
@@ -629,6 +660,8 @@ QStringList BandedModel::storeLayout() const {
   // builds pass over.
   for (const Column& c : columns_)
     if (c.align != Align::Default) lines << "align." + c.fieldName + "=" + alignName(c.align);
+  // Every column's summary kind, so that a load knows the layout carries them.
+  for (const Column& c : columns_) lines << "sum." + c.fieldName + "=" + summaryLetter(c.footer);
   QStringList grouped;
   for (int c : groupColumns_) grouped << column(c).fieldName;
   lines << "group=" + grouped.join(',') << QString("groupFooters=%1").arg(int(groupFooters_));
@@ -770,6 +803,10 @@ bool BandedModel::restoreLayout(const QStringList& lines) {
       }
   endUpdate();
   std::optional<std::vector<int>> grouping, sorting;
+  // A layout with summary lines sets every summary; an older one leaves them.
+  const auto isSummary = [](const QString& l) { return l.startsWith("sum."); };
+  if (std::any_of(lines.begin(), lines.end(), isSummary))
+    for (Column& c : columns_) c.footer = SummaryKind::None;
   for (const QString& line : lines) {
     const qsizetype eq = line.indexOf('=');
     if (eq < 0) continue;
@@ -778,6 +815,10 @@ bool BandedModel::restoreLayout(const QStringList& lines) {
       const int col = columnIndex(name.mid(6));
       const std::optional<Align> a = alignOf(value);
       if (col >= 0 && a) column(col).align = *a;
+    } else if (name.startsWith("sum.")) {
+      const int col = columnIndex(name.mid(4));
+      const std::optional<SummaryKind> k = summaryOf(value);
+      if (col >= 0 && k) column(col).footer = *k;
     } else if (name == "group") {
       // Fields the grid no longer has are passed over.
       grouping.emplace();

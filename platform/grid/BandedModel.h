@@ -148,6 +148,8 @@ class BandedModel {
   // The column's footer summary over the filtered records; invalid for
   // SummaryKind::None.
   QVariant summary(int column) const;
+  // The column's footer (and group footer) summary kind.
+  void setFooterSummary(int column, SummaryKind kind);
   // Footer summaries over the selected records only (all while none is).
   void setSummarySelectedOnly(bool on);
   bool summarySelectedOnly() const { return summarySelectedOnly_; }

@@ -1,5 +1,6 @@
 // The banded view's filter row and footer: strips beside the viewport that
 // follow the header's sections.
+#include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QHBoxLayout>
@@ -11,6 +12,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
+#include <memory>
 
 #include "grid/BandedView.h"
 #include "grid/DataSet.h"
@@ -38,6 +40,18 @@ class FooterStrip : public QWidget {
       p.drawRect(cell.adjusted(0, 0, -1, -1));
       p.drawText(cell.adjusted(3, 0, -3, 0), Qt::AlignVCenter | Qt::AlignRight,
                  view_->footerText(view_->modelColumn(s)));
+    }
+  }
+
+  void contextMenuEvent(QContextMenuEvent* e) override {
+    const QHeaderView* h = view_->horizontalHeader();
+    for (int s = 0; s < h->count(); ++s) {
+      const int x = view_->sectionX(s);
+      if (h->isSectionHidden(s) || e->pos().x() < x || e->pos().x() >= x + h->sectionSize(s))
+        continue;
+      std::unique_ptr<QMenu> menu(view_->footerMenu(view_->modelColumn(s)));
+      menu->exec(e->globalPos());
+      return;
     }
   }
 
@@ -162,6 +176,29 @@ void BandedView::setFooterVisible(bool on) {
 QLineEdit* BandedView::filterEdit(int modelColumn) const {
   if (filterRow_ == nullptr) return nullptr;
   return filterRow_->findChild<QLineEdit*>("filter_" + QString::number(modelColumn));
+}
+
+QMenu* BandedView::footerMenu(int modelColumn) {
+  auto* menu = new QMenu(this);
+  const struct {
+    const char* name;
+    SummaryKind kind;
+  } kinds[] = {{"footerNone", SummaryKind::None},   {"footerSum", SummaryKind::Sum},
+               {"footerMin", SummaryKind::Min},     {"footerMax", SummaryKind::Max},
+               {"footerCount", SummaryKind::Count}, {"footerAverage", SummaryKind::Average}};
+  if (!model_ || modelColumn < 0 || modelColumn >= model_->columnCount()) return menu;
+  for (const auto& k : kinds) {
+    QAction* a = menu->addAction(summaryTexts_[int(k.kind)]);
+    a->setObjectName(k.name);
+    a->setCheckable(true);
+    a->setChecked(model_->column(modelColumn).footer == k.kind);
+    const SummaryKind kind = k.kind;
+    connect(a, &QAction::triggered, this, [this, modelColumn, kind] {
+      if (model_ && modelColumn < model_->columnCount()) model_->setFooterSummary(modelColumn, kind);
+      if (footer_) footer_->update();
+    });
+  }
+  return menu;
 }
 
 QString BandedView::footerText(int modelColumn) const {

@@ -40,6 +40,12 @@ class BandedView : public QTableView {
   class QLineEdit* filterEdit(int modelColumn) const;
   // The footer's text under a model column.
   QString footerText(int modelColumn) const;
+  // The footer's menu for a model column (a right click on the footer pops
+  // it up): none, sum, min, max, count, average, the column's kind ticked;
+  // the caller owns it.
+  class QMenu* footerMenu(int modelColumn);
+  // The menu's text for a summary kind (the library's English ones until set).
+  void setSummaryText(SummaryKind kind, const QString& text) { summaryTexts_[int(kind)] = text; }
   // The filter drop-down of a column (the arrow at its header's right):
   // the fixed entries, then the column's values, which the window may
   // rearrange; a pick of the first entry clears the column's filter, of a
@@ -146,6 +152,7 @@ class BandedView : public QTableView {
   std::function<void(int, QStringList&)> filterValuesHook_;
   QString filterAll_ = "(All)";
   QString filterCustom_ = "(Custom...)";
+  QString summaryTexts_[6] = {"None", "Count", "Sum", "Min", "Max", "Average"};
 };
 
 }  // namespace platform::grid

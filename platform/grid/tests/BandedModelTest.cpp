@@ -2,6 +2,8 @@
 // grouping, the filter row, summaries and the selection order.
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+
 #include <functional>
 #include <memory>
 
@@ -198,6 +200,35 @@ TEST_F(BandedModelTest, LayoutLinesRestoreBandsPlacesVisibilityAndWidths) {
   EXPECT_EQ(other.visibleColumns(), model_.visibleColumns());
   EXPECT_EQ(other.column(3).width, 250);
   EXPECT_FALSE(other.restoreLayout({"unrelated=1"}));
+}
+
+// Each column's summary kind goes into the layout; a layout of an older build,
+// without summary lines, leaves the summaries as they are.
+TEST_F(BandedModelTest, LayoutLinesKeepTheSummaryKinds) {
+  const struct {
+    const char* name;
+    bool stored;  // the layout comes from this build
+    SummaryKind amount, city;
+  } cases[] = {
+      {"stored with the layout", true, SummaryKind::Average, SummaryKind::Count},
+      {"older layout", false, SummaryKind::Min, SummaryKind::None},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    model_.setFooterSummary(3, SummaryKind::Average);
+    model_.setFooterSummary(2, SummaryKind::Count);
+    QStringList lines = model_.storeLayout();
+    if (!c.stored) lines = lines.filter(QRegularExpression("^(?!sum\\.)"));
+    model_.setFooterSummary(3, SummaryKind::Min);
+    model_.setFooterSummary(2, SummaryKind::None);
+    ASSERT_TRUE(model_.restoreLayout(lines));
+    EXPECT_EQ(model_.column(3).footer, c.amount);
+    EXPECT_EQ(model_.column(2).footer, c.city);
+  }
+  EXPECT_TRUE(model_.restoreLayout({"col.name=0,0,1,1,100", "sum.name=damaged", "sum.ID=s"}));
+  EXPECT_EQ(model_.column(1).footer, SummaryKind::None) << "a damaged kind is none";
+  EXPECT_EQ(model_.column(0).footer, SummaryKind::Sum);
+  EXPECT_EQ(model_.column(3).footer, SummaryKind::None) << "a column the layout does not name";
 }
 
 struct LayoutLineCase {

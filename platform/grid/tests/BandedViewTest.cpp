@@ -7,10 +7,12 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
 #include <functional>
+#include <memory>
 #include <set>
 
 #include "grid/BandedView.h"
@@ -43,6 +45,34 @@ class BandedViewTest : public ::testing::Test {
   BandedModel model_;
   BandedView view_;
 };
+
+// The footer's menu on a column: the column's kind ticked, a pick sets the
+// column's summary, which the footer then shows.
+TEST_F(BandedViewTest, TheFootersMenuChoosesAColumnsSummary) {
+  view_.setFooterVisible(true);
+  const struct {
+    int column;
+    const char* item;
+    const char* ticked;  // before the pick
+    QString shown;
+  } cases[] = {
+      {2, "footerMax", "footerSum", "10"},   {2, "footerMin", "footerMax", "2"},
+      {2, "footerAverage", "footerMin", "5.67"}, {0, "footerCount", "footerNone", "3"},
+      {0, "footerNone", "footerCount", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.item);
+    std::unique_ptr<QMenu> menu(view_.footerMenu(c.column));
+    ASSERT_EQ(menu->actions().size(), 6);
+    auto* ticked = menu->findChild<QAction*>(c.ticked);
+    ASSERT_NE(ticked, nullptr);
+    EXPECT_TRUE(ticked->isChecked());
+    auto* item = menu->findChild<QAction*>(c.item);
+    ASSERT_NE(item, nullptr);
+    item->trigger();
+    EXPECT_EQ(view_.footerText(c.column), c.shown);
+  }
+}
 
 TEST_F(BandedViewTest, WhatTheOperatorDoesAndWhatTheViewShows) {
   const int plainHeader = view_.horizontalHeader()->sizeHint().height();
