@@ -1,6 +1,7 @@
 #include "ntservice/qCOS_NTService.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -91,8 +92,18 @@ int qCOS_NTService::qCOS_NTS_GoToService(int argc, char** argv) {
   ::sigaction(SIGTERM, &action, &oldTerm);
   ::sigaction(SIGINT, &action, &oldInt);
 
+  // The threads the service starts inherit a mask that holds the stop
+  // signals back, so that they reach this thread, waiting in read(), and
+  // not a worker blocked where a sanitizer's runtime would defer the handler.
+  sigset_t stops;
+  sigemptyset(&stops);
+  sigaddset(&stops, SIGTERM);
+  sigaddset(&stops, SIGINT);
+  sigset_t oldMask;
+  ::pthread_sigmask(SIG_BLOCK, &stops, &oldMask);
   qCOS_NTS_OnCreate();
   if (mainEntry_ != nullptr) mainEntry_(static_cast<unsigned long>(argc), argv);
+  ::pthread_sigmask(SIG_SETMASK, &oldMask, nullptr);
   unsigned char signal = 0;
   while (::read(signalPipe[0], &signal, 1) < 0 && errno == EINTR) {
   }
