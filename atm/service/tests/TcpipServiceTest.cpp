@@ -106,11 +106,13 @@ TEST_F(TcpipService, RunsWithItsDefaultsBetweenPeersOverLoopback) {
   host_ = connectWhenListening(1025);
   ASSERT_GE(host_, 0);
   std::string frame;
-  // HOST hears of the video link as soon as its own link is up.
-  ASSERT_TRUE(receiveWhere(host_, frame, [](const std::string& f) { return isKind(f, "12"); }));
-  EXPECT_EQ(frame.substr(0, 9), "\x01"
-                                "12" +
-                                    FS + "ATM77");
+  // HOST hears of the video link once both links are up; a record sent
+  // before the video link is up has nowhere to go.
+  ASSERT_TRUE(receiveWhere(host_, frame, [](const std::string& f) {
+    return f == "\x01"
+                "12" +
+                    FS + "ATM77" + FS + "6" + FS + "001\x04";
+  }));
 
   std::string record(177, '\0');
   record[0] = 'E';
