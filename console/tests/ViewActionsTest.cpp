@@ -39,7 +39,7 @@ namespace pg = platform::grid;
 
 namespace {
 
-QToolButton* tool(QWidget& w, const char* name) { return w.findChild<QToolButton*>(name); }
+QToolButton* barTool(QWidget& w, const char* name) { return w.findChild<QToolButton*>(name); }
 
 // The grid record of an object.
 int recordOf(TfView& v, int acId) {
@@ -237,20 +237,20 @@ INSTANTIATE_TEST_SUITE_P(
                     [](PanelActions&, TfView& v) {
                       v.ActionsUi().frDateFlr->SetInit(Txt(196), QDate(2026, 6, 1),
                                                        QDate(2026, 7, 1));
-                      tool(v, "btShowFailClose")->click();
+                      barTool(v, "btShowFailClose")->click();
                     },
                     [](PanelActions&, TfView& v) {
                       EXPECT_TRUE(v.ActionsUi().plFailClose->isVisible());
                       ASSERT_EQ(v.Actions().qFailClose().recordCount(), 1);
                       EXPECT_EQ(v.ActionsUi().itemsModel->displayText(0, 0), "ATM 3");
-                      tool(v, "btShowFailClose")->click();
+                      barTool(v, "btShowFailClose")->click();
                       EXPECT_FALSE(v.ActionsUi().plFailClose->isVisible());
                     }},
         PanelAction{"AClosedFailureLeadsToItsObjectAndEnd",
                     [](PanelActions&, TfView& v) {
                       v.ActionsUi().frDateFlr->SetInit(Txt(196), QDate(2026, 6, 1),
                                                        QDate(2026, 7, 1));
-                      tool(v, "btShowFailClose")->click();
+                      barTool(v, "btShowFailClose")->click();
                       focus(v, 1, 3);
                       v.ActionsUi().itemsModel->focusRecord(0);
                     },
@@ -266,19 +266,19 @@ INSTANTIATE_TEST_SUITE_P(
         PanelAction{"DeviceButtonShowsTheFocusedObjectsHistory",
                     [](PanelActions&, TfView& v) {
                       focus(v, 2, 3);
-                      tool(v, "btDev")->click();
+                      barTool(v, "btDev")->click();
                     },
                     [](PanelActions&, TfView& v) {
                       EXPECT_TRUE(v.ActionsUi().plDev->isVisible());
                       EXPECT_EQ(v.ActionsUi().devModel->rowCount(), 3);
                       EXPECT_EQ(v.ActionsUi().lbDevCount->text(), "3 ");
                       EXPECT_FALSE(v.ActionsUi().vgDev->isVisible());
-                      EXPECT_FALSE(tool(v, "sbExcell")->isEnabled());
+                      EXPECT_FALSE(barTool(v, "sbExcell")->isEnabled());
                     }},
         PanelAction{"MovingTheRowReloadsTheHistoryAfterItsTimer",
                     [](PanelActions&, TfView& v) {
                       focus(v, 2, 3);
-                      tool(v, "btDev")->click();
+                      barTool(v, "btDev")->click();
                       focus(v, 3, 3);
                     },
                     [](PanelActions&, TfView& v) {
@@ -289,11 +289,11 @@ INSTANTIATE_TEST_SUITE_P(
         PanelAction{"DeviceTableWithinTheRowMoveTimerRestoresTheCursor",
                     [](PanelActions&, TfView& v) {
                       focus(v, 2, 3);
-                      tool(v, "btDev")->click();
+                      barTool(v, "btDev")->click();
                       focus(v, 3, 3);
                       ASSERT_TRUE(v.ActionsUi().tmSynchDev->isActive());
                       ASSERT_NE(QApplication::overrideCursor(), nullptr);
-                      tool(v, "btDevTbl")->click();
+                      barTool(v, "btDevTbl")->click();
                     },
                     [](PanelActions&, TfView& v) {
                       EXPECT_FALSE(v.ActionsUi().tmSynchDev->isActive());
@@ -303,8 +303,8 @@ INSTANTIATE_TEST_SUITE_P(
         PanelAction{"DeviceTableShowsADateRowAndARowPerDevice",
                     [](PanelActions&, TfView& v) {
                       focus(v, 2, 3);
-                      tool(v, "btDev")->click();
-                      tool(v, "btDevTbl")->click();
+                      barTool(v, "btDev")->click();
+                      barTool(v, "btDevTbl")->click();
                     },
                     [](PanelActions&, TfView& v) {
                       QTableWidget* table = v.ActionsUi().vgDev;
@@ -315,13 +315,13 @@ INSTANTIATE_TEST_SUITE_P(
                       EXPECT_EQ(table->verticalHeaderItem(2)->text(), "Camera");
                       EXPECT_EQ(table->item(2, 1)->text(), "7");
                       EXPECT_EQ(table->currentColumn(), 1) << "at the last date";
-                      EXPECT_TRUE(tool(v, "sbExcell")->isEnabled());
+                      EXPECT_TRUE(barTool(v, "sbExcell")->isEnabled());
                     }},
         PanelAction{"ATableCellLeadsToItsHistoryRow",
                     [](PanelActions&, TfView& v) {
                       focus(v, 2, 3);
-                      tool(v, "btDev")->click();
-                      tool(v, "btDevTbl")->click();
+                      barTool(v, "btDev")->click();
+                      barTool(v, "btDevTbl")->click();
                       PostWinMessage(&v, ViewMsg::kDeviceGrid, 2, 1);
                     },
                     [](PanelActions&, TfView& v) {
@@ -348,11 +348,11 @@ INSTANTIATE_TEST_SUITE_P(
         PanelAction{"ExcelExportOfTheDeviceTable",
                     [](PanelActions& w, TfView& v) {
                       focus(v, 2, 3);
-                      tool(v, "btDev")->click();
-                      tool(v, "btDevTbl")->click();
+                      barTool(v, "btDev")->click();
+                      barTool(v, "btDevTbl")->click();
                       w.Prompter().answerSave(QString(qgetenv("STANDIN_ROOT")) + "/cube");
                       w.Prompter().answerMessage(TModalResult::No);
-                      tool(v, "sbExcell")->click();
+                      barTool(v, "sbExcell")->click();
                     },
                     [](PanelActions& w, TfView&) {
                       QFile f(QString(qgetenv("STANDIN_ROOT")) + "/cube.xls");
@@ -364,9 +364,9 @@ INSTANTIATE_TEST_SUITE_P(
         PanelAction{"ExcelExportWithoutHistory",
                     [](PanelActions&, TfView& v) {
                       focus(v, 1, 3);
-                      tool(v, "btDev")->click();
-                      tool(v, "btDevTbl")->click();
-                      tool(v, "sbExcell")->click();
+                      barTool(v, "btDev")->click();
+                      barTool(v, "btDevTbl")->click();
+                      barTool(v, "sbExcell")->click();
                     },
                     [](PanelActions& w, TfView&) {
                       EXPECT_EQ(w.Prompter().messageTexts(), QStringList({Txt(215)}));
@@ -397,13 +397,13 @@ INSTANTIATE_TEST_SUITE_P(
         PanelAction{"TheLastProblemButtonShowsTheFocusedObjectsFailureAndFollows",
                     [](PanelActions&, TfView& v) {
                       focus(v, 2, 3);
-                      ASSERT_NE(tool(v, "tbFailDlg"), nullptr);
-                      tool(v, "tbFailDlg")->click();
+                      ASSERT_NE(barTool(v, "tbFailDlg"), nullptr);
+                      barTool(v, "tbFailDlg")->click();
                     },
                     [](PanelActions& w, TfView& v) {
-                      ASSERT_NE(tool(v, "tbFailDlg"), nullptr);
+                      ASSERT_NE(barTool(v, "tbFailDlg"), nullptr);
                       TfFailDlg* d = v.FailDialog();
-                      EXPECT_EQ(tool(v, "tbFailDlg")->toolTip(), Txt(460));
+                      EXPECT_EQ(barTool(v, "tbFailDlg")->toolTip(), Txt(460));
                       ASSERT_TRUE(d->isVisible());
                       EXPECT_TRUE(d->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
                       const QPoint middle =
@@ -427,16 +427,16 @@ INSTANTIATE_TEST_SUITE_P(
                     }},
         PanelAction{"TheLastProblemButtonNeedsRows",
                     [](PanelActions&, TfView& v) {
-                      ASSERT_NE(tool(v, "tbFailDlg"), nullptr);
-                      EXPECT_TRUE(tool(v, "tbFailDlg")->isEnabled());
+                      ASSERT_NE(barTool(v, "tbFailDlg"), nullptr);
+                      EXPECT_TRUE(barTool(v, "tbFailDlg")->isEnabled());
                       const int before = v.Loads();
-                      tool(v, "tbIgnore")->click();  // nothing is ignored: no rows
+                      barTool(v, "tbIgnore")->click();  // nothing is ignored: no rows
                       EXPECT_TRUE(waitFor([&] { return v.Loads() > before; }));
                     },
                     [](PanelActions&, TfView& v) {
-                      ASSERT_NE(tool(v, "tbFailDlg"), nullptr);
+                      ASSERT_NE(barTool(v, "tbFailDlg"), nullptr);
                       ASSERT_EQ(v.logic().gv().rowCount(), 0);
-                      EXPECT_FALSE(tool(v, "tbFailDlg")->isEnabled());
+                      EXPECT_FALSE(barTool(v, "tbFailDlg")->isEnabled());
                       EXPECT_FALSE(v.FailDialog()->isVisible());
                     }},
         PanelAction{"F3OnAnObjectColumnSearches",
@@ -451,7 +451,7 @@ INSTANTIATE_TEST_SUITE_P(
         PanelAction{"F3InTheDeviceHistorySearchesIt",
                     [](PanelActions& w, TfView& v) {
                       focus(v, 2, TfView::kFirstTimeColumn);
-                      tool(v, "btDev")->click();
+                      barTool(v, "btDev")->click();
                       searchSideGrid(w, v, v.ActionsUi().gvDev, "ref", "7");
                     },
                     [](PanelActions& w, TfView& v) {
@@ -462,7 +462,7 @@ INSTANTIATE_TEST_SUITE_P(
                       v.ActionsUi().frDateFlr->SetInit(Txt(196), QDate(2026, 6, 1),
                                                        QDate(2026, 7, 1));
                       focus(v, 2, TfView::kFirstTimeColumn);
-                      tool(v, "btShowFailClose")->click();
+                      barTool(v, "btShowFailClose")->click();
                       searchSideGrid(w, v, v.ActionsUi().gvItems, "AtmName", "ATM 3");
                     },
                     [](PanelActions& w, TfView& v) {

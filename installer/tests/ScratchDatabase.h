@@ -1,7 +1,8 @@
 #pragma once
-// Test helper: a console database made from the installer's scripts on the
-// test server, dropped again when the object goes. Meant to live for a test
-// suite. Thread: the test's thread.
+// Test helper: a console database as the installer's scripts make it, on the
+// test server, dropped again when the object goes. On the test server it is a
+// copy of a template that the scripts fill once per server and script
+// version. Meant to live for a test suite. Thread: the test's thread.
 
 #include <QString>
 
