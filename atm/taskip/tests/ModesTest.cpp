@@ -7,6 +7,7 @@
 #include <future>
 #include <cstring>
 #include <latch>
+#include <thread>
 
 #include "TcpTestKit.h"
 
@@ -189,6 +190,38 @@ TEST_F(ClientMode, ALocalPortBindsTheConnectionsOwnEnd) {
   EXPECT_EQ(ntohs(stamped), local);
   EXPECT_EQ(probe_.qCOS_Task_Stop(), 1);
   ::close(peer);
+}
+
+// An accepted-socket task on one end of a socket pair.
+class AcceptedMode : public ::testing::Test {
+ protected:
+  void start(std::uint32_t proto) {
+    ASSERT_GE(pair_.ours, 0);
+    probe_.qCCommTcp_SetLineMode(qCCommTcp::kModeAccepted);
+    probe_.qCCommTcp_SetProto(proto);
+    probe_.qCCommTcp_SetSocket(TcpSocket(pair_.ours));
+    ASSERT_EQ(probe_.qCOS_Task_Start(0, 0, 1), 1);
+  }
+  tcptest::SocketPair pair_;
+  tcptest::ProbeTcp probe_;
+};
+
+TEST_F(AcceptedMode, AStopReachesAFraming6TaskWhosePeerNeverPauses) {
+  start(6);
+  // The peer keeps the socket full and never ends a frame.
+  std::atomic<bool> flooding{true};
+  std::thread flood([&] {
+    const Bytes chunk(4096, 'A');
+    while (flooding && tcptest::writeAll(pair_.peer, chunk)) {
+    }
+  });
+  // Two buffers' worth dropped: the task is deep in the flood.
+  const bool flooded = probe_.waitFor([](auto& p) { return p.drops_ >= 2; });
+  EXPECT_TRUE(flooded);
+  EXPECT_EQ(probe_.qCOS_Task_Stop(), 1);
+  flooding = false;
+  ::shutdown(pair_.peer, SHUT_RDWR);
+  flood.join();
 }
 
 // A server that counts what it accepts and tells when it listens.
