@@ -16,6 +16,9 @@ inline constexpr long kFailed = -2;
 
 long recvSome(int fd, void* buffer, std::size_t n);
 long sendSome(int fd, const void* bytes, std::size_t n);
+// Looks at the next byte without taking it: 1 there is one, 0 the peer
+// closed, kWouldBlock or kFailed.
+long peekByte(int fd);
 
 bool setReuseAddress(int fd);
 bool setKeepAlive(int fd, bool on);

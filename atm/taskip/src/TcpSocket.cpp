@@ -55,6 +55,16 @@ long recvSome(int fd, void* buffer, std::size_t n) {
   }
 }
 
+long peekByte(int fd) {
+  for (;;) {
+    char byte = 0;
+    const ssize_t r = ::recv(fd, &byte, 1, MSG_PEEK);
+    if (r >= 0) return static_cast<long>(r);
+    if (errno == EINTR) continue;
+    return errno == EAGAIN || errno == EWOULDBLOCK ? kWouldBlock : kFailed;
+  }
+}
+
 long sendSome(int fd, const void* bytes, std::size_t n) {
   for (;;) {
     const ssize_t r = ::send(fd, bytes, n, MSG_NOSIGNAL);

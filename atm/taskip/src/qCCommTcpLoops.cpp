@@ -117,6 +117,14 @@ int qCCommTcp::qCCommTcp_AcceptRead() {
       const int w = waitSocket(fd, true, -1);
       if (w == kWaitStop) endOnStop();
       if (w != kWaitReady) return kLoopNoEvent;
+      // A close between two frames is the end of the connection, not a
+      // frame that could not be read.
+      const long next = tcpcalls::peekByte(fd);
+      if (next == tcpcalls::kWouldBlock) continue;
+      if (next <= 0) {
+        qCCommTcp_OnDisconnect();
+        return kLoopClosed;
+      }
       const int length = qCCommTcp_Read();
       if (length < 0) {
         qCCommTcp_OnDisconnect();

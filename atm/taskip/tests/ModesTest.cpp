@@ -224,6 +224,34 @@ TEST_F(AcceptedMode, AStopReachesAFraming6TaskWhosePeerNeverPauses) {
   flood.join();
 }
 
+struct CloseCase {
+  const char* name;
+  std::uint32_t proto;
+  Bytes frame;
+};
+
+void PrintTo(const CloseCase& c, std::ostream* os) { *os << c.name; }
+
+class PeerCloses : public AcceptedMode, public ::testing::WithParamInterface<CloseCase> {};
+
+TEST_P(PeerCloses, BetweenFramesIsADisconnectNotAFrameThatFailed) {
+  start(GetParam().proto);
+  ASSERT_TRUE(tcptest::writeAll(pair_.peer, GetParam().frame));
+  Bytes frame;
+  ASSERT_TRUE(probe_.frame(0, frame));
+  ::close(pair_.peer);
+  pair_.peer = -1;
+  ASSERT_TRUE(probe_.waitFor([](auto& p) { return p.disconnects_ >= 1; }));
+  for (const tcptest::Logged& l : probe_.logged()) EXPECT_NE(l.direction, -1) << l.bytes;
+  EXPECT_EQ(probe_.qCOS_Task_Stop(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Framings, PeerCloses,
+                         ::testing::Values(CloseCase{"LengthFramed", 2, tcptest::framed2("one")},
+                                           CloseCase{"StartAndEnd", 6, "\x02one\x03"},
+                                           CloseCase{"Plain", 7, "one"}),
+                         [](const auto& c) { return std::string(c.param.name); });
+
 // A server that counts what it accepts and tells when it listens.
 class CountingServer : public tcptest::ProbeTcp {
  public:
