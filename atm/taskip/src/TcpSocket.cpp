@@ -102,7 +102,35 @@ int acceptOne(int fd, std::uint32_t& address, std::uint16_t& port, long& status)
       return s;
     }
     if (errno == EINTR) continue;
-    status = errno == EAGAIN || errno == EWOULDBLOCK ? kWouldBlock : kFailed;
+    switch (errno) {
+      case EAGAIN:
+#if EWOULDBLOCK != EAGAIN
+      case EWOULDBLOCK:
+#endif
+        status = kWouldBlock;
+        break;
+      case EMFILE:
+      case ENFILE:
+      case ENOBUFS:
+      case ENOMEM:
+      case ECONNABORTED:
+      case EPERM:
+      // Network errors that Linux passes on from the new connection.
+      case ENETDOWN:
+      case EPROTO:
+      case ENOPROTOOPT:
+      case EHOSTDOWN:
+      case ENONET:
+      case EHOSTUNREACH:
+      case EOPNOTSUPP:
+      case ENETUNREACH:
+      case ETIMEDOUT:
+        status = kRetry;
+        break;
+      default:
+        status = kFailed;
+        break;
+    }
     return -1;
   }
 }

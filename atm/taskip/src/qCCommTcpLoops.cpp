@@ -7,12 +7,16 @@
 #include <ctime>
 
 #include "SocketCalls.h"
+#include "quelmar_os/qCOS_SysLog.h"
 #include "quelmar_ip/qCCommTcp.h"
 #include "threads/Threads.h"
 
 using platform::threads::ThreadExit;
 
 namespace {
+
+constexpr std::uint32_t kAcceptLogLevel = 1;
+constexpr int kAcceptPauseMs = 100;
 
 // Socket options every loop sets; false when one cannot be set.
 bool prepare(int fd, bool keepAlive, bool reuse) {
@@ -55,6 +59,15 @@ int qCCommTcp::qCCommTcp_TryAccept() {
     std::uint16_t port = 0;
     long status = 0;
     const int fd = tcpcalls::acceptOne(socket_.fd(), address, port, status);
+    if (fd < 0 && status == tcpcalls::kRetry) {
+      // One connection that cannot be taken now must not close the server
+      // to every other; the pause keeps a connection that stays waiting
+      // from spinning the loop.
+      qCOS_SYSLOGTXT(this, kAcceptLogLevel, "ACCEPT", tcpcalls::lastErrorText().c_str());
+      if (tcpcalls::waitFor(-1, true, stopFd_, kAcceptPauseMs) == tcpcalls::Wake::Stop)
+        endOnStop();
+      return 1;
+    }
     if (fd < 0) return status == tcpcalls::kWouldBlock ? 1 : 0;
     // A refused connection closes with the socket the hook was given.
     qCCommTcp_OnAccept(TcpSocket(fd), address, port);
