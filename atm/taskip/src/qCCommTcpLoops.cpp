@@ -7,8 +7,8 @@
 #include <ctime>
 
 #include "SocketCalls.h"
-#include "quelmar_os/qCOS_SysLog.h"
 #include "quelmar_ip/qCCommTcp.h"
+#include "quelmar_os/qCOS_SysLog.h"
 #include "threads/Threads.h"
 
 using platform::threads::ThreadExit;
