@@ -16,6 +16,9 @@ inline constexpr long kFailed = -2;
 
 long recvSome(int fd, void* buffer, std::size_t n);
 long sendSome(int fd, const void* bytes, std::size_t n);
+// Looks at the next byte without taking it: 1 there is one, 0 the peer
+// closed, kWouldBlock or kFailed.
+long peekByte(int fd);
 
 bool setReuseAddress(int fd);
 bool setKeepAlive(int fd, bool on);
@@ -23,8 +26,11 @@ bool setNonBlocking(int fd);
 // Addresses and ports in network byte order.
 bool bindTo(int fd, std::uint32_t address, std::uint16_t port);
 bool listenOn(int fd, int backlog);
-// A new non-blocking connection, or -1 (kWouldBlock in `status` when none is
-// waiting).
+// A new non-blocking connection, or -1 with `status`: kWouldBlock when none
+// is waiting, kRetry when this one could not be taken but the listening
+// socket is sound (out of descriptors or buffers, a network error pending on
+// the connection), kFailed when the listening socket itself fails.
+inline constexpr long kRetry = -3;
 int acceptOne(int fd, std::uint32_t& address, std::uint16_t& port, long& status);
 // 0 connected, 1 in progress, -1 failed.
 int connectStart(int fd, std::uint32_t address, std::uint16_t port);

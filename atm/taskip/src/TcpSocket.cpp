@@ -55,6 +55,16 @@ long recvSome(int fd, void* buffer, std::size_t n) {
   }
 }
 
+long peekByte(int fd) {
+  for (;;) {
+    char byte = 0;
+    const ssize_t r = ::recv(fd, &byte, 1, MSG_PEEK);
+    if (r >= 0) return static_cast<long>(r);
+    if (errno == EINTR) continue;
+    return errno == EAGAIN || errno == EWOULDBLOCK ? kWouldBlock : kFailed;
+  }
+}
+
 long sendSome(int fd, const void* bytes, std::size_t n) {
   for (;;) {
     const ssize_t r = ::send(fd, bytes, n, MSG_NOSIGNAL);
@@ -92,7 +102,35 @@ int acceptOne(int fd, std::uint32_t& address, std::uint16_t& port, long& status)
       return s;
     }
     if (errno == EINTR) continue;
-    status = errno == EAGAIN || errno == EWOULDBLOCK ? kWouldBlock : kFailed;
+    switch (errno) {
+      case EAGAIN:
+#if EWOULDBLOCK != EAGAIN
+      case EWOULDBLOCK:
+#endif
+        status = kWouldBlock;
+        break;
+      case EMFILE:
+      case ENFILE:
+      case ENOBUFS:
+      case ENOMEM:
+      case ECONNABORTED:
+      case EPERM:
+      // Network errors that Linux passes on from the new connection.
+      case ENETDOWN:
+      case EPROTO:
+      case ENOPROTOOPT:
+      case EHOSTDOWN:
+      case ENONET:
+      case EHOSTUNREACH:
+      case EOPNOTSUPP:
+      case ENETUNREACH:
+      case ETIMEDOUT:
+        status = kRetry;
+        break;
+      default:
+        status = kFailed;
+        break;
+    }
     return -1;
   }
 }

@@ -10,6 +10,7 @@
 
 #include "SocketCalls.h"
 #include "quelmar_ip/qCCommTcp.h"
+#include "threads/Event.h"
 
 namespace {
 
@@ -194,25 +195,41 @@ int qCCommTcp::readPayload(int length) {
 
 int qCCommTcp::qCCommTcp_ReadPos() {
   int position = 0;
+  // Set once a frame has outgrown the buffer: the rest of it is dropped too,
+  // up to its end or to a new start.
+  bool dropping = false;
   for (;;) {
+    // The receive looks at the stop only when it has to wait, and a peer
+    // that never pauses never makes it wait.
+    if (qCOS_Task_StopEvent()->isSet()) {
+      endOnStop();
+      return -1;
+    }
     std::uint8_t byte = 0;
     if (qCCommTcp_RecvBlock(&byte, 1) < 1) {
       qCCommTcp_LogText(-1, recvBuffer_, 0);
       return -1;
     }
     if (byte == kStx && position > 0) {
-      // What came before a new start is dropped, reported with the start.
-      recvBuffer_[position] = kStx;
-      qCCommTcp_LogText(-2, recvBuffer_, position + 1);
+      // What came before a new start is dropped, reported with the start
+      // when the buffer has room for it.
+      int count = position;
+      if (count < kBufferSize) recvBuffer_[count++] = kStx;
+      qCCommTcp_LogText(-2, recvBuffer_, count);
       position = 0;
+      dropping = false;
     } else if (position == kBufferSize) {
-      // A frame that outgrows the buffer before its end is dropped whole;
-      // the bytes up to the next start are dropped with it.
       qCCommTcp_LogText(-2, recvBuffer_, position);
       position = 0;
+      dropping = true;
     }
     recvBuffer_[position++] = byte;
     if (byte == kEtx) {
+      if (dropping) {
+        // The end of a frame too long to keep: nothing is delivered.
+        qCCommTcp_LogText(-2, recvBuffer_, position);
+        return 0;
+      }
       qCCommTcp_LogText(1, recvBuffer_, position);
       return position;
     }

@@ -8,11 +8,15 @@
 
 #include "SocketCalls.h"
 #include "quelmar_ip/qCCommTcp.h"
+#include "quelmar_os/qCOS_SysLog.h"
 #include "threads/Threads.h"
 
 using platform::threads::ThreadExit;
 
 namespace {
+
+constexpr std::uint32_t kAcceptLogLevel = 1;
+constexpr int kAcceptPauseMs = 100;
 
 // Socket options every loop sets; false when one cannot be set.
 bool prepare(int fd, bool keepAlive, bool reuse) {
@@ -55,6 +59,15 @@ int qCCommTcp::qCCommTcp_TryAccept() {
     std::uint16_t port = 0;
     long status = 0;
     const int fd = tcpcalls::acceptOne(socket_.fd(), address, port, status);
+    if (fd < 0 && status == tcpcalls::kRetry) {
+      // One connection that cannot be taken now must not close the server
+      // to every other; the pause keeps a connection that stays waiting
+      // from spinning the loop.
+      qCOS_SYSLOGTXT(this, kAcceptLogLevel, "ACCEPT", tcpcalls::lastErrorText().c_str());
+      if (tcpcalls::waitFor(-1, true, stopFd_, kAcceptPauseMs) == tcpcalls::Wake::Stop)
+        endOnStop();
+      return 1;
+    }
     if (fd < 0) return status == tcpcalls::kWouldBlock ? 1 : 0;
     // A refused connection closes with the socket the hook was given.
     qCCommTcp_OnAccept(TcpSocket(fd), address, port);
@@ -117,6 +130,14 @@ int qCCommTcp::qCCommTcp_AcceptRead() {
       const int w = waitSocket(fd, true, -1);
       if (w == kWaitStop) endOnStop();
       if (w != kWaitReady) return kLoopNoEvent;
+      // A close between two frames is the end of the connection, not a
+      // frame that could not be read.
+      const long next = tcpcalls::peekByte(fd);
+      if (next == tcpcalls::kWouldBlock) continue;
+      if (next <= 0) {
+        qCCommTcp_OnDisconnect();
+        return kLoopClosed;
+      }
       const int length = qCCommTcp_Read();
       if (length < 0) {
         qCCommTcp_OnDisconnect();

@@ -105,6 +105,57 @@ std::vector<ReadCase> readCases() {
 INSTANTIATE_TEST_SUITE_P(Framings, FramingRead, ::testing::ValuesIn(readCases()),
                          [](const auto& c) { return std::string(c.param.name); });
 
+// Framing 6 at the end of its buffer: a frame read until the peer's bytes
+// run out gives these frames and these drops (direction -2).
+struct FullBufferCase {
+  const char* name;
+  Bytes wire;
+  std::vector<Bytes> frames;
+  std::vector<Bytes> drops;
+};
+
+void PrintTo(const FullBufferCase& c, std::ostream* os) { *os << c.name; }
+
+class Framing6FullBuffer : public ::testing::TestWithParam<FullBufferCase> {};
+
+TEST_P(Framing6FullBuffer, NeverWritesPastTheBufferNorDeliversATail) {
+  const FullBufferCase& c = GetParam();
+  tcptest::SocketPair pair;
+  ASSERT_GE(pair.ours, 0);
+  tcptest::ProbeTcp probe;
+  probe.qCCommTcp_SetProto(6);
+  probe.qCCommTcp_SetTimeout(2);
+  probe.qCCommTcp_SetSocket(TcpSocket(pair.ours));
+  ASSERT_TRUE(tcptest::writeAll(pair.peer, c.wire));
+  ::shutdown(pair.peer, SHUT_WR);
+  std::vector<Bytes> frames;
+  for (std::size_t i = 0; i <= c.wire.size(); ++i) {
+    const int n = probe.qCCommTcp_Read();
+    if (n < 0) break;
+    if (n > 0) frames.emplace_back(reinterpret_cast<const char*>(probe.qCCommTcp_GetInBuffer()), n);
+  }
+  EXPECT_EQ(frames, c.frames);
+  std::vector<Bytes> drops;
+  for (const Logged& l : probe.logged())
+    if (l.direction == -2) drops.push_back(l.bytes);
+  EXPECT_EQ(drops, c.drops);
+}
+
+std::vector<FullBufferCase> fullBufferCases() {
+  const Bytes held = "\x02" + Bytes(2303, 'A');  // the buffer full
+  return {
+      {"StartWhenFull", held + stx("b"), {stx("b")}, {held}},
+      {"EndWhenFull", held + "\x03", {}, {held, "\x03"}},
+      {"PlainByteWhenFull", held + "x" + stx("b"), {stx("b")}, {held, "x\x02"}},
+      {"TailUpToItsEndIsDropped", "\x02" + Bytes(2400, 'A') + "\x03" + stx("b"), {stx("b")},
+       {held, Bytes(97, 'A') + "\x03"}},
+      {"FrameAfterADroppedOneIsWhole", held + "\x03" + "ab\x03", {"ab\x03"}, {held, "\x03"}},
+  };
+}
+
+INSTANTIATE_TEST_SUITE_P(Framings, Framing6FullBuffer, ::testing::ValuesIn(fullBufferCases()),
+                         [](const auto& c) { return std::string(c.param.name); });
+
 struct SendCase {
   const char* name;
   std::uint32_t proto;

@@ -6,9 +6,15 @@
 #include <atomic>
 #include <future>
 #include <cstring>
+#include <dirent.h>
+#include <sys/resource.h>
+
+#include <cstdlib>
 #include <latch>
+#include <thread>
 
 #include "TcpTestKit.h"
+#include "quelmar_os/qCOS_SysLog.h"
 
 namespace {
 
@@ -191,6 +197,66 @@ TEST_F(ClientMode, ALocalPortBindsTheConnectionsOwnEnd) {
   ::close(peer);
 }
 
+// An accepted-socket task on one end of a socket pair.
+class AcceptedMode : public ::testing::Test {
+ protected:
+  void start(std::uint32_t proto) {
+    ASSERT_GE(pair_.ours, 0);
+    probe_.qCCommTcp_SetLineMode(qCCommTcp::kModeAccepted);
+    probe_.qCCommTcp_SetProto(proto);
+    probe_.qCCommTcp_SetSocket(TcpSocket(pair_.ours));
+    ASSERT_EQ(probe_.qCOS_Task_Start(0, 0, 1), 1);
+  }
+  tcptest::SocketPair pair_;
+  tcptest::ProbeTcp probe_;
+};
+
+TEST_F(AcceptedMode, AStopReachesAFraming6TaskWhosePeerNeverPauses) {
+  start(6);
+  // The peer keeps the socket full and never ends a frame.
+  std::atomic<bool> flooding{true};
+  std::thread flood([&] {
+    const Bytes chunk(4096, 'A');
+    while (flooding && tcptest::writeAll(pair_.peer, chunk)) {
+    }
+  });
+  // Two buffers' worth dropped: the task is deep in the flood.
+  const bool flooded = probe_.waitFor([](auto& p) { return p.drops_ >= 2; });
+  EXPECT_TRUE(flooded);
+  EXPECT_EQ(probe_.qCOS_Task_Stop(), 1);
+  flooding = false;
+  ::shutdown(pair_.peer, SHUT_RDWR);
+  flood.join();
+}
+
+struct CloseCase {
+  const char* name;
+  std::uint32_t proto;
+  Bytes frame;
+};
+
+void PrintTo(const CloseCase& c, std::ostream* os) { *os << c.name; }
+
+class PeerCloses : public AcceptedMode, public ::testing::WithParamInterface<CloseCase> {};
+
+TEST_P(PeerCloses, BetweenFramesIsADisconnectNotAFrameThatFailed) {
+  start(GetParam().proto);
+  ASSERT_TRUE(tcptest::writeAll(pair_.peer, GetParam().frame));
+  Bytes frame;
+  ASSERT_TRUE(probe_.frame(0, frame));
+  ::close(pair_.peer);
+  pair_.peer = -1;
+  ASSERT_TRUE(probe_.waitFor([](auto& p) { return p.disconnects_ >= 1; }));
+  for (const tcptest::Logged& l : probe_.logged()) EXPECT_NE(l.direction, -1) << l.bytes;
+  EXPECT_EQ(probe_.qCOS_Task_Stop(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Framings, PeerCloses,
+                         ::testing::Values(CloseCase{"LengthFramed", 2, tcptest::framed2("one")},
+                                           CloseCase{"StartAndEnd", 6, "\x02one\x03"},
+                                           CloseCase{"Plain", 7, "one"}),
+                         [](const auto& c) { return std::string(c.param.name); });
+
 // A server that counts what it accepts and tells when it listens.
 class CountingServer : public tcptest::ProbeTcp {
  public:
@@ -240,6 +306,104 @@ TEST(ServerMode, TheBindAddressLimitsWhoMayConnect) {
   const int fd = tcptest::connectTo(port, "127.0.0.2");
   EXPECT_GE(fd, 0);
   if (fd >= 0) ::close(fd);
+  EXPECT_EQ(server.qCOS_Task_Stop(), 1);
+}
+
+// A server that tells when it accepts and when it logs.
+class WatchedServer : public CountingServer {
+ public:
+  ~WatchedServer() override {
+    qCOS_Task_Stop();
+    waitForThread();
+  }
+  int qCCommTcp_OnAccept(TcpSocket socket, std::uint32_t address, std::uint16_t port) override {
+    CountingServer::qCCommTcp_OnAccept(std::move(socket), address, port);
+    std::scoped_lock lock(mutex_);
+    changed_.notify_all();
+    return 1;
+  }
+  int qCOS_Task_PutMsg(std::uint32_t code, TaskWParam wParam, TaskLParam lParam) override {
+    if (code != qCOS_MSG_SYSLOG) return CountingServer::qCOS_Task_PutMsg(code, wParam, lParam);
+    qCOS_SysLog::freeRecord(reinterpret_cast<qtCOS_SysRecord*>(lParam));
+    std::scoped_lock lock(mutex_);
+    ++logs_;
+    changed_.notify_all();
+    return 1;
+  }
+  bool waitForLogs(int n) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, tcptest::kPatience, [&] { return logs_ >= n; });
+  }
+  bool waitForAccept() {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, tcptest::kPatience, [this] { return accepted_ > 0; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int logs_ = 0;  // guarded by mutex_
+};
+
+// Takes every free descriptor of the process under a lowered limit, so that
+// the next accept fails with EMFILE, until released.
+class DescriptorsUsedUp {
+ public:
+  DescriptorsUsedUp() {
+    ::getrlimit(RLIMIT_NOFILE, &saved_);
+    int highest = 2;
+    if (DIR* dir = ::opendir("/proc/self/fd")) {
+      while (const dirent* entry = ::readdir(dir)) highest = std::max(highest, std::atoi(entry->d_name));
+      ::closedir(dir);
+    }
+    rlimit lowered = saved_;
+    lowered.rlim_cur = static_cast<rlim_t>(highest) + 1;
+    ::setrlimit(RLIMIT_NOFILE, &lowered);
+    for (int fd = ::dup(0); fd >= 0; fd = ::dup(0)) held_.push_back(fd);
+  }
+  ~DescriptorsUsedUp() { release(); }
+  void release() {
+    for (int fd : held_) ::close(fd);
+    held_.clear();
+    ::setrlimit(RLIMIT_NOFILE, &saved_);
+  }
+  DescriptorsUsedUp(const DescriptorsUsedUp&) = delete;
+  DescriptorsUsedUp& operator=(const DescriptorsUsedUp&) = delete;
+
+ private:
+  rlimit saved_{};
+  std::vector<int> held_;
+};
+
+TEST(ServerMode, AConnectionThatCannotBeTakenYetLeavesTheServerListening) {
+  WatchedServer server;
+  const std::uint16_t port = tcptest::freePort();
+  server.qCCommTcp_SetPort(port);
+  server.qCCommTcp_SetDelay(600000);  // a server that stopped listening stays closed
+  ASSERT_EQ(server.qCOS_Task_Start(0, 0, 1), 1);
+  server.listening_.wait();
+  const int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(client, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(port);
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  // UBSan checks a virtual call's type, the first time it meets it, with a
+  // pipe, which a process out of descriptors cannot make: the way of a log
+  // record is taken once before.
+  qCOS_SYSLOGMSG(&server, 1, "before");
+  ASSERT_TRUE(server.waitForLogs(1));
+  {
+    DescriptorsUsedUp used;
+    ASSERT_EQ(::connect(client, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    // The failed accept is logged ...
+    EXPECT_TRUE(server.waitForLogs(2));
+    used.release();
+  }
+  // ... and the connection is taken once a descriptor is free again.
+  EXPECT_TRUE(server.waitForAccept());
+  EXPECT_EQ(server.accepted_.load(), 1);
+  ::close(client);
   EXPECT_EQ(server.qCOS_Task_Stop(), 1);
 }
 

@@ -50,6 +50,8 @@ class ProbeTcp : public qCCommTcp {
   void qCCommTcp_LogText(int direction, const std::uint8_t* bytes, int length) override {
     std::scoped_lock lock(mutex_);
     logged_.push_back({direction, Bytes(reinterpret_cast<const char*>(bytes), length > 0 ? length : 0)});
+    if (direction == -2) ++drops_;
+    changed_.notify_all();
   }
   int qCCommTcp_OnRead(qCDATA_Comm* object) override {
     std::scoped_lock lock(mutex_);
@@ -101,6 +103,7 @@ class ProbeTcp : public qCCommTcp {
   int connects_ = 0;
   int disconnects_ = 0;
   int refusals_ = 0;
+  int drops_ = 0;  // LogText calls with direction -2
   std::vector<qCDATA_Comm*> frames_;
 
  private:

@@ -1,12 +1,24 @@
 #include "SideTask.h"
 
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <utility>
 
 #include "quelmar_os/qCOS_Store.h"
+#include "threads/Event.h"
+#include "threads/Threads.h"
 
 namespace zeltcpip {
+
+namespace {
+
+// How long an old connection may take to hand on what reached its socket
+// before a new one takes over; the slices in which its end is awaited.
+constexpr auto kRetireTime = std::chrono::seconds(2);
+constexpr std::uint32_t kRetireSliceMs = 20;
+
+}  // namespace
 
 // A queue-driven task whose thread sends what the service posts.
 class SenderTask : public qCOS_Task {
@@ -52,6 +64,20 @@ void SideTask::endPeer() {
   if (peer != nullptr) peer->qCOS_Task_Stop();
 }
 
+void SideTask::retirePeer(LinkTask& old) {
+  // A break shuts the connection down without a stop: its task still reads
+  // what reached the socket, reports it, and ends at the close.
+  old.qCOS_Task_PutMsg(qCOS_MSG_STOP, 0, 0);
+  if (const platform::threads::Thread* thread = old.qCOS_Task_Handle()) {
+    const auto deadline = std::chrono::steady_clock::now() + kRetireTime;
+    while (!thread->wait(kRetireSliceMs) && std::chrono::steady_clock::now() < deadline &&
+           !qCOS_Task_StopEvent()->isSet()) {
+    }
+  }
+  // One that takes longer, or this task's own stop, cuts it off.
+  old.qCOS_Task_Stop();
+}
+
 int SideTask::qCOS_Task_Start(std::intptr_t appl, std::uint32_t stackSize, int resume) {
   if (sender_->qCOS_Task_IsStopped() != 0 && sender_->qCOS_Task_Start(0, 0, 1) != 1) return 0;
   return LinkTask::qCOS_Task_Start(appl, stackSize, resume);
@@ -76,8 +102,9 @@ int SideTask::qCCommTcp_OnAccept(TcpSocket socket, std::uint32_t, std::uint16_t)
     std::scoped_lock lock(peerMutex_);
     old = std::exchange(peer_, peer);
   }
-  // The older connection ends first, so its "down" comes before the "up".
-  if (old != nullptr) old->qCOS_Task_Stop();
+  // The older connection ends first, so its frames and its "down" come
+  // before the "up".
+  if (old != nullptr) retirePeer(*old);
   old.reset();
   peer->qCCommTcp_OnConnect();
   if (peer->qCOS_Task_Start(0, 0, 1) != 1) {

@@ -2,7 +2,8 @@
 // One side of the service (VIDEO, HOST or NDC) over TCP. As a client it
 // connects to HOST:PORT and serves that connection on its own thread; as a
 // server it listens on BIND:PORT and serves the newest connection on a
-// child task (an older one is closed, its link reported down first).
+// child task (an older one is closed once it has delivered what it
+// received, its link reported down first).
 // Frames that the service posts (0x8193) are queued to a sender task of its
 // own, whose thread sends them, so that a busy peer never holds up the
 // service's thread. Thread: as qCCommTcp.
@@ -36,6 +37,9 @@ class SideTask : public LinkTask {
  private:
   // Stops the live connection's task and lets it go.
   void endPeer();
+  // Ends a connection that a newer one replaces, once it has delivered
+  // what it received (within a bound). Thread: owner.
+  void retirePeer(LinkTask& old);
 
   std::unique_ptr<SenderTask> sender_;
   std::mutex peerMutex_;

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <latch>
+#include <string>
 
 #include "SideTask.h"
 #include "TcpTestKit.h"
@@ -40,6 +42,18 @@ class ServiceProbe : public qCOS_Task {
     reports_.push_back(r);
     changed_.notify_all();
     return 0;
+  }
+  // True once `n` reports of `code` came.
+  bool count(std::uint32_t code, std::size_t n) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, tcptest::kPatience, [&] {
+      return static_cast<std::size_t>(std::count_if(reports_.begin(), reports_.end(),
+                                                    [&](const Report& r) { return r.code == code; })) >= n;
+    });
+  }
+  std::vector<Report> reports() {
+    std::scoped_lock lock(mutex_);
+    return reports_;
   }
   // The n-th report (0-based) once it came; code 0 when none did.
   Report report(std::size_t n) {
@@ -148,6 +162,29 @@ TEST_F(Side, AsAServerANewConnectionTakesOverFromTheOldOne) {
   EXPECT_EQ(tcptest::readExactly(second, 16), tcptest::framed2("to the new one"));
   ::close(first);
   ::close(second);
+}
+
+TEST_F(Side, AsAServerDeliversWhatAnOldConnectionSentBeforeANewOneTakesOver) {
+  // A peer that sends, closes and connects again at once: its frame is in
+  // the old connection's socket when the new one comes.
+  startServer();
+  constexpr int kCycles = 100;
+  int peer = tcptest::connectTo(port_);
+  ASSERT_GE(peer, 0);
+  for (int i = 0; i < kCycles; ++i) {
+    ASSERT_TRUE(service_.count(zeltcpip::kLinkUp, static_cast<std::size_t>(i) + 1)) << i;
+    ASSERT_TRUE(tcptest::writeAll(peer, tcptest::framed2("frame " + std::to_string(i))));
+    ::close(peer);
+    peer = tcptest::connectTo(port_);
+    ASSERT_GE(peer, 0);
+  }
+  ASSERT_TRUE(service_.count(zeltcpip::kLinkUp, kCycles + 1));
+  std::vector<Bytes> frames;
+  for (const Report& r : service_.reports())
+    if (r.code == zeltcpip::kFrame) frames.push_back(r.payload);
+  ASSERT_EQ(frames.size(), static_cast<std::size_t>(kCycles));
+  for (int i = 0; i < kCycles; ++i) EXPECT_EQ(frames[i], "frame " + std::to_string(i));
+  ::close(peer);
 }
 
 TEST_F(Side, AFramePostedWithoutAPeerIsTakenAndFreed) {
