@@ -80,19 +80,28 @@ TEST_F(ConsoleMessagesTest, ALongSettingsTextIsCutTo259Characters) {
   EXPECT_EQ(text(got[0]), full.substr(0, 259));
 }
 
-// A console that takes no messages holds the platform's thread no longer
-// than the send's time-out.
+// A console that has stopped taking messages, its backlog full of lookups,
+// holds the platform's thread for one budget per call, however many sends
+// the call makes, and the lookups do not wait on it. (Each send used to wait
+// on its own, and each lookup 200 ms: an activation took 10 s, and 50 clock
+// messages as long.)
 TEST_F(ConsoleMessagesTest, AConsoleThatDoesNotAnswerDoesNotHoldThePlatform) {
   wb::WindowHost deaf("TfMain", "Monitor ZRN - version 3.0",
                       static_cast<std::uint64_t>(::gettid()),
                       [](const wb::Message&) -> std::int64_t { return 0; });
   ASSERT_TRUE(deaf.valid()) << deaf.error();  // never pumped
+  for (int i = 0; i < 70; ++i) ASSERT_TRUE(findTitledConsole());
   createLink("7", "3");
-  settle();
+  constexpr auto kBound = std::chrono::seconds(3);
+  // The settings of the display and the first late send: two sends in one call.
   std::future<void> activated =
       std::async(std::launch::async, [&] { message("DISPLAY", "3", "ACTIVATE"); });
-  EXPECT_EQ(activated.wait_for(std::chrono::milliseconds(kSendTimeoutMs + 10000)),
-            std::future_status::ready);
+  EXPECT_EQ(activated.wait_for(kBound), std::future_status::ready);
+  activated.wait();
+  std::future<void> clock = std::async(std::launch::async, [&] {
+    for (int i = 0; i < 50; ++i) message("TIME_ZONE", "1", "TIME");
+  });
+  EXPECT_EQ(clock.wait_for(kBound), std::future_status::ready);
 }
 
 // The hides of a display, whichever road they take, reach TfMain and not the
