@@ -6,6 +6,7 @@
 #include "ProgramWatchdog.h"
 #include "clientlib/RegistryKey.h"
 #include "machine/Machine.h"
+#include "mfc/WinTypes.h"
 
 namespace consolelink {
 
@@ -37,10 +38,11 @@ constexpr Box kEdits[] = {{7000, "x1"}, {7052, "y1"}, {7054, "w1"}, {7056, "h1"}
                           {7001, "x2"}, {7060, "y2"}, {7062, "w2"}, {7064, "h2"},
                           {2014, "VideoFPS"}};
 
-// A folder from the registry; empty when the value is missing or empty, so
-// that no program is ever run from a made-up folder.
+// A folder of programs to run, from the machine's settings only (a user's
+// settings must not choose what the platform runs); empty when the value is
+// missing or empty, so that no program is ever run from a made-up folder.
 std::string folderSetting(const char* key, const char* value) {
-  return RegistryKey(key, true).GetString(value, "").str();
+  return RegistryKey(key, false, HKEY_LOCAL_MACHINE).GetString(value, "").str();
 }
 
 std::string quotedCommand(const std::string& folder, const char* file) {
