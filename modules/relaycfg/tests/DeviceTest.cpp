@@ -219,7 +219,11 @@ INSTANTIATE_TEST_SUITE_P(
                       PortCase{"highest", "60000", "60000", "demonUPS=60000"},
                       PortCase{"above_highest", "60001", "8888", ""},
                       PortCase{"six_digits", "123456", "8888", ""},
-                      PortCase{"empty", "", "8888", ""}),
+                      PortCase{"empty", "", "8888", ""},
+                      PortCase{"zeros_only", "000", "8888", "demonUPS=000"},
+                      PortCase{"zero", "0", "8888", "demonUPS=0"},
+                      PortCase{"zeros_before_highest", "0060000", "60000", "demonUPS=0060000"},
+                      PortCase{"zeros_before_above_highest", "0060001", "8888", ""}),
     [](const auto& tc) { return tc.param.name; });
 
 TEST_F(DeviceFixture, DeviceOfAnotherComputerWritesNothing) {
