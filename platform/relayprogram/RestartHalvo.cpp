@@ -13,8 +13,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   const std::string argument = argc == 2 ? argv[1] : "";
-  if (argc > 2 ||
-      (argc == 2 && (argument.empty() || argument.find_first_not_of("0123456789") != std::string::npos))) {
+  if (argc > 2 || (argc == 2 && (argument.empty() ||
+                                 argument.find_first_not_of("0123456789") != std::string::npos))) {
     std::cerr << kUsage;
     return 2;
   }

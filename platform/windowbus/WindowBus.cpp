@@ -33,7 +33,8 @@ bool isLive(const WindowInfo& w) {
   if (::kill(w.pid, 0) != 0 && errno == ESRCH) return false;
   bool refused = false;
   std::string error;
-  detail::UniqueFd probe = detail::connectTo(w.socket, std::chrono::milliseconds(0), refused, error);
+  detail::UniqueFd probe =
+      detail::connectTo(w.socket, std::chrono::milliseconds(0), refused, error);
   return probe.valid() || !refused;
 }
 

@@ -1,8 +1,8 @@
 // The stand-ins of the outside programs the modules start: their usage, and
 // that the long-running ones stay up without input until they are told to
 // end.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -84,8 +84,10 @@ TEST_P(UsageTest, HelpPrintsUsageAndABadArgumentIsRefused) {
   EXPECT_EQ(run.err.starts_with("usage: "), c.usageErr) << run.err;
   const std::string program = std::filesystem::path(c.argv[0]).filename();
   const std::vector<std::string> record = readRecord(program);
-  if (c.record.empty()) EXPECT_TRUE(record.empty()) << record.front();
-  else EXPECT_EQ(record, std::vector<std::string>{c.record});
+  if (c.record.empty())
+    EXPECT_TRUE(record.empty()) << record.front();
+  else
+    EXPECT_EQ(record, std::vector<std::string>{c.record});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -94,12 +96,10 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"RestartHalvoHelp", {RESTART_HALVO_PATH, "--help"}, 0, true, false, ""},
         UsageCase{"RestartHalvoWord", {RESTART_HALVO_PATH, "three"}, 2, false, true, ""},
         UsageCase{"RestartHalvoTwoArguments", {RESTART_HALVO_PATH, "1", "3"}, 2, false, true, ""},
-        UsageCase{"RestartHalvoArgument", {RESTART_HALVO_PATH, "3"}, 0, false, false,
-                  "started 3"},
+        UsageCase{"RestartHalvoArgument", {RESTART_HALVO_PATH, "3"}, 0, false, false, "started 3"},
         UsageCase{"CamrelayHelp", {CAMRELAY_PATH, "--help"}, 0, true, false, ""},
         UsageCase{"CamrelayPortWord", {CAMRELAY_PATH, "--port", "abc"}, 2, false, true, ""},
-        UsageCase{"CamrelayPortTooLarge", {CAMRELAY_PATH, "--port", "65536"}, 2, false, true,
-                  ""},
+        UsageCase{"CamrelayPortTooLarge", {CAMRELAY_PATH, "--port", "65536"}, 2, false, true, ""},
         UsageCase{"CamrelayPortNegative", {CAMRELAY_PATH, "--port", "-1"}, 2, false, true, ""},
         UsageCase{"CamrelayPortMissing", {CAMRELAY_PATH, "--port"}, 2, false, true, ""},
         UsageCase{"CamrelayUnknown", {CAMRELAY_PATH, "--window"}, 2, false, true, ""},
