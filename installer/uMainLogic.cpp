@@ -5,6 +5,8 @@
 #include <QSqlQuery>
 #include <QVariant>
 #include <arpa/inet.h>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "ado/ConnectionString.h"
@@ -404,24 +406,41 @@ bool TMainLogic::WriteObjectList(const QStringList& values, QString* error) cons
   QByteArray text = "[ATM]\r\n";
   for (int i = 0; i < values.size(); ++i)
     text += QByteArray::number(i + 1) + "=" + ToCodePage(values[i]) + "\r\n";
+  // Each list goes through the temporary file and is renamed over the old
+  // one, so that a list is either the new one whole or the old one, and a
+  // failure with either file is said.
   const QString tmp = nativePath(line_.systemFolder + "atmtable.tmp");
-  QFile file(tmp);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size() ||
-      !file.flush()) {
-    *error = tmp + ": " + file.errorString();
-    return false;
-  }
-  file.close();
-  bool second = false;
+  QStringList failures;
   for (const char* target : {"atmtable.ini", "atmtable2.ini"}) {
     const QString path = nativePath(line_.systemFolder + target);
-    QFile::remove(path);
-    QFile source(tmp);
-    second = source.copy(path);
-    if (!second) *error = path + ": " + source.errorString();
+    QString why;
+    if (!ReplaceFile(path, tmp, text, &why)) failures << why;
   }
-  if (second) QFile::remove(tmp);
-  return second;
+  *error = failures.join("; ");
+  return failures.isEmpty();
+}
+
+bool TMainLogic::ReplaceFile(const QString& path, const QString& tmp, const QByteArray& text,
+                             QString* error) {
+  QFile file(tmp);
+  bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+                 file.write(text) == text.size() && file.flush();
+  file.close();
+  written = written && file.error() == QFileDevice::NoError;
+  if (!written) {
+    *error = tmp + ": " + file.errorString();
+    QFile::remove(tmp);
+    return false;
+  }
+  // rename() takes the old file's place in one step; QFile::rename would not
+  // replace it.
+  if (::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(path).constData()) != 0) {
+    const int why = errno;
+    *error = path + ": " + QString::fromLocal8Bit(std::strerror(why));
+    QFile::remove(tmp);
+    return false;
+  }
+  return true;
 }
 
 bool TMainLogic::DropDatabase(const QString& connection, const QString& name) {

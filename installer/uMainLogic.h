@@ -97,6 +97,9 @@ class TMainLogic {
   std::optional<QString> PromptConnection();
   bool RelayProgramPresent() const;
   bool WriteObjectList(const QStringList& values, QString* error) const;
+  // Writes the text to tmp and renames it over path; false with the reason.
+  static bool ReplaceFile(const QString& path, const QString& tmp, const QByteArray& text,
+                          QString* error);
   bool Listed(const QString& name) const;
   // The scripts and their outcome, after the name and the list.
   void RunInstall(const QString& name);

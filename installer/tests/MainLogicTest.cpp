@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "InstallerFixture.h"
@@ -166,6 +167,9 @@ struct ReinstallCase {
   TModalResult answer;
   bool withObjects;
   bool listWritten;
+  // A folder where that file would go: neither the temporary file nor a list
+  // can take its place (tests run as root, whom file modes do not stop).
+  const char* blocked = nullptr;
 };
 
 class Reinstall : public InstallerLogic, public ::testing::WithParamInterface<ReinstallCase> {};
@@ -183,30 +187,47 @@ TEST_P(Reinstall, OverAnExistingDatabase) {
                            &error))
         << error.toStdString();
   }
+  const QString blocked = c.blocked ? c.blocked : "";
+  if (c.blocked) {
+    ASSERT_TRUE(QDir().mkpath(systemFile(c.blocked) + "/inside"));
+  }
   prompter_.answerMessage(c.answer);
   auto logic = install(existing.name(), server());
-  ASSERT_GE(prompter_.messageTexts().size(), 1);
-  EXPECT_EQ(prompter_.messageTexts().first(), text(127, existing.name()));
-  EXPECT_EQ(prompter_.messageTexts().last(), text(136)) << "the install runs with either answer";
+  const QStringList said = prompter_.messageTexts();
+  ASSERT_EQ(said.size(), c.blocked ? 3 : 2) << said.join("|").toStdString();
+  EXPECT_EQ(said.first(), text(127, existing.name()));
+  if (c.blocked) {
+    EXPECT_TRUE(said[1].startsWith(text(131, ""))) << "a list not saved is said: "
+                                                   << said[1].toStdString();
+  }
+  EXPECT_EQ(said.last(), text(136)) << "the install runs with either answer";
   EXPECT_EQ(logic->ExitCode(), 0);
   EXPECT_EQ(count(existing.name(), "select count(*) from atm_list where ac_id = 1017"), 0)
       << "the database was made anew";
   for (const char* file : {"atmtable.ini", "atmtable2.ini"}) {
+    if (blocked == file) continue;
     QFile f(systemFile(file));
-    ASSERT_EQ(f.exists(), c.listWritten) << file;
-    if (!c.listWritten) continue;
+    const bool written = c.listWritten && blocked != "atmtable.tmp";
+    ASSERT_EQ(f.exists(), written) << file;
+    if (!written) continue;
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(FromCodePage(f.readAll()),
               "[ATM]\r\n1=12345678_1017_Центральный офис\r\n2=12345679_1018_Branch\r\n");
   }
-  EXPECT_FALSE(QFile::exists(systemFile("atmtable.tmp")));
+  EXPECT_FALSE(QFileInfo(systemFile("atmtable.tmp")).isFile());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Installer, Reinstall,
     ::testing::Values(ReinstallCase{"yes_exports", TModalResult::Yes, true, true},
                       ReinstallCase{"no_exports_nothing", TModalResult::No, true, false},
-                      ReinstallCase{"yes_with_no_objects", TModalResult::Yes, false, false}),
+                      ReinstallCase{"yes_with_no_objects", TModalResult::Yes, false, false},
+                      ReinstallCase{"first_list_blocked", TModalResult::Yes, true, true,
+                                    "atmtable.ini"},
+                      ReinstallCase{"second_list_blocked", TModalResult::Yes, true, true,
+                                    "atmtable2.ini"},
+                      ReinstallCase{"temporary_file_blocked", TModalResult::Yes, true, true,
+                                    "atmtable.tmp"}),
     [](const auto& p) { return std::string(p.param.name); });
 
 struct BadNameCase {

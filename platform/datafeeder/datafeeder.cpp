@@ -3,9 +3,10 @@
 //   datafeeder [--title TEXT]
 // Registers its window on the window bus under the loader's title (another
 // version's with --title), records how it was started
-// (records/datafeeder.log), prints "ready" once it can be found, and ends on
-// WM_CLOSE to its window or when its standard input closes. Filling the
-// database is loadersim's job.
+// (records/datafeeder.log), prints and records "ready" once it can be found,
+// and runs until WM_CLOSE to its window or SIGTERM, SIGINT or SIGHUP; its
+// standard input is not read (a program started from the platform gets
+// /dev/null). Filling the database is loadersim's job.
 #include <poll.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "relayprogram/EndSignal.h"
 #include "relayprogram/RunRecord.h"
 #include "windowbus/WindowHost.h"
 
@@ -21,6 +23,7 @@ namespace {
 
 constexpr std::uint32_t kWmClose = 0x0010;
 constexpr const char* kTitle = "Data Loader For Monitoring - version 4.7.8";
+constexpr const char* kUsage = "usage: datafeeder [--title TEXT]\n";
 
 }  // namespace
 
@@ -29,15 +32,24 @@ int main(int argc, char** argv) {
   std::string started = "started";
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
+    if (arg == "--help") {
+      std::cout << kUsage;
+      return 0;
+    }
     if (arg == "--title" && i + 1 < argc) {
       title = argv[++i];
       started += " --title \"" + title + "\"";
     } else {
-      std::cerr << "usage: datafeeder [--title TEXT]\n";
+      std::cerr << kUsage;
       return 2;
     }
   }
   platform::relayprogram::appendRecord("datafeeder", started);
+  const platform::relayprogram::EndSignal ending;
+  if (!ending.valid()) {
+    std::cerr << "datafeeder: no signal descriptor\n";
+    return 1;
+  }
   bool closed = false;
   platform::windowbus::WindowHost host("TfLoader", title, static_cast<std::uint64_t>(::gettid()),
                                        [&](const platform::windowbus::Message& m) -> std::int64_t {
@@ -48,16 +60,15 @@ int main(int argc, char** argv) {
     std::cerr << "datafeeder: " << host.error() << "\n";
     return 1;
   }
+  platform::relayprogram::appendRecord("datafeeder", "ready");
   std::cout << "ready" << std::endl;
-  while (!closed) {
-    std::vector<pollfd> fds{{STDIN_FILENO, POLLIN, 0}, {host.fd(), POLLIN, 0}};
+  bool signalled = false;
+  while (!closed && !signalled) {
+    std::vector<pollfd> fds{{ending.fd(), POLLIN, 0}, {host.fd(), POLLIN, 0}};
     if (::poll(fds.data(), fds.size(), -1) < 0) continue;
-    if (fds[0].revents != 0) {
-      char c;
-      if (::read(STDIN_FILENO, &c, 1) <= 0) break;  // told to end
-    }
-    host.dispatchPending();
+    signalled = fds[0].revents != 0;
+    if (!signalled) host.dispatchPending();
   }
-  platform::relayprogram::appendRecord("datafeeder", closed ? "closed" : "ended");
+  platform::relayprogram::appendRecord("datafeeder", closed ? "closed" : "ended by a signal");
   return 0;
 }

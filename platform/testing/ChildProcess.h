@@ -1,7 +1,8 @@
 #pragma once
 // Test helper: a helper program in another process, talked to line by line
 // over its stdin and stdout. Waits for it on destruction (after closing its
-// stdin, which tells it to end). Needs platform_process. Thread: the test's.
+// stdin, which tells it to end; killed when it does not). Needs
+// platform_process. Thread: the test's.
 
 #include <cstdint>
 #include <string>
@@ -29,7 +30,12 @@ class ChildProcess {
   ~ChildProcess() {
     if (pid_ > 0) {
       in_.closeWrite();
-      process::waitForExit(pid_, kPatienceMs);
+      // One that does not end with its input (a stand-in that runs until it
+      // is told to stop) is not left running after a failed test.
+      if (process::waitForExit(pid_, kPatienceMs).state == process::WaitState::running) {
+        process::terminate(pid_);
+        process::waitForExit(pid_, kPatienceMs);
+      }
     }
   }
   ChildProcess(const ChildProcess&) = delete;

@@ -101,18 +101,23 @@ UniqueFd connectTo(const std::filesystem::path& path, std::chrono::milliseconds 
   refused = false;
   sockaddr_un addr;
   if (!makeAddress(path, addr, error)) return {};
-  UniqueFd fd(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0));
+  // Without a time-out the socket is non-blocking: a full backlog (a window
+  // that does not pump) answers EAGAIN at once instead of being waited for.
+  const bool wait = timeout.count() > 0;
+  UniqueFd fd(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | (wait ? 0 : SOCK_NONBLOCK), 0));
   if (!fd.valid()) {
     error = "socket: " + systemText(errno);
     return {};
   }
-  // A blocking connect on a Unix socket waits for backlog room at most the
-  // send time-out; the same time-out bounds the send that follows.
-  timeval tv{};
-  const auto ms = timeout.count() > 0 ? timeout.count() : 1;
-  tv.tv_sec = static_cast<time_t>(ms / 1000);
-  tv.tv_usec = static_cast<suseconds_t>((ms % 1000) * 1000);
-  ::setsockopt(fd.get(), SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+  if (wait) {
+    // A blocking connect on a Unix socket waits for backlog room at most the
+    // send time-out; the same time-out bounds the send that follows.
+    timeval tv{};
+    const auto ms = timeout.count();
+    tv.tv_sec = static_cast<time_t>(ms / 1000);
+    tv.tv_usec = static_cast<suseconds_t>((ms % 1000) * 1000);
+    ::setsockopt(fd.get(), SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+  }
   for (;;) {
     if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0) return fd;
     if (errno == EINTR) continue;

@@ -46,7 +46,8 @@ UniqueFd acceptOne(int listenFd);
 bool peerCredentials(int fd, PeerCredentials& peer);
 
 // Connects to the socket at `path`, waiting at most `timeout` for room in
-// its backlog. `refused` tells that no one listens there (stale window).
+// its backlog; with a time-out of 0 it does not wait, and the descriptor is
+// non-blocking. `refused` tells that no one listens there (stale window).
 UniqueFd connectTo(const std::filesystem::path& path, std::chrono::milliseconds timeout,
                    bool& refused, std::string& error);
 

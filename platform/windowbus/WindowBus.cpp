@@ -27,12 +27,14 @@ void removeStale(const fs::path& record, const WindowInfo* window) {
 }
 
 // A window lives while its process does and something listens on its socket.
+// The probe does not wait: a window that does not pump has its backlog full
+// soon, and every lookup would otherwise wait on it again.
 bool isLive(const WindowInfo& w) {
   if (::kill(w.pid, 0) != 0 && errno == ESRCH) return false;
   bool refused = false;
   std::string error;
   detail::UniqueFd probe =
-      detail::connectTo(w.socket, std::chrono::milliseconds(200), refused, error);
+      detail::connectTo(w.socket, std::chrono::milliseconds(0), refused, error);
   return probe.valid() || !refused;
 }
 
@@ -76,6 +78,10 @@ std::optional<std::int64_t> deliver(const WindowInfo& window, const detail::Fram
     return std::nullopt;
   }
   if (frame.kind == detail::FrameKind::post) return 0;
+  if (timeout.count() <= 0) {
+    setError(error, "delivered, its answer not waited for");
+    return std::nullopt;
+  }
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
   unsigned char reply[sizeof(detail::FrameHeader)];
   std::size_t size = 0;
@@ -122,6 +128,11 @@ std::vector<WindowInfo> enumThreadWindows(pid_t pid, std::uint64_t threadId) {
 
 bool postMessage(const WindowInfo& window, std::uint32_t code, std::uint64_t wParam,
                  std::uint64_t lParam, std::string* error) {
+  return postMessage(window, code, wParam, lParam, kPostTimeout, error);
+}
+
+bool postMessage(const WindowInfo& window, std::uint32_t code, std::uint64_t wParam,
+                 std::uint64_t lParam, std::chrono::milliseconds timeout, std::string* error) {
   if (code == kWmCopyData) {
     // Windows refuses to post WM_COPYDATA: its data would not outlive the call.
     setError(error, "WM_COPYDATA can only be sent");
@@ -132,7 +143,7 @@ bool postMessage(const WindowInfo& window, std::uint32_t code, std::uint64_t wPa
   f.code = code;
   f.wParam = wParam;
   f.lParam = lParam;
-  return deliver(window, f, kPostTimeout, error).has_value();
+  return deliver(window, f, timeout, error).has_value();
 }
 
 std::optional<std::int64_t> sendMessage(const WindowInfo& window, std::uint32_t code,

@@ -36,6 +36,7 @@ struct WindowInfo {
 // <run folder>/windows, created on demand.
 std::filesystem::path windowFolder();
 
+// Lookups never wait on a window that does not pump its messages.
 // FindWindowA: exact comparison; an empty className or title matches any.
 // The first match in a stable order (by id), else nullopt.
 std::optional<WindowInfo> findWindow(const std::string& className, const std::string& title);
@@ -45,12 +46,18 @@ std::vector<WindowInfo> enumWindows();
 std::vector<WindowInfo> enumThreadWindows(pid_t pid, std::uint64_t threadId);
 
 // PostMessage: true when the frame reached the window's socket. Waits at
-// most kPostTimeout. `error` (optional) tells why not.
+// most kPostTimeout (or `timeout`; 0: only when there is room at once).
+// `error` (optional) tells why not.
 bool postMessage(const WindowInfo& window, std::uint32_t code, std::uint64_t wParam,
                  std::uint64_t lParam, std::string* error = nullptr);
+bool postMessage(const WindowInfo& window, std::uint32_t code, std::uint64_t wParam,
+                 std::uint64_t lParam, std::chrono::milliseconds timeout,
+                 std::string* error = nullptr);
 
 // SendMessage(Timeout): the window's answer, or nullopt when it did not come
-// within timeoutMs (or the window refused or does not exist).
+// within timeoutMs (or the window refused or does not exist). With 0 the
+// message is delivered when there is room at once and no answer is waited
+// for (nullopt).
 std::optional<std::int64_t> sendMessage(const WindowInfo& window, std::uint32_t code,
                                         std::uint64_t wParam, std::uint64_t lParam,
                                         std::uint32_t timeoutMs, std::string* error = nullptr);

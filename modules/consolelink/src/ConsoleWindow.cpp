@@ -2,9 +2,17 @@
 
 #include <strings.h>
 
+#include <algorithm>
+
 namespace consolelink {
 
 namespace wb = platform::windowbus;
+
+std::chrono::milliseconds ConsoleCall::left() const {
+  const auto rest =
+      std::chrono::ceil<std::chrono::milliseconds>(end_ - std::chrono::steady_clock::now());
+  return std::max(rest, std::chrono::milliseconds(0));
+}
 
 std::optional<wb::WindowInfo> findTitledConsole() { return wb::findWindow("", kConsoleTitle); }
 
@@ -16,14 +24,17 @@ std::optional<wb::WindowInfo> findConsoleMain() {
   return std::nullopt;
 }
 
-bool sendText(const wb::WindowInfo& window, std::uint64_t code, const std::string& text) {
+bool sendText(const ConsoleCall& call, const wb::WindowInfo& window, std::uint64_t code,
+              const std::string& text) {
   std::string bytes = text;
   bytes.push_back('\0');
-  return wb::sendCopyData(window, 0, code, bytes, kSendTimeoutMs).has_value();
+  const auto waitMs = static_cast<std::uint32_t>(call.left().count());
+  return wb::sendCopyData(window, 0, code, bytes, waitMs).has_value();
 }
 
-bool post(const wb::WindowInfo& window, std::uint32_t code, std::uint64_t wParam) {
-  return wb::postMessage(window, code, wParam, 0);
+bool post(const ConsoleCall& call, const wb::WindowInfo& window, std::uint32_t code,
+          std::uint64_t wParam) {
+  return wb::postMessage(window, code, wParam, 0, call.left());
 }
 
 }  // namespace consolelink

@@ -1,10 +1,12 @@
 #pragma once
 // The running console as the console-link object reaches it over the window
 // bus: found by its title, then the first window of class TfMain among the
-// windows of that window's thread. Sends wait at most kSendTimeoutMs for the
-// console's answer, so a console that hangs never stalls the platform.
+// windows of that window's thread. Each platform call gives the console one
+// ConsoleCall: all its sends and posts together wait at most kCallBudget, so
+// a console that hangs holds the platform's thread no longer than that.
 // Thread: any.
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -19,7 +21,24 @@ inline constexpr std::uint64_t kDisplaySettingsCode = 48;
 inline constexpr std::uint64_t kRightsCode = 49;
 inline constexpr std::uint32_t kHidePanels = 0x402;
 inline constexpr std::uint32_t kShutdown = 0xBD0;
-inline constexpr std::uint32_t kSendTimeoutMs = 5000;
+// What one platform call may wait on the console in all.
+inline constexpr std::chrono::milliseconds kCallBudget{1000};
+
+// The console's share of one platform call, made where the call comes in.
+// Once it is spent, a message still goes out when the console has room for
+// it at once, but nothing more is waited for. Thread: the platform's.
+class ConsoleCall {
+ public:
+  ConsoleCall() : end_(std::chrono::steady_clock::now() + kCallBudget) {}
+  ConsoleCall(const ConsoleCall&) = delete;
+  ConsoleCall& operator=(const ConsoleCall&) = delete;
+
+  // What is left of the budget; 0 once spent.
+  std::chrono::milliseconds left() const;
+
+ private:
+  std::chrono::steady_clock::time_point end_;
+};
 
 // The top-level window with the console's title.
 std::optional<platform::windowbus::WindowInfo> findTitledConsole();
@@ -27,10 +46,11 @@ std::optional<platform::windowbus::WindowInfo> findTitledConsole();
 // either is missing.
 std::optional<platform::windowbus::WindowInfo> findConsoleMain();
 
-// WM_COPYDATA with the text and its terminating zero; false when unanswered.
-bool sendText(const platform::windowbus::WindowInfo& window, std::uint64_t code,
-              const std::string& text);
-bool post(const platform::windowbus::WindowInfo& window, std::uint32_t code,
-          std::uint64_t wParam);
+// WM_COPYDATA with the text and its terminating zero; false when unanswered
+// within what is left of the call.
+bool sendText(const ConsoleCall& call, const platform::windowbus::WindowInfo& window,
+              std::uint64_t code, const std::string& text);
+bool post(const ConsoleCall& call, const platform::windowbus::WindowInfo& window,
+          std::uint32_t code, std::uint64_t wParam);
 
 }  // namespace consolelink

@@ -6,6 +6,7 @@
 #include "ProgramWatchdog.h"
 #include "clientlib/RegistryKey.h"
 #include "machine/Machine.h"
+#include "mfc/WinTypes.h"
 
 namespace consolelink {
 
@@ -37,10 +38,11 @@ constexpr Box kEdits[] = {{7000, "x1"}, {7052, "y1"}, {7054, "w1"}, {7056, "h1"}
                           {7001, "x2"}, {7060, "y2"}, {7062, "w2"}, {7064, "h2"},
                           {2014, "VideoFPS"}};
 
-// A folder from the registry; empty when the value is missing or empty, so
-// that no program is ever run from a made-up folder.
+// A folder of programs to run, from the machine's settings only (a user's
+// settings must not choose what the platform runs); empty when the value is
+// missing or empty, so that no program is ever run from a made-up folder.
 std::string folderSetting(const char* key, const char* value) {
-  return RegistryKey(key, true).GetString(value, "").str();
+  return RegistryKey(key, false, HKEY_LOCAL_MACHINE).GetString(value, "").str();
 }
 
 std::string quotedCommand(const std::string& folder, const char* file) {
@@ -83,9 +85,10 @@ void TesqCamRelayMon::ApplySetupPage(CWnd* page, Msg* object) {
     if (isWholeNumber(text.str())) object->SetParam(e.name, text);
   }
   object->SetParamInt("WarnLiveVideo", page->IsDlgButtonChecked(kWarnLive) ? 1 : 0);
+  const ConsoleCall call;
   const std::string display = param(*object, "parent_id");
   if (findTitledConsole() && m_pHost->GetObjectState("DISPLAY", display.c_str()) == "ACTIVATED")
-    sendSettings(SettingsRecord::fromObject(display, *object));
+    sendSettings(call, SettingsRecord::fromObject(display, *object));
 }
 
 void TesqCamRelayMon::OnObjectInit(Msg* object) {
@@ -118,6 +121,7 @@ void TesqCamRelayMon::readRights() {
 }
 
 void TesqCamRelayMon::OnSetup(Msg* newState, Msg* oldState) {
+  const ConsoleCall call;
   React reaction(newState->GetType(), newState->GetId(), "SETUP");
   reaction = *newState;
   reaction.SetAction("SETUP");
@@ -127,13 +131,14 @@ void TesqCamRelayMon::OnSetup(Msg* newState, Msg* oldState) {
   const std::string oldParent = param(*oldState, "parent_id");
   if (newParent == oldParent || activeDisplay_.empty() || !findTitledConsole()) return;
   if (activeDisplay_ == newParent)
-    sendSettings(SettingsRecord::fromObject(activeDisplay_, *newState));
+    sendSettings(call, SettingsRecord::fromObject(activeDisplay_, *newState));
   // Like every other hide, this one goes to the console's main window.
-  if (activeDisplay_ == oldParent) hidePanels(activeDisplay_);
+  if (activeDisplay_ == oldParent) hidePanels(call, activeDisplay_);
 }
 
 void TesqCamRelayMon::OnDelete(Msg* object) {
-  if (findConsoleMain()) hidePanels(param(*object, "parent_id"));
+  const ConsoleCall call;
+  hidePanels(call, param(*object, "parent_id"));
   React reaction(object->GetType(), object->GetId(), "DELETE");
   m_pHost->SendMsg(&reaction);
 }
@@ -142,15 +147,17 @@ void TesqCamRelayMon::OnObjectUpdated(const char* type, const char* id) {
   if (type == nullptr || id == nullptr || CString(type).CompareNoCase("DISPLAY") != 0) return;
   if (!m_pHost->TestObject(type, id) || !displayRecord(id)) return;
   if (activeDisplay_ == id) activeDisplay_.clear();
-  hidePanels(id);
+  const ConsoleCall call;
+  hidePanels(call, id);
 }
 
 int TesqCamRelayMon::OnHostMessage(Msg* message) {
   if (param(*message, "owner") != computerName_) return 0;
+  const ConsoleCall call;
   const CString type = message->GetType();
   const CString action = message->GetAction();
   if (type == "SLAVE" && action == "SHUTDOWN") {
-    if (const auto console = findConsoleMain()) post(*console, kShutdown, 0);
+    if (const auto console = findConsoleMain()) post(call, *console, kShutdown, 0);
     return 0;
   }
   if (type == "TIME_ZONE" && action == "TIME" && moduleWatchdog().count())
@@ -161,18 +168,19 @@ int TesqCamRelayMon::OnHostMessage(Msg* message) {
     rightsPending_ = false;
     if (!personName_.empty() && !archiveRight_.empty())
       if (const auto console = findConsoleMain())
-        sendText(*console, kRightsCode, archiveRight_ + ";" + personName_);
+        sendText(call, *console, kRightsCode, archiveRight_ + ";" + personName_);
   }
-  if (type == "DISPLAY") handleDisplay(*message, consoleFound);
+  if (type == "DISPLAY") handleDisplay(call, *message, consoleFound);
   if (firstSendPending_ && initialised_ && consoleFound) {
     firstSendPending_ = false;
     if (!firstActivated_.empty())
-      if (const auto record = displayRecord(firstActivated_)) sendSettings(*record);
+      if (const auto record = displayRecord(firstActivated_)) sendSettings(call, *record);
   }
   return 0;
 }
 
-void TesqCamRelayMon::handleDisplay(const Msg& message, bool consoleFound) {
+void TesqCamRelayMon::handleDisplay(const ConsoleCall& call, const Msg& message,
+                                    bool consoleFound) {
   const std::string id = message.GetId().str();
   const CString action = message.GetAction();
   lastDisplayEvent_ = id;
@@ -185,8 +193,8 @@ void TesqCamRelayMon::handleDisplay(const Msg& message, bool consoleFound) {
   if (!consoleFound) return;
   const std::optional<SettingsRecord> record = displayRecord(id);
   if (!record) return;
-  if (action == "ACTIVATE") sendSettings(*record);
-  else if (action == "DEACTIVATE") hidePanels(id);
+  if (action == "ACTIVATE") sendSettings(call, *record);
+  else if (action == "DEACTIVATE") hidePanels(call, id);
 }
 
 std::optional<SettingsRecord> TesqCamRelayMon::displayRecord(const std::string& displayId) const {
@@ -198,15 +206,15 @@ std::optional<SettingsRecord> TesqCamRelayMon::displayRecord(const std::string& 
   return std::nullopt;
 }
 
-void TesqCamRelayMon::sendSettings(const SettingsRecord& record) {
+void TesqCamRelayMon::sendSettings(const ConsoleCall& call, const SettingsRecord& record) {
   const std::optional<std::string> text = record.text();
   if (!text) return;  // a position or frame rate that is no number is not sent
-  if (const auto console = findConsoleMain()) sendText(*console, kDisplaySettingsCode, *text);
+  if (const auto console = findConsoleMain()) sendText(call, *console, kDisplaySettingsCode, *text);
 }
 
-void TesqCamRelayMon::hidePanels(const std::string& displayId) {
+void TesqCamRelayMon::hidePanels(const ConsoleCall& call, const std::string& displayId) {
   if (const auto console = findConsoleMain())
-    post(*console, kHidePanels, static_cast<std::uint64_t>(std::atoi(displayId.c_str())));
+    post(call, *console, kHidePanels, static_cast<std::uint64_t>(std::atoi(displayId.c_str())));
 }
 
 }  // namespace consolelink

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "ConsoleWindow.h"
 #include "SettingsRecord.h"
 #include "clientlib/TesqObjectDLLExt.h"
 
@@ -54,10 +55,10 @@ class TesqCamRelayMon final : public TesqObjectDLLExt2 {
  private:
   // The record of the first console-link object of that display.
   std::optional<SettingsRecord> displayRecord(const std::string& displayId) const;
-  static void sendSettings(const SettingsRecord& record);
-  static void hidePanels(const std::string& displayId);
+  static void sendSettings(const ConsoleCall& call, const SettingsRecord& record);
+  static void hidePanels(const ConsoleCall& call, const std::string& displayId);
   void readRights();
-  void handleDisplay(const Msg& message, bool consoleFound);
+  void handleDisplay(const ConsoleCall& call, const Msg& message, bool consoleFound);
 
   std::string lastDisplayEvent_;
   std::string firstActivated_;

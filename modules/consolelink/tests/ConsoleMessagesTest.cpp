@@ -80,19 +80,28 @@ TEST_F(ConsoleMessagesTest, ALongSettingsTextIsCutTo259Characters) {
   EXPECT_EQ(text(got[0]), full.substr(0, 259));
 }
 
-// A console that takes no messages holds the platform's thread no longer
-// than the send's time-out.
+// A console that has stopped taking messages, its backlog full of lookups,
+// holds the platform's thread for one budget per call, however many sends
+// the call makes, and the lookups do not wait on it. (Each send used to wait
+// on its own, and each lookup 200 ms: an activation took 10 s, and 50 clock
+// messages as long.)
 TEST_F(ConsoleMessagesTest, AConsoleThatDoesNotAnswerDoesNotHoldThePlatform) {
   wb::WindowHost deaf("TfMain", "Monitor ZRN - version 3.0",
                       static_cast<std::uint64_t>(::gettid()),
                       [](const wb::Message&) -> std::int64_t { return 0; });
   ASSERT_TRUE(deaf.valid()) << deaf.error();  // never pumped
+  for (int i = 0; i < 70; ++i) ASSERT_TRUE(findTitledConsole());
   createLink("7", "3");
-  settle();
+  constexpr auto kBound = std::chrono::seconds(3);
+  // The settings of the display and the first late send: two sends in one call.
   std::future<void> activated =
       std::async(std::launch::async, [&] { message("DISPLAY", "3", "ACTIVATE"); });
-  EXPECT_EQ(activated.wait_for(std::chrono::milliseconds(kSendTimeoutMs + 10000)),
-            std::future_status::ready);
+  EXPECT_EQ(activated.wait_for(kBound), std::future_status::ready);
+  activated.wait();
+  std::future<void> clock = std::async(std::launch::async, [&] {
+    for (int i = 0; i < 50; ++i) message("TIME_ZONE", "1", "TIME");
+  });
+  EXPECT_EQ(clock.wait_for(kBound), std::future_status::ready);
 }
 
 // The hides of a display, whichever road they take, reach TfMain and not the
@@ -237,23 +246,39 @@ TEST_F(ConsoleMessagesTest, NoPersonLoggedOnSendsNoRights) {
   EXPECT_EQ(got[0].dwData, 48u);
 }
 
-// Programs are only ever run from the folders the registry names.
+// Programs are only ever run from the folders the machine's settings name;
+// the same values in the user's settings choose nothing.
 struct CommandCase {
   std::string name;
-  std::string installPath, folderLog;  // "-": not set
+  std::string installPath, folderLog;  // "-": not set; "(no key)": nor its key
   std::string console, relay, loader;
+  std::string userInstallPath = "-", userFolderLog = "-";
 };
 
 class CommandTest : public ConsoleLinkFixture, public ::testing::WithParamInterface<CommandCase> {};
 
-TEST_P(CommandTest, ComeFromTheRegistryOnly) {
+void setOrDelete(platform::registry::Hive hive, const char* key, const char* name,
+                 const std::string& value) {
   platform::registry::RegKey k;
-  ASSERT_EQ(k.create(platform::registry::Hive::LocalMachine, kPlatformKey), 0);
-  if (GetParam().installPath == "-") k.deleteValue("InstallPath");
-  else ASSERT_EQ(k.setString("InstallPath", GetParam().installPath), 0);
-  ASSERT_EQ(k.create(platform::registry::Hive::LocalMachine, kRelayKey), 0);
-  if (GetParam().folderLog == "-") k.deleteValue("FolderLog");
-  else ASSERT_EQ(k.setString("FolderLog", GetParam().folderLog), 0);
+  if (value == "(no key)") {
+    const std::string path = key;
+    const std::size_t last = path.rfind('\\');
+    ASSERT_EQ(k.open(hive, path.substr(0, last)), 0);
+    k.deleteSubKey(path.substr(last + 1));
+    return;
+  }
+  ASSERT_EQ(k.create(hive, key), 0);
+  if (value == "-") k.deleteValue(name);
+  else ASSERT_EQ(k.setString(name, value), 0);
+}
+
+TEST_P(CommandTest, ComeFromTheMachinesSettingsOnly) {
+  using platform::registry::Hive;
+  const CommandCase& c = GetParam();
+  setOrDelete(Hive::LocalMachine, kPlatformKey, "InstallPath", c.installPath);
+  setOrDelete(Hive::LocalMachine, kRelayKey, "FolderLog", c.folderLog);
+  setOrDelete(Hive::CurrentUser, kPlatformKey, "InstallPath", c.userInstallPath);
+  setOrDelete(Hive::CurrentUser, kRelayKey, "FolderLog", c.userFolderLog);
   TesqCamRelayMon link(&host_->host());
   EXPECT_EQ(link.consoleCommand(), GetParam().console);
   EXPECT_EQ(link.relayCommand(), GetParam().relay);
@@ -267,7 +292,15 @@ INSTANTIATE_TEST_SUITE_P(
                     "\"C:\\Veltrane\\Modules\\camrelay_m.run\"", "\"D:\\Halvo\\camrelay.exe\"",
                     "\"D:\\Halvo\\MONITOR\\LOADER\\datafeeder.exe\""},
         CommandCase{"NoneSet", "-", "-", "", "", ""},
-        CommandCase{"BothEmpty", "", "", "", "", ""}),
+        CommandCase{"BothEmpty", "", "", "", "", ""},
+        CommandCase{"OnlyTheUsers", "(no key)", "(no key)", "", "", "", "C:\\Mine\\",
+                    "C:\\Mine\\"},
+        CommandCase{"UsersBesideEmptyMachines", "", "", "", "", "", "C:\\Mine\\",
+                    "C:\\Mine\\"},
+        CommandCase{"MachinesBeforeTheUsers", "C:\\Veltrane\\", "D:\\Halvo\\",
+                    "\"C:\\Veltrane\\Modules\\camrelay_m.run\"", "\"D:\\Halvo\\camrelay.exe\"",
+                    "\"D:\\Halvo\\MONITOR\\LOADER\\datafeeder.exe\"", "C:\\Mine\\",
+                    "C:\\Mine\\"}),
     [](const ::testing::TestParamInfo<CommandCase>& p) { return p.param.name; });
 
 }  // namespace

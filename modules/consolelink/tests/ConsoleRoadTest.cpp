@@ -105,7 +105,8 @@ TEST_F(ConsoleRoadTest, StartedPlacedByTheDisplaysSettingsAndClosedByTheShutdown
   host_->hostMessage("DISPLAY", "3", "ACTIVATE", {{"owner", "PC1"}});
   const auto main = findConsoleMain();
   ASSERT_TRUE(main.has_value());
-  ASSERT_TRUE(post(*main, 0x7E0, 0));
+  const ConsoleCall call;
+  ASSERT_TRUE(post(call, *main, 0x7E0, 0));
   const fs::path list = pictures_ / "panels.txt";
   ASSERT_TRUE(whileRunning(console, [&] { return fs::exists(list); })) << asked();
   std::ifstream in(list);

@@ -1,6 +1,7 @@
 // The program watchdog through the platform's clock messages, with the
 // stand-ins of the data loader and the relay program in their folders.
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -107,6 +108,27 @@ TEST_F(WatchdogTest, FirstCheckAtTheTwentyFirstClockMessageThenEveryThreeHundred
       relay::waitForRecord(program, "(a second start)", 100);
     EXPECT_EQ(starts(program), 2) << program;
   }
+}
+
+// The watchdog gives what it starts /dev/null for its input: both stay up,
+// and still answer on their windows once they are ready.
+TEST_F(WatchdogTest, StartedProgramsStayUp) {
+  tick(21);
+  struct Started {
+    const char* program;
+    const char* ready;
+    const char* title;
+  };
+  for (const Started& s : {Started{"datafeeder", "ready", kLoaderTitle},
+                           Started{"camrelay", "ready 0", kRelayTitle}}) {
+    ASSERT_TRUE(relay::waitForRecord(s.program, s.ready, kPatienceMs)) << s.program;
+    const std::optional<wb::WindowInfo> window = wb::findWindow("", s.title);
+    ASSERT_TRUE(window) << s.program;
+    EXPECT_EQ(wb::sendMessage(*window, 0, 0, 0, kPatienceMs), std::optional<std::int64_t>(0))
+        << s.program << " has ended";
+  }
+  EXPECT_TRUE(loaderRunning());
+  EXPECT_TRUE(relayRunning());
 }
 
 // What runs before the check and what the check then starts.

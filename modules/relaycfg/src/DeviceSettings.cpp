@@ -65,6 +65,11 @@ std::optional<int> cleanPort(const std::string& typed) {
   return value;
 }
 
+bool portForFile(const std::string& typed) {
+  if (typed.empty() || !allDigits(typed)) return false;
+  return typed.find_first_not_of('0') == std::string::npos || cleanPort(typed).has_value();
+}
+
 std::vector<std::string> splitList(const std::string& text) {
   std::vector<std::string> out;
   if (text.empty()) return out;

@@ -90,6 +90,9 @@ std::optional<std::string> cleanSystemId(const std::string& typed);
 // A management port as typed: leading zeros dropped; nullopt unless 1 to 5
 // digits remain with a value of at most 60000.
 std::optional<int> cleanPort(const std::string& typed);
+// Whether the port edit's text goes to the device file as typed: digits,
+// not empty, of a number of at most 60000 (zeros alone are 0).
+bool portForFile(const std::string& typed);
 // Digits with their leading zeros dropped: nullopt unless 1 to maxDigits
 // digits remain.
 std::optional<int> significantNumber(const std::string& typed, size_t maxDigits);

@@ -208,7 +208,7 @@ void TesqCamRelayDevice::writeDeviceFile(const std::string& systemId,
   };
   profile.setInt(section, "transport", link("transport"));
   profile.setInt(section, "portIP", link("portIP"));
-  if (cleanPort(portText)) profile.set(section, "demonUPS", portText);
+  if (portForFile(portText)) profile.set(section, "demonUPS", portText);
   for (const char* name : {"portCOM", "baudRate", "superLight", "inMonitoring", "portTcpSuperL"})
     profile.setInt(section, name, link(name));
   profile.set(section, "formatCOM", linkTexts_[0]);

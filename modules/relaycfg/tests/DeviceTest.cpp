@@ -219,7 +219,11 @@ INSTANTIATE_TEST_SUITE_P(
                       PortCase{"highest", "60000", "60000", "demonUPS=60000"},
                       PortCase{"above_highest", "60001", "8888", ""},
                       PortCase{"six_digits", "123456", "8888", ""},
-                      PortCase{"empty", "", "8888", ""}),
+                      PortCase{"empty", "", "8888", ""},
+                      PortCase{"zeros_only", "000", "8888", "demonUPS=000"},
+                      PortCase{"zero", "0", "8888", "demonUPS=0"},
+                      PortCase{"zeros_before_highest", "0060000", "60000", "demonUPS=0060000"},
+                      PortCase{"zeros_before_above_highest", "0060001", "8888", ""}),
     [](const auto& tc) { return tc.param.name; });
 
 TEST_F(DeviceFixture, DeviceOfAnotherComputerWritesNothing) {
@@ -239,6 +243,34 @@ TEST_F(DeviceFixture, ChangedSettingRestartsTheRelayWithThree) {
   ASSERT_FALSE(host_->sent().empty());
   EXPECT_EQ(host_->sent().back().text().rfind("React CAMRELAY_C_DVC 30 SETUP_DEVICE", 0), 0u);
 }
+
+// Each setting of the device restarts the relay program on its own; the
+// sensor settings in a slot of their own each.
+class ChangedDeviceSettingTest : public DeviceFixture,
+                                 public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ChangedDeviceSettingTest, RestartsTheRelayWithThree) {
+  ASSERT_TRUE(createDevice("30", "1"));
+  ASSERT_TRUE(platform::relayprogram::readRecord("RestartHalvo").empty());
+  // No default is 12345, as a number or as a text.
+  ASSERT_TRUE(host_->changeObject(kDevice, "30", {{GetParam(), "12345"}}));
+  EXPECT_TRUE(platform::relayprogram::waitForRecord("RestartHalvo", "started 3", 10000));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Device, ChangedDeviceSettingTest,
+    ::testing::Values(
+        // compared as texts
+        "systemID", "idCams", "idDayArch", "idTitleEn", "addrIPSuperL", "formatCOM",
+        "strTitle0", "strTitle15",
+        // compared as integers
+        "demonUPS", "timeShowSubt", "sbtDateTime", "sbtNumbATM", "sbtCardState", "sbtPAN",
+        "sbtAmount", "sbtSrcEvent", "superLight", "inMonitoring", "portTcpSuperL", "transport",
+        "portIP", "portCOM", "baudRate", "ipBuffSize", "termoSensor",
+        // a sensor slot's, spread over the slots
+        "idRay0", "showRay1", "idCamForAlrm2", "enSendFile3", "waitShorox4", "rewndTime5",
+        "countPic6", "intervTime7", "canTitle8", "sleepTitle9", "lengthAVI10", "speedAVI15"),
+    [](const ::testing::TestParamInfo<const char*>& p) { return std::string(p.param); });
 
 TEST_F(DeviceFixture, DeletionRemovesOnlyItsOwnFileAndClearsItsEvents) {
   platform::testing::ChildProcess relay({CAMRELAY_PATH, "--no-window", "--port", "0"});

@@ -315,6 +315,24 @@ TEST_F(RelayFixture, DeletedServerStopsTheRelayAndRemovesItsFile) {
   EXPECT_TRUE(platform::relayprogram::readRecord("RestartHalvo").empty());
 }
 
+// Each of the settings the relay program reads restarts it on its own.
+class ChangedSettingTest : public RelayFixture, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ChangedSettingTest, RestartsTheRelayWithThree) {
+  createServer("5", "PC1");
+  ASSERT_TRUE(platform::relayprogram::readRecord("RestartHalvo").empty());
+  // No default is 12345, as a number or as a text.
+  ASSERT_TRUE(host_->changeObject("CAMRELAY_C", "5", {{GetParam(), "12345"}}));
+  EXPECT_TRUE(platform::relayprogram::waitForRecord("RestartHalvo", "started 3", kPatienceMs));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Relay, ChangedSettingTest,
+    ::testing::Values("interfaceKolvex", "enableSynATM", "valSynATM", "idSrcObj", "enControlNet",
+                      "enRestartPort", "logCmdChar", "logAlarmMsg", "logEventMsg",
+                      "logStatusMsg", "logCore", "archPeriod", "archSize", "archDel"),
+    [](const ::testing::TestParamInfo<const char*>& p) { return std::string(p.param); });
+
 TEST_F(RelayFixture, UnchangedSettingsRestartNothing) {
   createServer("5", "PC1");
   ASSERT_TRUE(host_->changeObject("CAMRELAY_C", "5", {{"rmt_change", "1"}}));

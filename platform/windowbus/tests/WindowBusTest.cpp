@@ -355,6 +355,57 @@ TEST(WindowBus, AnIdlePeerIsHungUpOnAfterTheFirstFrameTimeOut) {
   EXPECT_EQ(seen.get(), detail::Receive::closed);
 }
 
+// A window that does not pump: once its backlog is full, lookups still find
+// it without waiting for room, and a post or send that may not wait returns
+// at once. (Each lookup used to wait 200 ms on it: 50 took 10 s.)
+TEST(WindowBus, AWindowThatDoesNotPumpKeepsNoLookupWaiting) {
+  testing::TempRoot root;
+  WindowHost hung("TfMain", "Hung", 1, nullptr);
+  ASSERT_TRUE(hung.valid()) << hung.error();
+  const WindowInfo w = hung.info();
+  std::vector<detail::UniqueFd> idle;
+  for (;;) {
+    bool refused = false;
+    std::string error;
+    detail::UniqueFd fd = detail::connectTo(w.socket, std::chrono::milliseconds(0), refused, error);
+    ASSERT_FALSE(refused) << error;
+    if (!fd.valid()) break;
+    idle.push_back(std::move(fd));
+  }
+  ASSERT_FALSE(idle.empty());
+  std::future<int> found = std::async(std::launch::async, [] {
+    int n = 0;
+    for (int i = 0; i < 50; ++i) n += findWindow("TfMain", "Hung").has_value();
+    return n;
+  });
+  ASSERT_EQ(found.wait_for(std::chrono::seconds(3)), std::future_status::ready);
+  EXPECT_EQ(found.get(), 50);
+  std::future<bool> delivered = std::async(std::launch::async, [&w] {
+    return postMessage(w, 0x0400, 0, 0, std::chrono::milliseconds(0)) ||
+           sendMessage(w, 0x0401, 0, 0, 0).has_value();
+  });
+  ASSERT_EQ(delivered.wait_for(std::chrono::seconds(3)), std::future_status::ready);
+  EXPECT_FALSE(delivered.get()) << "there is no room";
+}
+
+// A post or send that may not wait still reaches a window that pumps.
+TEST(WindowBus, MessagesThatMayNotWaitReachAPumpingWindow) {
+  testing::TempRoot root;
+  Inbox inbox;
+  WindowHost host("TfMain", "Monitor", 1, inbox.handler(4));
+  ASSERT_TRUE(host.valid()) << host.error();
+  ASSERT_TRUE(host.runOnThread());
+  const WindowInfo w = host.info();
+  EXPECT_TRUE(postMessage(w, 0x0400, 1, 0, std::chrono::milliseconds(0)));
+  EXPECT_FALSE(sendCopyData(w, 0, 48, "text", 0)) << "its answer is not waited for";
+  const auto first = inbox.next();
+  const auto second = inbox.next();
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(first->code, 0x0400u);
+  EXPECT_EQ(second->code, kWmCopyData);
+  EXPECT_EQ(second->data, "text");
+}
+
 struct ForgedPid {
   const char* name;
   const char* pid;
