@@ -6,6 +6,7 @@
 
 #include "uBase.h"
 #include "uGlobal.h"
+#include "uSqlDialect.h"
 #include "uTransaction.h"
 
 namespace {
@@ -58,7 +59,8 @@ std::vector<TFailCountLogic::TColumnShow> TFailCountLogic::Fill(
   TTransactionGuard transaction(dm_.cBase().database());
   exec("delete from " + t, from, to);
   exec("insert into " + t + "(id,ac_id,name,Terminal_id,AllCnt," + countColumns("%c") + ")" +
-           " select id,ac_id,name,Terminal_id,0," + countColumns("0") + " from atm_list",
+           " select id,ac_id,name,Terminal_id,0," + countColumns("0") + " from " + sqld::kObjects +
+           " as al",
        from, to);
   exec("update " + t + " as tbl set AllCnt=" + count + ")", from, to);
   for (const TDateDlgExLogic::TCause& c : causes) {

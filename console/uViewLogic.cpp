@@ -131,7 +131,8 @@ QString TViewLogic::GridSelect() const {
          "al.Name as al_Name,al.CamCnt,al.ArcMax,al.HddCnt,al.VerSoft,al.aal_id,al.aed_id,"
          "al.adt_id,tbl.fa_id,tbl.minfa_id,tbl.minbd,tbl.ed,tbl.bd,tbl.isAction,tbl.SolveTime,"
          "tbl.dd,tbl.isIgnore,tbl.isCmdFilter,tbl.isWork,tbl.isReq,tbl.ar_id,tbl.fc_id6,tbl.id"
-         " from atm_list as al join " +
+         " from " +
+         QString(sqld::kObjects) + " as al join " +
          T() + " as tbl on tbl.ac_id=al.ac_id";
 }
 
@@ -141,7 +142,8 @@ QString TViewLogic::SelectAtm2TableSql() {
          " timestamp '18991230' as bd, cast(0 as smallint) as isAction,"
          " cast(null as timestamp) as SolveTime, cast(null as double precision) as dd,"
          " cast(0 as smallint) as isIgnore, 0 as isCmdFilter, cast(0 as smallint) as isWork,"
-         " cast(0 as smallint) as isReq, 0 as ar_id, 0 as fc_id6 from atm_list";
+         " cast(0 as smallint) as isReq, 0 as ar_id, 0 as fc_id6 from " +
+         QString(sqld::kObjects) + " as al";
 }
 
 QString TViewLogic::NumberRowsSql(const QString& table) {
