@@ -30,7 +30,8 @@ QString TFailCountLogic::Select() const { return "select * from " + table_.T(); 
 
 void TFailCountLogic::CreateTable() {
   QString error;
-  if (TGlobalTable::SweepStale(dm_, &error) < 0) throw EConsoleError(error);
+  // Housekeeping only: the report's own table does not depend on it.
+  if (TGlobalTable::SweepStale(dm_, &error) < 0) Glb::WriteLog(error, 1);
   table_.Create("select 0 as id,ac_id,name,Terminal_id,0 as AllCnt," + countColumns("0 as %c") +
                 " from atm_list limit 0");
 }
