@@ -493,6 +493,54 @@ INSTANTIATE_TEST_SUITE_P(
                  -19 * 15, 0, 0}),
     [](const auto& p) { return std::string(p.param.name); });
 
+// An idle panel at an end of its window: once its columns have settled,
+// nothing asks for a shift or repaints the time cells.
+struct IdleCase {
+  const char* name;
+  std::function<void(TfView&)> act;
+};
+void PrintTo(const IdleCase& c, std::ostream* os) { *os << c.name; }
+
+// Counts the shift messages a window gets and the paints of a widget.
+class TShiftAndPaintCounter : public QObject {
+ public:
+  int shifts = 0;
+  int paints = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == TWinMessageEvent::eventType() &&
+        static_cast<TWinMessageEvent*>(e)->msg() == ViewMsg::kShift)
+      ++shifts;
+    if (e->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
+class ViewIdle : public ViewWindow, public ::testing::WithParamInterface<IdleCase> {};
+
+TEST_P(ViewIdle, AsksForNoShiftAndPaintsNothing) {
+  TfView& v = shown();
+  GetParam().act(v);
+  settle();
+  TShiftAndPaintCounter counter;
+  v.installEventFilter(&counter);
+  v.gv()->viewport()->installEventFilter(&counter);
+  // Long enough for the loop to go round many times; nothing is awaited.
+  runEvents(300);
+  v.gv()->viewport()->removeEventFilter(&counter);
+  v.removeEventFilter(&counter);
+  EXPECT_EQ(counter.shifts, 0);
+  EXPECT_EQ(counter.paints, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, ViewIdle,
+    ::testing::Values(IdleCase{"AtTheWindowsEnd", [](TfView&) {}},
+                      IdleCase{"AtTheWindowsStart",
+                               [](TfView& v) { v.Go2Date(v.Window().Start); }}),
+    [](const auto& p) { return std::string(p.param.name); });
+
 TEST_F(ViewWindow, TheDateDialogIsCancelledWhenThePanelHides) {
   TfView& v = shown();
   QTimer::singleShot(50, &v, [&v] { v.hide(); });
