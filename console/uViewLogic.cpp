@@ -51,8 +51,19 @@ QDateTime FromWallMs(qint64 ms) {
     rest += kDayMs;
     --day;
   }
-  return QDateTime(QDate::fromJulianDay(day + kEpochDay),
-                   QTime::fromMSecsSinceStartOfDay(int(rest)));
+  const QDate date = QDate::fromJulianDay(day + kEpochDay);
+  const QTime time = QTime::fromMSecsSinceStartOfDay(int(rest));
+  const QDateTime local(date, time);
+  if (local.isValid()) return local;
+  // Skipped by the clock: read with the offset in force a day before.
+  const qint64 asUtc = QDateTime(date, time, Qt::UTC).toMSecsSinceEpoch();
+  const int before = QDateTime::fromMSecsSinceEpoch(asUtc - kDayMs).offsetFromUtc();
+  return QDateTime::fromMSecsSinceEpoch(asUtc - qint64(before) * 1000);
+}
+
+QDateTime AddSteps(const QDateTime& t, qint64 stepMs, qint64 n) {
+  if (stepMs > 0 && stepMs % kDayMs == 0) return FromWallMs(WallMs(t) + n * stepMs);
+  return t.addMSecs(n * stepMs);
 }
 
 QDateTime GridPoint(const QDateTime& t, qint64 stepMs) {
@@ -80,13 +91,13 @@ TTimeWindow WindowOf(int baseState, const QVariant& firstLoad, const QVariant& l
 
 QDateTime ViewStartOf(const TTimeWindow& w, qint64 stepMs, int columns, bool& toEnd,
                       const QDateTime& wanted) {
-  const QDateTime atEnd = GridPoint(w.End.addMSecs(-stepMs * (columns - 1)), stepMs);
+  const QDateTime atEnd = GridPoint(AddSteps(w.End, stepMs, -(columns - 1)), stepMs);
   if (toEnd || !wanted.isValid()) {
     toEnd = true;
     return atEnd;
   }
   const QDateTime start = GridPoint(wanted, stepMs);
-  if (start.addMSecs(stepMs) >= w.End) {
+  if (AddSteps(start, stepMs, 1) >= w.End) {
     toEnd = true;
     return atEnd;
   }
