@@ -193,6 +193,9 @@ INSTANTIATE_TEST_SUITE_P(
         MarkCase{"SolveTimeAfterTheEnd",
                  {5, 5, 5, true, dt(2026, 6, 30, 13), true, false, 0},
                  false, "!", Qt::yellow},
+        // Sky blue wins over the request id's green.
+        MarkCase{"RequestIdAndUnfinishedRequest", {0, 0, 0, false, {}, true, true, 9}, false, "R",
+                 QColor(166, 202, 240)},
         MarkCase{"ClosedUnanswered", {0, 0, 5, false, {}, true, false, 0}, false, "-", QColor()},
         MarkCase{"NotWorking", {5, 5, 5, false, {}, false, false, 0}, false, "", QColor()},
         MarkCase{"IgnoredShownRequest", {5, 5, 5, false, {}, true, true, 0}, true, "R",
