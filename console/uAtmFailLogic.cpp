@@ -21,7 +21,8 @@ constexpr const char* kDevicesSql =
 // last row of the one before, so no row comes twice and a page of long
 // open failures cannot hold the paging in place.
 constexpr const char* kPageSql =
-    "select fa.fa_id,fa.bd,fa.ed,fc.fc_id,fc.bd as cbd,fc.ed as ced,fc.c_id"
+    "select fa.fa_id,fa.bd,fa.ed,fc.fc_id,fc.bd as cbd,fc.ed as ced,fc.c_id,"
+    " fa.bd::text as kfa_bd,fc.bd::text as kfc_bd"
     " from fail_atm as fa join fail_cause as fc on fc.fa_id=fa.fa_id"
     " where fa.ac_id=:ac and fa.ed>cast(:a as timestamp) and fa.bd<cast(:d as timestamp)"
     " and fc.ed>cast(:a as timestamp) and fc.bd<cast(:d as timestamp)"
@@ -192,10 +193,14 @@ TAtmFailLogic::TPage TAtmFailLogic::LoadPage(TCell& cell, const TCellPrm& palett
   q.bindValue(":d", stampText(displayTime));
   q.bindValue(":first", !after.isValid());
   // Dates go as texts the server reads as timestamps, whatever the time
-  // zones of the two sides; milliseconds keep a key exact.
-  q.bindValue(":kfa_bd", stampText(after.isValid() ? after.faBd : from));
+  // zones of the two sides; the key goes back as the server wrote it, since
+  // its columns hold microseconds.
+  const auto exact = [&](const QString& text, const QDateTime& t) {
+    return after.isValid() ? (text.isEmpty() ? stampText(t) : text) : stampText(from);
+  };
+  q.bindValue(":kfa_bd", exact(after.faBdExact, after.faBd));
   q.bindValue(":kfa_id", after.faId);
-  q.bindValue(":kfc_bd", stampText(after.isValid() ? after.fcBd : from));
+  q.bindValue(":kfc_bd", exact(after.fcBdExact, after.fcBd));
   q.bindValue(":kfc_id", after.fcId);
   q.bindValue(":n", kPageRows);
   if (!q.exec()) throw EConsoleError(Glb::SqlErrorText(q));
@@ -203,7 +208,7 @@ TAtmFailLogic::TPage TAtmFailLogic::LoadPage(TCell& cell, const TCellPrm& palett
   if (q.last()) {
     page.rows = q.at() + 1;
     page.last = {q.value(1).toDateTime(), q.value(0).toInt(), q.value(4).toDateTime(),
-                 q.value(3).toInt()};
+                 q.value(3).toInt(), q.value(7).toString(), q.value(8).toString()};
   }
   q.seek(QSql::BeforeFirstRow);
   cell.Clear();

@@ -40,6 +40,9 @@ struct TFailPageKey {
   int faId = 0;
   QDateTime fcBd;
   int fcId = 0;
+  // The begins as the server gave them: to the microsecond, where the
+  // date-times above keep milliseconds; the next page starts after these.
+  QString faBdExact, fcBdExact;
   bool isValid() const { return faBd.isValid(); }
 };
 

@@ -8,6 +8,7 @@
 #include "uBase.h"
 #include "uFormat.h"
 #include "uGlobal.h"
+#include "uViewLogic.h"
 #include "ui18n.h"
 
 namespace {
@@ -43,13 +44,13 @@ void TDraw::Layout(int columnCount, int columnWidth, const TCellPrm* palette, in
   shiftStep_ = shiftStep;
   scale_ = scale;
   pixelsPerDay_ = scale > 0 ? (columnWidth - 1) / scale : 0;
-  // Every column begins a whole number of steps after the view start, in
-  // milliseconds, so that columns meet exactly however many are added.
+  // Every column begins a whole number of steps after the view start, so
+  // that columns meet exactly however many are added.
   headers_.resize(size_t(columnCount_));
   for (int j = 0; j < columnCount_; ++j) {
     TColHdr& h = headers_[size_t(j)];
-    h.Begin = viewStart.addMSecs(j * stepMs());
-    h.End = h.Begin.addMSecs(stepMs());
+    h.Begin = view::AddSteps(viewStart, stepMs(), j);
+    h.End = view::AddSteps(viewStart, stepMs(), j + 1);
     h.BeginText = text(h.Begin);
     h.EndText = text(h.End);
     order_.push_back(j);
@@ -92,11 +93,11 @@ int TDraw::ShiftForward(const QDateTime& limit) {
   const QDateTime lastBegin = headers_[size_t(order_.back())].Begin;
   for (int i = 0;; ++i) {
     if (i >= shiftStep_) return i;
-    const QDateTime next = lastBegin.addMSecs((i + 1) * stepMs());
+    const QDateTime next = view::AddSteps(lastBegin, stepMs(), i + 1);
     if (limit <= next) return i;
     const int header = order_.front();
     headers_[size_t(header)].Begin = next;
-    headers_[size_t(header)].End = next.addMSecs(stepMs());
+    headers_[size_t(header)].End = view::AddSteps(lastBegin, stepMs(), i + 2);
     clearColumn(header);
     order_.erase(order_.begin());
     order_.push_back(header);
@@ -108,14 +109,15 @@ int TDraw::ShiftBack(const QDateTime& limit) {
   const QDateTime firstBegin = headers_[size_t(order_.front())].Begin;
   for (int i = 0;; ++i) {
     if (i >= shiftStep_) return i;
-    const QDateTime begin = firstBegin.addMSecs(-(i + 1) * stepMs());
+    const QDateTime begin = view::AddSteps(firstBegin, stepMs(), -(i + 1));
+    const QDateTime end = view::AddSteps(firstBegin, stepMs(), -i);
     // A column is added only while it ends after the limit.
-    if (limit.addMSecs(-stepMs()) >= begin) return i;
+    if (limit >= end) return i;
     const int header = order_.back();
     order_.pop_back();
     order_.insert(order_.begin(), header);
     headers_[size_t(header)].Begin = begin;
-    headers_[size_t(header)].End = begin.addMSecs(stepMs());
+    headers_[size_t(header)].End = end;
     clearColumn(header);
   }
 }
@@ -202,9 +204,14 @@ void TDraw::LoadRange(int row, int position, const QDateTime& windowEnd,
   }
   static const TCellPrm kNoPalette;
   for (int k = low; k <= high; ++k) {
-    const QDateTime begin = from.addMSecs(qint64(k - low) * stepMs());
+    const TColHdr& h = headers_[size_t(order_[size_t(k)])];
+    // A day column of 23 or 25 hours still fills its width.
+    const qint64 span = h.Begin.msecsTo(h.End);
+    const double pixelsPerDay =
+        span > 0 && span != stepMs() ? (columnWidth_ - 1) * 86400000.0 / double(span)
+                                     : pixelsPerDay_;
     made(k).Load(q, cellHeight, overflow, palette_ != nullptr ? *palette_ : kNoPalette, windowEnd,
-                 windowStart, begin, begin.addMSecs(stepMs()), pixelsPerDay_);
+                 windowStart, h.Begin, h.End, pixelsPerDay);
   }
 }
 

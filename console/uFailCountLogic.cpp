@@ -6,6 +6,7 @@
 
 #include "uBase.h"
 #include "uGlobal.h"
+#include "uSqlDialect.h"
 #include "uTransaction.h"
 
 namespace {
@@ -29,7 +30,8 @@ QString TFailCountLogic::Select() const { return "select * from " + table_.T(); 
 
 void TFailCountLogic::CreateTable() {
   QString error;
-  if (TGlobalTable::SweepStale(dm_, &error) < 0) throw EConsoleError(error);
+  // Housekeeping only: the report's own table does not depend on it.
+  if (TGlobalTable::SweepStale(dm_, &error) < 0) Glb::WriteLog(error, 1);
   table_.Create("select 0 as id,ac_id,name,Terminal_id,0 as AllCnt," + countColumns("0 as %c") +
                 " from atm_list limit 0");
 }
@@ -58,7 +60,8 @@ std::vector<TFailCountLogic::TColumnShow> TFailCountLogic::Fill(
   TTransactionGuard transaction(dm_.cBase().database());
   exec("delete from " + t, from, to);
   exec("insert into " + t + "(id,ac_id,name,Terminal_id,AllCnt," + countColumns("%c") + ")" +
-           " select id,ac_id,name,Terminal_id,0," + countColumns("0") + " from atm_list",
+           " select id,ac_id,name,Terminal_id,0," + countColumns("0") + " from " + sqld::kObjects +
+           " as al",
        from, to);
   exec("update " + t + " as tbl set AllCnt=" + count + ")", from, to);
   for (const TDateDlgExLogic::TCause& c : causes) {

@@ -17,14 +17,19 @@ constexpr const char* kSessionSql =
     "from pg_stat_activity as a where a.pid = pg_backend_pid()";
 constexpr const char* kMarkPrefix = "zrn session ";
 
-// Marked global tables whose session is no longer among the server's.
+// Marked global tables whose session is no longer among the server's, and
+// that this login may drop. To a role that is not a superuser the server
+// hides backend_start of other roles' sessions: a session whose process is
+// still there but whose start this login cannot read is taken as alive.
 constexpr const char* kStaleSql =
     "select c.relname from pg_class as c "
     "where c.relkind = 'r' and pg_table_is_visible(c.oid) and c.relname like '##T%' "
     "and obj_description(c.oid, 'pg_class') like 'zrn session %' "
+    "and pg_has_role(c.relowner, 'MEMBER') "
     "and not exists (select 1 from pg_stat_activity as a "
-    "  where obj_description(c.oid, 'pg_class') = "
-    "        'zrn session ' || a.pid || ' ' || extract(epoch from a.backend_start)::text) "
+    "  where a.pid::text = split_part(obj_description(c.oid, 'pg_class'), ' ', 3) "
+    "    and (a.backend_start is null or obj_description(c.oid, 'pg_class') = "
+    "        'zrn session ' || a.pid || ' ' || extract(epoch from a.backend_start)::text)) "
     "order by c.relname";
 
 }  // namespace
@@ -73,12 +78,18 @@ int TGlobalTable::SweepStale(TdmBase& dm, QString* error) {
   }
   QStringList names;
   while (q.next()) names << q.value(0).toString();
+  int dropped = 0;
   for (const QString& name : names) {
+    // Each in its own statement: a table that went meanwhile, or one whose
+    // drop is refused, leaves the others to be swept.
     QSqlQuery drop(dm.cBase().database());
-    if (!drop.exec("drop table if exists " + sqld::Table(name))) {
-      if (error) *error = Glb::SqlErrorText(drop);
-      return -1;
+    if (drop.exec("drop table if exists " + sqld::Table(name))) {
+      ++dropped;
+      continue;
     }
+    const QString text = Glb::SqlErrorText(drop);
+    Glb::WriteLog("TGlobalTable: stale " + name + " not dropped: " + text, 1);
+    if (error) *error = text;
   }
-  return int(names.size());
+  return dropped;
 }

@@ -30,8 +30,9 @@ class TGlobalTable {
   // EConsoleError; nothing to do when it was not made.
   void Drop();
 
-  // Drops the marked tables whose session has ended; the count dropped, or
-  // -1 with error.
+  // Drops the marked tables whose session has ended and that this login
+  // owns; the count dropped, or -1 with error when they cannot be listed. A
+  // refused drop is logged (its text in error) and the sweep goes on.
   static int SweepStale(TdmBase& dm, QString* error = nullptr);
 
  private:

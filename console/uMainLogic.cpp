@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QHash>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
@@ -62,6 +63,9 @@ TMainLogic::ImportCounts TMainLogic::ImportObjectList(const QString& hostFolder)
       snapshot.insert(acId, {q.value(1).toString(), q.value(2).toString()});
   }
 
+  // ac_id is not unique in the schema: a number the file repeats must not
+  // become a second row, or every window that joins on ac_id doubles it.
+  QSet<int> seen;
   for (const TObjectListEntry& entry : list.entries) {
     const QString& value = entry.value;
     const QString& terminalId = entry.terminalId;
@@ -71,6 +75,11 @@ TMainLogic::ImportCounts TMainLogic::ImportObjectList(const QString& hostFolder)
       bool ok = false;
       const int acId = numberText.toInt(&ok);
       if (!ok) throw EConsoleError("'" + numberText + "' is not a valid integer value");
+      if (seen.contains(acId)) {
+        Glb::WriteLog("Object number repeated, line skipped: " + value);
+        continue;
+      }
+      seen.insert(acId);
       auto found = snapshot.constFind(acId);
       if (found != snapshot.constEnd()) {
         QSqlQuery listed(db_);

@@ -25,4 +25,10 @@ QString DayDiff(const QString& later, const QString& earlier);
 // The open-end date of intervals that have not ended.
 inline constexpr const char* kOpenEnd = "timestamp '30000101'";
 
+// atm_list with one row per object, as a derived table: ac_id is not unique
+// there, and a repeated one must not double the rows of a window that joins
+// on it. The first row listed stands for the object.
+inline constexpr const char* kObjects =
+    "(select distinct on (ac_id) * from atm_list order by ac_id, id)";
+
 }  // namespace sqld

@@ -388,7 +388,7 @@ void TfView::ShowFailFocus() {
     const int focused = gv()->focusedColumn();
     if (focused >= kFirstTimeColumn) {
       const QDateTime begin = draw_->GetColDate(focused);
-      if (begin <= end && end < begin.addMSecs(scaleMs_)) return;
+      if (begin <= end && end < view::AddSteps(begin, scaleMs_, 1)) return;
     }
     const QDateTime first = draw_->GetColDate(kFirstTimeColumn);
     const QDateTime last = draw_->GetColDate(columns - 1);

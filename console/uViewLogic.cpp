@@ -51,8 +51,19 @@ QDateTime FromWallMs(qint64 ms) {
     rest += kDayMs;
     --day;
   }
-  return QDateTime(QDate::fromJulianDay(day + kEpochDay),
-                   QTime::fromMSecsSinceStartOfDay(int(rest)));
+  const QDate date = QDate::fromJulianDay(day + kEpochDay);
+  const QTime time = QTime::fromMSecsSinceStartOfDay(int(rest));
+  const QDateTime local(date, time);
+  if (local.isValid()) return local;
+  // Skipped by the clock: read with the offset in force a day before.
+  const qint64 asUtc = QDateTime(date, time, Qt::UTC).toMSecsSinceEpoch();
+  const int before = QDateTime::fromMSecsSinceEpoch(asUtc - kDayMs).offsetFromUtc();
+  return QDateTime::fromMSecsSinceEpoch(asUtc - qint64(before) * 1000);
+}
+
+QDateTime AddSteps(const QDateTime& t, qint64 stepMs, qint64 n) {
+  if (stepMs > 0 && stepMs % kDayMs == 0) return FromWallMs(WallMs(t) + n * stepMs);
+  return t.addMSecs(n * stepMs);
 }
 
 QDateTime GridPoint(const QDateTime& t, qint64 stepMs) {
@@ -80,13 +91,13 @@ TTimeWindow WindowOf(int baseState, const QVariant& firstLoad, const QVariant& l
 
 QDateTime ViewStartOf(const TTimeWindow& w, qint64 stepMs, int columns, bool& toEnd,
                       const QDateTime& wanted) {
-  const QDateTime atEnd = GridPoint(w.End.addMSecs(-stepMs * (columns - 1)), stepMs);
+  const QDateTime atEnd = GridPoint(AddSteps(w.End, stepMs, -(columns - 1)), stepMs);
   if (toEnd || !wanted.isValid()) {
     toEnd = true;
     return atEnd;
   }
   const QDateTime start = GridPoint(wanted, stepMs);
-  if (start.addMSecs(stepMs) >= w.End) {
+  if (AddSteps(start, stepMs, 1) >= w.End) {
     toEnd = true;
     return atEnd;
   }
@@ -131,7 +142,8 @@ QString TViewLogic::GridSelect() const {
          "al.Name as al_Name,al.CamCnt,al.ArcMax,al.HddCnt,al.VerSoft,al.aal_id,al.aed_id,"
          "al.adt_id,tbl.fa_id,tbl.minfa_id,tbl.minbd,tbl.ed,tbl.bd,tbl.isAction,tbl.SolveTime,"
          "tbl.dd,tbl.isIgnore,tbl.isCmdFilter,tbl.isWork,tbl.isReq,tbl.ar_id,tbl.fc_id6,tbl.id"
-         " from atm_list as al join " +
+         " from " +
+         QString(sqld::kObjects) + " as al join " +
          T() + " as tbl on tbl.ac_id=al.ac_id";
 }
 
@@ -141,7 +153,8 @@ QString TViewLogic::SelectAtm2TableSql() {
          " timestamp '18991230' as bd, cast(0 as smallint) as isAction,"
          " cast(null as timestamp) as SolveTime, cast(null as double precision) as dd,"
          " cast(0 as smallint) as isIgnore, 0 as isCmdFilter, cast(0 as smallint) as isWork,"
-         " cast(0 as smallint) as isReq, 0 as ar_id, 0 as fc_id6 from atm_list";
+         " cast(0 as smallint) as isReq, 0 as ar_id, 0 as fc_id6 from " +
+         QString(sqld::kObjects) + " as al";
 }
 
 QString TViewLogic::NumberRowsSql(const QString& table) {

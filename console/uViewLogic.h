@@ -39,11 +39,17 @@ inline constexpr int kDefaultScale = 11;  // 15 minutes
 const TScaleItem& Scale(int item);
 
 // Wall-clock milliseconds since 1899-12-30 00:00 (the day count of the
-// console's dates), and back; a day is always 86,400,000 ms.
+// console's dates), and back; a day is always 86,400,000 ms. A reading that
+// the local clock skips (a daylight-saving gap) comes back as the local time
+// it stands for, moved on by the gap, never as an invalid date.
 qint64 WallMs(const QDateTime& t);
 QDateTime FromWallMs(qint64 ms);
 // The grid point at or below t: a whole multiple of the step.
 QDateTime GridPoint(const QDateTime& t, qint64 stepMs);
+// t moved by n steps: steps of whole days by the calendar, so that a day
+// column begins at local midnight on either side of a clock change; shorter
+// steps by elapsed time, so that no column falls into a skipped hour.
+QDateTime AddSteps(const QDateTime& t, qint64 stepMs, qint64 n);
 
 // The time window of a load. Without usable load times (a BaseState other
 // than 1 or 2, or a null FirstLoad or LastLoad) it is the fixed day

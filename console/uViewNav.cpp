@@ -70,25 +70,29 @@ void TfView::WMMsgNext(bool forward) {
     const int p = bar->value();
     const int width = ViewSettings().COLWIDTH;
     const int last = logic().gv().columnCount() - 1;
+    // A shift that adds nothing repaints nothing: a repaint paints the end
+    // column again, which asks for the next shift, and an idle panel at an
+    // end of its window would loop.
+    int n = 0;
     if (forward) {
-      const int n = draw_->ShiftForward(window_.End);
-      captionColumns();
+      n = draw_->ShiftForward(window_.End);
       if (n > 0) {
+        captionColumns();
         gv()->setFocusedColumn(last - n);
         bar->setValue(p - n * width);
       }
       nextRequested_ = false;
     } else {
-      const int n = draw_->ShiftBack(window_.Start);
-      captionColumns();
+      n = draw_->ShiftBack(window_.Start);
       if (n > 0) {
+        captionColumns();
         gv()->setFocusedColumn(kFirstTimeColumn + n + 1 - (justLoaded_ ? 1 : 0));
         bar->setValue(p + n * width);
       }
       justLoaded_ = false;
       previousRequested_ = false;
     }
-    gv()->viewport()->update();
+    if (n > 0) gv()->viewport()->update();
   });
 }
 

@@ -205,4 +205,54 @@ TEST_F(AtmFailLogicTest, PagesOverLongOpenFailuresNeitherRepeatNorStall) {
     EXPECT_EQ(std::count(firstPage.begin(), firstPage.end(), id), 0) << id;
 }
 
+// Begins with digits below the millisecond, all at one instant: (failures,
+// causes of each) -> paging forward walks every row once and ends.
+struct MicrosecondCase {
+  const char* name;
+  int failures, causes;
+};
+void PrintTo(const MicrosecondCase& c, std::ostream* os) { *os << c.name; }
+
+class AtmFailMicroseconds : public AtmFailLogicTest,
+                            public ::testing::WithParamInterface<MicrosecondCase> {};
+
+TEST_P(AtmFailMicroseconds, PagesNeitherRepeatNorStall) {
+  const MicrosecondCase& c = GetParam();
+  const QString begin = "timestamp '" + at(-600).toString("yyyy-MM-dd hh:mm:ss") + ".123456'";
+  for (int f = 0; f < c.failures; ++f) {
+    const int fa = scalar("insert into fail_atm (ac_id, bd, ed) values (1, " + begin +
+                          ", '30000101') returning fa_id")
+                       .toInt();
+    exec(QString("insert into fail_cause (fa_id, ac_id, c_id, bd, ed) select %1, 1, 1, %2,"
+                 " '30000101' from generate_series(1, %3)")
+             .arg(fa)
+             .arg(begin)
+             .arg(c.causes));
+  }
+  const QDateTime first = at(-2000);
+  const TAtmFailLogic::TPage page = logic_.LoadPage(cell_, palette_, 1, first, at(0), {});
+  ASSERT_EQ(page.rows, TAtmFailLogic::kPageRows);
+  std::multiset<int> seen;
+  auto collect = [&] {
+    for (const auto& f : cell_.GetFails())
+      for (const auto& cause : f.Causes) seen.insert(cause.fc_id);
+  };
+  collect();
+  logic_.SetData(1, palette_, at(0), first.msecsTo(at(0)), first, cell_.GetFails());
+  logic_.StartPaging(cell_, page.last, first);
+  for (int step = 0; step < 5; ++step) {
+    const TAtmFailLogic::TStep s = logic_.Forward();
+    ASSERT_TRUE(s.done);
+    collect();
+    if (!s.showForward.value_or(true)) break;
+  }
+  EXPECT_EQ(int(seen.size()), c.failures * c.causes);
+  EXPECT_EQ(std::set<int>(seen.begin(), seen.end()).size(), seen.size()) << "a row came twice";
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, AtmFailMicroseconds,
+                         ::testing::Values(MicrosecondCase{"TwoFailuresOf150Causes", 2, 150},
+                                           MicrosecondCase{"OneFailureOf250Causes", 1, 250}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
 }  // namespace

@@ -3,9 +3,14 @@
 #include <QImage>
 #include <QPainter>
 
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
 #include "ViewDatabase.h"
 #include "uAppData.h"
 #include "uDraw.h"
+#include "uViewLogic.h"
 
 namespace {
 
@@ -205,6 +210,116 @@ TEST_F(DrawTest, DrawingFocusedRemembersTheCellAndTellsThePanel) {
   EXPECT_EQ(focusedPosts_, 1);
   EXPECT_THROW(draw_.Draw(p, QRect(), at(600), at(-600), 20, 12, 0, false), EConsoleError);
   EXPECT_THROW(draw_.Draw(p, QRect(), at(600), at(-600), 20, 2, 2, false), EConsoleError);
+}
+
+// The local time zone of one test, put back when it ends.
+class TLocalZone {
+ public:
+  explicit TLocalZone(const char* zone) {
+    if (const char* old = std::getenv("TZ")) {
+      had_ = true;
+      old_ = old;
+    }
+    setenv("TZ", zone, 1);
+    tzset();
+  }
+  ~TLocalZone() {
+    if (had_)
+      setenv("TZ", old_.c_str(), 1);
+    else
+      unsetenv("TZ");
+    tzset();
+  }
+  TLocalZone(const TLocalZone&) = delete;
+  TLocalZone& operator=(const TLocalZone&) = delete;
+
+ private:
+  bool had_ = false;
+  std::string old_;
+};
+
+constexpr qint64 kDayMs = 86'400'000;
+
+// Columns of a day or more where the clock changes (Berlin: 29 March 2026
+// forward, 25 October back): (first day, days per column) -> every column,
+// also those a shift adds on either side, begins at local midnight, ends
+// where the next begins and is captioned with the day it begins.
+struct DayColumnsCase {
+  const char* name;
+  QDate first;
+  int days;
+};
+void PrintTo(const DayColumnsCase& c, std::ostream* os) { *os << c.name; }
+
+class DrawDayColumns : public ::testing::TestWithParam<DayColumnsCase> {
+ protected:
+  TLocalZone zone_{"Europe/Berlin"};
+  TdmBase dm_;
+  TDraw draw_{dm_, [] {}};
+};
+
+TEST_P(DrawDayColumns, BeginAtLocalMidnight) {
+  const DayColumnsCase& c = GetParam();
+  const qint64 step = c.days * kDayMs;
+  const QDateTime start = view::GridPoint(QDateTime(c.first, QTime(12, 0)), step);
+  draw_.Layout(10, 100, nullptr, 0, {1}, 2, 2, 3, start, c.days);
+  ASSERT_EQ(draw_.ShiftForward(QDateTime(c.first.addYears(1), QTime(0, 0))), 3);
+  ASSERT_EQ(draw_.ShiftBack(QDateTime(c.first.addYears(-1), QTime(0, 0))), 3);
+  ASSERT_EQ(draw_.ShiftBack(QDateTime(c.first.addYears(-1), QTime(0, 0))), 3);
+  const QDate firstDay = start.date().addDays(-3 * c.days);
+  QStringList captions;
+  for (int k = 0; k < 10; ++k) {
+    SCOPED_TRACE(k);
+    const TColHdr& h = draw_.Headers()[size_t(draw_.Order()[size_t(k)])];
+    EXPECT_EQ(h.Begin, QDateTime(firstDay.addDays(k * c.days), QTime(0, 0)));
+    EXPECT_EQ(h.End, QDateTime(firstDay.addDays((k + 1) * c.days), QTime(0, 0)));
+    captions << view::ColumnCaption(h.Begin, step);
+    EXPECT_EQ(captions.last(), firstDay.addDays(k * c.days).toString("dd.MM.yyyy"));
+  }
+  EXPECT_EQ(captions.removeDuplicates(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Berlin, DrawDayColumns,
+    ::testing::Values(DayColumnsCase{"DaysOverTheAutumnChange", QDate(2026, 10, 22), 1},
+                      DayColumnsCase{"DaysOverTheSpringChange", QDate(2026, 3, 26), 1},
+                      DayColumnsCase{"WeeksOverTheAutumnChange", QDate(2026, 10, 1), 7},
+                      DayColumnsCase{"TwoDaysOverTheSpringChange", QDate(2026, 3, 20), 2}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// The hour the clock skips holds no grid point and no column; columns
+// shorter than a day follow elapsed time through it, each after the one
+// before; at the end of a window the last day column holds the end.
+TEST(DrawDaylightSaving, NoColumnOrGridPointInTheSkippedHour) {
+  TLocalZone zone("Europe/Berlin");
+  const QDate spring(2026, 3, 29);
+  const QDateTime twoHours = view::GridPoint(QDateTime(spring, QTime(3, 30)), 2 * 3'600'000);
+  EXPECT_TRUE(twoHours.isValid());
+  EXPECT_EQ(twoHours, QDateTime(spring, QTime(3, 0)));
+  EXPECT_TRUE(view::FromWallMs(view::WallMs(QDateTime(spring, QTime(1, 0))) + 5'400'000).isValid())
+      << "02:30 stands for 03:30";
+
+  TdmBase dm;
+  TDraw draw(dm, [] {});
+  draw.Layout(8, 100, nullptr, 0, {1}, 2, 2, 3, QDateTime(spring, QTime(1, 30)), 1.0 / 96);
+  QStringList captions;
+  for (int k = 0; k < 8; ++k) {
+    const TColHdr& h = draw.Headers()[size_t(k)];
+    EXPECT_TRUE(h.Begin.isValid()) << k;
+    EXPECT_EQ(h.Begin.msecsTo(h.End), 900'000) << k;
+    if (k > 0) {
+      EXPECT_EQ(draw.Headers()[size_t(k - 1)].End, h.Begin) << k;
+    }
+    captions << view::ColumnCaption(h.Begin, 900'000);
+  }
+  EXPECT_EQ(captions.removeDuplicates(), 0) << captions.join(" ").toStdString();
+
+  const view::TTimeWindow w{QDateTime(QDate(2026, 10, 1), QTime(0, 0)),
+                            QDateTime(QDate(2026, 10, 30), QTime(23, 30))};
+  bool toEnd = true;
+  const QDateTime start = view::ViewStartOf(w, kDayMs, 20, toEnd, {});
+  EXPECT_EQ(start, QDateTime(QDate(2026, 10, 11), QTime(0, 0)));
+  EXPECT_EQ(view::AddSteps(start, kDayMs, 19), QDateTime(QDate(2026, 10, 30), QTime(0, 0)));
 }
 
 }  // namespace

@@ -7,9 +7,11 @@
 
 #include <QSqlQuery>
 
+#include "TestRole.h"
 #include "ViewDatabase.h"
 #include "WaitFor.h"
 #include "uFailCountLogic.h"
+#include "uSqlDialect.h"
 
 namespace {
 
@@ -65,6 +67,26 @@ class FailCountLogicTest : public ViewDatabase {
                  .arg(q.value(3).toInt())
                  .arg(q.value(4).toInt());
     return out;
+  }
+  // A marked table whose console has ended: made on a login of its own,
+  // which then closes.
+  QString endedTable(const QString& connection) {
+    TdmBase other;
+    QString error;
+    EXPECT_TRUE(other.Open(connection, &error)) << error.toStdString();
+    auto table = std::make_unique<TGlobalTable>(other);
+    table->Create("select 1 as x");
+    const QString name = table->Name();
+    QSqlQuery backend(other.cBase().database());
+    EXPECT_TRUE(backend.exec("select pg_backend_pid()") && backend.next());
+    const QString pid = backend.value(0).toString();
+    backend.finish();
+    other.Close();
+    table.reset();  // its drop finds the connection closed
+    EXPECT_TRUE(waitFor([&] {
+      return scalar("select count(*) from pg_stat_activity where pid = " + pid).toInt() == 0;
+    }));
+    return name;
   }
   bool tableExists(const QString& name) {
     return scalar("select count(*) from pg_class where relname = " + Glb::QuotedSQL(name))
@@ -149,6 +171,40 @@ TEST_F(FailCountLogicTest, TheGlobalTableGoesWithItsReportOrItsSession) {
   EXPECT_EQ(TGlobalTable::SweepStale(dm_, &error), 0);
   // Its maker's drop now finds nothing to drop.
   ended.reset();
+}
+
+// Consoles logged in as other roles: to a login that is not a superuser the
+// server hides when their sessions began. Their live tables are not stale,
+// their ended ones are not this login's to drop, and a drop the server
+// refuses is logged while the sweep goes on and the report still opens.
+TEST_F(FailCountLogicTest, ALoginWithoutSuperuserRightsSweepsOnlyItsOwnEndedTables) {
+  TTestRole role(database_->connectionString());
+  ASSERT_TRUE(role.ok());
+  const QString endedOfOther = endedTable(database_->connectionString());
+  const QString endedOwn = endedTable(role.connectionString());
+  const QString refusedOwn = endedTable(role.connectionString());
+  exec("create view zrn_depends as select * from " + sqld::Table(refusedOwn));
+  TGlobalTable runningOfOther(dm_);
+  runningOfOther.Create("select 1 as x");
+
+  TdmBase op;
+  QString error;
+  ASSERT_TRUE(op.Open(role.connectionString(), &error)) << error.toStdString();
+  EXPECT_EQ(TGlobalTable::SweepStale(op, &error), 1);
+  EXPECT_TRUE(error.contains("zrn_depends")) << error.toStdString();
+  EXPECT_FALSE(tableExists(endedOwn));
+  EXPECT_TRUE(tableExists(refusedOwn));
+  EXPECT_TRUE(tableExists(endedOfOther));
+  EXPECT_TRUE(tableExists(runningOfOther.Name()));
+  {
+    TFailCountLogic logic(op);
+    EXPECT_NO_THROW(logic.CreateTable());
+    EXPECT_TRUE(tableExists(logic.Table().Name()));
+  }
+  op.Close();
+
+  exec("drop view zrn_depends; drop table " + sqld::Table(refusedOwn) + "; drop table " +
+       sqld::Table(endedOfOther));
 }
 
 }  // namespace

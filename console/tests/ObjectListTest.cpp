@@ -123,10 +123,11 @@ TEST_F(ObjectListTest, LinesAddChangeAndMarkObjects) {
       "5=only_two\r\n"                        // skipped
       "6=\r\n"                                // skipped
       "7=555_2003_Twice\r\n"
-      "8=555_2003_Twice\r\n";                 // the snapshot does not hold it: inserted twice
+      "8=555_2003_Twice\r\n"                  // a repeat of a number just added
+      "9=999_1017_Other\r\n";                 // a repeat of a number already held
   writeList(ToCodePage(text));
   const auto counts = TMainLogic(db()).ImportObjectList(kHost);
-  EXPECT_EQ(counts.added, 4);
+  EXPECT_EQ(counts.added, 3);
   EXPECT_EQ(counts.changed, 1);
   EXPECT_EQ(objects(), (QStringList{
                            "1017|12345678|Центральный|x|0",
@@ -135,9 +136,13 @@ TEST_F(ObjectListTest, LinesAddChangeAndMarkObjects) {
                            "2001|333|Branch|Branch|0",
                            "2002|444|O'Brien|O'Brien|0",
                            "2003|555|Twice|Twice|0",
-                           "2003|555|Twice|Twice|0",
                        }));
-  EXPECT_EQ(logLines().last(), "Loading complete. Records loaded: 4 Records proceeded: 1");
+  const QStringList log = logLines();
+  ASSERT_GE(log.size(), 3);
+  EXPECT_EQ(log.mid(log.size() - 3),
+            (QStringList{"Object number repeated, line skipped: 555_2003_Twice",
+                         "Object number repeated, line skipped: 999_1017_Other",
+                         "Loading complete. Records loaded: 3 Records proceeded: 1"}));
 
   // The same file again: everything is listed and unchanged.
   exec("delete from atm_list where ac_id = 2003");

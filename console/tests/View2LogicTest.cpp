@@ -67,6 +67,9 @@ TEST_F(View2LogicTest, AlarmCategoriesLightOnlyTheirOwnTiles) {
       {9, {{18, 32, -3}}, &TATMParam::Sensors, -1},
       {10, {{13, 267, kOpen}}, &TATMParam::IsSensor, 1},
       {11, {}, nullptr, 0},
+      // Accepted exactly five minutes before the load: no longer recent.
+      {12, {{16, 40, -5}}, nullptr, 0},
+      {13, {{12, 213, kOpen}}, &TATMParam::UPS, 1},
   };
   qint32 TATMParam::*all[] = {&TATMParam::IsSensor, &TATMParam::TermWrn, &TATMParam::UPS,
                               &TATMParam::UPSFail,  &TATMParam::Hdwr,    &TATMParam::SKD,
@@ -101,7 +104,7 @@ TEST_F(View2LogicTest, AlarmCategoriesLightOnlyTheirOwnTiles) {
       EXPECT_EQ(t.*column, c.sign * expected);
     }
   }
-  EXPECT_EQ(logic_->CountCaption(), FormatText(Txt(103), {11, 11}));
+  EXPECT_EQ(logic_->CountCaption(), FormatText(Txt(103), {13, 13}));
   EXPECT_EQ(logic_->DisplayTime(), kLoad);
 }
 

@@ -3,6 +3,8 @@
 // card and tables, the failure decoding of a tile, and the command editor.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
@@ -535,6 +537,36 @@ TEST_F(View2MenuTest, ATilesFailuresOpenInTheDecodingWindowWhichIsReused) {
   dark.Cause3 = 0;
   panel_->ShowAtmFail(dark);  // nothing lit: nothing opens
   EXPECT_FALSE(panel_->IsFailWindowShowing());
+}
+
+// A tile's failure rows: (cause rows) -> the decoding window pages (its
+// bottom panel shows) once they fill the query's 200 rows.
+TEST_F(View2MenuTest, TheDecodingWindowPagesFromTwoHundredRows) {
+  const struct {
+    int causes;
+    bool paged;
+  } cases[] = {{199, false}, {200, true}, {201, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.causes);
+    exec("delete from fail_cause; delete from fail_atm");
+    const int fa = failure(1, -300, kOpen);
+    exec(QString("insert into fail_cause (fa_id, ac_id, c_id, bd, ed) select %1, 1, 3,"
+                 " timestamp %2 + g * interval '1 second', '30000101' from generate_series(1, %3)"
+                 " as g")
+             .arg(fa)
+             .arg(ts(-300))
+             .arg(c.causes));
+    panel_->UpdateView();
+    const TATMParam tile = panel_->Logic().Tiles()[size_t(indexOf(1))];
+    ASSERT_NE(tile.Cause3, 0);
+    std::optional<bool> paged;
+    ModalWatch watch([&](QWidget* w) {
+      if (QWidget* bottom = w->findChild<QWidget*>("plBottom")) paged = bottom->isVisible();
+    });
+    panel_->ShowAtmFail(tile);
+    ASSERT_EQ(watch.seen(), "fAtmFail");
+    EXPECT_EQ(paged, c.paged);
+  }
 }
 
 // The command editor on its own.

@@ -6,6 +6,7 @@
 #include <QSqlQuery>
 #include <cstring>
 
+#include "TestRole.h"
 #include "ViewDatabase.h"
 #include "grid/DataSet.h"
 #include "registry/RegKey.h"
@@ -192,6 +193,9 @@ INSTANTIATE_TEST_SUITE_P(
         MarkCase{"SolveTimeAfterTheEnd",
                  {5, 5, 5, true, dt(2026, 6, 30, 13), true, false, 0},
                  false, "!", Qt::yellow},
+        // Sky blue wins over the request id's green.
+        MarkCase{"RequestIdAndUnfinishedRequest", {0, 0, 0, false, {}, true, true, 9}, false, "R",
+                 QColor(166, 202, 240)},
         MarkCase{"ClosedUnanswered", {0, 0, 5, false, {}, true, false, 0}, false, "-", QColor()},
         MarkCase{"NotWorking", {5, 5, 5, false, {}, false, false, 0}, false, "", QColor()},
         MarkCase{"IgnoredShownRequest", {5, 5, 5, false, {}, true, true, 0}, true, "R",
@@ -223,12 +227,14 @@ class ViewLogicDb : public ViewDatabase {
              .arg(ac)
              .arg(terminal));
   }
-  // Builds, filters and reads the table as a load does.
-  void load(TViewLogic& logic, pg::DataSet& rows, bool showIgnored = false, bool filter = false) {
+  // Builds, filters and reads the table as a load does, on the panel's
+  // connection (dm, or the fixture's).
+  void load(TViewLogic& logic, pg::DataSet& rows, bool showIgnored = false, bool filter = false,
+            TdmBase* dm = nullptr) {
     logic.BuildTable(showIgnored);
     const view::TTimeWindow w = logic.ReadWindow(15 * kMin);
     logic.ApplyFilter(filter, w);
-    rows.setDatabase(dm_.cBase().database());
+    rows.setDatabase((dm != nullptr ? *dm : dm_).cBase().database());
     rows.setSql(logic.GridSelect() + " " + TViewLogic::kGridOrder);
     QString error;
     ASSERT_TRUE(rows.open(&error)) << error.toStdString();
@@ -264,6 +270,36 @@ TEST_F(ViewLogicDb, StatesAreIndexedByTheTablesIdNotByTheRowPosition) {
   EXPECT_EQ(logic.Counts().Objects, 3);
   EXPECT_EQ(logic.Counts().Working, 3);
   EXPECT_EQ(logic.Counts().FailingNow, 1);
+}
+
+// An object number that atm_list holds twice is one row, with the first
+// row listed for it; the load runs as an operator without superuser rights.
+TEST_F(ViewLogicDb, AnObjectNumberListedTwiceIsOneRow) {
+  objectWithTerminal(10, "T1");
+  objectWithTerminal(10, "T9");
+  objectWithTerminal(20, "T2");
+  const int fa10 = failure(10, -30, kOpen);
+  const int firstId = scalar("select min(id) from atm_list where ac_id = 10").toInt();
+  TTestRole role(database_->connectionString());
+  ASSERT_TRUE(role.ok());
+  TdmBase op;
+  QString error;
+  ASSERT_TRUE(op.Open(role.connectionString(), &error)) << error.toStdString();
+  {
+    TViewLogic logic(op);
+    pg::DataSet rows;
+    ASSERT_NO_THROW(load(logic, rows, false, false, &op));
+    ASSERT_EQ(rows.recordCount(), 2);
+    const int fAc = rows.fieldIndex("ac_id");
+    EXPECT_EQ(rows.value(0, fAc).toInt(), 10);
+    EXPECT_EQ(rows.value(0, rows.fieldIndex("Terminal_Id")).toString(), "T1");
+    EXPECT_EQ(rows.value(0, rows.fieldIndex("atm_id")).toInt(), firstId);
+    EXPECT_EQ(rows.value(1, fAc).toInt(), 20);
+    EXPECT_EQ(logic.Counts().Objects, 2);
+    EXPECT_EQ(logic.Counts().FailingNow, 1);
+    EXPECT_EQ(logic.State(0)->OpenFailId, fa10);
+  }
+  op.Close();
 }
 
 TEST_F(ViewLogicDb, IgnoredObjectsOnlyWithTheButtonDownAndThenNoCounters) {

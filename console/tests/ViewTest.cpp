@@ -19,6 +19,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <optional>
 
 #include "OperatorHand.h"
 #include "ToolBarItems.h"
@@ -393,6 +394,8 @@ struct MoveCase {
   std::function<void(TfView&)> act;
   double firstMinutes, lastMinutes;  // from the load time
   int info;                          // the information box's text, if any
+  // The begin of the focused column afterwards, when the case names one.
+  std::optional<double> focusedMinutes = std::nullopt;
 };
 void PrintTo(const MoveCase& c, std::ostream* os) { *os << c.name; }
 
@@ -410,6 +413,10 @@ TEST_P(ViewMoves, Window) {
   const auto [first, last] = columns(v);
   EXPECT_EQ(text(first), text(at(GetParam().firstMinutes)));
   EXPECT_EQ(text(last), text(at(GetParam().lastMinutes)));
+  if (GetParam().focusedMinutes) {
+    EXPECT_EQ(text(v.Draw().GetColDate(v.gv()->focusedColumn())),
+              text(at(*GetParam().focusedMinutes)));
+  }
   const QStringList boxes = prompter_.messageTexts();
   if (GetParam().info != 0)
     EXPECT_EQ(boxes, QStringList({Txt(GetParam().info)}));
@@ -442,9 +449,21 @@ INSTANTIATE_TEST_SUITE_P(
                  [](TfView& v) { v.Go2Date(v.Window().End.addSecs(-3600)); }, -19 * 15, 0, 0},
         // Standing at the left, the second time column is painted: NEXTCOLS
         // columns come in front.
+        // The shift right after the load keeps the focus on the column
+        // gone to.
         MoveCase{"GoToAnEarlierDateStartsThereAndAddsInFront",
                  [](TfView& v) { v.Go2Date(v.Window().End.addSecs(-10 * 3600 - 600)); },
-                 -10 * 60 - 15 - 5 * 15, -10 * 60 - 15 - 5 * 15 + 19 * 15, 0},
+                 -10 * 60 - 15 - 5 * 15, -10 * 60 - 15 - 5 * 15 + 19 * 15, 0, -10 * 60 - 15},
+        // A later backward shift focuses the column n + 1 after the first.
+        MoveCase{"ASecondShiftBackFocusesTheColumnAfterThoseAdded",
+                 [](TfView& v) {
+                   v.Go2Date(v.Window().End.addSecs(-10 * 3600 - 600));
+                   const QDateTime added = v.Window().End.addSecs((-10 * 60 - 15 - 75) * 60);
+                   waitFor([&] { return text(columns(v).first) == text(added); });
+                   PostWinMessage(&v, ViewMsg::kShift, 0);
+                 },
+                 -10 * 60 - 15 - 10 * 15, -10 * 60 - 15 - 10 * 15 + 19 * 15, 0,
+                 -10 * 60 - 15 - 10 * 15 + 6 * 15},
         // Nothing ends after the window start in front of it.
         MoveCase{"GoBeforeTheWindowLandsOnItsStart",
                  [](TfView& v) { v.Go2Date(v.Window().Start.addDays(-3)); }, -24 * 60,
@@ -491,6 +510,54 @@ INSTANTIATE_TEST_SUITE_P(
                              text(v.Window().End.addSecs(-3600 - 900)));
                  },
                  -19 * 15, 0, 0}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// An idle panel at an end of its window: once its columns have settled,
+// nothing asks for a shift or repaints the time cells.
+struct IdleCase {
+  const char* name;
+  std::function<void(TfView&)> act;
+};
+void PrintTo(const IdleCase& c, std::ostream* os) { *os << c.name; }
+
+// Counts the shift messages a window gets and the paints of a widget.
+class TShiftAndPaintCounter : public QObject {
+ public:
+  int shifts = 0;
+  int paints = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == TWinMessageEvent::eventType() &&
+        static_cast<TWinMessageEvent*>(e)->msg() == ViewMsg::kShift)
+      ++shifts;
+    if (e->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
+class ViewIdle : public ViewWindow, public ::testing::WithParamInterface<IdleCase> {};
+
+TEST_P(ViewIdle, AsksForNoShiftAndPaintsNothing) {
+  TfView& v = shown();
+  GetParam().act(v);
+  settle();
+  TShiftAndPaintCounter counter;
+  v.installEventFilter(&counter);
+  v.gv()->viewport()->installEventFilter(&counter);
+  // Long enough for the loop to go round many times; nothing is awaited.
+  runEvents(300);
+  v.gv()->viewport()->removeEventFilter(&counter);
+  v.removeEventFilter(&counter);
+  EXPECT_EQ(counter.shifts, 0);
+  EXPECT_EQ(counter.paints, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, ViewIdle,
+    ::testing::Values(IdleCase{"AtTheWindowsEnd", [](TfView&) {}},
+                      IdleCase{"AtTheWindowsStart",
+                               [](TfView& v) { v.Go2Date(v.Window().Start); }}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(ViewWindow, TheDateDialogIsCancelledWhenThePanelHides) {
