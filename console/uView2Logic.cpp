@@ -15,6 +15,7 @@
 #include "uFormat.h"
 #include "uGlobal.h"
 #include "uSqlDialect.h"
+#include "uTransaction.h"
 #include "ui18n.h"
 
 namespace {
@@ -43,10 +44,19 @@ std::vector<TCategory> categories() {
 
 // The picture's text starts 10 pixels in; it is made smaller rather than
 // cut where a language's words do not fit at the usual size.
-// The order of names compared without case: citext compares the lowered
-// texts, so sorting by the lowered text once per row gives the same order
-// without lowering both sides of every comparison.
-const QString kNameOrder = QStringLiteral("lower(cast(name as text))");
+// The objects in tile order, numbered. Read from the index that holds
+// them in this order, so that the names are never sorted here: citext
+// compares by lowering both sides, which at every reload would cost more
+// than all the rest of the load.
+const QString kObjectsInNameOrder = QStringLiteral(
+    "select ac_id, name, bind, dead, id as rid,"
+    " row_number() over (order by name, ac_id) as pos from atm_list");
+// One tile per object: an ac_id listed more than once in atm_list shows as
+// the row that was added first (the smallest id).
+const QString kFirstOfEachObject = QStringLiteral(
+    "l.rid not in (select d.id from (select id,"
+    " ac_id = lag(ac_id) over (order by ac_id, id) as repeated from atm_list) as d"
+    " where d.repeated)");
 
 constexpr int kTimeTextLeft = 10;
 constexpr int kTimeFontSize = 10;
@@ -184,19 +194,15 @@ bool TView2Logic::UpdateView() {
 
 TView2Logic::TLoad TView2Logic::LoadObj() {
   if (!dm_.IsOpen()) return TLoad::NotConnected;
-  QSqlDatabase db = dm_.cBase().database();
   // One transaction, so that a failed load also puts the table back as the
-  // last complete load left it.
+  // last complete load left it. Inside a caller's transaction on the same
+  // connection (a reload from a box of the history panel) it is a savepoint
+  // of that one, which the load neither commits nor rolls back.
   TState next;
   try {
-    if (!db.transaction()) throw EConsoleError(Glb::SqlErrorText(db));
-    try {
-      Load(next);
-      if (!db.commit()) throw EConsoleError(Glb::SqlErrorText(db));
-    } catch (...) {
-      db.rollback();
-      throw;
-    }
+    TTransactionGuard guard(dm_.cBase().database());
+    Load(next);
+    guard.commit();
   } catch (const EConsoleError& e) {
     Glb::WriteLog(FormatText(Txt(190), {"TfView2.LoadObj", e.message()}), 0);
     return TLoad::Failed;
@@ -217,6 +223,8 @@ QString TView2Logic::LoadTableSql(const QString& tempTable, const QDateTime& dis
   // the values the filter's reset writes, the categories (for each: the
   // smallest open alarm; where that leaves 0, the smallest alarm accepted in
   // the last five minutes, negated) and the tiles numbered in name order.
+  // Only the rows that light anything are read, each through an index that
+  // holds what is needed of it.
   const QString recent = sqld::Stamp(displayTime.addSecs(-5 * 60));
   QString aggregates;
   QString columns;
@@ -235,25 +243,29 @@ QString TView2Logic::LoadTableSql(const QString& tempTable, const QDateTime& dis
                    .arg(k, c.column);
   }
   return "create temp table " + sqld::Table(tempTable) +
-         " as with a as (select faa.ac_id" + aggregates +
-         " from fail_atm_alarm as faa where faa.closedate is null or faa.closedate>" + recent +
-         " group by faa.ac_id)"
-         " select atm_list.ac_id, atm_list.name, Bind, Dead, 0 as fa_id, 0 as minfa_id,"
+         " as with l as materialized (" + kObjectsInNameOrder +
+         "), a as (select faa.ac_id" + aggregates +
+         " from (select ac_id, c_id, ht_id, fc_id, cast(null as timestamp) as closedate"
+         " from fail_atm_alarm where closedate is null union all"
+         " select ac_id, c_id, ht_id, fc_id, closedate from fail_atm_alarm where closedate>" +
+         recent +
+         ") as faa group by faa.ac_id)"
+         " select l.ac_id, l.name, l.Bind, l.Dead, 0 as fa_id, 0 as minfa_id,"
          " cast(null as timestamp) as minbd, cast(null as timestamp) as ed,"
          " cast(null as timestamp) as bd, cast(null as smallint) as isAction,"
          " cast(null as timestamp) as SolveTime, cast(null as double precision) as dd,"
          " cast(0 as smallint) as isIgnore, 0 as isCmdFilter, cast(1 as smallint) as isWork,"
          " cast(0 as smallint) as isReq, 0 as ar_id, 0 as fc_id6" +
          columns +
-         ", coalesce(w.hasToWatch, 0) as hasToWatch, cast(row_number() over (order by " +
-         kNameOrder + ", atm_list.ac_id) - 1 as integer) as id"
+         ", coalesce(w.hasToWatch, 0) as hasToWatch,"
+         " cast(row_number() over (order by l.pos) - 1 as integer) as id"
          // What the join with vFailData2Watch gives (it has a row for every
          // object), without counting each object's files one by one.
-         " from atm_list left join (select ac_id, cast(count(*) as integer) as hasToWatch"
-         " from fail_data where ds_id = 2 group by ac_id) as w on w.ac_id = atm_list.ac_id"
-         " left join a on a.ac_id = atm_list.ac_id where " +
-         (showIgnored ? "" : "not ") +
-         "exists (select 1 from atm_ignore where ai_ac_id = atm_list.ac_id)";
+         " from l left join (select ac_id, cast(count(*) as integer) as hasToWatch"
+         " from fail_data where ds_id = 2 group by ac_id) as w on w.ac_id = l.ac_id"
+         " left join a on a.ac_id = l.ac_id where l.ac_id " +
+         (showIgnored ? "" : "not ") + "in (select ai_ac_id from atm_ignore) and " +
+         kFirstOfEachObject;
 }
 
 void TView2Logic::Load(TState& next) {
@@ -280,9 +292,9 @@ void TView2Logic::Load(TState& next) {
     filter_->Reset(tempTable_, next.displayTime, next.displayTime);
     filter_->Apply();
     Exec("delete from " + T() + " where minfa_id=0");
-    // The tiles that passed, numbered again from 0 in name order.
+    // The tiles that passed, numbered again from 0 in the order they had.
     Exec("update " + T() + " as tbl set id=n.rn-1 from (select ctid as c, row_number() over " +
-         "(order by " + kNameOrder + ", ac_id) as rn from " + T() + ") as n where tbl.ctid=n.c");
+         "(order by id) as rn from " + T() + ") as n where tbl.ctid=n.c");
   } else {
     filter_->Adopt(tempTable_, next.displayTime, next.displayTime);
     next.lastFilterIndex = -1;
@@ -297,7 +309,8 @@ void TView2Logic::LoadTiles(TState& next, int total) {
   q.setForwardOnly(true);
   Open(q,
        "select ac_id,name,id,isSensor,TermWrn,UPS,UPSFail,Hdwr,SKD,OPS,Sensors,hasToWatch from " +
-           T() + " order by id");
+           T());
+  // Each row goes to its tile by id, so the rows need no order.
   // The marks follow their objects, whatever place a tile takes now.
   QHash<qint32, bool> marks;
   for (const auto& t : tiles_)
@@ -329,14 +342,15 @@ void TView2Logic::LoadCauseSlots(TState& next) {
   QSqlQuery q(dm_.cBase().database());
   q.setForwardOnly(true);
   // Per object and cause its earliest-begun open cause, negated when no open
-  // alarm belongs to it (the operator has accepted it).
+  // alarm belongs to it (the operator has accepted it). Read for every
+  // object from the open rows alone: those without a tile are skipped here,
+  // which costs less than the server joining the open causes to the table.
   Open(q, "select distinct on (fa.ac_id, fc.c_id) fa.ac_id, fc.c_id,"
           " case when exists (select 1 from fail_atm_alarm as faa where faa.CloseDate is null"
           " and faa.fc_id=fc.fc_id) then fc.fc_id else -fc.fc_id end"
           " from fail_atm as fa join fail_cause as fc on fc.fa_id=fa.fa_id and fc.ed=" +
               QString(sqld::kOpenEnd) + " and fc.c_id in (1,2,3,4,5,6,20,21)" +
-              " where fa.ed=" + sqld::kOpenEnd + " and fa.ac_id in (select ac_id from " + T() +
-              ") order by fa.ac_id, fc.c_id, fc.bd, fc.fc_id");
+              " where fa.ed=" + sqld::kOpenEnd + " order by fa.ac_id, fc.c_id, fc.bd, fc.fc_id");
   while (q.next()) {
     const auto found = tilesOf.constFind(q.value(0).toInt());
     if (found == tilesOf.constEnd()) continue;
