@@ -51,6 +51,7 @@ struct TNetwork {
 };
 
 QMap<int, double> gSeconds[2];  // per size: LoadObj, baseline
+QMap<int, bool> gMedian[2];     // gSeconds holds the median of repetitions
 bool gDifferent = false;
 
 // What a kept network's database says of itself once it is filled.
@@ -271,16 +272,23 @@ void fastestReading(benchmark::State& state, TNetwork* n, int atms) {
   (void)atms;
 }
 
-// Keeps the time per iteration of every run for the ratio.
+// Keeps the time per iteration of every run for the ratio: the median of
+// the repetitions when there are several, else the one run's.
 class TRatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const auto& r : runs) {
-      if (r.iterations == 0 || r.run_type != Run::RT_Iteration) continue;
-      const std::string name = r.benchmark_name();
+      const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+      if (r.iterations == 0 || !(median || r.run_type == Run::RT_Iteration)) continue;
+      const std::string name = r.run_name.function_name;
       const int size = std::atoi(name.substr(name.find('/') + 1).c_str());
       const int kind = name.rfind("LoadObj", 0) == 0 ? 0 : 1;
-      gSeconds[kind][size] = r.real_accumulated_time / static_cast<double>(r.iterations);
+      if (median) {
+        gSeconds[kind][size] = r.GetAdjustedRealTime() / 1000;  // the unit is ms
+        gMedian[kind][size] = true;
+      } else if (!gMedian[kind].value(size)) {
+        gSeconds[kind][size] = r.real_accumulated_time / static_cast<double>(r.iterations);
+      }
     }
     ConsoleReporter::ReportRuns(runs);
   }

@@ -51,6 +51,13 @@ std::vector<TCategory> categories() {
 const QString kObjectsInNameOrder = QStringLiteral(
     "select ac_id, name, bind, dead, id as rid,"
     " row_number() over (order by name, ac_id) as pos from atm_list");
+// What a tile takes of its row: the values, of most tiles all 0, come as one
+// text that is null when nothing is lit, so that the tiles that show
+// nothing cost no more than their id and name.
+const QString kTileColumns = QStringLiteral(
+    "ac_id, name, id, nullif(concat_ws(',', coalesce(isSensor, 0), coalesce(TermWrn, 0),"
+    " coalesce(UPS, 0), coalesce(UPSFail, 0), coalesce(Hdwr, 0), coalesce(SKD, 0),"
+    " coalesce(OPS, 0), coalesce(Sensors, 0), coalesce(hasToWatch, 0)), '0,0,0,0,0,0,0,0,0')");
 // One tile per object: an ac_id listed more than once in atm_list shows as
 // the row that was added first (the smallest id).
 const QString kFirstOfEachObject = QStringLiteral(
@@ -217,8 +224,8 @@ TView2Logic::TLoad TView2Logic::LoadObj() {
   return TLoad::Loaded;
 }
 
-QString TView2Logic::LoadTableSql(const QString& tempTable, const QDateTime& displayTime,
-                                  bool showIgnored) {
+QString TView2Logic::FillTableSql(const QString& tempTable, const QDateTime& displayTime,
+                                  bool showIgnored, bool returnTiles) {
   // What the step-by-step load leaves in the table, made by one statement:
   // the values the filter's reset writes, the categories (for each: the
   // smallest open alarm; where that leaves 0, the smallest alarm accepted in
@@ -242,8 +249,13 @@ QString TView2Logic::LoadTableSql(const QString& tempTable, const QDateTime& dis
                    " when a.r%1 then -a.n%1 else 0 end as %2")
                    .arg(k, c.column);
   }
-  return "create temp table " + sqld::Table(tempTable) +
-         " as with l as materialized (" + kObjectsInNameOrder +
+  QString names;
+  for (const auto& c : categories()) names += QString(", ") + c.column;
+  return "insert into " + sqld::Table(tempTable) +
+         " (ac_id, name, Bind, Dead, fa_id, minfa_id, minbd, ed, bd, isAction, SolveTime, dd,"
+         " isIgnore, isCmdFilter, isWork, isReq, ar_id, fc_id6" +
+         names +
+         ", hasToWatch, id) with l as materialized (" + kObjectsInNameOrder +
          "), a as (select faa.ac_id" + aggregates +
          " from (select ac_id, c_id, ht_id, fc_id, cast(null as timestamp) as closedate"
          " from fail_atm_alarm where closedate is null union all"
@@ -265,7 +277,18 @@ QString TView2Logic::LoadTableSql(const QString& tempTable, const QDateTime& dis
          " from fail_data where ds_id = 2 group by ac_id) as w on w.ac_id = l.ac_id"
          " left join a on a.ac_id = l.ac_id where l.ac_id " +
          (showIgnored ? "" : "not ") + "in (select ai_ac_id from atm_ignore) and " +
-         kFirstOfEachObject;
+         kFirstOfEachObject + (returnTiles ? " returning " + kTileColumns : QString());
+}
+
+QString TView2Logic::NewTableSql(const QString& tempTable) {
+  // The columns and types of the table that CreateTableSql makes.
+  return "create temp table " + sqld::Table(tempTable) +
+         " (ac_id integer, name citext, Bind timestamp, Dead timestamp, fa_id integer,"
+         " minfa_id integer, minbd timestamp, ed timestamp, bd timestamp, isAction smallint,"
+         " SolveTime timestamp, dd double precision, isIgnore smallint, isCmdFilter integer,"
+         " isWork smallint, isReq smallint, ar_id integer, fc_id6 integer, isSensor integer,"
+         " TermWrn integer, UPS integer, UPSFail integer, Hdwr integer, SKD integer,"
+         " OPS integer, Sensors integer, hasToWatch integer, id integer)";
 }
 
 void TView2Logic::Load(TState& next) {
@@ -280,12 +303,15 @@ void TView2Logic::Load(TState& next) {
   next.displayTime = last.isNull() ? consoleClock().now() : last.toDateTime();
   next.timeText = TimeTextOf(next.displayTime);
 
-  // The objects counted are those of the table before the filter.
-  Open(q, LoadTableSql(tempTable_, next.displayTime, showIgnored_));
-  const int total = q.numRowsAffected();
-  q.finish();
-
+  // The objects counted are those of the table before the filter. Without
+  // the filter the rows written are the tiles, and the statement that
+  // writes them gives them back.
+  Exec(NewTableSql(tempTable_));
+  Open(q, FillTableSql(tempTable_, next.displayTime, showIgnored_, !filterOn_));
+  int total = 0;
   if (filterOn_) {
+    total = q.numRowsAffected();
+    q.finish();
     // Nothing analyses a temporary table by itself; without statistics the
     // planner runs the filter's statements as nested loops over every tile.
     Exec("analyze " + T());
@@ -295,27 +321,28 @@ void TView2Logic::Load(TState& next) {
     // The tiles that passed, numbered again from 0 in the order they had.
     Exec("update " + T() + " as tbl set id=n.rn-1 from (select ctid as c, row_number() over " +
          "(order by id) as rn from " + T() + ") as n where tbl.ctid=n.c");
+    Open(q, "select " + kTileColumns + " from " + T());
   } else {
     filter_->Adopt(tempTable_, next.displayTime, next.displayTime);
     next.lastFilterIndex = -1;
     next.lastDurationIndex = 0;
   }
-  LoadTiles(next, total);
+  const int rows = LoadTiles(next, q);
+  if (!filterOn_) total = rows;
+  q.finish();
+  next.countCaption = FormatText(Txt(103), {static_cast<int>(next.tiles.size()), total});
   LoadCauseSlots(next);
 }
 
-void TView2Logic::LoadTiles(TState& next, int total) {
-  QSqlQuery q(dm_.cBase().database());
-  q.setForwardOnly(true);
-  Open(q,
-       "select ac_id,name,id,isSensor,TermWrn,UPS,UPSFail,Hdwr,SKD,OPS,Sensors,hasToWatch from " +
-           T());
+int TView2Logic::LoadTiles(TState& next, QSqlQuery& q) {
   // Each row goes to its tile by id, so the rows need no order.
   // The marks follow their objects, whatever place a tile takes now.
   QHash<qint32, bool> marks;
   for (const auto& t : tiles_)
     if (t.Marked) marks.insert(t.AcId, true);
+  int rows = 0;
   while (q.next()) {
+    ++rows;
     const int id = q.value(2).toInt();
     if (id < 0) throw EConsoleError("tile index out of range");
     if (static_cast<size_t>(id) >= next.tiles.size()) next.tiles.resize(id + 1);
@@ -323,17 +350,17 @@ void TView2Logic::LoadTiles(TState& next, int total) {
     t.AcId = q.value(0).toInt();
     t.ObjectName = q.value(1).toString();
     t.Marked = marks.value(t.AcId, false);
-    t.IsSensor = q.value(3).toInt();
-    t.TermWrn = q.value(4).toInt();
-    t.UPS = q.value(5).toInt();
-    t.UPSFail = q.value(6).toInt();
-    t.Hdwr = q.value(7).toInt();
-    t.SKD = q.value(8).toInt();
-    t.OPS = q.value(9).toInt();
-    t.Sensors = q.value(10).toInt();
-    t.HasToWatch = q.value(11).toInt();
+    qint32* values[] = {&t.IsSensor, &t.TermWrn, &t.UPS,     &t.UPSFail,   &t.Hdwr,
+                        &t.SKD,      &t.OPS,     &t.Sensors, &t.HasToWatch};
+    for (qint32* v : values) *v = 0;
+    const QVariant lit = q.value(3);
+    if (lit.isNull()) continue;
+    const QStringList parts = lit.toString().split(',');
+    if (parts.size() != static_cast<int>(std::size(values)))
+      throw EConsoleError("tile values out of shape");
+    for (size_t i = 0; i < std::size(values); ++i) *values[i] = parts[int(i)].toInt();
   }
-  next.countCaption = FormatText(Txt(103), {static_cast<int>(next.tiles.size()), total});
+  return rows;
 }
 
 void TView2Logic::LoadCauseSlots(TState& next) {
