@@ -45,8 +45,7 @@ struct TNetwork {
     logic.reset();
     dm.Close();
     platform::ado::Connection c;
-    if (!keep && c.open(server))
-      c.execute("drop database if exists \"" + name + "\" with (force)");
+    if (!keep && c.open(server)) c.execute("drop database if exists \"" + name + "\" with (force)");
   }
 };
 
@@ -56,7 +55,10 @@ bool gDifferent = false;
 
 // What a kept network's database says of itself once it is filled.
 QString fillMark(const platform::dataloader::TNetworkOptions& o) {
-  return QString("view2_bench network: seed %1, %2 ATMs, %3 days").arg(o.seed).arg(o.atms).arg(o.days);
+  return QString("view2_bench network: seed %1, %2 ATMs, %3 days")
+      .arg(o.seed)
+      .arg(o.atms)
+      .arg(o.days);
 }
 
 // A kept network filled by an earlier run; false when there is none.
@@ -72,8 +74,8 @@ bool reuseNetwork(TNetwork& n, const platform::dataloader::TNetworkOptions& o) {
   QString error;
   // A database filled before the load's latest indexes gets them as a
   // console's start-up gives them.
-  if (!n.dm.Open(n.server + ";Initial Catalog=" + n.name, &error) ||
-      !n.dm.EnsureIndexes(&error) || !n.dm.cBase().execute("vacuum analyze", &error)) {
+  if (!n.dm.Open(n.server + ";Initial Catalog=" + n.name, &error) || !n.dm.EnsureIndexes(&error) ||
+      !n.dm.cBase().execute("vacuum analyze", &error)) {
     std::fprintf(stderr, "view2_bench: %s\n", qPrintable(error));
     n.dm.Close();
     return false;
@@ -178,28 +180,33 @@ QString bestSql(const QDateTime& displayTime) {
                    .arg(i);
   }
   QString slotColumns;
-  for (int c : {1, 2, 20, 3, 4, 21, 5, 6})
-    slotColumns += QString(", coalesce(ss.s%1, 0)").arg(c);
+  for (int c : {1, 2, 20, 3, 4, 21, 5, 6}) slotColumns += QString(", coalesce(ss.s%1, 0)").arg(c);
   QString slotAggregates;
   for (int c : {1, 2, 20, 3, 4, 21, 5, 6})
     slotAggregates += QString(", max(v) filter (where c_id=%1) as s%1").arg(c);
   return "with l as materialized (select ac_id, name, id as rid,"
          " row_number() over (order by name, ac_id) as pos from atm_list),"
-         " a as (select ac_id" + aggregates +
+         " a as (select ac_id" +
+         aggregates +
          " from (select ac_id, c_id, ht_id, fc_id, cast(null as timestamp) as closedate"
          " from fail_atm_alarm where closedate is null union all"
          " select ac_id, c_id, ht_id, fc_id, closedate from fail_atm_alarm where closedate>" +
-         recent + ") as faa group by ac_id),"
+         recent +
+         ") as faa group by ac_id),"
          " s as (select distinct on (fa.ac_id, fc.c_id) fa.ac_id, fc.c_id,"
          " case when exists (select 1 from fail_atm_alarm x where x.closedate is null and"
          " x.fc_id=fc.fc_id) then fc.fc_id else -fc.fc_id end as v"
          " from fail_atm fa join fail_cause fc on fc.fa_id=fa.fa_id and fc.ed='30000101'"
          " and fc.c_id in (1,2,3,4,5,6,20,21) where fa.ed='30000101'"
          " order by fa.ac_id, fc.c_id, fc.bd, fc.fc_id),"
-         " ss as (select ac_id" + slotAggregates + " from s group by ac_id),"
+         " ss as (select ac_id" +
+         slotAggregates +
+         " from s group by ac_id),"
          " w as (select ac_id, count(*) as n from fail_data where ds_id=2 group by ac_id),"
          " lit as (select coalesce(a.ac_id, ss.ac_id, w.ac_id) as ac_id, concat_ws(',',"
-         " coalesce(w.n, 0)" + columns + slotColumns + ") as v"
+         " coalesce(w.n, 0)" +
+         columns + slotColumns +
+         ") as v"
          " from a full join ss on ss.ac_id=a.ac_id full join w"
          " on w.ac_id=coalesce(a.ac_id, ss.ac_id))"
          " select l.ac_id, l.name, lit.v from l left join lit on lit.ac_id=l.ac_id"
@@ -224,10 +231,9 @@ std::vector<TATMParam> bestTiles(QSqlDatabase db, const QDateTime& displayTime) 
     t.ObjectName = q.value(1).toString();
     const QVariant lit = q.value(2);
     if (!lit.isNull()) {
-      qint32* fields[] = {&t.HasToWatch, &t.IsSensor, &t.TermWrn, &t.UPS,     &t.UPSFail,
-                          &t.Hdwr,       &t.SKD,      &t.OPS,     &t.Sensors, &t.Cause1,
-                          &t.Cause2,     &t.Cause20,  &t.Cause3,  &t.Cause4,  &t.Cause21,
-                          &t.Cause5,     &t.Cause6};
+      qint32* fields[] = {&t.HasToWatch, &t.IsSensor, &t.TermWrn, &t.UPS,    &t.UPSFail, &t.Hdwr,
+                          &t.SKD,        &t.OPS,      &t.Sensors, &t.Cause1, &t.Cause2,  &t.Cause20,
+                          &t.Cause3,     &t.Cause4,   &t.Cause21, &t.Cause5, &t.Cause6};
       const QStringList values = lit.toString().split(',');
       for (int i = 0; i < values.size() && i < 17; ++i) *fields[i] = values[i].toInt();
     }
@@ -239,10 +245,10 @@ std::vector<TATMParam> bestTiles(QSqlDatabase db, const QDateTime& displayTime) 
 bool sameTiles(const std::vector<TATMParam>& a, const std::vector<TATMParam>& b) {
   if (a.size() != b.size()) return false;
   const qint32 TATMParam::*fields[] = {
-      &TATMParam::Cause1,   &TATMParam::Cause2,  &TATMParam::Cause20, &TATMParam::Cause3,
-      &TATMParam::Cause4,   &TATMParam::Cause21, &TATMParam::Cause5,  &TATMParam::Cause6,
-      &TATMParam::IsSensor, &TATMParam::TermWrn, &TATMParam::UPS,     &TATMParam::UPSFail,
-      &TATMParam::Hdwr,     &TATMParam::SKD,     &TATMParam::OPS,     &TATMParam::Sensors,
+      &TATMParam::Cause1,   &TATMParam::Cause2,    &TATMParam::Cause20, &TATMParam::Cause3,
+      &TATMParam::Cause4,   &TATMParam::Cause21,   &TATMParam::Cause5,  &TATMParam::Cause6,
+      &TATMParam::IsSensor, &TATMParam::TermWrn,   &TATMParam::UPS,     &TATMParam::UPSFail,
+      &TATMParam::Hdwr,     &TATMParam::SKD,       &TATMParam::OPS,     &TATMParam::Sensors,
       &TATMParam::AcId,     &TATMParam::HasToWatch};
   for (size_t i = 0; i < a.size(); ++i) {
     if (a[i].ObjectName != b[i].ObjectName) return false;
@@ -321,8 +327,8 @@ int main(int argc, char** argv) {
                                  atms)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
-    benchmark::RegisterBenchmark(("FastestReading/" + std::to_string(atms)).c_str(),
-                                 fastestReading, n.get(), atms)
+    benchmark::RegisterBenchmark(("FastestReading/" + std::to_string(atms)).c_str(), fastestReading,
+                                 n.get(), atms)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
     networks.push_back(std::move(n));

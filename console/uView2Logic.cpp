@@ -254,8 +254,7 @@ QString TView2Logic::FillTableSql(const QString& tempTable, const QDateTime& dis
   return "insert into " + sqld::Table(tempTable) +
          " (ac_id, name, Bind, Dead, fa_id, minfa_id, minbd, ed, bd, isAction, SolveTime, dd,"
          " isIgnore, isCmdFilter, isWork, isReq, ar_id, fc_id6" +
-         names +
-         ", hasToWatch, id) with l as materialized (" + kObjectsInNameOrder +
+         names + ", hasToWatch, id) with l as materialized (" + kObjectsInNameOrder +
          "), a as (select faa.ac_id" + aggregates +
          " from (select ac_id, c_id, ht_id, fc_id, cast(null as timestamp) as closedate"
          " from fail_atm_alarm where closedate is null union all"
@@ -372,12 +371,13 @@ void TView2Logic::LoadCauseSlots(TState& next) {
   // alarm belongs to it (the operator has accepted it). Read for every
   // object from the open rows alone: those without a tile are skipped here,
   // which costs less than the server joining the open causes to the table.
-  Open(q, "select distinct on (fa.ac_id, fc.c_id) fa.ac_id, fc.c_id,"
-          " case when exists (select 1 from fail_atm_alarm as faa where faa.CloseDate is null"
-          " and faa.fc_id=fc.fc_id) then fc.fc_id else -fc.fc_id end"
-          " from fail_atm as fa join fail_cause as fc on fc.fa_id=fa.fa_id and fc.ed=" +
-              QString(sqld::kOpenEnd) + " and fc.c_id in (1,2,3,4,5,6,20,21)" +
-              " where fa.ed=" + sqld::kOpenEnd + " order by fa.ac_id, fc.c_id, fc.bd, fc.fc_id");
+  Open(q,
+       "select distinct on (fa.ac_id, fc.c_id) fa.ac_id, fc.c_id,"
+       " case when exists (select 1 from fail_atm_alarm as faa where faa.CloseDate is null"
+       " and faa.fc_id=fc.fc_id) then fc.fc_id else -fc.fc_id end"
+       " from fail_atm as fa join fail_cause as fc on fc.fa_id=fa.fa_id and fc.ed=" +
+           QString(sqld::kOpenEnd) + " and fc.c_id in (1,2,3,4,5,6,20,21)" +
+           " where fa.ed=" + sqld::kOpenEnd + " order by fa.ac_id, fc.c_id, fc.bd, fc.fc_id");
   while (q.next()) {
     const auto found = tilesOf.constFind(q.value(0).toInt());
     if (found == tilesOf.constEnd()) continue;

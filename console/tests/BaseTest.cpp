@@ -8,12 +8,12 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
+#include "ScratchDatabase.h"
 #include "TestServer.h"
 #include "ado/Connection.h"
 #include "testing/TempRoot.h"
 #include "uBase.h"
 #include "uClock.h"
-#include "ScratchDatabase.h"
 #include "uFormat.h"
 #include "uGlobal.h"
 #include "uPrompter.h"
@@ -409,7 +409,7 @@ namespace {
 // A database made before the views' indexes existed gets them; a second
 // run changes nothing.
 TEST_F(BaseTest, EnsureIndexesAddsTheViewsIndexesOnce) {
-  const char* names[] = {"fail_atm_open",          "fail_cause_open",    "fail_atm_alarm_open",
+  const char* names[] = {"fail_atm_open",          "fail_cause_open",         "fail_atm_alarm_open",
                          "fail_atm_alarm_open_fc", "fail_atm_alarm_answered", "fail_data_to_watch",
                          "atm_list_tile",          "atm_list_ac_id_id"};
   auto present = [&] {

@@ -229,8 +229,7 @@ TEST_F(View2LogicTest, AnObjectListedTwiceHasOneTile) {
     }
     EXPECT_EQ(tile(1).Cause2, fc);
     EXPECT_EQ(tile(1).SKD, fc);
-    EXPECT_EQ(scalar("select count(*) from " + sqld::Table(logic_->TempTable()) +
-                     " where ac_id=1")
+    EXPECT_EQ(scalar("select count(*) from " + sqld::Table(logic_->TempTable()) + " where ac_id=1")
                   .toInt(),
               1);
   }
