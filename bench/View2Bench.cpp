@@ -1,10 +1,12 @@
 // The control panel's load (TView2Logic::LoadObj) on simulated networks of
 // 1,000 and 10,000 ATMs with a year of failures, against the baseline of the
-// same work: the best single query we can write for the same tiles over the
-// same rows and indexes. The two must give the same tiles.
+// same work: the fastest reading we can write for the same tiles over the
+// same rows and indexes. The two must give the same tiles, and those of the
+// tests' literal reading of the panel's rules.
 // Each network lives in a scratch database on the server that
 // ZRN_TEST_CONNECTION names, dropped at the end. ZRN_BENCH_SIZES (for
-// example "1000,10000") chooses the sizes.
+// example "1000,10000") chooses the sizes; ZRN_BENCH_KEEP=1 keeps the
+// filled networks for the next run with it set.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -19,6 +21,7 @@
 #include <memory>
 
 #include "LoaderSim.h"
+#include "View2Oracle.h"
 #include "ado/Connection.h"
 #include "ado/ConnectionString.h"
 #include "uBase.h"
@@ -34,6 +37,7 @@ namespace {
 struct TNetwork {
   QString name;
   QString server;
+  bool keep = false;
   TdmBase dm;
   std::unique_ptr<TView2Logic> logic;
 
@@ -41,18 +45,50 @@ struct TNetwork {
     logic.reset();
     dm.Close();
     platform::ado::Connection c;
-    if (c.open(server)) c.execute("drop database if exists \"" + name + "\" with (force)");
+    if (!keep && c.open(server)) c.execute("drop database if exists \"" + name + "\" with (force)");
   }
 };
 
 QMap<int, double> gSeconds[2];  // per size: LoadObj, baseline
+QMap<int, bool> gMedian[2];     // gSeconds holds the median of repetitions
 bool gDifferent = false;
 
-bool makeNetwork(TNetwork& n, const QString& server, int atms) {
-  n.server = server;
-  n.name = "zrn_bench_" + QUuid::createUuid().toString(QUuid::Id128).left(12);
+// What a kept network's database says of itself once it is filled.
+QString fillMark(const platform::dataloader::TNetworkOptions& o) {
+  return QString("view2_bench network: seed %1, %2 ATMs, %3 days")
+      .arg(o.seed)
+      .arg(o.atms)
+      .arg(o.days);
+}
+
+// A kept network filled by an earlier run; false when there is none.
+bool reuseNetwork(TNetwork& n, const platform::dataloader::TNetworkOptions& o) {
+  platform::ado::Connection c;
+  if (!c.open(n.server)) return false;
+  QSqlQuery q(c.database());
+  q.prepare("select shobj_description(oid, 'pg_database') from pg_database where datname = :n");
+  q.bindValue(":n", n.name);
+  if (!q.exec() || !q.next() || q.value(0).toString() != fillMark(o)) return false;
+  q.finish();
+  c.close();
+  QString error;
+  // A database filled before the load's latest indexes gets them as a
+  // console's start-up gives them.
+  if (!n.dm.Open(n.server + ";Initial Catalog=" + n.name, &error) || !n.dm.EnsureIndexes(&error) ||
+      !n.dm.cBase().execute("vacuum analyze", &error)) {
+    std::fprintf(stderr, "view2_bench: %s\n", qPrintable(error));
+    n.dm.Close();
+    return false;
+  }
+  std::printf("network of %d ATMs: reused from %s\n", o.atms, qPrintable(n.name));
+  return true;
+}
+
+bool fillNetwork(TNetwork& n, const platform::dataloader::TNetworkOptions& o) {
   platform::ado::Connection installer;
-  QString connection = server;
+  if (n.keep && installer.open(n.server))
+    installer.execute("drop database if exists \"" + n.name + "\" with (force)");
+  QString connection = n.server;
   const TScriptOutcome out = TDbScripts(installer, ZRN_DB_FOLDER).run(n.name, connection, "RU");
   if (!out.ok) {
     std::fprintf(stderr, "view2_bench: the database scripts failed: %s\n", qPrintable(out.message));
@@ -65,18 +101,34 @@ bool makeNetwork(TNetwork& n, const QString& server, int atms) {
     return false;
   }
   platform::dataloader::TLoaderSim sim(n.dm.cBase());
-  platform::dataloader::TNetworkOptions o;
-  o.seed = 2026;
-  o.atms = atms;
-  o.days = 365;
-  if (!sim.Populate(o, &error) || !n.dm.cBase().execute("analyze", &error)) {
+  // As a database stands after the loader has written and the server has
+  // vacuumed: the visibility of the rows does not depend on when
+  // autovacuum happened to run.
+  if (!sim.Populate(o, &error) || !n.dm.cBase().execute("vacuum analyze", &error) ||
+      !n.dm.cBase().execute("comment on database \"" + n.name + "\" is '" + fillMark(o) + "'",
+                            &error)) {
     std::fprintf(stderr, "view2_bench: %s\n", qPrintable(error));
     return false;
   }
   const auto& c = sim.Counts();
-  std::printf("network of %d ATMs: %lld failures, %lld causes, %lld alarms, %lld files\n", atms,
+  std::printf("network of %d ATMs: %lld failures, %lld causes, %lld alarms, %lld files\n", o.atms,
               static_cast<long long>(c.failures), static_cast<long long>(c.causes),
               static_cast<long long>(c.alarms), static_cast<long long>(c.files));
+  return true;
+}
+
+// With ZRN_BENCH_KEEP set, each network lives in a database named after its
+// size that stays after the run, and the next such run uses it as it is.
+bool makeNetwork(TNetwork& n, const QString& server, int atms, bool keep) {
+  n.server = server;
+  n.keep = keep;
+  platform::dataloader::TNetworkOptions o;
+  o.seed = 2026;
+  o.atms = atms;
+  o.days = 365;
+  n.name = keep ? QString("zrn_bench_view2_%1").arg(atms)
+                : "zrn_bench_" + QUuid::createUuid().toString(QUuid::Id128).left(12);
+  if (!(keep && reuseNetwork(n, o)) && !fillNetwork(n, o)) return false;
   n.logic = std::make_unique<TView2Logic>(n.dm);
   return true;
 }
@@ -95,7 +147,13 @@ void loadObj(benchmark::State& state, TNetwork* n, int atms) {
   (void)atms;
 }
 
-// The tiles straight from the failure tables in one statement.
+// The fastest reading of the same tiles we know, without the panel's table:
+// one statement that reads only the rows that light anything (open
+// failures, causes and alarms, alarms answered in the last five minutes,
+// files to watch), each through an index that holds what it needs of them,
+// and the objects in name order from the index that holds that order. It
+// sends every tile's id and name, and the values only of the tiles that show
+// something.
 QString bestSql(const QDateTime& displayTime) {
   const QString recent = "timestamp '" + Glb::DateTimeToSQL(displayTime.addSecs(-300)) + "'";
   const char* const cats[] = {"(c_id between 7 and 18) and c_id not in (11,12,15,16,17,18)",
@@ -117,28 +175,46 @@ QString bestSql(const QDateTime& displayTime) {
                       .arg(i)
                       .arg(recent);
     columns += QString(
-                   ", case when a.h%1 and (a.o%1 is null or a.o%1<>0) then a.o%1"
-                   " when a.r%1 then -a.a%1 else 0 end")
+                   ", coalesce(case when a.h%1 and (a.o%1 is null or a.o%1<>0) then a.o%1"
+                   " when a.r%1 then -a.a%1 end, 0)")
                    .arg(i);
   }
   QString slotColumns;
-  for (int c : {1, 2, 20, 3, 4, 21, 5, 6}) slotColumns += QString(", max(v) filter (where c_id=%1)").arg(c);
-  return "with a as (select ac_id" + aggregates +
-         " from fail_atm_alarm where closedate is null or closedate>" + recent +
-         " group by ac_id),"
+  for (int c : {1, 2, 20, 3, 4, 21, 5, 6}) slotColumns += QString(", coalesce(ss.s%1, 0)").arg(c);
+  QString slotAggregates;
+  for (int c : {1, 2, 20, 3, 4, 21, 5, 6})
+    slotAggregates += QString(", max(v) filter (where c_id=%1) as s%1").arg(c);
+  return "with l as materialized (select ac_id, name, id as rid,"
+         " row_number() over (order by name, ac_id) as pos from atm_list),"
+         " a as (select ac_id" +
+         aggregates +
+         " from (select ac_id, c_id, ht_id, fc_id, cast(null as timestamp) as closedate"
+         " from fail_atm_alarm where closedate is null union all"
+         " select ac_id, c_id, ht_id, fc_id, closedate from fail_atm_alarm where closedate>" +
+         recent +
+         ") as faa group by ac_id),"
          " s as (select distinct on (fa.ac_id, fc.c_id) fa.ac_id, fc.c_id,"
          " case when exists (select 1 from fail_atm_alarm x where x.closedate is null and"
          " x.fc_id=fc.fc_id) then fc.fc_id else -fc.fc_id end as v"
          " from fail_atm fa join fail_cause fc on fc.fa_id=fa.fa_id and fc.ed='30000101'"
          " and fc.c_id in (1,2,3,4,5,6,20,21) where fa.ed='30000101'"
          " order by fa.ac_id, fc.c_id, fc.bd, fc.fc_id),"
-         " ss as (select ac_id" + slotColumns + " from s group by ac_id),"
-         " w as (select ac_id, count(*) as n from fail_data where ds_id=2 group by ac_id)"
-         " select l.ac_id, l.name, coalesce(w.n, 0)" + columns +
-         ", ss.* from atm_list l left join w on w.ac_id=l.ac_id left join a on a.ac_id=l.ac_id"
-         " left join ss on ss.ac_id=l.ac_id"
-         " where not exists (select 1 from atm_ignore i where i.ai_ac_id=l.ac_id)"
-         " order by lower(cast(l.name as text)), l.ac_id";
+         " ss as (select ac_id" +
+         slotAggregates +
+         " from s group by ac_id),"
+         " w as (select ac_id, count(*) as n from fail_data where ds_id=2 group by ac_id),"
+         " lit as (select coalesce(a.ac_id, ss.ac_id, w.ac_id) as ac_id, concat_ws(',',"
+         " coalesce(w.n, 0)" +
+         columns + slotColumns +
+         ") as v"
+         " from a full join ss on ss.ac_id=a.ac_id full join w"
+         " on w.ac_id=coalesce(a.ac_id, ss.ac_id))"
+         " select l.ac_id, l.name, lit.v from l left join lit on lit.ac_id=l.ac_id"
+         " where l.ac_id not in (select ai_ac_id from atm_ignore)"
+         " and l.rid not in (select d.id from (select id,"
+         " ac_id = lag(ac_id) over (order by ac_id, id) as repeated from atm_list) as d"
+         " where d.repeated)"
+         " order by l.pos";
 }
 
 std::vector<TATMParam> bestTiles(QSqlDatabase db, const QDateTime& displayTime) {
@@ -153,12 +229,14 @@ std::vector<TATMParam> bestTiles(QSqlDatabase db, const QDateTime& displayTime) 
     TATMParam t;
     t.AcId = q.value(0).toInt();
     t.ObjectName = q.value(1).toString();
-    t.HasToWatch = q.value(2).toInt();
-    qint32* fields[] = {&t.IsSensor, &t.TermWrn, &t.UPS,    &t.UPSFail, &t.Hdwr,    &t.SKD,
-                        &t.OPS,      &t.Sensors, &t.Cause1, &t.Cause2,  &t.Cause20, &t.Cause3,
-                        &t.Cause4,   &t.Cause21, &t.Cause5, &t.Cause6};
-    for (int i = 0; i < 8; ++i) *fields[i] = q.value(3 + i).toInt();
-    for (int i = 8; i < 16; ++i) *fields[i] = q.value(4 + i).toInt();
+    const QVariant lit = q.value(2);
+    if (!lit.isNull()) {
+      qint32* fields[] = {&t.HasToWatch, &t.IsSensor, &t.TermWrn, &t.UPS,    &t.UPSFail, &t.Hdwr,
+                          &t.SKD,        &t.OPS,      &t.Sensors, &t.Cause1, &t.Cause2,  &t.Cause20,
+                          &t.Cause3,     &t.Cause4,   &t.Cause21, &t.Cause5, &t.Cause6};
+      const QStringList values = lit.toString().split(',');
+      for (int i = 0; i < values.size() && i < 17; ++i) *fields[i] = values[i].toInt();
+    }
     out.push_back(std::move(t));
   }
   return out;
@@ -167,10 +245,10 @@ std::vector<TATMParam> bestTiles(QSqlDatabase db, const QDateTime& displayTime) 
 bool sameTiles(const std::vector<TATMParam>& a, const std::vector<TATMParam>& b) {
   if (a.size() != b.size()) return false;
   const qint32 TATMParam::*fields[] = {
-      &TATMParam::Cause1,   &TATMParam::Cause2,  &TATMParam::Cause20, &TATMParam::Cause3,
-      &TATMParam::Cause4,   &TATMParam::Cause21, &TATMParam::Cause5,  &TATMParam::Cause6,
-      &TATMParam::IsSensor, &TATMParam::TermWrn, &TATMParam::UPS,     &TATMParam::UPSFail,
-      &TATMParam::Hdwr,     &TATMParam::SKD,     &TATMParam::OPS,     &TATMParam::Sensors,
+      &TATMParam::Cause1,   &TATMParam::Cause2,    &TATMParam::Cause20, &TATMParam::Cause3,
+      &TATMParam::Cause4,   &TATMParam::Cause21,   &TATMParam::Cause5,  &TATMParam::Cause6,
+      &TATMParam::IsSensor, &TATMParam::TermWrn,   &TATMParam::UPS,     &TATMParam::UPSFail,
+      &TATMParam::Hdwr,     &TATMParam::SKD,       &TATMParam::OPS,     &TATMParam::Sensors,
       &TATMParam::AcId,     &TATMParam::HasToWatch};
   for (size_t i = 0; i < a.size(); ++i) {
     if (a[i].ObjectName != b[i].ObjectName) return false;
@@ -180,7 +258,7 @@ bool sameTiles(const std::vector<TATMParam>& a, const std::vector<TATMParam>& b)
   return true;
 }
 
-void oneQuery(benchmark::State& state, TNetwork* n, int atms) {
+void fastestReading(benchmark::State& state, TNetwork* n, int atms) {
   const QDateTime time = n->logic->DisplayTime();
   size_t tiles = 0;
   for (auto _ : state) {
@@ -188,8 +266,11 @@ void oneQuery(benchmark::State& state, TNetwork* n, int atms) {
     tiles = result.size();
     benchmark::DoNotOptimize(result);
   }
-  if (!sameTiles(n->logic->Tiles(), bestTiles(n->dm.cBase().database(), time))) {
-    state.SkipWithError("LoadObj and the best query give different tiles");
+  // Both against the tiles as the panel's rules read literally give them.
+  const auto oracle = View2OracleTiles(n->dm.cBase().database(), time, false);
+  if (!sameTiles(n->logic->Tiles(), bestTiles(n->dm.cBase().database(), time)) ||
+      !sameTiles(n->logic->Tiles(), oracle) || oracle.empty()) {
+    state.SkipWithError("LoadObj, the fastest reading and the rules give different tiles");
     gDifferent = true;
   }
   state.counters["statements"] = 1;
@@ -197,16 +278,23 @@ void oneQuery(benchmark::State& state, TNetwork* n, int atms) {
   (void)atms;
 }
 
-// Keeps the time per iteration of every run for the ratio.
+// Keeps the time per iteration of every run for the ratio: the median of
+// the repetitions when there are several, else the one run's.
 class TRatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const auto& r : runs) {
-      if (r.iterations == 0 || r.run_type != Run::RT_Iteration) continue;
-      const std::string name = r.benchmark_name();
+      const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+      if (r.iterations == 0 || !(median || r.run_type == Run::RT_Iteration)) continue;
+      const std::string name = r.run_name.function_name;
       const int size = std::atoi(name.substr(name.find('/') + 1).c_str());
       const int kind = name.rfind("LoadObj", 0) == 0 ? 0 : 1;
-      gSeconds[kind][size] = r.real_accumulated_time / static_cast<double>(r.iterations);
+      if (median) {
+        gSeconds[kind][size] = r.GetAdjustedRealTime() / 1000;  // the unit is ms
+        gMedian[kind][size] = true;
+      } else if (!gMedian[kind].value(size)) {
+        gSeconds[kind][size] = r.real_accumulated_time / static_cast<double>(r.iterations);
+      }
     }
     ConsoleReporter::ReportRuns(runs);
   }
@@ -230,16 +318,17 @@ int main(int argc, char** argv) {
   for (const QString& s : wanted.split(',', Qt::SkipEmptyParts))
     if (s.trimmed().toInt() > 0) sizes << s.trimmed().toInt();
 
+  const bool keep = !qEnvironmentVariable("ZRN_BENCH_KEEP").isEmpty();
   std::vector<std::unique_ptr<TNetwork>> networks;
   for (int atms : sizes) {
     auto n = std::make_unique<TNetwork>();
-    if (!makeNetwork(*n, QString::fromUtf8(server), atms)) return 1;
+    if (!makeNetwork(*n, QString::fromUtf8(server), atms, keep)) return 1;
     benchmark::RegisterBenchmark(("LoadObj/" + std::to_string(atms)).c_str(), loadObj, n.get(),
                                  atms)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
-    benchmark::RegisterBenchmark(("OneQuery/" + std::to_string(atms)).c_str(), oneQuery, n.get(),
-                                 atms)
+    benchmark::RegisterBenchmark(("FastestReading/" + std::to_string(atms)).c_str(), fastestReading,
+                                 n.get(), atms)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
     networks.push_back(std::move(n));
@@ -250,7 +339,7 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   for (int atms : sizes)
     if (gSeconds[0].contains(atms) && gSeconds[1].contains(atms) && gSeconds[1][atms] > 0)
-      std::printf("%d ATMs: LoadObj %.1f ms, one query %.1f ms, ratio %.2f\n", atms,
+      std::printf("%d ATMs: LoadObj %.1f ms, fastest reading %.1f ms, ratio %.2f\n", atms,
                   gSeconds[0][atms] * 1000, gSeconds[1][atms] * 1000,
                   gSeconds[0][atms] / gSeconds[1][atms]);
   networks.clear();

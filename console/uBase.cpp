@@ -208,8 +208,13 @@ bool TdmBase::EnsureIndexes(QString* error) {
       " where closedate is null",
       "create index if not exists fail_atm_alarm_open_fc on fail_atm_alarm (fc_id)"
       " where closedate is null",
-      "create index if not exists fail_atm_alarm_closed on fail_atm_alarm (closedate)",
+      "create index if not exists fail_atm_alarm_answered on fail_atm_alarm (closedate)"
+      " include (ac_id, c_id, ht_id, fc_id)",
+      // Made by an older script; the one above serves whatever it served.
+      "drop index if exists fail_atm_alarm_closed",
       "create index if not exists fail_data_to_watch on fail_data (ac_id) where ds_id = 2",
+      "create index if not exists atm_list_tile on atm_list (name, ac_id) include (id, bind, dead)",
+      "create index if not exists atm_list_ac_id_id on atm_list (ac_id, id)",
   };
   try {
     for (const char* sql : kIndexes) Exec(sql);

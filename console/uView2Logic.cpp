@@ -15,6 +15,7 @@
 #include "uFormat.h"
 #include "uGlobal.h"
 #include "uSqlDialect.h"
+#include "uTransaction.h"
 #include "ui18n.h"
 
 namespace {
@@ -43,10 +44,26 @@ std::vector<TCategory> categories() {
 
 // The picture's text starts 10 pixels in; it is made smaller rather than
 // cut where a language's words do not fit at the usual size.
-// The order of names compared without case: citext compares the lowered
-// texts, so sorting by the lowered text once per row gives the same order
-// without lowering both sides of every comparison.
-const QString kNameOrder = QStringLiteral("lower(cast(name as text))");
+// The objects in tile order, numbered. Read from the index that holds
+// them in this order, so that the names are never sorted here: citext
+// compares by lowering both sides, which at every reload would cost more
+// than all the rest of the load.
+const QString kObjectsInNameOrder = QStringLiteral(
+    "select ac_id, name, bind, dead, id as rid,"
+    " row_number() over (order by name, ac_id) as pos from atm_list");
+// What a tile takes of its row: the values, of most tiles all 0, come as one
+// text that is null when nothing is lit, so that the tiles that show
+// nothing cost no more than their id and name.
+const QString kTileColumns = QStringLiteral(
+    "ac_id, name, id, nullif(concat_ws(',', coalesce(isSensor, 0), coalesce(TermWrn, 0),"
+    " coalesce(UPS, 0), coalesce(UPSFail, 0), coalesce(Hdwr, 0), coalesce(SKD, 0),"
+    " coalesce(OPS, 0), coalesce(Sensors, 0), coalesce(hasToWatch, 0)), '0,0,0,0,0,0,0,0,0')");
+// One tile per object: an ac_id listed more than once in atm_list shows as
+// the row that was added first (the smallest id).
+const QString kFirstOfEachObject = QStringLiteral(
+    "l.rid not in (select d.id from (select id,"
+    " ac_id = lag(ac_id) over (order by ac_id, id) as repeated from atm_list) as d"
+    " where d.repeated)");
 
 constexpr int kTimeTextLeft = 10;
 constexpr int kTimeFontSize = 10;
@@ -184,19 +201,15 @@ bool TView2Logic::UpdateView() {
 
 TView2Logic::TLoad TView2Logic::LoadObj() {
   if (!dm_.IsOpen()) return TLoad::NotConnected;
-  QSqlDatabase db = dm_.cBase().database();
   // One transaction, so that a failed load also puts the table back as the
-  // last complete load left it.
+  // last complete load left it. Inside a caller's transaction on the same
+  // connection (a reload from a box of the history panel) it is a savepoint
+  // of that one, which the load neither commits nor rolls back.
   TState next;
   try {
-    if (!db.transaction()) throw EConsoleError(Glb::SqlErrorText(db));
-    try {
-      Load(next);
-      if (!db.commit()) throw EConsoleError(Glb::SqlErrorText(db));
-    } catch (...) {
-      db.rollback();
-      throw;
-    }
+    TTransactionGuard guard(dm_.cBase().database());
+    Load(next);
+    guard.commit();
   } catch (const EConsoleError& e) {
     Glb::WriteLog(FormatText(Txt(190), {"TfView2.LoadObj", e.message()}), 0);
     return TLoad::Failed;
@@ -211,12 +224,14 @@ TView2Logic::TLoad TView2Logic::LoadObj() {
   return TLoad::Loaded;
 }
 
-QString TView2Logic::LoadTableSql(const QString& tempTable, const QDateTime& displayTime,
-                                  bool showIgnored) {
+QString TView2Logic::FillTableSql(const QString& tempTable, const QDateTime& displayTime,
+                                  bool showIgnored, bool returnTiles) {
   // What the step-by-step load leaves in the table, made by one statement:
   // the values the filter's reset writes, the categories (for each: the
   // smallest open alarm; where that leaves 0, the smallest alarm accepted in
   // the last five minutes, negated) and the tiles numbered in name order.
+  // Only the rows that light anything are read, each through an index that
+  // holds what is needed of it.
   const QString recent = sqld::Stamp(displayTime.addSecs(-5 * 60));
   QString aggregates;
   QString columns;
@@ -234,26 +249,45 @@ QString TView2Logic::LoadTableSql(const QString& tempTable, const QDateTime& dis
                    " when a.r%1 then -a.n%1 else 0 end as %2")
                    .arg(k, c.column);
   }
-  return "create temp table " + sqld::Table(tempTable) +
-         " as with a as (select faa.ac_id" + aggregates +
-         " from fail_atm_alarm as faa where faa.closedate is null or faa.closedate>" + recent +
-         " group by faa.ac_id)"
-         " select atm_list.ac_id, atm_list.name, Bind, Dead, 0 as fa_id, 0 as minfa_id,"
+  QString names;
+  for (const auto& c : categories()) names += QString(", ") + c.column;
+  return "insert into " + sqld::Table(tempTable) +
+         " (ac_id, name, Bind, Dead, fa_id, minfa_id, minbd, ed, bd, isAction, SolveTime, dd,"
+         " isIgnore, isCmdFilter, isWork, isReq, ar_id, fc_id6" +
+         names + ", hasToWatch, id) with l as materialized (" + kObjectsInNameOrder +
+         "), a as (select faa.ac_id" + aggregates +
+         " from (select ac_id, c_id, ht_id, fc_id, cast(null as timestamp) as closedate"
+         " from fail_atm_alarm where closedate is null union all"
+         " select ac_id, c_id, ht_id, fc_id, closedate from fail_atm_alarm where closedate>" +
+         recent +
+         ") as faa group by faa.ac_id)"
+         " select l.ac_id, l.name, l.Bind, l.Dead, 0 as fa_id, 0 as minfa_id,"
          " cast(null as timestamp) as minbd, cast(null as timestamp) as ed,"
          " cast(null as timestamp) as bd, cast(null as smallint) as isAction,"
          " cast(null as timestamp) as SolveTime, cast(null as double precision) as dd,"
          " cast(0 as smallint) as isIgnore, 0 as isCmdFilter, cast(1 as smallint) as isWork,"
          " cast(0 as smallint) as isReq, 0 as ar_id, 0 as fc_id6" +
          columns +
-         ", coalesce(w.hasToWatch, 0) as hasToWatch, cast(row_number() over (order by " +
-         kNameOrder + ", atm_list.ac_id) - 1 as integer) as id"
+         ", coalesce(w.hasToWatch, 0) as hasToWatch,"
+         " cast(row_number() over (order by l.pos) - 1 as integer) as id"
          // What the join with vFailData2Watch gives (it has a row for every
          // object), without counting each object's files one by one.
-         " from atm_list left join (select ac_id, cast(count(*) as integer) as hasToWatch"
-         " from fail_data where ds_id = 2 group by ac_id) as w on w.ac_id = atm_list.ac_id"
-         " left join a on a.ac_id = atm_list.ac_id where " +
-         (showIgnored ? "" : "not ") +
-         "exists (select 1 from atm_ignore where ai_ac_id = atm_list.ac_id)";
+         " from l left join (select ac_id, cast(count(*) as integer) as hasToWatch"
+         " from fail_data where ds_id = 2 group by ac_id) as w on w.ac_id = l.ac_id"
+         " left join a on a.ac_id = l.ac_id where l.ac_id " +
+         (showIgnored ? "" : "not ") + "in (select ai_ac_id from atm_ignore) and " +
+         kFirstOfEachObject + (returnTiles ? " returning " + kTileColumns : QString());
+}
+
+QString TView2Logic::NewTableSql(const QString& tempTable) {
+  // The columns and types of the table that CreateTableSql makes.
+  return "create temp table " + sqld::Table(tempTable) +
+         " (ac_id integer, name citext, Bind timestamp, Dead timestamp, fa_id integer,"
+         " minfa_id integer, minbd timestamp, ed timestamp, bd timestamp, isAction smallint,"
+         " SolveTime timestamp, dd double precision, isIgnore smallint, isCmdFilter integer,"
+         " isWork smallint, isReq smallint, ar_id integer, fc_id6 integer, isSensor integer,"
+         " TermWrn integer, UPS integer, UPSFail integer, Hdwr integer, SKD integer,"
+         " OPS integer, Sensors integer, hasToWatch integer, id integer)";
 }
 
 void TView2Logic::Load(TState& next) {
@@ -268,41 +302,46 @@ void TView2Logic::Load(TState& next) {
   next.displayTime = last.isNull() ? consoleClock().now() : last.toDateTime();
   next.timeText = TimeTextOf(next.displayTime);
 
-  // The objects counted are those of the table before the filter.
-  Open(q, LoadTableSql(tempTable_, next.displayTime, showIgnored_));
-  const int total = q.numRowsAffected();
-  q.finish();
-
+  // The objects counted are those of the table before the filter. Without
+  // the filter the rows written are the tiles, and the statement that
+  // writes them gives them back.
+  Exec(NewTableSql(tempTable_));
+  Open(q, FillTableSql(tempTable_, next.displayTime, showIgnored_, !filterOn_));
+  int total = 0;
   if (filterOn_) {
+    total = q.numRowsAffected();
+    q.finish();
     // Nothing analyses a temporary table by itself; without statistics the
     // planner runs the filter's statements as nested loops over every tile.
     Exec("analyze " + T());
     filter_->Reset(tempTable_, next.displayTime, next.displayTime);
     filter_->Apply();
     Exec("delete from " + T() + " where minfa_id=0");
-    // The tiles that passed, numbered again from 0 in name order.
+    // The tiles that passed, numbered again from 0 in the order they had.
     Exec("update " + T() + " as tbl set id=n.rn-1 from (select ctid as c, row_number() over " +
-         "(order by " + kNameOrder + ", ac_id) as rn from " + T() + ") as n where tbl.ctid=n.c");
+         "(order by id) as rn from " + T() + ") as n where tbl.ctid=n.c");
+    Open(q, "select " + kTileColumns + " from " + T());
   } else {
     filter_->Adopt(tempTable_, next.displayTime, next.displayTime);
     next.lastFilterIndex = -1;
     next.lastDurationIndex = 0;
   }
-  LoadTiles(next, total);
+  const int rows = LoadTiles(next, q);
+  if (!filterOn_) total = rows;
+  q.finish();
+  next.countCaption = FormatText(Txt(103), {static_cast<int>(next.tiles.size()), total});
   LoadCauseSlots(next);
 }
 
-void TView2Logic::LoadTiles(TState& next, int total) {
-  QSqlQuery q(dm_.cBase().database());
-  q.setForwardOnly(true);
-  Open(q,
-       "select ac_id,name,id,isSensor,TermWrn,UPS,UPSFail,Hdwr,SKD,OPS,Sensors,hasToWatch from " +
-           T() + " order by id");
+int TView2Logic::LoadTiles(TState& next, QSqlQuery& q) {
+  // Each row goes to its tile by id, so the rows need no order.
   // The marks follow their objects, whatever place a tile takes now.
   QHash<qint32, bool> marks;
   for (const auto& t : tiles_)
     if (t.Marked) marks.insert(t.AcId, true);
+  int rows = 0;
   while (q.next()) {
+    ++rows;
     const int id = q.value(2).toInt();
     if (id < 0) throw EConsoleError("tile index out of range");
     if (static_cast<size_t>(id) >= next.tiles.size()) next.tiles.resize(id + 1);
@@ -310,17 +349,17 @@ void TView2Logic::LoadTiles(TState& next, int total) {
     t.AcId = q.value(0).toInt();
     t.ObjectName = q.value(1).toString();
     t.Marked = marks.value(t.AcId, false);
-    t.IsSensor = q.value(3).toInt();
-    t.TermWrn = q.value(4).toInt();
-    t.UPS = q.value(5).toInt();
-    t.UPSFail = q.value(6).toInt();
-    t.Hdwr = q.value(7).toInt();
-    t.SKD = q.value(8).toInt();
-    t.OPS = q.value(9).toInt();
-    t.Sensors = q.value(10).toInt();
-    t.HasToWatch = q.value(11).toInt();
+    qint32* values[] = {&t.IsSensor, &t.TermWrn, &t.UPS,     &t.UPSFail,   &t.Hdwr,
+                        &t.SKD,      &t.OPS,     &t.Sensors, &t.HasToWatch};
+    for (qint32* v : values) *v = 0;
+    const QVariant lit = q.value(3);
+    if (lit.isNull()) continue;
+    const QStringList parts = lit.toString().split(',');
+    if (parts.size() != static_cast<int>(std::size(values)))
+      throw EConsoleError("tile values out of shape");
+    for (size_t i = 0; i < std::size(values); ++i) *values[i] = parts[int(i)].toInt();
   }
-  next.countCaption = FormatText(Txt(103), {static_cast<int>(next.tiles.size()), total});
+  return rows;
 }
 
 void TView2Logic::LoadCauseSlots(TState& next) {
@@ -329,14 +368,16 @@ void TView2Logic::LoadCauseSlots(TState& next) {
   QSqlQuery q(dm_.cBase().database());
   q.setForwardOnly(true);
   // Per object and cause its earliest-begun open cause, negated when no open
-  // alarm belongs to it (the operator has accepted it).
-  Open(q, "select distinct on (fa.ac_id, fc.c_id) fa.ac_id, fc.c_id,"
-          " case when exists (select 1 from fail_atm_alarm as faa where faa.CloseDate is null"
-          " and faa.fc_id=fc.fc_id) then fc.fc_id else -fc.fc_id end"
-          " from fail_atm as fa join fail_cause as fc on fc.fa_id=fa.fa_id and fc.ed=" +
-              QString(sqld::kOpenEnd) + " and fc.c_id in (1,2,3,4,5,6,20,21)" +
-              " where fa.ed=" + sqld::kOpenEnd + " and fa.ac_id in (select ac_id from " + T() +
-              ") order by fa.ac_id, fc.c_id, fc.bd, fc.fc_id");
+  // alarm belongs to it (the operator has accepted it). Read for every
+  // object from the open rows alone: those without a tile are skipped here,
+  // which costs less than the server joining the open causes to the table.
+  Open(q,
+       "select distinct on (fa.ac_id, fc.c_id) fa.ac_id, fc.c_id,"
+       " case when exists (select 1 from fail_atm_alarm as faa where faa.CloseDate is null"
+       " and faa.fc_id=fc.fc_id) then fc.fc_id else -fc.fc_id end"
+       " from fail_atm as fa join fail_cause as fc on fc.fa_id=fa.fa_id and fc.ed=" +
+           QString(sqld::kOpenEnd) + " and fc.c_id in (1,2,3,4,5,6,20,21)" +
+           " where fa.ed=" + sqld::kOpenEnd + " order by fa.ac_id, fc.c_id, fc.bd, fc.fc_id");
   while (q.next()) {
     const auto found = tilesOf.constFind(q.value(0).toInt());
     if (found == tilesOf.constEnd()) continue;

@@ -90,15 +90,20 @@ class TView2Logic {
   // The statement that makes the table as it stands before the filter's
   // reset; public for the filter's tests.
   static QString CreateTableSql(const QString& tempTable);
-  // The statement that makes the table as a load leaves it before the
-  // filter runs: reset, categories set, tiles numbered in name order.
-  static QString LoadTableSql(const QString& tempTable, const QDateTime& displayTime,
-                              bool showIgnored);
+  // The statement that makes the table empty, with the columns of the one
+  // CreateTableSql makes.
+  static QString NewTableSql(const QString& tempTable);
+  // The statement that fills it as a load leaves it before the filter runs:
+  // reset, categories set, tiles numbered in name order; with returnTiles
+  // it gives back what the tiles take of each row.
+  static QString FillTableSql(const QString& tempTable, const QDateTime& displayTime,
+                              bool showIgnored, bool returnTiles);
 
  private:
   struct TState;
   void Load(TState& next);
-  void LoadTiles(TState& next, int total);
+  // The tiles from the rows of q; the number of rows.
+  int LoadTiles(TState& next, class QSqlQuery& q);
   void LoadCauseSlots(TState& next);
   void LoadCellPrm();
   void Exec(const QString& sql);

@@ -8,12 +8,12 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
+#include "ScratchDatabase.h"
 #include "TestServer.h"
 #include "ado/Connection.h"
 #include "testing/TempRoot.h"
 #include "uBase.h"
 #include "uClock.h"
-#include "ScratchDatabase.h"
 #include "uFormat.h"
 #include "uGlobal.h"
 #include "uPrompter.h"
@@ -409,20 +409,26 @@ namespace {
 // A database made before the views' indexes existed gets them; a second
 // run changes nothing.
 TEST_F(BaseTest, EnsureIndexesAddsTheViewsIndexesOnce) {
-  const char* names[] = {"fail_atm_open", "fail_cause_open", "fail_atm_alarm_open",
-                         "fail_atm_alarm_open_fc", "fail_atm_alarm_closed", "fail_data_to_watch"};
+  const char* names[] = {"fail_atm_open",          "fail_cause_open",         "fail_atm_alarm_open",
+                         "fail_atm_alarm_open_fc", "fail_atm_alarm_answered", "fail_data_to_watch",
+                         "atm_list_tile",          "atm_list_ac_id_id"};
   auto present = [&] {
     QString list;
     for (const char* n : names)
       list += scalar(QString("select to_regclass('%1') is not null").arg(n)) + ",";
     return list;
   };
-  ASSERT_EQ(present(), "true,true,true,true,true,true,") << "the script makes them";
+  const QString all = QString("true,").repeated(std::size(names));
+  const QString none = QString("false,").repeated(std::size(names));
+  ASSERT_EQ(present(), all) << "the script makes them";
   for (const char* n : names) exec(QString("drop index %1").arg(n));
-  ASSERT_EQ(present(), "false,false,false,false,false,false,");
+  ASSERT_EQ(present(), none);
+  // The index an older script made in place of the answered alarms' one.
+  exec("create index fail_atm_alarm_closed on fail_atm_alarm (closedate)");
   QString error;
   EXPECT_TRUE(dm_.EnsureIndexes(&error)) << error.toStdString();
-  EXPECT_EQ(present(), "true,true,true,true,true,true,");
+  EXPECT_EQ(present(), all);
+  EXPECT_EQ(scalar("select to_regclass('fail_atm_alarm_closed') is null"), "true");
   EXPECT_TRUE(dm_.EnsureIndexes(&error)) << error.toStdString();
 }
 

@@ -7,6 +7,7 @@
 #include "ViewDatabase.h"
 #include "uFormat.h"
 #include "uSqlDialect.h"
+#include "uTransaction.h"
 #include "uView2Logic.h"
 
 namespace {
@@ -199,6 +200,89 @@ TEST_F(View2LogicTest, OpenAlarmsWithoutACauseIdBesideAnAcceptedOne) {
     EXPECT_EQ(tile(int(i) + 1).SKD, cases[i].expected);
     EXPECT_EQ(oracle[i].SKD, cases[i].expected);
   }
+}
+
+// An ac_id that atm_list holds twice is one object: one tile, with the
+// name of the row added first, counted once, lit once, in its place by
+// that name; the panel's table holds it once as well.
+TEST_F(View2LogicTest, AnObjectListedTwiceHasOneTile) {
+  atm(1, "b");
+  atm(2, "d");
+  atm(1, "a second row");
+  atm(3, "c");
+  atm(3, "c");
+  const int fa = failure(1, -60, kOpen);
+  const int fc = cause(fa, 1, 2, -60, kOpen);
+  alarm(1, 2, fc, -60, kOpen);
+  alarm(1, 16, fc, -30, kOpen);
+  for (bool filter : {false, true}) {
+    SCOPED_TRACE(filter ? "filter on" : "filter off");
+    logic_->SetFilterOn(filter);
+    ASSERT_EQ(logic_->LoadObj(), TView2Logic::TLoad::Loaded);
+    if (!filter) {
+      EXPECT_EQ(tileIds(), (std::vector<int>{1, 3, 2}));
+      EXPECT_EQ(tile(1).ObjectName, "b");
+      EXPECT_EQ(logic_->CountCaption(), FormatText(Txt(103), {3, 3}));
+      const auto oracle = View2OracleTiles(dm_.cBase().database(), logic_->DisplayTime(), false);
+      ASSERT_EQ(oracle.size(), 3u);
+      EXPECT_EQ(oracle[0].ObjectName, "b");
+    } else {
+      EXPECT_EQ(tileIds(), (std::vector<int>{1}));
+      EXPECT_EQ(logic_->CountCaption(), FormatText(Txt(103), {1, 3}));
+    }
+    EXPECT_EQ(tile(1).Cause2, fc);
+    EXPECT_EQ(tile(1).SKD, fc);
+    EXPECT_EQ(scalar("select count(*) from " + sqld::Table(logic_->TempTable()) + " where ac_id=1")
+                  .toInt(),
+              1);
+  }
+}
+
+// The load inside a transaction that a caller holds on the same connection
+// (the history panel's forced-close boxes reload the panel) neither commits
+// that transaction nor rolls it back, whether it succeeds or fails.
+TEST_F(View2LogicTest, ALoadInsideACallersTransactionLeavesItToTheCaller) {
+  struct Case {
+    const char* name;
+    bool loadFails;
+    bool callerCommits;
+    int rowsAfter;  // of the caller's own insert
+  } cases[] = {
+      {"a: loaded, caller rolls back", false, false, 0},
+      {"b: loaded, caller commits", false, true, 1},
+      {"c: failed, caller commits", true, true, 1},
+  };
+  atm(1, "a");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    exec("delete from atm_ignore");
+    {
+      TTransactionGuard guard(dm_.cBase().database());
+      exec("insert into atm_ignore (ai_ac_id) values (77)");
+      if (c.loadFails) exec("alter table fail_atm_alarm rename to fail_atm_alarm_away");
+      EXPECT_EQ(logic_->LoadObj(),
+                c.loadFails ? TView2Logic::TLoad::Failed : TView2Logic::TLoad::Loaded);
+      if (c.loadFails) exec("alter table fail_atm_alarm_away rename to fail_atm_alarm");
+      // Still the caller's transaction: what it wrote is there, and its
+      // statements still run.
+      EXPECT_EQ(scalar("select count(*) from atm_ignore").toInt(), 1);
+      if (c.callerCommits) guard.commit();
+    }
+    EXPECT_EQ(scalar("select count(*) from atm_ignore").toInt(), c.rowsAfter);
+  }
+  EXPECT_EQ(tileIds(), (std::vector<int>{1}));
+}
+
+// An alarm answered exactly five minutes before the load is no longer
+// counted; one answered a second later still is.
+TEST_F(View2LogicTest, AnsweredAlarmsCountForFiveMinutesExactly) {
+  atm(1, "a");
+  atm(2, "b");
+  alarm(1, 16, 100, -30, -5);
+  alarm(2, 16, 200, -30, -5 + 1.0 / 60);
+  ASSERT_EQ(logic_->LoadObj(), TView2Logic::TLoad::Loaded);
+  EXPECT_EQ(tile(1).SKD, 0);
+  EXPECT_EQ(tile(2).SKD, -200);
 }
 
 TEST_F(View2LogicTest, MarksStayWithTheirObjects) {

@@ -1,7 +1,8 @@
 #pragma once
 // The control panel's tiles computed by one SQL query, straight from the
-// failure tables: the tests' check of the panel's load and the benchmark's
-// baseline for the same work. Thread: the connection's.
+// failure tables as the panel's rules read (one tile per ac_id, from its
+// first row in atm_list): the tests' and the benchmark's check of the
+// panel's load. Thread: the connection's.
 
 #include <QDateTime>
 #include <QSqlDatabase>
@@ -59,7 +60,8 @@ inline QString View2OracleSql(const QDateTime& displayTime, bool showIgnored) {
          " from s group by ac_id)"
          " select l.ac_id, l.name, w.hastowatch" +
          columns +
-         ", ss.* from atm_list l join vfaildata2watch w on w.ac_id=l.ac_id"
+         ", ss.* from (select distinct on (ac_id) * from atm_list order by ac_id, id) l"
+         " join vfaildata2watch w on w.ac_id=l.ac_id"
          " left join a on a.ac_id=l.ac_id left join ss on ss.ac_id=l.ac_id where " +
          (showIgnored ? "" : "not ") +
          "exists (select 1 from atm_ignore i where i.ai_ac_id=l.ac_id) order by l.name, l.ac_id";
