@@ -9,7 +9,7 @@
 namespace {
 
 // One row of the table after the filter ran.
-struct TRowState {
+struct TFilterRowState {
   int fa_id = 0, minfa_id = 0, isReq = 0, ar_id = 0, isCmdFilter = 0, isWork = 0;
   QVariant bd, dd;
 };
@@ -39,8 +39,8 @@ class FilterTest : public ViewDatabase {
     filter_->Reset(table_, load, end);
     filter_->Apply();
   }
-  std::map<int, TRowState> rows() {
-    std::map<int, TRowState> out;
+  std::map<int, TFilterRowState> rows() {
+    std::map<int, TFilterRowState> out;
     QSqlQuery q(dm_.cBase().database());
     EXPECT_TRUE(
         q.exec("select ac_id, fa_id, minfa_id, isReq, ar_id, isCmdFilter, isWork, bd, dd from " +

@@ -545,6 +545,14 @@ TEST_P(ViewIdle, AsksForNoShiftAndPaintsNothing) {
   TShiftAndPaintCounter counter;
   v.installEventFilter(&counter);
   v.gv()->viewport()->installEventFilter(&counter);
+  // A loaded machine may finish the settling shifts late: wait for a quiet
+  // spell first. A panel that loops never has one.
+  for (int round = 0; round < 40; ++round) {
+    counter.shifts = counter.paints = 0;
+    runEvents(150);
+    if (counter.shifts == 0 && counter.paints == 0) break;
+  }
+  counter.shifts = counter.paints = 0;
   // Long enough for the loop to go round many times; nothing is awaited.
   runEvents(300);
   v.gv()->viewport()->removeEventFilter(&counter);
