@@ -43,9 +43,18 @@ void LookupCombo::reload() {
         addItem(list_->recordText(r), list_->keyOf(r));
     syncing_ = false;
   }
-  showKey();
-  // A text the operator was typing stays as typed.
-  if (edited) setEditText(text);
+  const bool listed = key_.isNull() || (list_ && list_->recordOf(key_) >= 0);
+  if (listed && !edited) {
+    showKey();
+    return;
+  }
+  // A text being typed stays as typed; a key the list no longer holds keeps
+  // its text shown: it is no entry, and the value stays.
+  const QSignalBlocker quiet(this);
+  syncing_ = true;
+  setCurrentIndex(-1);
+  setEditText(text);
+  syncing_ = false;
 }
 
 void LookupCombo::showKey() {
@@ -63,7 +72,6 @@ void LookupCombo::setKey(const QVariant& key) {
   if (list_ && list_->requery && !key.isNull() && list_->recordOf(key) < 0) {
     list_->requery();
     reload();
-    return;
   }
   showKey();
 }
