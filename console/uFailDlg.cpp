@@ -315,6 +315,8 @@ void TfFailDlg::showRecord() {
   btSolveNow_->setEnabled(!ro);
   ivSolveTime_->setReadOnly(ro);
   ivFailType_->setEnabled(!ro);
+  ivAction_->setEnabled(!ro);
+  mComment_->setReadOnly(ro);
   const bool idle = !Waiting();
   btClose_->setEnabled(idle && logic_->CanClose());
   btRequest_->setEnabled(idle && logic_->CanRequest());

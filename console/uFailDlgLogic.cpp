@@ -81,6 +81,7 @@ QString TFailDlgLogic::Setup(const QString& title, int acId, IFailDlgHost* host,
 }
 
 void TFailDlgLogic::Reload() {
+  ++generation_;
   editing_ = false;
   commentChanged_ = false;
   loadLists();
@@ -190,11 +191,13 @@ void TFailDlgLogic::SetFailType(std::optional<int> ftId) {
 }
 
 void TFailDlgLogic::SetAction(std::optional<int> oaId) {
+  if (readOnly_) return;
   editing_ = true;
   edit_.oa_id = oaId;
 }
 
 void TFailDlgLogic::SetComment(const QString& text) {
+  if (readOnly_) return;
   editing_ = true;
   commentChanged_ = true;
   edit_.Comment = text;
@@ -284,7 +287,11 @@ std::optional<TShowRequest> TFailDlgLogic::NewRequest() {
   q.bindValue(":fa", state_.FailId);
   ExecPrepared(q);
   if (q.next()) return TShowRequest{acId_, q.value(0).toInt(), false};
-  if (prompter().message(TMsgKind::Confirmation, Txt(463), mbYes | mbNo) != TModalResult::Yes)
+  // While the question is open the panel's row follow may set the dialog
+  // up for another failure: the answer is about the one asked for only.
+  const int asked = generation_;
+  if (prompter().message(TMsgKind::Confirmation, Txt(463), mbYes | mbNo) != TModalResult::Yes ||
+      generation_ != asked)
     return std::nullopt;
   Post();
   if (!edit_.ft_id) {

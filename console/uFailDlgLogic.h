@@ -110,7 +110,8 @@ class TFailDlgLogic {
   // The row of this failure's request, -1 when none.
   int RequestOfFailure() const;
 
-  // Edits start the edit when needed; ignored on fields that are read-only.
+  // Edits start the edit when needed; ignored on fields that are read-only
+  // (all of them on a failure that has ended).
   // A type can be chosen but not taken away (nullopt is ignored).
   void SetSolveTime(const QDateTime& t);
   void SolveTimeNow();
@@ -128,7 +129,8 @@ class TFailDlgLogic {
 
   // A service request for the failure: the existing one, or after the
   // operator agrees (463) and with a failure type chosen (else 464), a new
-  // one with its log line. nullopt: nothing to show. EConsoleError.
+  // one with its log line. nullopt: nothing to show, also when the dialog
+  // was set up for another row while the question was open. EConsoleError.
   std::optional<TShowRequest> NewRequest();
 
   // -- closing the open failure by hand --
@@ -171,6 +173,7 @@ class TFailDlgLogic {
   bool commentChanged_ = false;
   bool readOnly_ = true;
   bool hasRequest_ = false;
+  int generation_ = 0;  // counts the set-ups, so that an answer finds its failure
   std::vector<TFailDlgChoice> failTypes_;
   std::vector<TFailDlgChoice> actions_;
   std::vector<int> lookActions_;

@@ -360,14 +360,25 @@ int TfRef::GetWorkPlaceID() {
   return 0;
 }
 
-bool TfRef::DeleteRecords() {
+bool TfRef::DeleteRecords(pg::BandedView* view) {
+  if (view == nullptr) view = gv_;
+  pg::DataSet* ds = view->dataSet();
+  // A view deletes its own rows, and only where its data set takes deletes.
+  if (ds == nullptr || !ds->isOpen() || IsReadOnly(ds->name())) return false;
   QString error;
-  if (logic_->IsReferenced("atm_list", &error)) {
-    showError(Txt(892));
-    return false;
+  if (ds == &logic_->qRef()) {
+    if (logic_->IsReferenced("atm_list", &error)) {
+      showError(Txt(892));
+      return false;
+    }
+    // A check that cannot run deletes nothing.
+    if (!error.isEmpty()) {
+      showError(error);
+      return false;
+    }
   }
-  // A check that cannot run deletes nothing.
-  if (!error.isEmpty() || !logic_->DeleteSelected(&error)) {
+  if (!TRefLogic::AskDelete(*view->bandedModel(), *ds)) return false;
+  if (!logic_->DeleteSelected(*view->bandedModel(), *ds, &error)) {
     if (!error.isEmpty()) showError(error);
     return false;
   }

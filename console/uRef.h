@@ -173,9 +173,11 @@ class TfRef : public QWidget, public TFormEntry {
   // Registers a view with its inspector, splitter, button and title.
   void AttachStdEvents(platform::grid::BandedView* view, platform::grid::VerticalGrid* inspector,
                        QSplitter* splitter, QToolButton* button, QLabel* title);
-  // The delete of a registered view: refused with text 892 while atm_list
-  // uses a selected row; a failure shows the server's text.
-  bool DeleteRecords();
+  // The delete of a registered view (the main one when null): its own data
+  // set's selected rows, asked first, and nothing where that data set is
+  // read-only; refused with text 892 while atm_list uses a selected row of
+  // qRef; a failure shows the server's text.
+  bool DeleteRecords(platform::grid::BandedView* view = nullptr);
   bool InitPending() const { return logic_->InitPending(); }
   TRefLogic& logic() { return *logic_; }
   platform::grid::BandedView* gv() const { return gv_; }

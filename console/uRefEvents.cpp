@@ -133,7 +133,7 @@ bool TfRef::StdEventViewKeyDown(pg::BandedView* view, int key, Qt::KeyboardModif
     return true;
   }
   if (key == Qt::Key_Delete && !view->editing()) {
-    DeleteRecords();
+    DeleteRecords(view);
     return true;
   }
   return false;

@@ -6,6 +6,7 @@
 #include "uBase.h"
 #include "uFormat.h"
 #include "uGlobal.h"
+#include "uGridTexts.h"
 #include "uPrompter.h"
 #include "uSqlDialect.h"
 #include "uTransaction.h"
@@ -307,24 +308,44 @@ bool TRefLogic::IsReferenced(const QString& table, QString* error) {
   return rows.next();
 }
 
-bool TRefLogic::DeleteSelected(QString* error) {
+namespace {
+
+// The rows a delete takes: the selected ones, else the current one.
+std::vector<int> rowsToDelete(const pg::BandedModel& view, const pg::DataSet& ds) {
+  std::vector<int> records = view.selectedRecords();
+  if (records.empty() && ds.current() >= 0 && ds.current() < ds.recordCount())
+    records.push_back(ds.current());
+  return records;
+}
+
+}  // namespace
+
+bool TRefLogic::DeleteSelected(QString* error) { return DeleteSelected(gv_, *qRef_, error); }
+
+bool TRefLogic::AskDelete(const pg::BandedModel& view, const pg::DataSet& ds) {
+  const size_t count = rowsToDelete(view, ds).size();
+  if (count == 0) return false;
+  const QString text = GridText(count > 1 ? TGridText::GridDeleteSelectedQuestion
+                                          : TGridText::GridDeleteQuestion);
+  return prompter().message(TMsgKind::Confirmation, text, mbYes | mbNo) == TModalResult::Yes;
+}
+
+bool TRefLogic::DeleteSelected(const pg::BandedModel& view, pg::DataSet& ds, QString* error) {
   std::vector<QVariantList> keys;
-  std::vector<int> records = gv_.selectedRecords();
-  if (records.empty() && qRef_->current() >= 0) records.push_back(qRef_->current());
-  for (int r : records) {
+  for (int r : rowsToDelete(view, ds)) {
     QVariantList key;
-    for (const QString& k : qRef_->keyFields()) key << qRef_->originalValue(r, k);
+    for (const QString& k : ds.keyFields()) key << ds.originalValue(r, k);
     keys.push_back(key);
   }
   if (keys.empty()) return true;
   QString why;
   try {
     // The selected rows go together or not at all.
-    TTransactionGuard transaction(qRef_->database());
+    TTransactionGuard transaction(ds.database());
     bool ok = true;
     for (const QVariantList& key : keys) {
-      const int at = qRef_->locate(key);
-      ok = at < 0 || (qRef_->setCurrent(at, &why) && qRef_->remove(&why));
+      const int at = ds.locate(key);
+      ok = at < 0 || (ds.setCurrent(at, &why) && ds.remove(&why));
       if (!ok) break;
     }
     if (ok) {
@@ -335,7 +356,7 @@ bool TRefLogic::DeleteSelected(QString* error) {
     why = e.message();
   }
   // Rolled back: the rows read again as the table holds them.
-  qRef_->refresh();
+  ds.refresh();
   if (error) *error = why;
   return false;
 }

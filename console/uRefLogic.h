@@ -114,8 +114,14 @@ class TRefLogic {
 
   // Deletes the selected rows (the current one when none is selected) by
   // their keys, in one transaction: a failure gives the server's text and
-  // every row stays.
+  // every row stays. Without arguments: qRef's rows in the main view.
   bool DeleteSelected(QString* error = nullptr);
+  bool DeleteSelected(const platform::grid::BandedModel& view, platform::grid::DataSet& ds,
+                      QString* error = nullptr);
+  // Asks whether the rows DeleteSelected would take may go, as the grid
+  // asks (one row, or all selected ones); false on No or with no row.
+  static bool AskDelete(const platform::grid::BandedModel& view,
+                        const platform::grid::DataSet& ds);
 
   bool IsBrowse() const { return qRef_->isBrowse(); }
   // Posts or cancels; the result is IsBrowse. A failed post leaves error.

@@ -24,6 +24,11 @@ std::shared_ptr<pg::LookupList> TRefLogic::MakeLookUpList(const QString& lookUpN
   list->dropDown = [this, at](QObject* editor) {
     return LookUpDropDown && LookUpDropDown(editor, at);
   };
+  // A key the list does not know yet may be a row added since it was read.
+  list->requery = [this, at] {
+    pg::DataSet& q = *lookUps_[size_t(at)].Query;
+    if (q.isOpen()) q.refresh();
+  };
   fillList(*list, at, lookUpField);
   lists_.push_back(TMadeList{list, at, lookUpField});
   return list;

@@ -341,11 +341,12 @@ bool TRequestLogic::WriteRequestFile(bool cancelled, const std::optional<TReques
     showError(Txt(522));
     return false;
   }
-  const QString failType = failTypeName(request->ftId);
-  if (!cancelled && failType.isEmpty()) {
+  // A type is needed, not a name: a type whose name is empty is still one.
+  if (!cancelled && request->ftId.isNull()) {
     showError(Txt(523));
     return false;
   }
+  const QString failType = failTypeName(request->ftId);
   const TRequestFileData data{request->arId, request->inDate, request->terminalId, failType};
   QString error;
   if (!CreateRequestFile(folder, request->arId, consoleClock().now(),
@@ -374,11 +375,14 @@ bool TRequestLogic::WriteObjectList(const QString& baseFolder, QString* error) {
   if (!q.exec(kExportSql)) return fail(Glb::SqlErrorText(q));
   // A profile value is one line: line breaks inside a field become blanks.
   QString ini = "[ATM]\r\n";
-  for (int n = 1; q.next(); ++n)
+  int n = 1;
+  for (; q.next(); ++n)
     ini += QString::number(n) + "=" +
            CleanField(q.value(1).toString() + "_" + q.value(0).toString() + "_" +
                       q.value(2).toString()) +
            "\r\n";
+  // Without an object there is no list to put in the old one's place.
+  if (n == 1) return fail("atm_list holds no object: AtmTable.ini is kept");
   const QString system = withDelimiter(baseFolder) + "SYSTEM\\";
   const QString tmpPath = CPr::NativePath(system + "AtmTable.tmp");
   const QString iniPath = CPr::NativePath(system + "AtmTable.ini");

@@ -1,5 +1,8 @@
 #include "uUserCommands.h"
 
+#include <algorithm>
+#include <string>
+
 #include "registry/RegKey.h"
 #include "uGlobal.h"
 
@@ -23,15 +26,48 @@ bool openKey(reg::RegKey& key) {
   return key.open(reg::Hive::CurrentUser, kKey) == reg::kErrorSuccess;
 }
 
+// The editor names a command's values with six digits, one to 999999.
+constexpr int kMaxCommands = 999999;
+
+// The highest index any command value of the key carries (0: none), so that
+// a count beyond what was ever written reads nothing that is not there.
+int highestWritten(const reg::RegKey& key) {
+  std::vector<std::string> names;
+  if (key.valueNames(names) != reg::kErrorSuccess) return 0;
+  int highest = 0;
+  for (const std::string& n : names) {
+    const QString name = QString::fromStdString(n);
+    for (const char* prefix : {"Descr_Menu_", "Path_Menu_", "Params_Menu_"}) {
+      if (!name.startsWith(QLatin1String(prefix), Qt::CaseInsensitive)) continue;
+      const QString digits = name.mid(int(qstrlen(prefix)));
+      bool ok = false;
+      const int j = digits.toInt(&ok);
+      if (ok && digits.size() == 6 && j <= kMaxCommands) highest = std::max(highest, j);
+    }
+  }
+  return highest;
+}
+
 int countOf(const reg::RegKey& key) {
   const QString value = text(key, "Count");
   bool ok = false;
-  const int count = value.trimmed().toInt(&ok);
-  if (ok && count >= 0) return count;
-  Glb::WriteLog(QString("The user commands' Count \"%1\" is no number of commands; taken as 0")
-                    .arg(value.left(40)),
+  const qlonglong count = value.trimmed().toLongLong(&ok);
+  if (!ok || count < 0) {
+    Glb::WriteLog(QString("The user commands' Count \"%1\" is no number of commands; taken as 0")
+                      .arg(value.left(40)),
+                  1);
+    return 0;
+  }
+  if (count == 0) return 0;
+  // A count the editor cannot have written is read only as far as values
+  // were written.
+  const int written = highestWritten(key);
+  if (count <= written) return int(count);
+  Glb::WriteLog(QString("The user commands' Count \"%1\" is more than the %2 written; %2 read")
+                    .arg(value.left(40))
+                    .arg(written),
                 1);
-  return 0;
+  return written;
 }
 
 TUserCommand readFrom(const reg::RegKey& key, int j) {

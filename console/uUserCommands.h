@@ -25,7 +25,9 @@ QString ParamsName(int j);
 
 // False when the key does not exist (nothing is created). A value that is
 // missing reads as empty; a "Count" that is no number, or below 0, counts as
-// 0 and is logged, so a damaged key never keeps the menu from opening.
+// 0 and is logged, so a damaged key never keeps the menu from opening; a
+// "Count" above the highest index written (at most 999999, the six digits
+// of the names) is logged and read only that far.
 bool Load(std::vector<TUserCommand>& commands);
 // The number of commands "Count" holds (0 when damaged, logged); false when
 // the key does not exist.

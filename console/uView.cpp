@@ -83,6 +83,9 @@ TfView::TfView(TdmBase& dm, QWidget* parent)
 }
 
 TfView::~TfView() {
+  // The base destructor would save through its own grid store, not this
+  // panel's, which keeps the widths under its own keys.
+  SaveLayouts();
   SaveSettings();
   // The views paint through the timeline; they go before it.
   gv()->setDrawHook(nullptr);

@@ -51,16 +51,20 @@ void TVslColLogic::ToggleBand(int bandId) {
   view_.setBandVisible(bandId, BandImage(bandId) == 0);
 }
 
+// Both act on the columns the tree offers: a column kept out of the chooser
+// (a hidden key, the time columns) keeps its visibility.
 void TVslColLogic::UnCheckAll(int bandId) {
   view_.beginUpdate();
-  for (int c : view_.bandColumns(bandId)) view_.setColumnVisible(c, false);
+  for (int c : view_.bandColumns(bandId))
+    if (view_.column(c).inChooser) view_.setColumnVisible(c, false);
   view_.endUpdate();
 }
 
 void TVslColLogic::CheckAll(int bandId) {
   view_.beginUpdate();
   view_.setBandVisible(bandId, true);
-  for (int c : view_.bandColumns(bandId)) view_.setColumnVisible(c, true);
+  for (int c : view_.bandColumns(bandId))
+    if (view_.column(c).inChooser) view_.setColumnVisible(c, true);
   view_.endUpdate();
 }
 

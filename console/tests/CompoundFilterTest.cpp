@@ -23,6 +23,7 @@
 #include "grid/VerticalGrid.h"
 #include "uCompoundFilter.h"
 #include "uFormat.h"
+#include "uGridTexts.h"
 #include "uView.h"
 #include "uView2.h"
 
@@ -228,12 +229,18 @@ TEST_F(CompoundFilterWindowTest, EachActionAndItsEffect) {
                                                "filtername = 'Дневные'")
                                             .toInt()})));
          ASSERT_TRUE(f_->DeleteRecords());
+         EXPECT_EQ(prompter_.messageTexts(),
+                   QStringList{GridText(TGridText::GridDeleteQuestion)});
+         prompter_.clear();
        }},
       {"the Delete key on the filters deletes the filter with its conditions",
        [&] {
          ASSERT_EQ(open(), f_);
          f_->gv()->setFocus();
          f_->StdEventViewKeyDown(f_->gv(), Qt::Key_Delete, Qt::NoModifier);
+         EXPECT_EQ(prompter_.messageTexts(),
+                   QStringList{GridText(TGridText::GridDeleteQuestion)});
+         prompter_.clear();
          f_->close();
          QCoreApplication::processEvents();
        },

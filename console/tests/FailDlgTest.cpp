@@ -11,6 +11,7 @@
 #include <QToolButton>
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 #include "ViewDatabase.h"
 #include "WaitFor.h"
@@ -186,6 +187,61 @@ TEST_F(FailDlgWindow, AnEndedFailureDisablesCloseAndRequest) {
   EXPECT_FALSE(button("btClose")->isEnabled());
   EXPECT_FALSE(button("btRequest")->isEnabled());
   EXPECT_FALSE(find<QComboBox>("ivFailType")->isEnabled());
+}
+
+// A failure that has ended takes no edit: comment and action are read-only
+// and OK writes nothing into it.
+TEST_F(FailDlgWindow, AnEndedFailureTakesNoCommentOrAction) {
+  setup(old_, fa_);
+  auto* comment = find<QPlainTextEdit>("mComment");
+  auto* action = find<QComboBox>("ivAction");
+  EXPECT_TRUE(comment->isReadOnly());
+  EXPECT_FALSE(action->isEnabled());
+  QTest::keyClicks(comment, "typed");
+  comment->setPlainText("pasted");
+  if (action->count() > 1) emit action->activated(1);
+  button("btOk")->click();
+  EXPECT_EQ(scalar("select count(*) from operator_log").toInt(), 0);
+  EXPECT_EQ(scalar(QString("select coalesce(comment, '') || '/' || coalesce(oa_id::text, '-') "
+                           "from fail_atm where fa_id=%1")
+                       .arg(old_))
+                .toString(),
+            "/-");
+}
+
+// While the request question is open the panel's row follow sets the dialog
+// up for another object: the answer makes no request for that one.
+TEST_F(FailDlgWindow, ARequestIsNotMadeForARowSetUpWhileAsking) {
+  atm(2, "ATM 2");
+  const int other = failure(2, -60, kOpen);
+  exec("update fail_atm set ft_id = (select min(ft_id) from fail_type)");
+  class TRowFollow : public TScriptedPrompter {
+   public:
+    std::function<void()> whileAsking;
+    TModalResult message(TMsgKind kind, const QString& text, int buttons) override {
+      if (text == Txt(463) && whileAsking) std::exchange(whileAsking, nullptr)();
+      return TScriptedPrompter::message(kind, text, buttons);
+    }
+  } asking;
+  setPrompter(&asking);
+  setup(fa_, fa_);
+  asking.whileAsking = [&] {
+    TFailRowState s;
+    s.FailId = s.OpenFailId = other;
+    dialog_->Setup("ATM 2; ", 2, &host_, s);
+  };
+  asking.answerMessage(TModalResult::Yes);
+  button("btRequest")->click();
+  setPrompter(&prompter_);
+  EXPECT_EQ(asking.messageTexts(), QStringList{Txt(463)});
+  EXPECT_EQ(scalar(QString("select count(*) from atm_request where fa_id in (%1, %2)")
+                       .arg(fa_)
+                       .arg(other))
+                .toInt(),
+            0);
+  EXPECT_EQ(logged(TFailDlgLogic::kRequest), 0);
+  EXPECT_TRUE(main_.requests.searches.empty());
+  EXPECT_EQ(dialog_->Logic().AcId(), 2) << "the dialog shows the row it was set up for";
 }
 
 // The database is busy: ten checks, the question, Yes, and the close runs

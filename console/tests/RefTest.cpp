@@ -22,9 +22,11 @@
 
 #include "RefDbWindow.h"
 #include "grid/BandedView.h"
+#include "grid/LookupCombo.h"
 #include "grid/Navigator.h"
 #include "grid/VerticalGrid.h"
 #include "uFormat.h"
+#include "uGlobal.h"
 #include "uGridTexts.h"
 #include "uRef.h"
 #include "uRefRcd.h"
@@ -179,13 +181,13 @@ TEST_F(RefWindowTest, OperatorAddsEditsAndDeletesAModel) {
        },
        {"5:Model 5", "6:Twin"},
        {Txt(892)}},
-      {"the navigator's delete on the unused one",
+      {"the navigator's delete on the unused one, asked first",
        [&] {
          ref->logic().qRef().setCurrent(ref->logic().qRef().locate({6}));
          nav->perform(pg::Navigator::Delete);
        },
        {"5:Model 5"},
-       {}},
+       {GridText(TGridText::GridDeleteQuestion)}},
   };
   for (const Step& s : steps) {
     SCOPED_TRACE(s.action);
@@ -199,6 +201,151 @@ TEST_F(RefWindowTest, OperatorAddsEditsAndDeletesAModel) {
       EXPECT_TRUE(shown[i].contains(s.messages[i])) << shown[i].toStdString();
   }
   EXPECT_EQ(ref->logic().gv().rowCount(), 1);
+}
+
+// The Delete key and the navigator's delete ask before anything goes, and
+// a list that takes no deletes neither asks nor deletes.
+TEST_F(RefWindowTest, DeleteAsksFirstAndOnlyWhereTheListTakesDeletes) {
+  dm_.Exec("insert into atm_model (am_id, name) values (1, 'A'), (2, 'B'), (3, 'C'), (4, 'D')");
+  TfRef* ref = openModels();
+  ASSERT_NE(ref, nullptr);
+  pg::Navigator* nav = ref->nvRef();
+  pg::DataSet& q = ref->logic().qRef();
+  auto pick = [&](std::initializer_list<int> keys) {
+    ref->logic().gv().clearSelection();
+    for (int k : keys) {
+      const int at = q.locate({k});
+      ASSERT_GE(at, 0) << k;
+      q.setCurrent(at);
+      ref->logic().gv().focusRecord(at);
+      ref->logic().gv().select(at);
+    }
+  };
+  auto pressDelete = [&] {
+    QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+    QCoreApplication::sendEvent(ref->gv(), &del);
+  };
+  const QString one = GridText(TGridText::GridDeleteQuestion);
+  const QString several = GridText(TGridText::GridDeleteSelectedQuestion);
+  struct Step {
+    const char* action;
+    std::function<void()> act;
+    std::optional<TModalResult> answer;
+    QStringList rows;
+    QStringList messages;
+  } steps[] = {
+      {"Delete on two selected rows, answered No: both stay",
+       [&] { pick({1, 2}), pressDelete(); }, TModalResult::No,
+       {"1:A", "2:B", "3:C", "4:D"}, {several}},
+      {"Delete on them again, answered Yes: both go", [&] { pick({1, 2}), pressDelete(); },
+       TModalResult::Yes, {"3:C", "4:D"}, {several}},
+      {"the navigator's delete on one row, answered No: it stays",
+       [&] { pick({3}), nav->perform(pg::Navigator::Delete); }, TModalResult::No,
+       {"3:C", "4:D"}, {one}},
+      {"the list made read-only: Delete neither asks nor deletes",
+       [&] {
+         ref->SetReadOnly(true, QString());
+         pick({3});
+         pressDelete();
+       },
+       std::nullopt, {"3:C", "4:D"}, {}},
+      {"and the navigator's delete is hidden and does nothing",
+       [&] {
+         EXPECT_FALSE(nav->buttonVisible(pg::Navigator::Delete));
+         pick({4});
+         nav->perform(pg::Navigator::Delete);
+       },
+       std::nullopt, {"3:C", "4:D"}, {}},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.action);
+    prompter_.clear();
+    if (s.answer) prompter_.answerMessage(*s.answer);
+    s.act();
+    QCoreApplication::processEvents();
+    QStringList rows = stored();
+    EXPECT_EQ(rows, s.rows);
+    EXPECT_EQ(prompter_.messageTexts(), s.messages);
+  }
+}
+
+// A lookup editor gives back the key it was given: walking through the
+// inspector and the record editor over rows whose models share a name, or
+// whose model the list lacks, changes no record and starts no edit.
+TEST_F(RefWindowTest, WalkingThroughLookupRowsChangesNothing) {
+  dm_.Exec(
+      "insert into atm_model (am_id, name) values (1, 'Beta'), (2, 'Beta'), (3, 'Hidden');"
+      "insert into atm_list (ac_id, name, am_id) values (100, 'first', 2), (101, 'second', 3),"
+      " (102, 'third', 1)");
+  auto* objects = new TfRef(dm_, "objects", "Objects", "select ac_id, name, am_id from atm_list",
+                            "", "order by ac_id",
+                            {"ac_id,Id,0", "name,Name", "am_id,Model,1,1,lpModel,name"},
+                            {"lpModel~select am_id, name from atm_model where name <> 'Hidden'"},
+                            false);
+  std::unique_ptr<TfRef> owner(objects);
+  Glb::ShowAsMDIChild(objects);
+  QCoreApplication::processEvents();
+  ASSERT_FALSE(objects->InitPending());
+  // A model and its object added after the list was read: the list lacks it.
+  dm_.Exec(
+      "insert into atm_model (am_id, name) values (4, 'Late');"
+      "insert into atm_list (ac_id, name, am_id) values (103, 'fourth', 4)");
+  pg::DataSet& q = objects->logic().qRef();
+  ASSERT_TRUE(q.refresh());
+  const QStringList held = {"100:2", "101:3", "102:1", "103:4"};
+  auto models = [&] {
+    QSqlQuery r(dm_.cBase().database());
+    EXPECT_TRUE(r.exec("select ac_id || ':' || coalesce(am_id::text, '-') from atm_list "
+                       "order by ac_id"));
+    QStringList out;
+    while (r.next()) out << r.value(0).toString();
+    return out;
+  };
+  // Every row of an inspector becomes current in turn, as the arrow keys
+  // move it; the model's editor shows what it holds.
+  auto walk = [&](pg::VerticalGrid* vg, QStringList& shown) {
+    vg->setFocus();
+    for (int i = 0; i < vg->model()->rowCount(); ++i) {
+      const QModelIndex cell = vg->model()->index(i, 0);
+      vg->setCurrentIndex(cell);
+      if (auto* combo = dynamic_cast<pg::LookupCombo*>(vg->indexWidget(cell)))
+        shown << combo->currentText();
+    }
+    vg->setCurrentIndex(vg->model()->index(0, 0));
+  };
+  objects->StdEventViewKeyDown(objects->gv(), Qt::Key_I, Qt::ControlModifier);
+  ASSERT_TRUE(objects->InspectorOpen());
+  const struct {
+    int acId;
+    const char* shown;  // the model editor's text
+  } rows[] = {{100, "Beta"}, {101, ""}, {102, "Beta"}, {103, "Late"}};
+  for (bool recordEditor : {false, true}) {
+    for (const auto& row : rows) {
+      SCOPED_TRACE(QString("%1 %2").arg(recordEditor ? "record editor" : "inspector").arg(row.acId)
+                       .toStdString());
+      const int at = q.locate({row.acId});
+      ASSERT_GE(at, 0);
+      ASSERT_TRUE(q.setCurrent(at));
+      objects->logic().gv().focusRecord(at);
+      QStringList shown;
+      if (recordEditor) {
+        objects->StdEventViewKeyDown(objects->gv(), Qt::Key_Return, Qt::AltModifier);
+        TfRefRcd* editor = objects->GetRecordForm();
+        ASSERT_TRUE(editor->isVisible());
+        walk(editor->vg(), shown);
+        editor->vg()->closeOpenEditor(true);
+        editor->close();
+      } else {
+        walk(objects->vg(), shown);
+        objects->vg()->closeOpenEditor(true);
+      }
+      QCoreApplication::processEvents();
+      EXPECT_EQ(shown, QStringList{row.shown});
+      EXPECT_EQ(q.state(), pg::DataSet::State::Browse) << "no edit started";
+      EXPECT_EQ(models(), held);
+    }
+  }
+  EXPECT_TRUE(prompter_.messageTexts().isEmpty()) << prompter_.messageTexts().join("|").toStdString();
 }
 
 TEST_F(RefWindowTest, RecordEditorInspectorSearchAndClose) {

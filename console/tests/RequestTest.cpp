@@ -8,6 +8,8 @@
 #include <QCheckBox>
 #include <QDateTimeEdit>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QFocusEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -428,6 +430,48 @@ TEST_F(RequestWindowTest, ActionsAndEffects) {
          settle();
        },
        [&] { EXPECT_TRUE(objects().contains("T55")); }},
+  };
+  runSteps(steps);
+}
+
+// A failure type without a name is still a type: its request's file is
+// written. With no object there is no list to export: the old one stays.
+TEST_F(RequestWindowTest, ANamelessTypesFileAndAnExportWithoutObjects) {
+  const QString ini = QString::fromStdString((root_.path() / "c/Export/SYSTEM/AtmTable.ini").string());
+  const TAnsweredStep steps[] = {
+      {"btSendFile on a request whose type has an empty name writes its file",
+       {TModalResult::Yes},
+       [&] {
+         dm_.Exec("update fail_type set FailName='' where ft_id=9001");
+         prompter_.clear();
+         form_->findChild<QPushButton*>("btSendFile")->click();
+       },
+       [&] {
+         EXPECT_EQ(requestFiles(), 1);
+         EXPECT_EQ(prompter_.messageTexts().last(), FormatText(Txt(518), {QString()}));
+       }},
+      {"btExportATMList with no object: text 519, the old list kept",
+       {TModalResult::Yes},
+       [&] {
+         ASSERT_TRUE(QDir().mkpath(QFileInfo(ini).path()));
+         QFile old(ini);
+         ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+         old.write("[ATM]\r\n1=T11_11_Street 1\r\n");
+         old.close();
+         reg::RegKey key;
+         key.create(reg::Hive::LocalMachine, "Software\\ZelSoft\\MonitorTrelm");
+         key.setString("ATMListPath", "C:\\Export");
+         dm_.Exec("delete from operator_log; delete from atm_request; delete from fail_atm;"
+                  "delete from atm_list");
+         prompter_.clear();
+         form_->findChild<QPushButton*>("btExportATMList")->click();
+       },
+       [&] {
+         EXPECT_EQ(prompter_.messageTexts().last(), Txt(519));
+         QFile kept(ini);
+         ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+         EXPECT_EQ(kept.readAll(), QByteArray("[ATM]\r\n1=T11_11_Street 1\r\n"));
+       }},
   };
   runSteps(steps);
 }

@@ -393,4 +393,19 @@ TEST_F(View2ActionsDb, ADamagedCountIsTakenAsNoCommandsAndLogged) {
   EXPECT_TRUE(log().contains("Count \"abc\"")) << log().toStdString();
 }
 
+TEST_F(View2ActionsDb, ACountBeyondTheCommandsWrittenReadsThoseAndIsLogged) {
+  QString error;
+  ASSERT_TRUE(userCommands::Save({{"Ping", "ping", ""}, {"Web", "web", ""}}, error));
+  reg::RegKey key;
+  ASSERT_EQ(key.open(reg::Hive::CurrentUser, userCommands::kKey), reg::kErrorSuccess);
+  key.setString("Count", "99999999");
+  std::vector<TUserCommand> read;
+  ASSERT_TRUE(userCommands::Load(read));
+  EXPECT_EQ(read.size(), 2u);
+  int count = 0;
+  ASSERT_TRUE(userCommands::ReadCount(count));
+  EXPECT_EQ(count, 2);
+  EXPECT_TRUE(log().contains("Count \"99999999\"")) << log().toStdString();
+}
+
 }  // namespace

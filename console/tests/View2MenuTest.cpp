@@ -210,6 +210,18 @@ TEST_F(View2MenuTest, TheMenuHoldsVideoDataCamerasCommandsAndTheEditor) {
       << "no cameras: no camera menu";
 }
 
+// A "Count" beyond the commands written (a damaged value) reads only those.
+TEST_F(View2MenuTest, AHugeCountReadsOnlyTheCommandsWritten) {
+  commands({{"Ping", "C:\\Tools\\my tools\\probe", "<ip>"}, {"Web", "web.exe", ""}});
+  reg::RegKey key;
+  ASSERT_EQ(key.open(reg::Hive::CurrentUser, userCommands::kKey), reg::kErrorSuccess);
+  ASSERT_EQ(key.setString("Count", "99999999"), reg::kErrorSuccess);
+  QMenu* menu = menuOf(1);
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(itemNames(menu),
+            QStringList({"miVideoData", "miCommand1", "miCommand2", "-", "miEditMenu"}));
+}
+
 // Each right-click builds the menu afresh: the camera menu of the last one
 // is freed with its items, so exactly one is left.
 TEST_F(View2MenuTest, ASecondRightClickLeavesOneCameraMenu) {

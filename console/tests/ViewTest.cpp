@@ -38,6 +38,7 @@
 #include "uMain.h"
 #include "uMessages.h"
 #include "uPrompter.h"
+#include "uStorer.h"
 #include "uView.h"
 #include "uView2.h"
 #include "uViewBar.h"
@@ -845,6 +846,22 @@ TEST_F(ViewWindow, SettingsComeBackAndNoFocusedCellKeepsTheViewStart) {
   TViewState s;
   viewreg::Load("fView", s, {}, {});
   EXPECT_EQ(s.ViewStart, cell) << "the focused cell's time";
+}
+
+// The panel keeps its widths under its own keys: closing it leaves no grid
+// layout in the list windows' store.
+TEST_F(ViewWindow, ClosingThePanelLeavesNoListGridLayout) {
+  shown();
+  settle();
+  view_.reset();
+  platform::registry::RegKey key;
+  EXPECT_NE(key.open(platform::registry::Hive::CurrentUser,
+                     std::string(TStorer::kRootKey) + "\\fView\\gRef"),
+            platform::registry::kErrorSuccess);
+  EXPECT_EQ(key.open(platform::registry::Hive::CurrentUser,
+                     std::string(TStorer::kRootKey) + "\\fView\\vg"),
+            platform::registry::kErrorSuccess)
+      << "the panel's other layouts are kept";
 }
 
 TEST_F(ViewWindow, TheStoredDurationFiltersAfterARestart) {

@@ -69,7 +69,7 @@ TEST_F(VslColLogicTest, BandImageFollowsItsColumns) {
     EXPECT_EQ(logic_.BandImage(main_), c.image);
   }
   logic_.UnCheckAll(main_);
-  EXPECT_TRUE(view_.visibleColumns().empty());
+  EXPECT_EQ(view_.visibleColumns(), std::vector<int>{0}) << "id is not offered: it stays";
 }
 
 TEST_F(VslColLogicTest, ClosingWithNothingVisibleBringsTheFirstOfferedColumnBack) {
@@ -77,7 +77,9 @@ TEST_F(VslColLogicTest, ClosingWithNothingVisibleBringsTheFirstOfferedColumnBack
   logic_.ToggleBand(main_);
   logic_.Close();
   EXPECT_EQ(prompter_.messageTexts(), QStringList{Txt(773)});
-  EXPECT_EQ(view_.visibleColumns(), std::vector<int>{1});
+  // The band comes back with the first offered column and with id, which
+  // the buttons never hid.
+  EXPECT_EQ(view_.visibleColumns(), (std::vector<int>{0, 1}));
   logic_.Close();
   EXPECT_EQ(prompter_.messageTexts().size(), 1);
 }

@@ -2,6 +2,7 @@
 // it shows, a click on a tick image, a new group, a drop and the close.
 #include <gtest/gtest.h>
 
+#include <QPushButton>
 #include <QTreeWidget>
 
 #include "grid/BandedModel.h"
@@ -91,6 +92,41 @@ TEST_F(VslColDialogTest, TheTreeFollowsWhatTheOperatorDoes) {
     prompter_.clear();
     s.act();
     s.check();
+  }
+}
+
+// "Show all" and "Hide all" act on the columns the tree offers: a hidden key
+// stays hidden, the time columns stay shown.
+TEST_F(VslColDialogTest, ShowAllAndHideAllLeaveColumnsTheTreeDoesNotOffer) {
+  pg::Column key;
+  key.fieldName = key.caption = "Key";
+  key.band = main_;
+  key.visible = key.inChooser = false;
+  const int keyColumn = view_.addColumn(key);
+  pg::Column time;
+  time.fieldName = time.caption = "10:00";
+  time.band = main_;
+  time.inChooser = false;
+  const int timeColumn = view_.addColumn(time);
+  dialog_.Load(view_);
+  ASSERT_EQ(band(1)->childCount(), 2) << "the tree offers Name and Phone only";
+  auto* hideAll = dialog_.findChild<QPushButton*>("btUnCheck");
+  auto* showAll = dialog_.findChild<QPushButton*>("btCheckAll");
+  ASSERT_NE(hideAll, nullptr);
+  ASSERT_NE(showAll, nullptr);
+  const struct {
+    const char* action;
+    QPushButton* button;
+    bool offeredVisible;
+  } steps[] = {{"Hide all", hideAll, false}, {"Show all", showAll, true}};
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.action);
+    dialog_.tree()->setCurrentItem(band(1));
+    s.button->click();
+    EXPECT_EQ(view_.column(0).visible, s.offeredVisible);
+    EXPECT_EQ(view_.column(1).visible, s.offeredVisible);
+    EXPECT_FALSE(view_.column(keyColumn).visible) << "the key stays hidden";
+    EXPECT_TRUE(view_.column(timeColumn).visible) << "the time column stays shown";
   }
 }
 

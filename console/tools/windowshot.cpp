@@ -57,6 +57,7 @@
 #include "uEditPopUpMenu.h"
 #include "uUserCommands.h"
 #include "uGlobal.h"
+#include "uGridTexts.h"
 #include <QSqlQuery>
 
 #include "machine/Machine.h"
@@ -506,8 +507,10 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  // The texts the console puts in place at its start, the grids' too.
   setI18n(std::make_unique<Ti18n>("camrelay_m", parser.value("languages"), true));
   PatchDialogTexts(i18n(), false);
+  LocalizeGridTexts(i18n());
   Glb::InitGlobals(QDir::temp().filePath("windowshot"));
   AppData::LoadParams();
 

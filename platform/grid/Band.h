@@ -36,6 +36,9 @@ struct LookupList {
   // (if any) is taken. The argument is the editor widget, or nullptr when
   // the editor has closed meanwhile.
   std::function<void(QObject* editor)> closeUp;
+  // Reads the source again; asked when an editor is given a key the list
+  // does not hold yet. None: the list stays as it is.
+  std::function<void()> requery;
 
   // The source's record that holds the key; -1.
   int recordOf(const QVariant& key) const;

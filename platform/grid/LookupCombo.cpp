@@ -5,6 +5,7 @@
 #include <QAbstractItemModel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QSignalBlocker>
 #include <QTimer>
 
 #include "grid/EditorText.h"
@@ -16,6 +17,13 @@ LookupCombo::LookupCombo(QWidget* parent) : QComboBox(parent) {
   setEditable(true);
   setInsertPolicy(QComboBox::NoInsert);
   if (completer() != nullptr) completer()->setCaseSensitivity(Qt::CaseInsensitive);
+  // An entry the operator makes current (from the list or by typing) is
+  // the new value; the entry's own key, whatever other entry shares its text.
+  connect(this, &QComboBox::currentIndexChanged, this, [this](int index) {
+    if (syncing_ || index < 0) return;
+    key_ = itemData(index);
+    keyText_ = itemText(index);
+  });
 }
 
 void LookupCombo::setList(std::shared_ptr<LookupList> list) {
@@ -25,30 +33,64 @@ void LookupCombo::setList(std::shared_ptr<LookupList> list) {
 
 void LookupCombo::reload() {
   const QString text = currentText();
-  clear();
-  if (!list_ || list_->source == nullptr) return;
-  for (int r = 0; r < list_->source->recordCount(); ++r)
-    addItem(list_->recordText(r), list_->keyOf(r));
-  const int at = findText(text, Qt::MatchFixedString);
-  setCurrentIndex(at);
-  // A text the list no longer holds stays shown; it is no entry, so the
-  // cell keeps its value.
-  if (at < 0) setEditText(text);
+  const bool edited = text != keyText_;
+  {
+    const QSignalBlocker quiet(this);
+    syncing_ = true;
+    clear();
+    if (list_ && list_->source != nullptr)
+      for (int r = 0; r < list_->source->recordCount(); ++r)
+        addItem(list_->recordText(r), list_->keyOf(r));
+    syncing_ = false;
+  }
+  const bool listed = key_.isNull() || (list_ && list_->recordOf(key_) >= 0);
+  if (listed && !edited) {
+    showKey();
+    return;
+  }
+  // A text being typed stays as typed; a key the list no longer holds keeps
+  // its text shown: it is no entry, and the value stays.
+  const QSignalBlocker quiet(this);
+  syncing_ = true;
+  setCurrentIndex(-1);
+  setEditText(text);
+  syncing_ = false;
+}
+
+void LookupCombo::showKey() {
+  const QSignalBlocker quiet(this);
+  syncing_ = true;
+  const int record = list_ && !key_.isNull() ? list_->recordOf(key_) : -1;
+  setCurrentIndex(record);
+  keyText_ = record >= 0 ? itemText(record) : QString();
+  setEditText(keyText_);
+  syncing_ = false;
 }
 
 void LookupCombo::setKey(const QVariant& key) {
-  const int record = list_ ? list_->recordOf(key) : -1;
-  setCurrentIndex(record);
-  if (record < 0) setEditText(QString());
+  key_ = key;
+  if (list_ && list_->requery && !key.isNull() && list_->recordOf(key) < 0) {
+    list_->requery();
+    reload();
+  }
+  showKey();
 }
 
 bool LookupCombo::key(QVariant& out) const {
   const QString text = currentText().trimmed();
+  if (text == keyText_.trimmed()) {
+    out = key_;
+    return true;
+  }
   if (text.isEmpty()) {
     out = QVariant();
     return true;
   }
-  const int at = findText(text, Qt::MatchFixedString);
+  // Typed, not picked: the current entry when it shows the text, else the
+  // first that does.
+  int at = currentIndex();
+  if (at < 0 || itemText(at).compare(text, Qt::CaseInsensitive) != 0)
+    at = findText(text, Qt::MatchFixedString);
   if (at < 0) return false;
   out = itemData(at);
   return true;

@@ -1,6 +1,8 @@
 #pragma once
 // The lookup editor of the grids and free-standing lookup boxes: a combo box
-// over a lookup list that shows the list's text and holds the key. Typing
+// over a lookup list that shows the list's text and holds the key. The key
+// given stays the editor's value until the operator picks or types another
+// entry (texts need not be unique; a key the list lacks is kept). Typing
 // finds a list entry but only list entries are taken. When the list has a
 // drop-down hook that answers the pick itself, its list stays shut; its
 // close-up hook is told once the list has shut and the pick is taken. GUI
@@ -24,9 +26,12 @@ class LookupCombo : public QComboBox {
   // Takes the list's records anew (after its source was read again).
   void reload();
 
+  // A key the list lacks asks the list to be read again; still missing,
+  // it is kept with an empty text.
   void setKey(const QVariant& key);
-  // The key of the entry shown; null for an empty text. False when the
-  // text is not an entry of the list.
+  // The key held: the one given, or the entry the operator picked or typed;
+  // null when the operator emptied the text. False when the typed text is
+  // not an entry of the list.
   bool key(QVariant& out) const;
   // Set by the one who picked a value through the hook.
   void setReadOnly(bool on) { readOnly_ = on; }
@@ -36,8 +41,13 @@ class LookupCombo : public QComboBox {
   void hidePopup() override;
 
  private:
+  void showKey();
+
   std::shared_ptr<LookupList> list_;
   bool readOnly_ = false;
+  QVariant key_;       // the value held
+  QString keyText_;    // the text shown for it
+  bool syncing_ = false;  // the entries or the key are being set, not picked
 };
 
 // The grids' item delegate: a lookup box for a cell or row with a lookup

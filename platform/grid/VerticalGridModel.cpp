@@ -27,7 +27,16 @@ bool VerticalGridModel::setValue(int i, const QVariant& v, QString* error) {
     if (error) *error = "No data.";
     return false;
   }
-  if (dataSet_->isBrowse() && !dataSet_->edit(error)) return false;
+  if (dataSet_->isBrowse()) {
+    // An editor closed on the value it was given (the focus passing through
+    // a row) changes nothing and starts no edit.
+    const QVariant held = value(i);
+    const bool same = held.isNull() ? v.isNull() || (v.typeId() == QMetaType::QString &&
+                                                     v.toString().isEmpty())
+                                    : !v.isNull() && held == v;
+    if (same) return true;
+    if (!dataSet_->edit(error)) return false;
+  }
   return dataSet_->setFieldValue(row(i).fieldName, v, error);
 }
 

@@ -46,7 +46,8 @@ class VerticalGridModel {
 
   QVariant value(int i) const;
   QString displayText(int i) const;
-  // Puts the data set into edit (or insert when it is empty) first.
+  // Puts the data set into edit (or insert when it is empty) first; the
+  // value it already holds changes nothing and starts no edit.
   bool setValue(int i, const QVariant& v, QString* error = nullptr);
 
   int focusedRow() const { return focused_; }
