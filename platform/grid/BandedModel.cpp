@@ -783,6 +783,7 @@ bool BandedModel::restoreLayout(const QStringList& lines) {
     c.colIndex = std::clamp(l.pos, 0, kMaxLayoutIndex);
     c.visible = l.visible;
     c.width = std::clamp(l.width, kMinColumnWidth, kMaxColumnWidth);
+    c.autoWidth = false;
   }
   // Bands the layout does not know go when they hold nothing.
   if (!stored.empty()) {
