@@ -311,7 +311,8 @@ int shootReference(const QString& name, const QCommandLineParser& parser, QTextS
   shot::sendFinishedStartUp(*made);
   made->resize(900, 460);
   made->show();
-  if (ref != nullptr) ref->keyCommand(Qt::Key_I, Qt::ControlModifier);
+  // The inspector opens as the operator opens it: Ctrl+I in the grid.
+  if (ref != nullptr) QTest::keyClick(ref->gv(), Qt::Key_I, Qt::ControlModifier);
   runEvents(200);
   int rc = save(*made, parser.value("out"), err) ? 0 : 1;
   if (ref != nullptr && parser.isSet("record")) {
@@ -395,10 +396,11 @@ int shootObjects(const QString& name, const QCommandLineParser& parser, QTextStr
     runEvents(100);
     for (int i = 0; i < 4 && i < card->cbVslCam()->count(); ++i)
       card->cbVslCam()->item(i)->setCheckState(Qt::Checked);
+    // The tab of the camera columns just ticked.
+    card->pcVslFlds()->setCurrentWidget(card->cbVslCam());
     form = std::move(card);
   }
   form->show();
-  if (auto* ref = dynamic_cast<TfRef*>(form.get())) ref->keyCommand(Qt::Key_I, Qt::ControlModifier);
   runEvents(200);
   return save(*form, parser.value("out"), err) ? 0 : 1;
 }
