@@ -22,7 +22,8 @@ constexpr int kGroups[][2] = {{0, 1}, {2, 4}, {5, 6}, {7, 8}, {9, 10}, {11, 11}}
 TViewStatusBar::TViewStatusBar(QWidget* parent) : QWidget(parent) {
   setObjectName("sbStatus");
   texts_[4] = "false";
-  QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  // Not Fixed: a fixed height would hold the bar to one row.
+  QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Minimum);
   policy.setHeightForWidth(true);
   setSizePolicy(policy);
 }

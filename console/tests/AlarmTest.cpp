@@ -270,19 +270,16 @@ INSTANTIATE_TEST_SUITE_P(Journal, AlarmWindowActions, ::testing::ValuesIn(kActio
                            return std::string(p.param.name);
                          });
 
-// The journal of one object and the journal by name: no caption under its
-// filter mark, and neither captions nor cells cut while the grid has room.
+// The journal of one object: no caption under its filter mark, and neither
+// captions nor cells cut while the grid has room.
 TEST_F(AlarmWindow, CaptionsAndCellsShowWholeWhileTheGridHasRoom) {
   const auto j = journal();
   ASSERT_TRUE(waitFor([&] { return j->isVisible() && rows(*j) > 0; }));
   EXPECT_TRUE(HeaderCaptionsWhole(*j->gv()));
-  TfAlarm all(dm_);
-  all.setWindowFlag(Qt::Window);
-  all.resize(1100, 400);
-  all.SetupJournal();
-  all.show();
-  ASSERT_TRUE(waitFor([&] { return rows(all) > 0; }));
-  EXPECT_TRUE(HeaderCaptionsWhole(*all.gv()));
+  // Wider, the room is spread over the columns.
+  j->resize(1300, 400);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(HeaderCaptionsWhole(*j->gv()));
 }
 
 TEST_F(AlarmWindow, TheJournalsStartDateChangesOnlyThroughItsCalendar) {

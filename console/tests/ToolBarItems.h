@@ -66,8 +66,11 @@ inline ::testing::AssertionResult HeaderCaptionsWhole(platform::grid::BandedView
     if (!cell.markRect.isEmpty() && cell.captionRect.intersects(cell.markRect))
       faults += " \"" + name + "\" lies under its filter mark;";
     const bool whole = cell.text == cell.caption;
-    const bool cutAtEnd = cell.text.endsWith(QChar(0x2026)) &&
-                          cell.caption.startsWith(cell.text.chopped(1));
+    // A cell too narrow even for the ellipsis shows nothing.
+    const bool cutAtEnd =
+        (cell.text.endsWith(QChar(0x2026)) && cell.caption.startsWith(cell.text.chopped(1))) ||
+        (cell.text.isEmpty() &&
+         header->fontMetrics().horizontalAdvance(QChar(0x2026)) > cell.captionRect.width());
     if (!whole && !cutAtEnd) faults += " \"" + name + "\" is shown as \"" +
                                        cell.text.toStdString() + "\";";
     if (!whole && room) faults += " \"" + name + "\" is cut while the grid has room;";

@@ -6,7 +6,6 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <algorithm>
-#include <numeric>
 
 #include "grid/BandedView.h"
 
@@ -80,21 +79,16 @@ void BandedView::fitColumns() {
     needs_.assign(size_t(count), 0);
     for (int v : fitted) needs_[size_t(v)] = neededWidth(v);
   }
-  // Water-filling: the columns that need less than an equal share get their
-  // need; the others share what is left.
-  std::vector<int> order = fitted;
-  std::sort(order.begin(), order.end(),
-            [this](int a, int b) { return needs_[size_t(a)] < needs_[size_t(b)]; });
+  // Each column as wide as it needs (a long text no wider than half the
+  // grid); room that remains is spread evenly, the last column taking the
+  // odd pixels. When the needs exceed the room the grid scrolls sideways.
+  const int longest = std::max(viewport()->width() / 2, 100);
   std::vector<int> width(size_t(count), 0);
   int left = std::max(0, room);
-  size_t rest = order.size();
-  for (int v : order) {
-    const int share = left / int(rest);
-    width[size_t(v)] = std::min(needs_[size_t(v)], share);
+  for (int v : fitted) {
+    width[size_t(v)] = std::min(needs_[size_t(v)], longest);
     left -= width[size_t(v)];
-    --rest;
   }
-  // Room that remains is spread evenly, the last column taking the odd pixels.
   if (left > 0) {
     const int each = left / int(fitted.size());
     for (int v : fitted) width[size_t(v)] += each;

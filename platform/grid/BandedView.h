@@ -92,9 +92,9 @@ class BandedView : public QTableView {
   void bestFit(int modelColumn = -1);
   // Gives the columns of no width of their own (Column::autoWidth) their
   // share of the grid's width: each as wide as its caption and cells need
-  // while the room lasts, the room left spread over them; when it does not
-  // last, the narrow ones keep their need and the wide ones share the rest.
-  // Done again as rows come and the grid is resized.
+  // (a long text up to half the grid), the room left spread over them; when
+  // the room does not last, the grid scrolls sideways. Done again as rows
+  // come and the grid is resized.
   void fitColumns();
   // How a header cell shows its caption: clear of the filter mark at the
   // cell's right, whole or cut at its end with an ellipsis.
