@@ -4,6 +4,7 @@
 #include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QSqlQuery>
+#include <QTableWidget>
 #include <QTextStream>
 #include <QToolButton>
 #include <QVariant>
@@ -93,7 +94,16 @@ int ShootViewActions(const QCommandLineParser& parser, QTextStream& err) {
     panel.gv()->sync();
     u.btDev->click();
     u.btDevTbl->click();
-    runEvents(500);
+    // The picture waits for the table to fill (its columns are the dates).
+    QElapsedTimer filling;
+    filling.start();
+    while (u.vgDev->columnCount() == 0 && filling.elapsed() < 3000) runEvents(100);
+    runEvents(300);
+    const int focused = panel.logic().gv().focusedRecord();
+    QTextStream(stdout) << "fViewDev: object " << ac << ", focused "
+                        << (focused >= 0 ? q.value(focused, q.fieldIndex("ac_id")).toInt() : 0)
+                        << ", " << u.devModel->rowCount() << " device rows, "
+                        << u.vgDev->columnCount() << " dates" << Qt::endl;
     if (!panel.grab().save(parser.value("out"), "PNG")) {
       err << "windowshot: cannot write " << parser.value("out") << "\n";
       rc = 1;

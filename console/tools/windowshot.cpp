@@ -265,6 +265,8 @@ int shootPanels(const QCommandLineParser& parser, QTextStream& err) {
     return 2;
   }
   auto place = [](QWidget* w, const TPanelPlacement& p) {
+    // As the main window places them: a narrow place is kept (uMain).
+    if (p.width && *p.width < w->minimumWidth()) w->setMinimumWidth(*p.width);
     w->setGeometry(p.left.value_or(0), p.top.value_or(0), p.width.value_or(w->width()),
                    p.height.value_or(w->height()));
     if (p.visible) w->setVisible(*p.visible);
