@@ -148,7 +148,8 @@ TEST_F(RequestWindowTest, OpensFromTheMenu) {
   EXPECT_EQ(captions(form_->gvItemsModel()), (QStringList{Txt(868), Txt(748)}));
   // Each shown grid's captions keep clear of their filter marks.
   for (pg::BandedView* g : form_->findChildren<pg::BandedView*>()) {
-    if (g->isVisible()) EXPECT_TRUE(HeaderCaptionsWhole(*g));
+    if (!g->isVisible()) continue;
+    EXPECT_TRUE(HeaderCaptionsWhole(*g));
   }
   auto* log = form_->findChild<pg::BandedView*>("gvOprLog");
   ASSERT_NE(log, nullptr);

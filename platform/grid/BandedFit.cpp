@@ -51,7 +51,7 @@ BandedView::HeaderCell BandedView::headerCell(int viewColumn) const {
                           header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header));
 }
 
-int BandedView::neededWidth(int viewColumn) const {
+BandedView::ColumnNeed BandedView::neededWidth(int viewColumn) const {
   const QHeaderView* header = horizontalHeader();
   const Column& c = model_->column(modelColumn(viewColumn));
   const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
@@ -59,8 +59,10 @@ int BandedView::neededWidth(int viewColumn) const {
   if (c.filtering) caption += kMarkWidth + kMarkGap;
   // The cells' own measure, from the rows the view holds.
   const int cells = sizeHintForColumn(viewColumn);
-  return std::clamp(std::max(caption, cells), int(BandedModel::kMinColumnWidth),
-                    int(BandedModel::kMaxColumnWidth));
+  auto bounded = [](int w) {
+    return std::clamp(w, int(BandedModel::kMinColumnWidth), int(BandedModel::kMaxColumnWidth));
+  };
+  return {bounded(std::max(caption, cells)), bounded(caption)};
 }
 
 void BandedView::fitColumns() {
@@ -76,23 +78,44 @@ void BandedView::fitColumns() {
   }
   if (fitted.empty()) return;
   if (needs_.size() != size_t(count)) {
-    needs_.assign(size_t(count), 0);
+    needs_.assign(size_t(count), {});
     for (int v : fitted) needs_[size_t(v)] = neededWidth(v);
   }
-  // Each column as wide as it needs (a long text no wider than half the
-  // grid); room that remains is spread evenly, the last column taking the
-  // odd pixels. When the needs exceed the room the grid scrolls sideways.
+  room = std::max(0, room);
+  // A long text is no wider than half the grid.
   const int longest = std::max(viewport()->width() / 2, 100);
+  auto need = [&](int v) { return std::min(needs_[size_t(v)].whole, longest); };
+  auto least = [&](int v) { return std::min(needs_[size_t(v)].caption, need(v)); };
+  // The widths at a level: each column its need up to the level, never less
+  // than its caption.
+  auto total = [&](int level) {
+    int sum = 0;
+    for (int v : fitted) sum += std::clamp(level, least(v), need(v));
+    return sum;
+  };
+  int level = 0;
+  for (int v : fitted) level = std::max(level, need(v));
   std::vector<int> width(size_t(count), 0);
-  int left = std::max(0, room);
-  for (int v : fitted) {
-    width[size_t(v)] = std::min(needs_[size_t(v)], longest);
-    left -= width[size_t(v)];
-  }
-  if (left > 0) {
+  if (total(level) <= room) {
+    // Every column whole; the room left is spread evenly, the last column
+    // taking the odd pixels.
+    int left = room - total(level);
     const int each = left / int(fitted.size());
-    for (int v : fitted) width[size_t(v)] += each;
+    for (int v : fitted) width[size_t(v)] = need(v) + each;
     width[size_t(fitted.back())] += left - each * int(fitted.size());
+  } else {
+    // The widest columns give way down to their captions; when even the
+    // captions do not fit, each keeps its need and the grid scrolls.
+    int low = 0, high = level;
+    while (low < high) {
+      const int mid = (low + high + 1) / 2;
+      if (total(mid) <= room)
+        low = mid;
+      else
+        high = mid - 1;
+    }
+    const bool fits = total(low) <= room;
+    for (int v : fitted) width[size_t(v)] = fits ? std::clamp(low, least(v), need(v)) : need(v);
   }
   fitting_ = true;
   for (int v : fitted) {

@@ -93,8 +93,9 @@ class BandedView : public QTableView {
   // Gives the columns of no width of their own (Column::autoWidth) their
   // share of the grid's width: each as wide as its caption and cells need
   // (a long text up to half the grid), the room left spread over them; when
-  // the room does not last, the grid scrolls sideways. Done again as rows
-  // come and the grid is resized.
+  // the room does not last, the widest give way down to their captions, and
+  // when even the captions do not fit, the grid scrolls sideways. Done
+  // again as rows come and the grid is resized.
   void fitColumns();
   // How a header cell shows its caption: clear of the filter mark at the
   // cell's right, whole or cut at its end with an ellipsis.
@@ -146,8 +147,13 @@ class BandedView : public QTableView {
 
  private:
   void applyWidths();
-  // What a view column needs to show its caption and cells whole.
-  int neededWidth(int viewColumn) const;
+  // What a view column needs to show its caption and cells whole, and its
+  // caption alone.
+  struct ColumnNeed {
+    int whole = 0;
+    int caption = 0;
+  };
+  ColumnNeed neededWidth(int viewColumn) const;
   void applySpans();
   // The model's selection into the view's.
   void mirrorSelection();
@@ -172,7 +178,7 @@ class BandedView : public QTableView {
   class QToolButton* cellButton_ = nullptr;  // child of the viewport, made on first use
   bool syncing_ = false;
   bool fitting_ = false;
-  std::vector<int> needs_;  // of the view columns, taken at the last sync
+  std::vector<ColumnNeed> needs_;  // of the view columns, taken at the last sync
   bool placing_ = false;
   bool autoSelect_ = true;
   DrawHook drawHook_;
