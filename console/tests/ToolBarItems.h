@@ -73,8 +73,10 @@ inline ::testing::AssertionResult HeaderCaptionsWhole(platform::grid::BandedView
          header->fontMetrics().horizontalAdvance(QChar(0x2026)) > cell.captionRect.width());
     if (!whole && !cutAtEnd) faults += " \"" + name + "\" is shown as \"" +
                                        cell.text.toStdString() + "\";";
-    if (!whole && room) faults += " \"" + name + "\" is cut while the grid has room;";
     const pg::Column& c = view.bandedModel()->column(view.modelColumn(v));
+    if (!whole && room)
+      faults += " \"" + name + "\" is cut while the grid has room (" +
+                (c.autoWidth ? "fitted" : "width given") + ");";
     const QAbstractItemView& items = view;
     if (room && c.autoWidth && header->sectionSize(v) < items.sizeHintForColumn(v))
       faults += " the cells of \"" + name + "\" are cut while the grid has room;";
