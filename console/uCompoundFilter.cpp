@@ -69,6 +69,7 @@ void TfCompoundFilter::addFilterColumns() {
     pg::Column c;
     c.fieldName = field;
     c.band = c.homeBand = logic().MainBand();
+    c.autoWidth = true;
     if (c.fieldName == "cf_id") c.visible = c.inChooser = c.filtering = c.editable = false;
     if (isDuration(c.fieldName)) durationColumn(c);
     m.addColumn(c);
@@ -111,6 +112,7 @@ void TfCompoundFilter::addConditionColumns() {
     pg::Column c;
     c.fieldName = field;
     c.band = c.homeBand = condMainBand_;
+    c.autoWidth = true;
     if (c.fieldName == "isUsed") c.editor = pg::EditorKind::Check;
     if (c.fieldName == "CauseName") c.editable = false;
     if (isDuration(c.fieldName)) durationColumn(c);

@@ -10,6 +10,7 @@
 #include "uAppData.h"
 #include "uClock.h"
 #include "uGlobal.h"
+#include "uPanelWidgets.h"
 #include "ui18n.h"
 
 TDateTimeEdit::TDateTimeEdit(QWidget* parent, bool shortYear)
@@ -49,10 +50,12 @@ TfDateTime::TfDateTime(QWidget* parent) : QDialog(parent) {
   // The editor's "now" and "today" buttons.
   auto* now = new QToolButton(this);
   now->setObjectName("btNow");
-  now->setText("⌚");
+  now->setIcon(PanelPicture(TPanelPicture::Clock));
+  now->setToolTip(Txt(669));
   auto* today = new QToolButton(this);
   today->setObjectName("btToday");
-  today->setText("▣");
+  today->setIcon(PanelPicture(TPanelPicture::Calendar));
+  today->setToolTip(Txt(670));
   row->addWidget(now);
   row->addWidget(today);
   layout->addLayout(row);

@@ -83,6 +83,7 @@ void TfFailCount::addColumns() {
     pg::Column c;
     c.fieldName = field;
     c.band = c.homeBand = logic().MainBand();
+    c.autoWidth = true;
     c.editable = false;
     c.visible = !isCauseColumn(c.fieldName);
     m.addColumn(c);

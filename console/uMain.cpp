@@ -56,6 +56,9 @@ bool isReferenceListForm(QWidget* form) {
 void placeForm(QWidget* form, const TPanelPlacement& p) {
   if (p.left) form->move(*p.left, form->y());
   if (p.top) form->move(form->x(), *p.top);
+  // A place narrower than the panel's least width is still its place: wider,
+  // the panel beside it would cover its right edge and its scroll bar.
+  if (p.width && *p.width < form->minimumWidth()) form->setMinimumWidth(*p.width);
   if (p.width) form->resize(*p.width, form->height());
   if (p.height) form->resize(form->width(), *p.height);
 }

@@ -53,7 +53,7 @@ void TfRef::loadLayouts(bool columnsOnly) {
     layoutsLoaded_ = true;
     gridLoaded = gridLoaded || s.store == &TfRef::StoreGrid;
   }
-  if (!gridLoaded) gv_->resizeColumnsToContents();
+  if (!gridLoaded) gv_->fitColumns();
 }
 
 void TfRef::SaveLayouts() {
@@ -110,7 +110,7 @@ bool TfRef::LoadGridSection(const QString& section, pg::BandedView& view, pg::Ba
                    StoreGridLayout(view, model, true, lines, inserts)) ||
                   (storer_->LoadDefault(section, lines) &&
                    StoreGridLayout(view, model, true, lines, inserts)));
-  if (!applied) view.resizeColumnsToContents();
+  if (!applied) view.fitColumns();
   return applied;
 }
 

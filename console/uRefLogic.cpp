@@ -167,6 +167,7 @@ void TRefLogic::buildColumns() {
     c.fieldName = f->name;
     c.caption = s.Caption;
     c.band = c.homeBand = mainBand_;
+    c.autoWidth = true;  // until a stored layout gives one
     if (f->type == QMetaType::Bool) c.editor = pg::EditorKind::Check;
     if (!s.Hidden) {
       bool known = false;

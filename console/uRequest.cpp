@@ -86,6 +86,7 @@ pg::Column makeColumn(const TColumnDef& d, int band) {
   c.fieldName = d.field;
   c.caption = Txt(d.text);
   c.band = c.homeBand = band;
+  c.autoWidth = true;
   c.editable = d.editable;
   if (*d.lookUp != '\0') {
     c.editor = pg::EditorKind::LookupCombo;

@@ -98,6 +98,7 @@ TShowDetailsLogic::TBands TShowDetailsLogic::BuildColumns(pg::BandedModel& m, in
     pg::Column c;
     c.fieldName = g.field;
     c.band = c.homeBand = generalBand;
+    c.autoWidth = true;
     c.visible = g.visible;
     c.editable = false;
     if (*g.lookUp != '\0') {

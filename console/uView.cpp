@@ -149,7 +149,7 @@ void TfView::buildToolBar() {
   btAutoReview_->setChecked(true);
   tbEnd_ = PanelButton(toolBar_, "tbEnd", "⇥");
   tbGo2Start_ = PanelButton(toolBar_, "tbGo2Start", "⇤");
-  btGo2Date_ = PanelButton(toolBar_, "btGo2Date", "📅");
+  btGo2Date_ = PanelButton(toolBar_, "btGo2Date", TPanelPicture::Calendar);
   cbScale_ = new QComboBox(toolBar_);
   cbScale_->setObjectName("cbScale");
   tbLegend_ = PanelButton(toolBar_, "tbLegend", "?");

@@ -12,6 +12,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTableWidget>
 #include <QTimer>
@@ -453,7 +454,17 @@ void TfView::LoadDevHistory() {
       if (r == 0) cell->setBackground(palette().button());
       u.vgDev->setItem(r, c, cell);
     }
-  if (records > 0) u.vgDev->setCurrentCell(0, records - 1);
+  if (records > 0) {
+    u.vgDev->setCurrentCell(0, records - 1);
+    // A table shown just now has no width yet: scrolled to its end, its
+    // header would be set off from a right edge at 0 and keep every date
+    // out of sight. The scroll is kept as the column it shows first.
+    const int scrolled = u.vgDev->horizontalScrollBar()->value();
+    if (u.vgDev->horizontalScrollMode() == QAbstractItemView::ScrollPerItem)
+      u.vgDev->horizontalHeader()->setOffsetToSectionPosition(scrolled);
+    else
+      u.vgDev->horizontalHeader()->setOffset(scrolled);
+  }
   if (!loaded) LogAndShowError(FormatText(Txt(211), {error}));
 }
 

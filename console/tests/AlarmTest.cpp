@@ -22,6 +22,7 @@
 
 #include "OperatorHand.h"
 #include "ViewDatabase.h"
+#include "ToolBarItems.h"
 #include "WaitFor.h"
 #include "grid/BandedView.h"
 #include "grid/MemoPopup.h"
@@ -142,6 +143,8 @@ const TActionCase kActions[] = {
        // The row stays, showing its new values; its comment box goes.
        EXPECT_EQ(t.rows(j), 3);
        EXPECT_FALSE(j.findChild<QPlainTextEdit*>("cxMemoComment")->isVisible());
+       // Its acceptance date and comment show whole while the grid has room.
+       EXPECT_TRUE(HeaderCaptionsWhole(*j.gv()));
      }},
     {"AnotherCellDoesNotAccept",
      [](AlarmWindow& t, TfAlarm& j) {
@@ -266,6 +269,18 @@ INSTANTIATE_TEST_SUITE_P(Journal, AlarmWindowActions, ::testing::ValuesIn(kActio
                          [](const ::testing::TestParamInfo<TActionCase>& p) {
                            return std::string(p.param.name);
                          });
+
+// The journal of one object: no caption under its filter mark, and neither
+// captions nor cells cut while the grid has room.
+TEST_F(AlarmWindow, CaptionsAndCellsShowWholeWhileTheGridHasRoom) {
+  const auto j = journal();
+  ASSERT_TRUE(waitFor([&] { return j->isVisible() && rows(*j) > 0; }));
+  EXPECT_TRUE(HeaderCaptionsWhole(*j->gv()));
+  // Wider, the room is spread over the columns.
+  j->resize(1300, 400);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(HeaderCaptionsWhole(*j->gv()));
+}
 
 TEST_F(AlarmWindow, TheJournalsStartDateChangesOnlyThroughItsCalendar) {
   const auto j = journal();

@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <functional>
 
+#include "ToolBarItems.h"
 #include "MessageProbe.h"
 #include "RefDbWindow.h"
 #include "WaitFor.h"
@@ -119,6 +120,8 @@ TEST_F(CompoundFilterWindowTest, EachActionAndItsEffect) {
          EXPECT_EQ(f_->gvCond()->model()->rowCount(), 20);
          EXPECT_FALSE(f_->vg()->isVisible());
          EXPECT_FALSE(f_->plCond()->isEnabled()) << "no filter to hold conditions yet";
+         EXPECT_TRUE(HeaderCaptionsWhole(*f_->gv()));
+         EXPECT_TRUE(HeaderCaptionsWhole(*f_->gvCond()));
        }},
       {"a filter entered and posted is stored and opens its conditions",
        [&] {

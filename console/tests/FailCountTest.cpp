@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <functional>
 
+#include "ToolBarItems.h"
 #include "RefDbWindow.h"
 #include "WaitFor.h"
 #include "grid/BandedView.h"
@@ -135,6 +136,7 @@ TEST_F(FailCountWindowTest, EachActionAndItsEffect) {
          EXPECT_EQ(f->etPeriod()->text(), FormatText(Txt(459), {"29.06.2026", "29.06.2026"}));
          EXPECT_TRUE(shown(f, "c1"));
          EXPECT_TRUE(shown(f, "c2"));
+         EXPECT_TRUE(HeaderCaptionsWhole(*f->gv()));
          table = f->Logic().Table().Name();
          EXPECT_TRUE(tableExists(table));
        }},

@@ -462,7 +462,9 @@ TEST_F(RefMenuTest, DefaultLayoutsOfTheGridAndTheInspector) {
     std::function<void()> check;
   } steps[] = {
       {"save the grid's default", [&] {
-         ref.logic().gv().column(name).width = 222;
+         // The operator's width (a drag of the column's edge).
+         ref.gv()->setColumnWidth(ref.gv()->viewColumn(name), 222);
+         ASSERT_EQ(ref.logic().gv().column(name).width, 222);
          prompter_.answerMessage(TModalResult::Yes);
          ASSERT_TRUE(choose(&ref, "name", "TcxGridStorerSave"));
        },

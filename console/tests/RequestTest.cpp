@@ -28,6 +28,7 @@
 #include <QWheelEvent>
 #include <functional>
 
+#include "ToolBarItems.h"
 #include "RefDbWindow.h"
 #include "WaitFor.h"
 #include "grid/BandedView.h"
@@ -147,6 +148,11 @@ TEST_F(RequestWindowTest, OpensFromTheMenu) {
     return out;
   };
   EXPECT_EQ(captions(form_->gvItemsModel()), (QStringList{Txt(868), Txt(748)}));
+  // Each shown grid's captions keep clear of their filter marks.
+  for (pg::BandedView* g : form_->findChildren<pg::BandedView*>()) {
+    if (!g->isVisible()) continue;
+    EXPECT_TRUE(HeaderCaptionsWhole(*g));
+  }
   auto* log = form_->findChild<pg::BandedView*>("gvOprLog");
   ASSERT_NE(log, nullptr);
   EXPECT_EQ(captions(*log->bandedModel()), QStringList{Txt(868)});

@@ -15,6 +15,7 @@
 #include <QTreeWidget>
 
 #include "TestForms.h"
+#include "ToolBarItems.h"
 #include "ViewDatabase.h"
 #include "uAbout.h"
 #include "uDateDlgEx.h"
@@ -212,7 +213,10 @@ TEST(DateTimeDialog, OkNeedsADateCancelGivesNone) {
     ASSERT_NE(button, nullptr);
     button->click();
     EXPECT_EQ(dialog.Value(), b.value);
+    EXPECT_FALSE(button->toolTip().isEmpty()) << "the button's hint";
   }
+  // Both buttons show pictures the fonts here can draw, beside the editor.
+  EXPECT_TRUE(ToolBarItemsApart(dialog));
   setConsoleClock(nullptr);
   setI18n(nullptr);
 }

@@ -226,6 +226,13 @@ TEST_F(View2Window, DisplaySettingsPlaceShowAndHideTheRealPanel) {
     EXPECT_FALSE(panel->isVisible());
     EXPECT_EQ(panel->TileGeometry().rowHeight, 64);
     EXPECT_EQ(panel->CameraFps, 9) << "18 fields keep the frame rate";
+    // The left half, narrower than the panel's least width: the panel keeps
+    // to it, so that the panel beside it leaves its scroll bar in sight.
+    fMain.CopyData(48, "1;0;1;0;0;50;100;0;0;0;0;0;1;1;0;0;0;0;9;0");
+    EXPECT_EQ(panel->geometry(), QRect(0, 0, screen.width() / 2, screen.height()));
+    auto* grid = panel->findChild<QWidget*>("gv");
+    ASSERT_NE(grid, nullptr);
+    EXPECT_LE(grid->mapTo(panel, QPoint(grid->width(), 0)).x(), screen.width() / 2);
   }
   uForms::FreeForms();
   uForms::ClearRegistrations();

@@ -315,6 +315,10 @@ INSTANTIATE_TEST_SUITE_P(
                       EXPECT_EQ(table->verticalHeaderItem(2)->text(), "Camera");
                       EXPECT_EQ(table->item(2, 1)->text(), "7");
                       EXPECT_EQ(table->currentColumn(), 1) << "at the last date";
+                      QCoreApplication::processEvents();
+                      EXPECT_TRUE(table->viewport()->rect().intersects(
+                          table->visualItemRect(table->item(0, 1))))
+                          << "the last date in sight";
                       EXPECT_TRUE(barTool(v, "sbExcell")->isEnabled());
                     }},
         PanelAction{"ATableCellLeadsToItsHistoryRow",

@@ -1033,6 +1033,27 @@ TEST_P(ViewToolBar, NothingCoversAnother) {
   EXPECT_FALSE(title->geometry().intersects(bar->geometry())) << "the title beside the toolbar";
 }
 
+// The status bar and the grid's captions at the same widths: the panes as
+// the panel fills them (the current cell's and the last load's times), each
+// whole and inside the bar; no caption under its filter mark.
+TEST_P(ViewToolBar, StatusPanesAndCaptionsShowWhole) {
+  TfView& v = shown();
+  v.resize(GetParam(), 400);
+  v.layout()->activate();
+  QCoreApplication::processEvents();
+  auto* bar = v.findChild<TViewStatusBar*>("sbStatus");
+  ASSERT_NE(bar, nullptr);
+  bar->SetText(1, "16.12.2026 12:34");
+  bar->SetText(3, "16.12.2026 12:34:56");
+  bar->SetCauseBoxes({{"1.61/1", Qt::red}, {"12.90/8", Qt::blue}, {"100.00/62", Qt::darkGreen},
+                      {"3.23/2", Qt::darkCyan}, {"45.16/28", Qt::darkMagenta}});
+  v.layout()->activate();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(StatusPanesWhole(*bar));
+  EXPECT_LE(bar->geometry().bottom(), v.rect().bottom()) << "the bar inside the panel";
+  EXPECT_TRUE(HeaderCaptionsWhole(*v.gv()));
+}
+
 INSTANTIATE_TEST_SUITE_P(Widths, ViewToolBar, ::testing::Values(683, 1200, 420),
                          [](const auto& p) { return "Width" + std::to_string(p.param); });
 

@@ -4,6 +4,7 @@
 #include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QSqlQuery>
+#include <QTableWidget>
 #include <QTextStream>
 #include <QToolButton>
 #include <QVariant>
@@ -37,7 +38,10 @@ struct TExamples {
   bool values = false, closes = false;
   explicit TExamples(TdmBase& d) : dm(d) {
     QSqlQuery q(dm.cBase().database());
-    const int ac = scalar(dm, "select min(ac_id) from atm_list");
+    // An object the panel lists: the ignored ones are not shown.
+    const int ac = scalar(dm,
+                          "select min(ac_id) from atm_list"
+                          " where ac_id not in (select ai_ac_id from atm_ignore)");
     if (ac != 0 && scalar(dm, "select count(*) from log_arc_ref") == 0) {
       values = q.exec(QString("insert into log_arc_ref (ac_id, date, ht_id, ref)"
                               " select %1, date_trunc('hour', coalesce(l.LastLoad, localtimestamp))"
@@ -88,12 +92,31 @@ int ShootViewActions(const QCommandLineParser& parser, QTextStream& err) {
     u.btShowFailClose->click();
     runEvents(200);
     const platform::grid::DataSet& q = panel.logic().qRef();
-    for (int r = 0; r < q.recordCount(); ++r)
-      if (q.value(r, q.fieldIndex("ac_id")).toInt() == ac) panel.logic().gv().focusRecord(r);
-    panel.gv()->sync();
+    auto focusedObject = [&] {
+      const int focused = panel.logic().gv().focusedRecord();
+      return focused >= 0 ? q.value(focused, q.fieldIndex("ac_id")).toInt() : 0;
+    };
+    auto focusObject = [&] {
+      for (int r = 0; r < q.recordCount(); ++r)
+        if (q.value(r, q.fieldIndex("ac_id")).toInt() == ac) panel.logic().gv().focusRecord(r);
+      panel.gv()->sync();
+    };
+    focusObject();
     u.btDev->click();
     u.btDevTbl->click();
-    runEvents(500);
+    // The list's focused failure may still move the grid to its object; the
+    // picture waits for the object's history and its table, whose columns
+    // are the dates.
+    QElapsedTimer filling;
+    filling.start();
+    while ((focusedObject() != ac || u.vgDev->columnCount() == 0) && filling.elapsed() < 5000) {
+      if (focusedObject() != ac) focusObject();
+      runEvents(400);
+    }
+    runEvents(300);
+    QTextStream(stdout) << "fViewDev: object " << ac << ", focused " << focusedObject() << ", "
+                        << u.devModel->rowCount() << " device rows, " << u.vgDev->columnCount()
+                        << " dates" << Qt::endl;
     if (!panel.grab().save(parser.value("out"), "PNG")) {
       err << "windowshot: cannot write " << parser.value("out") << "\n";
       rc = 1;

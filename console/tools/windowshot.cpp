@@ -266,6 +266,8 @@ int shootPanels(const QCommandLineParser& parser, QTextStream& err) {
     return 2;
   }
   auto place = [](QWidget* w, const TPanelPlacement& p) {
+    // As the main window places them: a narrow place is kept (uMain).
+    if (p.width && *p.width < w->minimumWidth()) w->setMinimumWidth(*p.width);
     w->setGeometry(p.left.value_or(0), p.top.value_or(0), p.width.value_or(w->width()),
                    p.height.value_or(w->height()));
     if (p.visible) w->setVisible(*p.visible);
@@ -312,7 +314,8 @@ int shootReference(const QString& name, const QCommandLineParser& parser, QTextS
   shot::sendFinishedStartUp(*made);
   made->resize(900, 460);
   made->show();
-  if (ref != nullptr) ref->keyCommand(Qt::Key_I, Qt::ControlModifier);
+  // The inspector opens as the operator opens it: Ctrl+I in the grid.
+  if (ref != nullptr) QTest::keyClick(ref->gv(), Qt::Key_I, Qt::ControlModifier);
   runEvents(200);
   int rc = save(*made, parser.value("out"), err) ? 0 : 1;
   if (ref != nullptr && parser.isSet("record")) {
@@ -396,10 +399,11 @@ int shootObjects(const QString& name, const QCommandLineParser& parser, QTextStr
     runEvents(100);
     for (int i = 0; i < 4 && i < card->cbVslCam()->count(); ++i)
       card->cbVslCam()->item(i)->setCheckState(Qt::Checked);
+    // The tab of the camera columns just ticked.
+    card->pcVslFlds()->setCurrentWidget(card->cbVslCam());
     form = std::move(card);
   }
   form->show();
-  if (auto* ref = dynamic_cast<TfRef*>(form.get())) ref->keyCommand(Qt::Key_I, Qt::ControlModifier);
   runEvents(200);
   return save(*form, parser.value("out"), err) ? 0 : 1;
 }

@@ -79,6 +79,10 @@ struct Column {
   bool filtering = true;
   bool editable = true;
   int width = 100;
+  // No width was given (by the window or a stored layout): the view fits
+  // the column to its contents and the room it has (BandedView::fitColumns).
+  // A stored width or the operator's resize ends it.
+  bool autoWidth = false;
   int tag = 0;
   EditorKind editor = EditorKind::Text;
   SummaryKind footer = SummaryKind::None;  // also the group footers' summary

@@ -660,6 +660,9 @@ QStringList BandedModel::storeLayout() const {
   // builds pass over.
   for (const Column& c : columns_)
     if (c.align != Align::Default) lines << "align." + c.fieldName + "=" + alignName(c.align);
+  // A fitted width is the view's, not the operator's: it is fitted again.
+  for (const Column& c : columns_)
+    if (c.autoWidth) lines << "fit." + c.fieldName + "=1";
   // Every column's summary kind, so that a load knows the layout carries them.
   for (const Column& c : columns_) lines << "sum." + c.fieldName + "=" + summaryLetter(c.footer);
   QStringList grouped;
@@ -755,11 +758,14 @@ std::map<int, int> placeBands(BandedModel& m, const std::map<int, StoredBand>& s
 bool BandedModel::restoreLayout(const QStringList& lines) {
   std::map<int, StoredBand> stored;
   std::vector<ColumnLine> placed;
+  std::set<int> fitted;
   for (const QString& line : lines) {
     const qsizetype eq = line.indexOf('=');
     if (eq < 0) continue;
     const QString name = line.left(eq), value = line.mid(eq + 1);
-    if (name.startsWith("col.")) {
+    if (name.startsWith("fit.") && value == "1") {
+      fitted.insert(columnIndex(name.mid(4)));
+    } else if (name.startsWith("col.")) {
       if (auto c = columnLine(columnIndex(name.mid(4)), value)) placed.push_back(*c);
     } else if (auto b = bandLine(name, value)) {
       stored.emplace(b->first, b->second);
@@ -783,6 +789,7 @@ bool BandedModel::restoreLayout(const QStringList& lines) {
     c.colIndex = std::clamp(l.pos, 0, kMaxLayoutIndex);
     c.visible = l.visible;
     c.width = std::clamp(l.width, kMinColumnWidth, kMaxColumnWidth);
+    c.autoWidth = fitted.count(l.column) > 0;
   }
   // Bands the layout does not know go when they hold nothing.
   if (!stored.empty()) {

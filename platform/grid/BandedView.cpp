@@ -157,12 +157,23 @@ namespace {
 // Column captions, with the band captions above them when shown.
 class BandHeader : public QHeaderView {
  public:
-  static QRect arrowRect(const QRect& cell) {
-    return QRect(cell.right() - 14, cell.bottom() - 16, 14, 16);
-  }
+  static QRect arrowRect(const QRect& cell) { return BandedView::filterMarkRect(cell); }
   explicit BandHeader(BandedView* view) : QHeaderView(Qt::Horizontal, view), view_(view) {
     setSectionsClickable(true);
     setHighlightSections(true);
+  }
+  // The caption's cell of a section: its lower half under band captions.
+  QRect cellRect(int logical) const {
+    const QRect rect(sectionViewportPosition(logical), 0, sectionSize(logical), height());
+    return view_->bandHeadersVisible() ? rect.adjusted(0, rect.height() / 2, 0, 0) : rect;
+  }
+  BandedView::HeaderCell layout(const QRect& cell, int logical) const {
+    const BandedModel* m = view_->bandedModel();
+    const int col = view_->modelColumn(logical);
+    if (m == nullptr || col < 0) return {};
+    return BandedView::layoutHeaderCell(cell, m->column(col).caption, m->column(col).filtering,
+                                        fontMetrics(),
+                                        style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this));
   }
 
  protected:
@@ -171,11 +182,24 @@ class BandHeader : public QHeaderView {
     if (view_->bandHeadersVisible()) s.setHeight(s.height() * 2);
     return s;
   }
+  // The section's frame from the style; the caption in its own place, clear
+  // of the filter mark and cut at its end when it does not fit.
   void paintSection(QPainter* p, const QRect& rect, int logical) const override {
     const QRect cell =
         view_->bandHeadersVisible() ? rect.adjusted(0, rect.height() / 2, 0, 0) : rect;
     p->save();
-    QHeaderView::paintSection(p, cell, logical);
+    QStyleOptionHeader opt;
+    initStyleOption(&opt);
+    initStyleOptionForIndex(&opt, logical);
+    opt.rect = cell;
+    opt.text.clear();
+    style()->drawControl(QStyle::CE_HeaderSection, &opt, p, this);
+    const BandedView::HeaderCell shown = layout(cell, logical);
+    p->setFont(font());
+    p->setPen(palette().color(QPalette::ButtonText));
+    const Qt::Alignment align =
+        shown.text == shown.caption ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter;
+    p->drawText(shown.captionRect, int(align), shown.text);
     p->restore();
     const BandedModel* m = view_->bandedModel();
     const int col = view_->modelColumn(logical);
@@ -187,7 +211,7 @@ class BandHeader : public QHeaderView {
   }
   void mousePressEvent(QMouseEvent* e) override {
     const int logical = logicalIndexAt(e->position().toPoint());
-    const QRect cell(sectionViewportPosition(logical), 0, sectionSize(logical), height());
+    const QRect cell = cellRect(logical);
     if (logical >= 0 && e->button() == Qt::LeftButton &&
         arrowRect(cell).contains(e->position().toPoint())) {
       view_->showFilterDropDown(logical, e->globalPosition().toPoint());
@@ -337,8 +361,11 @@ BandedView::BandedView(QWidget* parent) : QTableView(parent) {
           [this](int section) { sortFromHeader(modelColumn(section)); });
   connect(horizontalHeader(), &QHeaderView::sectionResized, this,
           [this](int section, int, int size) {
-            if (model_ != nullptr && !syncing_ && modelColumn(section) >= 0)
+            if (model_ != nullptr && !syncing_ && !fitting_ && modelColumn(section) >= 0) {
+              // The operator's width (a drag, best fit) is the column's own.
               model_->column(modelColumn(section)).width = size;
+              model_->column(modelColumn(section)).autoWidth = false;
+            }
             if (frozen_ != nullptr && section < fixedCount()) {
               frozen_->setColumnWidth(section, size);
               updateGeometries();
@@ -581,6 +608,8 @@ void BandedView::sync() {
   const bool columnsChanged = items_->columns() != model_->visibleColumns();
   items_->reset();
   applyWidths();
+  needs_.clear();
+  fitColumns();
   applySpans();
   updateFrozen();
   if (columnsChanged) buildFilterRow();

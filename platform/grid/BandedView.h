@@ -6,10 +6,14 @@
 // Everything it decides is the model's. GUI thread.
 
 #include <QPointer>
+#include <QRect>
 #include <QTableView>
 #include <functional>
+#include <vector>
 
 #include "grid/BandedModel.h"
+
+class QFontMetrics;
 
 namespace platform::grid {
 
@@ -86,6 +90,26 @@ class BandedView : public QTableView {
   // Fits a column (-1: every column) to its contents; a column of fixed
   // width keeps it.
   void bestFit(int modelColumn = -1);
+  // Gives the columns of no width of their own (Column::autoWidth) their
+  // share of the grid's width: each as wide as its caption and cells need
+  // (a long text up to half the grid), the room left spread over them; when
+  // the room does not last, the widest give way down to their captions, and
+  // when even the captions do not fit, the grid scrolls sideways. Done
+  // again as rows come and the grid is resized.
+  void fitColumns();
+  // How a header cell shows its caption: clear of the filter mark at the
+  // cell's right, whole or cut at its end with an ellipsis.
+  struct HeaderCell {
+    QString caption;   // the column's
+    QString text;      // what is drawn
+    QRect captionRect;
+    QRect markRect;    // empty without a filter mark
+  };
+  static QRect filterMarkRect(const QRect& cell);
+  static HeaderCell layoutHeaderCell(const QRect& cell, const QString& caption, bool filterMark,
+                                     const QFontMetrics& fm, int margin);
+  // A shown view column's header cell, in the header's coordinates.
+  HeaderCell headerCell(int viewColumn) const;
   // Opens or shuts a group row (a click on it, +/- or the arrow keys).
   void toggleGroup(int row);
   // Paints a cell itself when it returns true.
@@ -118,10 +142,18 @@ class BandedView : public QTableView {
   void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
   void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
   void updateGeometries() override;
+  bool viewportEvent(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void applyWidths();
+  // What a view column needs to show its caption and cells whole, and its
+  // caption alone.
+  struct ColumnNeed {
+    int whole = 0;
+    int caption = 0;
+  };
+  ColumnNeed neededWidth(int viewColumn) const;
   void applySpans();
   // The model's selection into the view's.
   void mirrorSelection();
@@ -145,6 +177,8 @@ class BandedView : public QTableView {
   class FrozenView* frozen_ = nullptr;  // child widget, when fixed columns show
   class QToolButton* cellButton_ = nullptr;  // child of the viewport, made on first use
   bool syncing_ = false;
+  bool fitting_ = false;
+  std::vector<ColumnNeed> needs_;  // of the view columns, taken at the last sync
   bool placing_ = false;
   bool autoSelect_ = true;
   DrawHook drawHook_;

@@ -3,6 +3,8 @@
 // drawing hook, as the operator meets them.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -319,6 +321,95 @@ TEST(BandedViewTypedText, TheEditorShowsTheTextAndStoresItsValue) {
   EXPECT_DOUBLE_EQ(ds.fieldValue("hours").toDouble(), 0.25);
   EXPECT_TRUE(ds.post());
   EXPECT_EQ(view.model()->index(0, 0).data().toString(), "6h");
+}
+
+// Columns of no width of their own, at grid widths that leave room, that
+// make the widest give way and that do not hold even the captions: whole
+// and filling the grid; whole but for the widest, none below its caption;
+// each its need, the grid scrolling. A column given a width keeps it.
+TEST(BandedViewFit, ColumnsShareTheGridsWidthSoThatNothingIsCutWhileRoomIsLeft) {
+  MemoryRecords records{{"name", "city", "note"}};
+  records.append({"beta", "Oslo", QString(40, 'w')});
+  records.append({"alpha", "Rome", "short"});
+  BandedModel model;
+  const int main = model.addBand("Main");
+  for (const char* f : {"name", "city", "note"}) {
+    Column c;
+    c.fieldName = c.caption = f;
+    c.band = main;
+    c.autoWidth = true;
+    model.addColumn(c);
+  }
+  model.setSource(&records);
+  const struct {
+    const char* name;
+    int width;
+    bool whole;   // every column as wide as its caption and cells need
+    bool filled;  // the columns end at the grid's right edge
+  } cases[] = {{"Room", 1400, true, true}, {"Tight", 200, false, true}, {"Narrow", 90, false, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    BandedView view;
+    view.setModels(&model, nullptr);
+    view.resize(c.width, 200);
+    view.show();
+    QCoreApplication::processEvents();
+    int used = 0;
+    for (int v = 0; v < 3; ++v) {
+      used += view.columnWidth(v);
+      const BandedView::HeaderCell cell = view.headerCell(v);
+      EXPECT_EQ(cell.text, cell.caption) << "every caption whole";
+      EXPECT_FALSE(cell.captionRect.intersects(cell.markRect)) << "clear of the filter mark";
+      const QAbstractItemView& items = view;
+      if (c.whole) {
+        EXPECT_GE(view.columnWidth(v), items.sizeHintForColumn(v)) << v;
+      }
+    }
+    if (c.filled) {
+      EXPECT_EQ(used, view.viewport()->width());
+    } else {
+      EXPECT_GT(used, view.viewport()->width()) << "the grid scrolls";
+    }
+  }
+  // The operator's width is the column's own from then on.
+  BandedView view;
+  view.setModels(&model, nullptr);
+  view.resize(900, 200);
+  view.show();
+  view.setColumnWidth(0, 77);
+  view.resize(1000, 200);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(view.columnWidth(0), 77);
+  EXPECT_FALSE(model.column(0).autoWidth);
+  // A stored layout keeps the fitted columns fitted.
+  BandedModel other;
+  other.addBand("Main");
+  for (const char* f : {"name", "city", "note"}) {
+    Column c;
+    c.fieldName = c.caption = f;
+    other.addColumn(c);
+  }
+  ASSERT_TRUE(other.restoreLayout(model.storeLayout()));
+  EXPECT_FALSE(other.column(0).autoWidth);
+  EXPECT_TRUE(other.column(1).autoWidth);
+}
+
+// A caption that does not fit its cell is cut at its end with an ellipsis,
+// left of the filter mark; without the mark it may use the mark's place.
+TEST(BandedViewFit, ACaptionIsCutAtItsEndAndNeverLiesUnderTheFilterMark) {
+  const QFontMetrics fm(QApplication::font());
+  const QString caption = "Количество (з.п.)";
+  const QRect cell(0, 0, fm.horizontalAdvance(caption) / 2, 20);
+  const BandedView::HeaderCell marked = BandedView::layoutHeaderCell(cell, caption, true, fm, 3);
+  EXPECT_TRUE(marked.text.endsWith(QChar(0x2026)));
+  EXPECT_TRUE(caption.startsWith(marked.text.chopped(1)));
+  EXPECT_LT(marked.captionRect.right(), marked.markRect.left());
+  EXPECT_LE(fm.horizontalAdvance(marked.text), marked.captionRect.width());
+  const BandedView::HeaderCell plain = BandedView::layoutHeaderCell(cell, caption, false, fm, 3);
+  EXPECT_TRUE(plain.markRect.isEmpty());
+  EXPECT_GT(plain.captionRect.width(), marked.captionRect.width());
+  const QRect wide(0, 0, fm.horizontalAdvance(caption) + 40, 20);
+  EXPECT_EQ(BandedView::layoutHeaderCell(wide, caption, true, fm, 3).text, caption);
 }
 
 }  // namespace
