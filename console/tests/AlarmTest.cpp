@@ -24,6 +24,7 @@
 #include "ViewDatabase.h"
 #include "ToolBarItems.h"
 #include "WaitFor.h"
+#include "testing/TempRoot.h"
 #include "grid/BandedView.h"
 #include "grid/MemoPopup.h"
 #include "uAlarm.h"
@@ -43,6 +44,9 @@ namespace {
 
 class AlarmWindow : public ViewDatabase {
  public:
+  // A machine of the test's own: a journal layout stored by another test
+  // would give the columns their widths.
+  platform::testing::TempRoot root_;
   using ViewDatabase::scalar;
   void run(const QString& sql) { exec(sql); }
   // 1003 open alarms of today, a second apart.
