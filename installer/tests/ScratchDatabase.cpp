@@ -30,13 +30,6 @@ QString templateName() {
   return "zrn_template_" + QString::fromLatin1(hash.result().toHex().left(16));
 }
 
-bool exec(platform::ado::Connection& c, const QString& sql, QString* error) {
-  QSqlQuery q(c.database());
-  if (q.exec(sql)) return true;
-  *error = sql + ": " + q.lastError().text();
-  return false;
-}
-
 bool databaseExists(platform::ado::Connection& c, const QString& name, bool* exists,
                     QString* error) {
   QSqlQuery q(c.database());
@@ -59,7 +52,7 @@ bool ensureTemplate(const QString& server, const QString& name, QString* error) 
   if (!lock.open(server, error)) return false;
   const QByteArray key = QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Sha1);
   const qint64 lockKey = qFromBigEndian<qint64>(key.constData());
-  if (!exec(lock, QString("select pg_advisory_lock(%1)").arg(lockKey), error)) return false;
+  if (!lock.execute(QString("select pg_advisory_lock(%1)").arg(lockKey), error)) return false;
   bool exists = false;
   if (!databaseExists(lock, name, &exists, error)) return false;
   if (exists) return true;
@@ -80,8 +73,8 @@ bool ensureTemplate(const QString& server, const QString& name, QString* error) 
   }
   const QString quotedBuilding = quotedIdentifier(building);
   const QString quoted = quotedIdentifier(name);
-  return exec(lock, "alter database " + quotedBuilding + " rename to " + quoted, error) &&
-         exec(lock, "alter database " + quoted + " with allow_connections false is_template true",
+  return lock.execute("alter database " + quotedBuilding + " rename to " + quoted, error) &&
+         lock.execute("alter database " + quoted + " with allow_connections false is_template true",
               error);
 }
 
@@ -96,14 +89,14 @@ bool cloneTemplate(const QString& server, const QString& tmpl, const QString& na
   // A session still leaving the template (the one that renamed it) makes
   // the server refuse a copy for a moment.
   for (int attempt = 0;; ++attempt) {
-    if (exec(c, create, error)) break;
+    if (c.execute(create, error)) break;
     if (attempt >= 50 || !error->contains("being accessed by other users")) return false;
     QThread::msleep(100);
   }
-  return exec(c,
-              "comment on database " + quotedIdentifier(name) + " is 'Monitor ZRN console database; "
-              "collation " + collationForLanguage(kLanguage) + "'",
-              error);
+  return c.execute("comment on database " + quotedIdentifier(name) +
+                       " is 'Monitor ZRN console database; collation " +
+                       collationForLanguage(kLanguage) + "'",
+                   error);
 }
 
 }  // namespace
