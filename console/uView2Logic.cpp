@@ -151,19 +151,6 @@ void TView2Logic::Open(QSqlQuery& query, const QString& sql) {
   Glb::ReopenQuery(query, sql);
 }
 
-QString TView2Logic::CreateTableSql(const QString& tempTable) {
-  return "create temp table " + sqld::Table(tempTable) +
-         " as select atm_list.ac_id, atm_list.name, Bind, Dead, 0 as fa_id,"
-         " cast(null as integer) as minfa_id, timestamp '19000101' as minbd,"
-         " timestamp '19000101' as ed, timestamp '19000101' as bd,"
-         " cast(0 as smallint) as isAction, cast(null as timestamp) as SolveTime,"
-         " cast(null as double precision) as dd, cast(0 as smallint) as isIgnore,"
-         " 0 as isCmdFilter, cast(0 as smallint) as isWork, cast(0 as smallint) as isReq,"
-         " 0 as ar_id, 0 as fc_id6, 0 as isSensor, 0 as TermWrn, 0 as UPS, 0 as UPSFail,"
-         " 0 as Hdwr, 0 as SKD, 0 as OPS, 0 as Sensors, hasToWatch"
-         " from atm_list inner join vFailData2Watch on atm_list.ac_id = vFailData2Watch.ac_id";
-}
-
 void TView2Logic::Init(const QImage& cleanTimePicture) {
   cleanTimePicture_ = cleanTimePicture;
   timePicture_ = cleanTimePicture;
@@ -280,7 +267,7 @@ QString TView2Logic::FillTableSql(const QString& tempTable, const QDateTime& dis
 }
 
 QString TView2Logic::NewTableSql(const QString& tempTable) {
-  // The columns and types of the table that CreateTableSql makes.
+  // The columns and types of the table the filter works on.
   return "create temp table " + sqld::Table(tempTable) +
          " (ac_id integer, name citext, Bind timestamp, Dead timestamp, fa_id integer,"
          " minfa_id integer, minbd timestamp, ed timestamp, bd timestamp, isAction smallint,"

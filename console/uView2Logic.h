@@ -87,11 +87,7 @@ class TView2Logic {
   // The clean picture with text drawn on it.
   static QImage DrawTimePicture(const QImage& clean, const QString& text);
 
-  // The statement that makes the table as it stands before the filter's
-  // reset; public for the filter's tests.
-  static QString CreateTableSql(const QString& tempTable);
-  // The statement that makes the table empty, with the columns of the one
-  // CreateTableSql makes.
+  // The statement that makes the table empty.
   static QString NewTableSql(const QString& tempTable);
   // The statement that fills it as a load leaves it before the filter runs:
   // reset, categories set, tiles numbered in name order; with returnTiles

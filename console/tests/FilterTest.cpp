@@ -4,7 +4,6 @@
 #include "ViewDatabase.h"
 #include "uFilter.h"
 #include "uSqlDialect.h"
-#include "uView2Logic.h"
 
 namespace {
 
@@ -21,11 +20,21 @@ class FilterTest : public ViewDatabase {
     if (HasFatalFailure()) return;
     filter_ = std::make_unique<TFilter>(dm_);
   }
-  // The table of the objects as the control panel makes it; the given
-  // objects are marked as ignored.
+  // The table of the objects with the columns the filter works on, every
+  // object in it before the filter's reset; the given objects are marked as
+  // ignored.
   void makeTable(std::initializer_list<int> ignored = {}) {
     exec("drop table if exists " + sqld::Table(table_));
-    exec(TView2Logic::CreateTableSql(table_));
+    exec("create temp table " + sqld::Table(table_) +
+         " as select atm_list.ac_id, atm_list.name, Bind, Dead, 0 as fa_id,"
+         " cast(null as integer) as minfa_id, timestamp '19000101' as minbd,"
+         " timestamp '19000101' as ed, timestamp '19000101' as bd,"
+         " cast(0 as smallint) as isAction, cast(null as timestamp) as SolveTime,"
+         " cast(null as double precision) as dd, cast(0 as smallint) as isIgnore,"
+         " 0 as isCmdFilter, cast(0 as smallint) as isWork, cast(0 as smallint) as isReq,"
+         " 0 as ar_id, 0 as fc_id6, 0 as isSensor, 0 as TermWrn, 0 as UPS, 0 as UPSFail,"
+         " 0 as Hdwr, 0 as SKD, 0 as OPS, 0 as Sensors, hasToWatch"
+         " from atm_list inner join vFailData2Watch on atm_list.ac_id = vFailData2Watch.ac_id");
     for (int ac : ignored)
       exec(QString("update %1 set isIgnore=1 where ac_id=%2").arg(sqld::Table(table_)).arg(ac));
   }
