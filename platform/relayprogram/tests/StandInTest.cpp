@@ -13,6 +13,7 @@
 #include "process/Pipe.h"
 #include "process/Process.h"
 #include "relayprogram/RunRecord.h"
+#include "testing/ProgramRun.h"
 #include "testing/TempRoot.h"
 #include "windowbus/WindowBus.h"
 
@@ -39,31 +40,6 @@ class Nothing {
   int fd_;
 };
 
-struct ProgramRun {
-  int exitCode = -1;
-  std::string out, err;  // first lines
-};
-
-ProgramRun runToEnd(const std::vector<std::string>& argv) {
-  proc::Pipe out, err;
-  Nothing input;
-  proc::SpawnOptions options;
-  options.stdinFd = input.fd();
-  options.stdoutFd = out.writeFd();
-  options.stderrFd = err.writeFd();
-  options.wait = true;
-  options.waitTimeoutMs = kPatienceMs;
-  const proc::SpawnResult r = proc::spawn(argv, options);
-  out.closeWrite();
-  err.closeWrite();
-  ProgramRun run;
-  if (!r.ok) return run;
-  run.exitCode = r.exit.exitCode;
-  out.readLine(run.out, kPatienceMs);
-  err.readLine(run.err, kPatienceMs);
-  return run;
-}
-
 struct UsageCase {
   std::string name;
   std::vector<std::string> argv;
@@ -78,10 +54,11 @@ class UsageTest : public ::testing::TestWithParam<UsageCase> {};
 TEST_P(UsageTest, HelpPrintsUsageAndABadArgumentIsRefused) {
   platform::testing::TempRoot root;
   const UsageCase& c = GetParam();
-  const ProgramRun run = runToEnd(c.argv);
+  Nothing input;
+  const auto run = platform::testing::runToEnd(c.argv, input.fd());
   EXPECT_EQ(run.exitCode, c.exitCode);
-  EXPECT_EQ(run.out.starts_with("usage: "), c.usageOut) << run.out;
-  EXPECT_EQ(run.err.starts_with("usage: "), c.usageErr) << run.err;
+  EXPECT_EQ(run.firstLine().starts_with("usage: "), c.usageOut) << run.firstLine();
+  EXPECT_EQ(run.firstError.starts_with("usage: "), c.usageErr) << run.firstError;
   const std::string program = std::filesystem::path(c.argv[0]).filename();
   const std::vector<std::string> record = readRecord(program);
   if (c.record.empty())

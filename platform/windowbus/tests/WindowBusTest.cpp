@@ -19,6 +19,7 @@
 #include "process/Pipe.h"
 #include "process/Process.h"
 #include "testing/ChildProcess.h"
+#include "testing/ProgramRun.h"
 #include "testing/TempRoot.h"
 #include "windowbus/Frame.h"
 #include "windowbus/Socket.h"
@@ -61,32 +62,6 @@ class Inbox {
   std::condition_variable ready_;
   std::deque<Message> messages_;  // guarded by mutex_
 };
-
-// A program run to its end, with what it printed.
-struct ProgramRun {
-  int exitCode = -1;
-  std::vector<std::string> lines;
-  std::string firstError;  // first line on stderr
-};
-
-ProgramRun runProgram(const std::vector<std::string>& argv) {
-  process::Pipe out;
-  process::Pipe err;
-  process::SpawnOptions options;
-  options.stdoutFd = out.writeFd();
-  options.stderrFd = err.writeFd();
-  options.wait = true;
-  options.waitTimeoutMs = kPatienceMs;
-  const process::SpawnResult r = process::spawn(argv, options);
-  out.closeWrite();
-  err.closeWrite();
-  ProgramRun run;
-  if (!r.ok) return run;
-  err.readLine(run.firstError, kPatienceMs);
-  run.exitCode = r.exit.exitCode;
-  for (std::string line; out.readLine(line, kPatienceMs);) run.lines.push_back(line);
-  return run;
-}
 
 // bus_helper host in another process.
 class HelperHost : public testing::ChildProcess {
@@ -465,14 +440,14 @@ TEST(WindowBus, SenderOfAnotherUserIsRefused) {
   // Let the other user reach the socket, so that only the peer check stops it.
   for (const fs::path& p : {root.path(), runFolder(), windowFolder()})
     ASSERT_EQ(::chmod(p.c_str(), 0755), 0) << p;
-  const ProgramRun other = runProgram({HELPER_PATH, "send", "65534", "Monitor", "0x0405"});
+  const auto other = testing::runToEnd({HELPER_PATH, "send", "65534", "Monitor", "0x0405"});
   EXPECT_EQ(other.exitCode, 0);
   // It connected and was hung up on (before or after its frame went out),
   // rather than kept out by file modes.
   ASSERT_EQ(other.lines.size(), 1u);
   EXPECT_EQ(other.lines[0].rfind("none: ", 0), 0u) << other.lines[0];
   EXPECT_EQ(other.lines[0].find("connect /"), std::string::npos) << other.lines[0];
-  const ProgramRun same = runProgram({HELPER_PATH, "send", "-", "Monitor", "0x0406"});
+  const auto same = testing::runToEnd({HELPER_PATH, "send", "-", "Monitor", "0x0406"});
   EXPECT_EQ(same.lines, std::vector<std::string>{"answer 3"});
   const auto m = inbox.next();
   ASSERT_TRUE(m);
@@ -486,13 +461,13 @@ TEST(Winbus, ListsPostsSendsAndCopiesData) {
   ASSERT_TRUE(host.valid());
   ASSERT_TRUE(host.runOnThread());
 
-  const ProgramRun list = runProgram({WINBUS_PATH, "list"});
+  const auto list = testing::runToEnd({WINBUS_PATH, "list"});
   EXPECT_EQ(list.exitCode, 0);
   EXPECT_EQ(list.lines,
             std::vector<std::string>{"TfMain\tМонитор\t" + std::to_string(::getpid()) + "\t12"});
 
-  EXPECT_EQ(runProgram({WINBUS_PATH, "post", "--title", "Монитор", "--class", "TfMain", "0x401",
-                        "10", "0x20"})
+  EXPECT_EQ(testing::runToEnd({WINBUS_PATH, "post", "--title", "Монитор", "--class", "TfMain",
+                               "0x401", "10", "0x20"})
                 .exitCode,
             0);
   auto m = inbox.next();
@@ -502,15 +477,15 @@ TEST(Winbus, ListsPostsSendsAndCopiesData) {
   EXPECT_EQ(m->lParam, 0x20u);
   EXPECT_EQ(m->delivery, Delivery::posted);
 
-  const ProgramRun sent = runProgram({WINBUS_PATH, "send", "--title", "Монитор", "1025"});
+  const auto sent = testing::runToEnd({WINBUS_PATH, "send", "--title", "Монитор", "1025"});
   EXPECT_EQ(sent.exitCode, 0);
   EXPECT_EQ(sent.lines, std::vector<std::string>{"99"});
   m = inbox.next();
   ASSERT_TRUE(m);
   EXPECT_EQ(m->delivery, Delivery::sent);
 
-  const ProgramRun copy =
-      runProgram({WINBUS_PATH, "copydata", "--title", "Монитор", "--data", "0x3", "тревога"});
+  const auto copy = testing::runToEnd(
+      {WINBUS_PATH, "copydata", "--title", "Монитор", "--data", "0x3", "тревога"});
   EXPECT_EQ(copy.lines, std::vector<std::string>{"99"});
   m = inbox.next();
   ASSERT_TRUE(m);
@@ -532,7 +507,7 @@ TEST(Winbus, ListsPostsSendsAndCopiesData) {
       {{WINBUS_PATH, "frobnicate"}, "winbus: usage: winbus list"},
   };
   for (const Failing& f : failing) {
-    const ProgramRun run = runProgram(f.argv);
+    const auto run = testing::runToEnd(f.argv);
     EXPECT_EQ(run.exitCode, 1) << f.message;
     EXPECT_EQ(run.firstError, f.message);
     EXPECT_TRUE(run.lines.empty()) << f.message;
