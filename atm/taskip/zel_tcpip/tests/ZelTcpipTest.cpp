@@ -271,8 +271,8 @@ TEST_F(Side, AsAServerClosesAConnectionTakenWhileItStopsWithoutAnUp) {
   ASSERT_TRUE(service_.drain());
   std::vector<std::uint32_t> codes;
   for (const Report& r : service_.reports()) codes.push_back(r.code);
-  EXPECT_EQ(codes, (std::vector<std::uint32_t>{zeltcpip::kLinkUp, zeltcpip::kFrame,
-                                               zeltcpip::kLinkDown}));
+  EXPECT_EQ(codes,
+            (std::vector<std::uint32_t>{zeltcpip::kLinkUp, zeltcpip::kFrame, zeltcpip::kLinkDown}));
   expectReport(1, zeltcpip::kFrame, "last");
   bool closed = false;
   EXPECT_EQ(tcptest::readToEnd(second, closed), "");
