@@ -38,6 +38,7 @@ int qCCommTcp::qCCommTcp_WaitListen() {
       return kLoopNoBind;
     if (!tcpcalls::listenOn(fd, static_cast<int>(listen_))) return kLoopNoListen;
     if (const int r = qCCommTcp_Workup(6, 0, nullptr); r != 0) return r;
+    acceptError_ = 0;
     for (;;) {
       const int w = waitSocket(fd, true, -1);
       if (w == kWaitStop) endOnStop();
@@ -62,12 +63,17 @@ int qCCommTcp::qCCommTcp_TryAccept() {
     if (fd < 0 && status == tcpcalls::kRetry) {
       // One connection that cannot be taken now must not close the server
       // to every other; the pause keeps a connection that stays waiting
-      // from spinning the loop.
-      qCOS_SYSLOGTXT(this, kAcceptLogLevel, "ACCEPT", tcpcalls::lastErrorText().c_str());
+      // from spinning the loop. A spell of the same error (a descriptor
+      // table that stays full) is logged once, not at every pause.
+      if (const int error = tcpcalls::lastError(); error != acceptError_) {
+        acceptError_ = error;
+        qCOS_SYSLOGTXT(this, kAcceptLogLevel, "ACCEPT", tcpcalls::lastErrorText().c_str());
+      }
       if (tcpcalls::waitFor(-1, true, stopFd_, kAcceptPauseMs) == tcpcalls::Wake::Stop)
         endOnStop();
       return 1;
     }
+    acceptError_ = 0;
     if (fd < 0) return status == tcpcalls::kWouldBlock ? 1 : 0;
     // A refused connection closes with the socket the hook was given.
     qCCommTcp_OnAccept(TcpSocket(fd), address, port);

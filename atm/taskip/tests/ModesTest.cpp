@@ -324,25 +324,49 @@ class WatchedServer : public CountingServer {
   }
   int qCOS_Task_PutMsg(std::uint32_t code, TaskWParam wParam, TaskLParam lParam) override {
     if (code != qCOS_MSG_SYSLOG) return CountingServer::qCOS_Task_PutMsg(code, wParam, lParam);
-    qCOS_SysLog::freeRecord(reinterpret_cast<qtCOS_SysRecord*>(lParam));
+    auto* record = reinterpret_cast<qtCOS_SysRecord*>(lParam);
+    const bool accept = std::strcmp(record->text, "ACCEPT") == 0;
+    qCOS_SysLog::freeRecord(record);
     std::scoped_lock lock(mutex_);
     ++logs_;
+    if (accept) ++acceptLogs_;
     changed_.notify_all();
     return 1;
+  }
+  // Each try to take a waiting connection.
+  int qCCommTcp_Workup(int event, int number, void* pointer) override {
+    if (event == 5) {
+      std::scoped_lock lock(mutex_);
+      ++tries_;
+      changed_.notify_all();
+    }
+    return CountingServer::qCCommTcp_Workup(event, number, pointer);
   }
   bool waitForLogs(int n) {
     std::unique_lock lock(mutex_);
     return changed_.wait_for(lock, tcptest::kPatience, [&] { return logs_ >= n; });
   }
-  bool waitForAccept() {
+  bool waitForAccept(int n = 1) {
     std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, tcptest::kPatience, [this] { return accepted_ > 0; });
+    return changed_.wait_for(lock, tcptest::kPatience, [&] { return accepted_ >= n; });
+  }
+  // True once n more tries came than when `tries` was read.
+  bool waitForTries(int n) {
+    std::unique_lock lock(mutex_);
+    const int from = tries_;
+    return changed_.wait_for(lock, tcptest::kPatience, [&] { return tries_ >= from + n; });
+  }
+  int acceptLogs() {
+    std::scoped_lock lock(mutex_);
+    return acceptLogs_;
   }
 
  private:
   std::mutex mutex_;
   std::condition_variable changed_;
-  int logs_ = 0;  // guarded by mutex_
+  int logs_ = 0;        // guarded by mutex_
+  int acceptLogs_ = 0;  // guarded by mutex_
+  int tries_ = 0;       // guarded by mutex_
 };
 
 // Takes every free descriptor of the process under a lowered limit, so that
@@ -404,6 +428,37 @@ TEST(ServerMode, AConnectionThatCannotBeTakenYetLeavesTheServerListening) {
   EXPECT_TRUE(server.waitForAccept());
   EXPECT_EQ(server.accepted_.load(), 1);
   ::close(client);
+  EXPECT_EQ(server.qCOS_Task_Stop(), 1);
+}
+
+TEST(ServerMode, ATableThatStaysFullIsLoggedOncePerSpell) {
+  WatchedServer server;
+  const std::uint16_t port = tcptest::freePort();
+  server.qCCommTcp_SetPort(port);
+  ASSERT_EQ(server.qCOS_Task_Start(0, 0, 1), 1);
+  server.listening_.wait();
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(port);
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  qCOS_SYSLOGMSG(&server, 1, "before");  // see above
+  ASSERT_TRUE(server.waitForLogs(1));
+  // Two spells of several failed tries each, a connection taken between
+  // them: one record each.
+  constexpr int kSpells = 2;
+  constexpr int kTries = 4;
+  for (int spell = 1; spell <= kSpells; ++spell) {
+    const int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(client, 0);
+    {
+      DescriptorsUsedUp used;
+      ASSERT_EQ(::connect(client, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+      EXPECT_TRUE(server.waitForTries(kTries)) << "spell " << spell;
+    }
+    EXPECT_TRUE(server.waitForAccept(spell)) << "spell " << spell;
+    EXPECT_EQ(server.acceptLogs(), spell) << "spell " << spell;
+    ::close(client);
+  }
   EXPECT_EQ(server.qCOS_Task_Stop(), 1);
 }
 

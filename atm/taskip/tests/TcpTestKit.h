@@ -160,6 +160,27 @@ inline Bytes readExactly(int fd, std::size_t n, int patienceMs = kPatienceMs) {
   return out;
 }
 
+// What arrives until the other end closes; `closed` stays false when it
+// did not close within the patience.
+inline Bytes readToEnd(int fd, bool& closed) {
+  closed = false;
+  Bytes out;
+  const auto deadline = std::chrono::steady_clock::now() + kPatience;
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    pollfd p{fd, POLLIN, 0};
+    if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) != 1) return out;
+    char buffer[4096];
+    const ssize_t r = ::recv(fd, buffer, sizeof buffer, 0);
+    if (r <= 0) {
+      closed = true;
+      return out;
+    }
+    out.append(buffer, static_cast<std::size_t>(r));
+  }
+}
+
 // A loopback listener on a port the system picks (or the given one).
 struct Listener {
   int fd = -1;

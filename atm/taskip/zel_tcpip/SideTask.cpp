@@ -78,6 +78,15 @@ void SideTask::retirePeer(LinkTask& old) {
   old.qCOS_Task_Stop();
 }
 
+void SideTask::settle(std::shared_ptr<LinkTask> serving) {
+  {
+    std::scoped_lock lock(peerMutex_);
+    peer_ = std::move(serving);
+    retiring_ = false;
+  }
+  settled_.notify_all();
+}
+
 int SideTask::qCOS_Task_Start(std::intptr_t appl, std::uint32_t stackSize, int resume) {
   if (sender_->qCOS_Task_IsStopped() != 0 && sender_->qCOS_Task_Start(0, 0, 1) != 1) return 0;
   return LinkTask::qCOS_Task_Start(appl, stackSize, resume);
@@ -100,12 +109,29 @@ int SideTask::qCCommTcp_OnAccept(TcpSocket socket, std::uint32_t, std::uint16_t)
   std::shared_ptr<LinkTask> old;
   {
     std::scoped_lock lock(peerMutex_);
-    old = std::exchange(peer_, peer);
+    old = std::move(peer_);
+    retiring_ = old != nullptr;
   }
   // The older connection ends first, so its frames and its "down" come
-  // before the "up".
-  if (old != nullptr) retirePeer(*old);
+  // before the "up". Frames posted meanwhile wait: they go to the new
+  // connection once it serves.
+  if (old != nullptr) {
+    try {
+      retirePeer(*old);
+    } catch (...) {
+      settle(nullptr);
+      throw;
+    }
+  }
   old.reset();
+  // A stop that came meanwhile ends the side: the new connection never
+  // serves, so it is closed without an "up" and nothing is sent to it.
+  if (qCOS_Task_StopEvent()->isSet()) {
+    settle(nullptr);
+    peer->qCCommTcp_CloseSocket();
+    return 0;
+  }
+  settle(peer);
   peer->qCCommTcp_OnConnect();
   if (peer->qCOS_Task_Start(0, 0, 1) != 1) {
     peer->qCCommTcp_OnDisconnect();
@@ -122,7 +148,8 @@ void SideTask::sendFrame(TaskWParam freeIt, qCDATA_Comm* object) {
   }
   std::shared_ptr<LinkTask> peer;
   {
-    std::scoped_lock lock(peerMutex_);
+    std::unique_lock lock(peerMutex_);
+    settled_.wait(lock, [this] { return !retiring_; });
     peer = peer_;
   }
   if (peer != nullptr)

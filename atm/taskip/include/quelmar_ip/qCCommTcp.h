@@ -215,6 +215,9 @@ class qCCommTcp : public qCOS_Task {
   int ioTimeout_ = 10;
   int replyWaitMs_ = 10000;
   int stopFd_ = -1;
+  // The error of the failed accepts logged last; 0 once an accept did not
+  // fail. Thread: owner.
+  int acceptError_ = 0;
 
   mutable std::mutex socketMutex_;
   std::condition_variable returned_;

@@ -10,6 +10,7 @@
 #include "SideTask.h"
 #include "TcpTestKit.h"
 #include "testing/TempRoot.h"
+#include "threads/Event.h"
 
 namespace {
 
@@ -25,12 +26,43 @@ struct Report {
 // Plays the service: a queue-driven task that records what its sides post.
 class ServiceProbe : public qCOS_Task {
  public:
+  static constexpr std::uint32_t kDrained = 0x81F0;
+
   ServiceProbe() : qCOS_Task(nullptr, "SERVICE") {}
   ~ServiceProbe() override { qCOS_Task_Stop(); }
 
+  // Answers every "up" of `side` with a frame at once, as the service does
+  // for HOST with its status. Thread: before the side starts.
+  void answerUps(qCOS_Task* side) { answering_.store(side); }
+  // Holds the link thread that reports the first frame until `until` is
+  // set. Thread: before the side starts.
+  void holdFirstFrame(platform::threads::Event* until) { holdUntil_.store(until); }
+  // True once a link thread is held.
+  bool holding() { return held_.wait(tcptest::kPatienceMs); }
+
+  int qCOS_Task_PutMsg(std::uint32_t code, TaskWParam w, TaskLParam l) override {
+    if (code == zeltcpip::kFrame)
+      if (platform::threads::Event* until = holdUntil_.exchange(nullptr)) {
+        held_.set();
+        until->wait(tcptest::kPatienceMs);
+      }
+    return qCOS_Task::qCOS_Task_PutMsg(code, w, l);
+  }
+
   unsigned long qCOS_Task_Call(std::uint32_t code, TaskWParam w, TaskLParam l) override {
+    if (code == kDrained) {
+      std::scoped_lock lock(mutex_);
+      ++drained_;
+      changed_.notify_all();
+      return 0;
+    }
     if (code != zeltcpip::kFrame && code != zeltcpip::kLinkUp && code != zeltcpip::kLinkDown)
       return qCOS_Task::qCOS_Task_Call(code, w, l);
+    if (qCOS_Task* side = answering_.load(); code == zeltcpip::kLinkUp && side != nullptr) {
+      qCDATA_Comm* c = qCDATA_Comm_New("status", 6);
+      if (side->qCOS_Task_PutMsg(zeltcpip::kSendFrame, 1, reinterpret_cast<TaskLParam>(c)) != 1)
+        qCDATA_Comm_Delete(c);
+    }
     Report r{code, w, l, {}};
     if (code == zeltcpip::kFrame) {
       auto* c = reinterpret_cast<qCDATA_Comm*>(l);
@@ -55,6 +87,15 @@ class ServiceProbe : public qCOS_Task {
     std::scoped_lock lock(mutex_);
     return reports_;
   }
+  // True once everything posted before the call has been handled.
+  bool drain() {
+    std::unique_lock lock(mutex_);
+    const int before = drained_;
+    lock.unlock();
+    if (qCOS_Task_PutMsg(kDrained, 0, 0) != 1) return false;
+    lock.lock();
+    return changed_.wait_for(lock, tcptest::kPatience, [&] { return drained_ > before; });
+  }
   // The n-th report (0-based) once it came; code 0 when none did.
   Report report(std::size_t n) {
     std::unique_lock lock(mutex_);
@@ -67,6 +108,10 @@ class ServiceProbe : public qCOS_Task {
   std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<Report> reports_;
+  int drained_ = 0;  // guarded by mutex_
+  std::atomic<qCOS_Task*> answering_{nullptr};
+  std::atomic<platform::threads::Event*> holdUntil_{nullptr};
+  platform::threads::Event held_;
 };
 
 class ReadySide : public zeltcpip::SideTask {
@@ -76,10 +121,26 @@ class ReadySide : public zeltcpip::SideTask {
     if (!told_.exchange(true)) listening_.count_down();
     return 1;
   }
+  int qCCommTcp_OnAccept(TcpSocket socket, std::uint32_t address, std::uint16_t port) override {
+    {
+      std::scoped_lock lock(mutex_);
+      ++accepts_;
+      changed_.notify_all();
+    }
+    return SideTask::qCCommTcp_OnAccept(std::move(socket), address, port);
+  }
+  // True once n connections came to the hook.
+  bool waitForAccepts(int n) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, tcptest::kPatience, [&] { return accepts_ >= n; });
+  }
   std::latch listening_{1};
 
  private:
   std::atomic<bool> told_{false};
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int accepts_ = 0;  // guarded by mutex_
 };
 
 constexpr TaskWParam kSideId = 2;
@@ -185,6 +246,39 @@ TEST_F(Side, AsAServerDeliversWhatAnOldConnectionSentBeforeANewOneTakesOver) {
   ASSERT_EQ(frames.size(), static_cast<std::size_t>(kCycles));
   for (int i = 0; i < kCycles; ++i) EXPECT_EQ(frames[i], "frame " + std::to_string(i));
   ::close(peer);
+}
+
+TEST_F(Side, AsAServerClosesAConnectionTakenWhileItStopsWithoutAnUp) {
+  // The old connection's thread is held in the report of its last frame
+  // until the side's stop, so the stop comes while it retires.
+  service_.answerUps(side_.get());
+  service_.holdFirstFrame(side_->qCOS_Task_StopEvent());
+  startServer();
+  const int first = tcptest::connectTo(port_);
+  ASSERT_GE(first, 0);
+  expectReport(0, zeltcpip::kLinkUp);
+  ASSERT_TRUE(tcptest::writeAll(first, tcptest::framed2("last")));
+  ASSERT_TRUE(service_.holding());
+  const int second = tcptest::connectTo(port_);
+  ASSERT_GE(second, 0);
+  ASSERT_TRUE(side_->waitForAccepts(2));
+  EXPECT_TRUE(post("meanwhile"));
+  EXPECT_EQ(side_->qCOS_Task_Stop(), 1);
+
+  // The old connection delivered its frame and went down; the new one
+  // never came up, so no status was queued for it, and it was closed
+  // with nothing sent.
+  ASSERT_TRUE(service_.drain());
+  std::vector<std::uint32_t> codes;
+  for (const Report& r : service_.reports()) codes.push_back(r.code);
+  EXPECT_EQ(codes,
+            (std::vector<std::uint32_t>{zeltcpip::kLinkUp, zeltcpip::kFrame, zeltcpip::kLinkDown}));
+  expectReport(1, zeltcpip::kFrame, "last");
+  bool closed = false;
+  EXPECT_EQ(tcptest::readToEnd(second, closed), "");
+  EXPECT_TRUE(closed);
+  ::close(first);
+  ::close(second);
 }
 
 TEST_F(Side, AFramePostedWithoutAPeerIsTakenAndFreed) {
