@@ -213,12 +213,16 @@ class LogCapture {
   LogCapture(const LogCapture&) = delete;
   LogCapture& operator=(const LogCapture&) = delete;
 
-  // The lines that tell a message did not reach the console.
+  // The messages that the log tells did not reach the console ("message 49").
   std::vector<std::string> losses() const {
     std::vector<std::string> out;
     std::ifstream in(file_);
-    for (std::string line; std::getline(in, line);)
-      if (line.find("not delivered") != std::string::npos) out.push_back(line);
+    for (std::string line; std::getline(in, line);) {
+      const std::size_t end = line.find(" not delivered: ");
+      const std::size_t start = line.rfind("message ", end);
+      if (end != std::string::npos && start != std::string::npos)
+        out.push_back(line.substr(start, end - start));
+    }
     return out;
   }
 
@@ -317,13 +321,10 @@ TEST_F(HungConsoleTest, GetsThePendingMessagesAtTheNextEventOnceItPumps) {
     EXPECT_EQ(activated.wait_for(kBound), std::future_status::ready);
     activated.wait();
   }
-  const std::vector<std::string> lost = log_.losses();
-  ASSERT_EQ(lost.size(), 6u);
-  for (int i = 0; i < 2; ++i) {
-    EXPECT_NE(lost[3 * i].find("message 49 not delivered"), std::string::npos) << lost[3 * i];
-    EXPECT_NE(lost[3 * i + 1].find("message 48 not delivered"), std::string::npos);
-    EXPECT_NE(lost[3 * i + 2].find("message 48 not delivered"), std::string::npos);
-  }
+  const std::vector<std::string> eachActivation = {"message 49", "message 48", "message 48"};
+  std::vector<std::string> expected = eachActivation;
+  expected.insert(expected.end(), eachActivation.begin(), eachActivation.end());
+  EXPECT_EQ(log_.losses(), expected);
   console.pump();
   ASSERT_EQ(console.waitFor(fillers, std::chrono::seconds(10)).size(), fillers);
   settle();
@@ -332,7 +333,7 @@ TEST_F(HungConsoleTest, GetsThePendingMessagesAtTheNextEventOnceItPumps) {
   settle();  // sent once
   EXPECT_EQ(codes(console.waitFor(fillers + 2, std::chrono::seconds(0)), kFiller),
             (std::vector<std::uint64_t>{49, 48}));
-  EXPECT_EQ(log_.losses().size(), 6u);
+  EXPECT_EQ(log_.losses(), expected);
 }
 
 // The hides of a display, whichever road they take, reach TfMain and not the
