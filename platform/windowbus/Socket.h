@@ -1,8 +1,8 @@
 #pragma once
 // The raw system calls of the window bus: Unix-domain SOCK_SEQPACKET sockets
 // (one packet = one frame), peer credentials, epoll and the lock that tells
-// a live window. Each descriptor has
-// one owner, UniqueFd. Internal to platform_windowbus. Thread: owner.
+// a live window. Each descriptor has one owner, UniqueFd. Internal to
+// platform_windowbus. Thread: owner.
 
 #include <sys/types.h>
 

@@ -3,9 +3,8 @@
 // and SendMessage (WM_COPYDATA included) between processes of the stand-in
 // machine. Each window that others look for is a WindowHost: a record file,
 // a Unix-domain socket and a lock file in <run folder>/windows. Lookup
-// removes the files
-// of windows whose process has gone. No exceptions cross this interface.
-// Thread: any.
+// removes the files of windows whose host has gone (its lock is free). No
+// exceptions cross this interface. Thread: any.
 
 #include <sys/types.h>
 
@@ -37,7 +36,8 @@ struct WindowInfo {
 // <run folder>/windows, created on demand.
 std::filesystem::path windowFolder();
 
-// Lookups never wait on a window that does not pump its messages.
+// Lookups never wait on a window that does not pump its messages, and leave
+// nothing in its socket.
 // FindWindowA: exact comparison; an empty className or title matches any.
 // The first match in a stable order (by id), else nullopt.
 std::optional<WindowInfo> findWindow(const std::string& className, const std::string& title);

@@ -174,8 +174,10 @@ class BusyConsole {
     info_ = host.info();
     changed_.notify_all();
     const auto free = [this] { return pump_; };
-    if (busy) changed_.wait_for(lock, *busy, free);
-    else changed_.wait(lock, free);
+    if (busy)
+      changed_.wait_for(lock, *busy, free);
+    else
+      changed_.wait(lock, free);
     if (!stop_) host.runOnThread();
     changed_.wait(lock, [this] { return stop_; });
   }
@@ -278,7 +280,8 @@ struct BusyCase {
   std::chrono::milliseconds busy;
 };
 
-class BusyConsoleTest : public BusyConsoleFixture, public ::testing::WithParamInterface<BusyCase> {};
+class BusyConsoleTest : public BusyConsoleFixture,
+                        public ::testing::WithParamInterface<BusyCase> {};
 
 TEST_P(BusyConsoleTest, GetsEveryMessageOnceItPumps) {
   BusyConsole console(GetParam().busy);
