@@ -4,11 +4,12 @@
 // of <id>.lock that tells lookups it lives, and removes them when destroyed.
 // Messages wait in the socket until the owner pumps them: poll fd() (or give
 // it to a QSocketNotifier) and call dispatchPending() on the owner's thread,
-// or let runOnThread() pump on a thread of its own. Connections from another user (not root) are
-// dropped unread. A connection that has not sent its frame within kFirstFrameTimeout is closed, and
-// when kMaxPendingConnections wait for their frames the oldest makes room for a new one, so that
-// peers that connect and say nothing never keep others out. Owned by its creator, not copyable, not
-// movable.
+// or let runOnThread() pump on a thread of its own. Connections from another
+// user (not root) are dropped unread. A connection that has not sent its
+// frame within kFirstFrameTimeout is closed, and when kMaxPendingConnections
+// wait for their frames the oldest makes room for a new one, so that peers
+// that connect and say nothing never keep others out. Owned by its creator,
+// not copyable, not movable.
 
 #include <sys/types.h>
 
