@@ -127,6 +127,40 @@ UniqueFd connectTo(const std::filesystem::path& path, std::chrono::milliseconds 
   }
 }
 
+UniqueFd holdLock(const std::filesystem::path& path, std::string& error) {
+  // Readable by all: a lookup of another user (root) tests it read-only.
+  UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644));
+  if (!fd.valid()) {
+    error = "open " + path.native() + ": " + systemText(errno);
+    return {};
+  }
+  struct flock fl {};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;  // l_start 0, l_len 0: the whole file; l_pid 0 as OFD locks need
+  if (::fcntl(fd.get(), F_OFD_SETLK, &fl) != 0) {
+    error = "lock " + path.native() + ": " + systemText(errno);
+    ::unlink(path.c_str());
+    return {};
+  }
+  return fd;
+}
+
+LockProbe probeLock(const std::filesystem::path& path) {
+  // A description of its own: an OFD lock conflicts with it even when this
+  // process holds the lock (a POSIX lock would not).
+  const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+  if (!fd.valid()) return errno == ENOENT ? LockProbe::free : LockProbe::unknown;
+  struct flock fl {};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  int rc;
+  do {
+    rc = ::fcntl(fd.get(), F_OFD_GETLK, &fl);
+  } while (rc != 0 && errno == EINTR);
+  if (rc != 0) return LockProbe::unknown;
+  return fl.l_type == F_UNLCK ? LockProbe::free : LockProbe::held;
+}
+
 bool sendPacket(int fd, const void* data, std::size_t size, std::string& error) {
   for (;;) {
     const ssize_t n = ::send(fd, data, size, MSG_NOSIGNAL);

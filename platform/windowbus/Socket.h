@@ -1,7 +1,8 @@
 #pragma once
 // The raw system calls of the window bus: Unix-domain SOCK_SEQPACKET sockets
-// (one packet = one frame), peer credentials and epoll. Each descriptor has
-// one owner, UniqueFd. Internal to platform_windowbus. Thread: owner.
+// (one packet = one frame), peer credentials, epoll and the lock that tells
+// a live window. Each descriptor has one owner, UniqueFd. Internal to
+// platform_windowbus. Thread: owner.
 
 #include <sys/types.h>
 
@@ -50,6 +51,16 @@ bool peerCredentials(int fd, PeerCredentials& peer);
 // non-blocking. `refused` tells that no one listens there (stale window).
 UniqueFd connectTo(const std::filesystem::path& path, std::chrono::milliseconds timeout,
                    bool& refused, std::string& error);
+
+// A lock on the whole of a new file at `path`, held while the descriptor
+// stays open: the kernel drops it when the descriptor closes or the process
+// dies (an open-file-description lock). Invalid with a reason in `error`.
+UniqueFd holdLock(const std::filesystem::path& path, std::string& error);
+
+enum class LockProbe { held, free, unknown };
+// Whether someone holds the lock of holdLock on `path`, found without taking
+// it; free also when the file is missing, unknown when it cannot be opened.
+LockProbe probeLock(const std::filesystem::path& path);
 
 // One packet out; never raises SIGPIPE. False with a reason in `error`.
 bool sendPacket(int fd, const void* data, std::size_t size, std::string& error);

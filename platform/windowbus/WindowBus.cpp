@@ -22,20 +22,20 @@ namespace {
 void removeStale(const fs::path& record, const WindowInfo* window) {
   std::error_code ec;
   fs::remove(record, ec);
+  fs::remove(detail::lockFileOf(record), ec);
   if (window && window->socket.parent_path() == record.parent_path())
     fs::remove(window->socket, ec);
 }
 
-// A window lives while its process does and something listens on its socket.
-// The probe does not wait: a window that does not pump has its backlog full
-// soon, and every lookup would otherwise wait on it again.
-bool isLive(const WindowInfo& w) {
+// A window lives while its host holds the lock beside its record; the kernel
+// drops it when the host goes or its process dies. The test takes nothing
+// and never touches the socket: a connection there would wait in the backlog
+// of a window that does not pump, and enough lookups would fill it and keep
+// every message out.
+bool isLive(const fs::path& record, const WindowInfo& w) {
   if (::kill(w.pid, 0) != 0 && errno == ESRCH) return false;
-  bool refused = false;
-  std::string error;
-  detail::UniqueFd probe =
-      detail::connectTo(w.socket, std::chrono::milliseconds(0), refused, error);
-  return probe.valid() || !refused;
+  // Unknown (not ours to open): not ours to remove either.
+  return detail::probeLock(detail::lockFileOf(record)) != detail::LockProbe::free;
 }
 
 std::vector<WindowInfo> liveWindows() {
@@ -47,7 +47,7 @@ std::vector<WindowInfo> liveWindows() {
     if (p.extension() != detail::kRecordSuffix) continue;
     std::optional<WindowInfo> w = detail::readRecord(p);
     if (!w) continue;  // being replaced, or not ours to judge
-    if (!isLive(*w)) {
+    if (!isLive(p, *w)) {
       removeStale(p, &*w);
       continue;
     }
@@ -63,7 +63,9 @@ void setError(std::string* out, const std::string& text) {
 }
 
 std::optional<std::int64_t> deliver(const WindowInfo& window, const detail::Frame& frame,
-                                    std::chrono::milliseconds timeout, std::string* error) {
+                                    std::chrono::milliseconds timeout, std::string* error,
+                                    bool* delivered = nullptr) {
+  if (delivered) *delivered = false;
   const auto deadline = Clock::now() + timeout;
   bool refused = false;
   std::string why;
@@ -77,6 +79,9 @@ std::optional<std::int64_t> deliver(const WindowInfo& window, const detail::Fram
     setError(error, why);
     return std::nullopt;
   }
+  // In the window's socket now: it is handled once the window pumps, even
+  // when this side stops waiting for the answer.
+  if (delivered) *delivered = true;
   if (frame.kind == detail::FrameKind::post) return 0;
   if (timeout.count() <= 0) {
     setError(error, "delivered, its answer not waited for");
@@ -148,18 +153,21 @@ bool postMessage(const WindowInfo& window, std::uint32_t code, std::uint64_t wPa
 
 std::optional<std::int64_t> sendMessage(const WindowInfo& window, std::uint32_t code,
                                         std::uint64_t wParam, std::uint64_t lParam,
-                                        std::uint32_t timeoutMs, std::string* error) {
+                                        std::uint32_t timeoutMs, std::string* error,
+                                        bool* delivered) {
   detail::Frame f;
   f.kind = detail::FrameKind::send;
   f.code = code;
   f.wParam = wParam;
   f.lParam = lParam;
-  return deliver(window, f, std::chrono::milliseconds(timeoutMs), error);
+  return deliver(window, f, std::chrono::milliseconds(timeoutMs), error, delivered);
 }
 
 std::optional<std::int64_t> sendCopyData(const WindowInfo& window, std::uint64_t wParamSender,
                                          std::uint64_t dwData, const std::string& bytes,
-                                         std::uint32_t timeoutMs, std::string* error) {
+                                         std::uint32_t timeoutMs, std::string* error,
+                                         bool* delivered) {
+  if (delivered) *delivered = false;
   if (bytes.size() > kMaxCopyData) {
     setError(error, "WM_COPYDATA payload of " + std::to_string(bytes.size()) +
                         " bytes exceeds the bound of " + std::to_string(kMaxCopyData));
@@ -171,7 +179,7 @@ std::optional<std::int64_t> sendCopyData(const WindowInfo& window, std::uint64_t
   f.wParam = wParamSender;
   f.dwData = dwData;
   f.data = bytes;
-  return deliver(window, f, std::chrono::milliseconds(timeoutMs), error);
+  return deliver(window, f, std::chrono::milliseconds(timeoutMs), error, delivered);
 }
 
 }  // namespace platform::windowbus

@@ -1,10 +1,10 @@
 #pragma once
 // The window bus: FindWindow, EnumWindows, EnumThreadWindows, PostMessage
 // and SendMessage (WM_COPYDATA included) between processes of the stand-in
-// machine. Each window that others look for is a WindowHost: a record file
-// and a Unix-domain socket in <run folder>/windows. Lookup removes the files
-// of windows whose process has gone. No exceptions cross this interface.
-// Thread: any.
+// machine. Each window that others look for is a WindowHost: a record file,
+// a Unix-domain socket and a lock file in <run folder>/windows. Lookup
+// removes the files of windows whose host has gone (its lock is free). No
+// exceptions cross this interface. Thread: any.
 
 #include <sys/types.h>
 
@@ -36,7 +36,8 @@ struct WindowInfo {
 // <run folder>/windows, created on demand.
 std::filesystem::path windowFolder();
 
-// Lookups never wait on a window that does not pump its messages.
+// Lookups never wait on a window that does not pump its messages, and leave
+// nothing in its socket.
 // FindWindowA: exact comparison; an empty className or title matches any.
 // The first match in a stable order (by id), else nullopt.
 std::optional<WindowInfo> findWindow(const std::string& className, const std::string& title);
@@ -57,15 +58,19 @@ bool postMessage(const WindowInfo& window, std::uint32_t code, std::uint64_t wPa
 // SendMessage(Timeout): the window's answer, or nullopt when it did not come
 // within timeoutMs (or the window refused or does not exist). With 0 the
 // message is delivered when there is room at once and no answer is waited
-// for (nullopt).
+// for (nullopt). `delivered` (optional) tells whether the message reached
+// the window: then it is handled when the window pumps, answered in time or
+// not.
 std::optional<std::int64_t> sendMessage(const WindowInfo& window, std::uint32_t code,
                                         std::uint64_t wParam, std::uint64_t lParam,
-                                        std::uint32_t timeoutMs, std::string* error = nullptr);
+                                        std::uint32_t timeoutMs, std::string* error = nullptr,
+                                        bool* delivered = nullptr);
 
 // SendMessage(WM_COPYDATA): wParam is the sender's window handle, dwData and
 // bytes the COPYDATASTRUCT. More than kMaxCopyData bytes is refused unsent.
 std::optional<std::int64_t> sendCopyData(const WindowInfo& window, std::uint64_t wParamSender,
                                          std::uint64_t dwData, const std::string& bytes,
-                                         std::uint32_t timeoutMs, std::string* error = nullptr);
+                                         std::uint32_t timeoutMs, std::string* error = nullptr,
+                                         bool* delivered = nullptr);
 
 }  // namespace platform::windowbus

@@ -42,22 +42,32 @@ WindowHost::WindowHost(std::string className, std::string title, std::uint64_t t
   std::snprintf(name, sizeof name, "%016llx", static_cast<unsigned long long>(info_.id));
   info_.socket = folder / (std::string(name) + detail::kSocketSuffix);
   recordFile_ = folder / (std::string(name) + detail::kRecordSuffix);
+  const std::filesystem::path lockFile = detail::lockFileOf(recordFile_);
 
+  detail::UniqueFd lock = detail::holdLock(lockFile, error_);
+  if (!lock.valid()) return;
   detail::UniqueFd listen = detail::listenAt(info_.socket, error_);
-  if (!listen.valid()) return;
+  if (!listen.valid()) {
+    ::unlink(lockFile.c_str());
+    return;
+  }
   detail::UniqueFd epoll = detail::makeEpoll(error_);
   detail::UniqueFd timer = epoll.valid() ? detail::makeTimerFd(error_) : detail::UniqueFd();
   if (!timer.valid() || !detail::epollAdd(epoll.get(), listen.get()) ||
       !detail::epollAdd(epoll.get(), timer.get())) {
     if (error_.empty()) error_ = "epoll_ctl: " + detail::systemText(errno);
     ::unlink(info_.socket.c_str());
+    ::unlink(lockFile.c_str());
     return;
   }
-  // The record comes last: a window is found only once it listens.
+  // The record comes last: a window is found only once it listens and holds
+  // its lock.
   if (!detail::writeRecord(recordFile_, info_, error_)) {
     ::unlink(info_.socket.c_str());
+    ::unlink(lockFile.c_str());
     return;
   }
+  lock_ = std::move(lock);
   listen_ = std::move(listen);
   timer_ = std::move(timer);
   epoll_ = std::move(epoll);
@@ -71,6 +81,7 @@ WindowHost::~WindowHost() {
   if (valid()) {
     ::unlink(recordFile_.c_str());
     ::unlink(info_.socket.c_str());
+    ::unlink(detail::lockFileOf(recordFile_).c_str());
   }
 }
 

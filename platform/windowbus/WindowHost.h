@@ -1,15 +1,15 @@
 #pragma once
 // A window other processes can find and send to: owns the listening socket
-// <run folder>/windows/<id>.sock and the record <id>.win beside it, and
-// removes both when destroyed. Messages wait in the socket until the owner
-// pumps them: poll fd() (or give it to a QSocketNotifier) and call
-// dispatchPending() on the owner's thread, or let runOnThread() pump on a
-// thread of its own. Connections from another user (not root) are dropped
-// unread. A connection that has not sent its frame within kFirstFrameTimeout
-// is closed, and when kMaxPendingConnections wait for their frames the
-// oldest makes room for a new one, so that peers that connect and say
-// nothing never keep others out. Owned by its creator, not copyable, not
-// movable.
+// <run folder>/windows/<id>.sock, the record <id>.win beside it and the lock
+// of <id>.lock that tells lookups it lives, and removes them when destroyed.
+// Messages wait in the socket until the owner pumps them: poll fd() (or give
+// it to a QSocketNotifier) and call dispatchPending() on the owner's thread,
+// or let runOnThread() pump on a thread of its own. Connections from another
+// user (not root) are dropped unread. A connection that has not sent its
+// frame within kFirstFrameTimeout is closed, and when kMaxPendingConnections
+// wait for their frames the oldest makes room for a new one, so that peers
+// that connect and say nothing never keep others out. Owned by its creator,
+// not copyable, not movable.
 
 #include <sys/types.h>
 
@@ -104,6 +104,7 @@ class WindowHost {
   std::atomic<std::thread::id> owner_;
   std::vector<unsigned char> packet_;  // receive buffer; owner thread only
   std::string error_;
+  detail::UniqueFd lock_;  // held while the window lives; dropped last
   detail::UniqueFd listen_;
   detail::UniqueFd epoll_;
   detail::UniqueFd stop_;                  // eventfd that ends the pump thread

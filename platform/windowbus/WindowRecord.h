@@ -13,6 +13,13 @@ namespace platform::windowbus::detail {
 
 inline constexpr const char* kRecordSuffix = ".win";
 inline constexpr const char* kSocketSuffix = ".sock";
+// Beside the record: the file whose lock the live window holds.
+inline constexpr const char* kLockSuffix = ".lock";
+
+inline std::filesystem::path lockFileOf(const std::filesystem::path& record) {
+  std::filesystem::path lock = record;
+  return lock.replace_extension(kLockSuffix);
+}
 
 std::string recordText(const WindowInfo& window);
 std::optional<WindowInfo> parseRecord(const std::string& text);

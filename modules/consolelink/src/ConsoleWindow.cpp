@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "clientlib/Debug.h"
+
 namespace consolelink {
 
 namespace wb = platform::windowbus;
@@ -29,12 +31,22 @@ bool sendText(const ConsoleCall& call, const wb::WindowInfo& window, std::uint64
   std::string bytes = text;
   bytes.push_back('\0');
   const auto waitMs = static_cast<std::uint32_t>(call.left().count());
-  return wb::sendCopyData(window, 0, code, bytes, waitMs).has_value();
+  std::string error;
+  bool delivered = false;
+  wb::sendCopyData(window, 0, code, bytes, waitMs, &error, &delivered);
+  if (!delivered)
+    KavrelLog::GetLogger()->Warning("Console: message %llu not delivered: %s",
+                                    static_cast<unsigned long long>(code), error.c_str());
+  return delivered;
 }
 
 bool post(const ConsoleCall& call, const wb::WindowInfo& window, std::uint32_t code,
           std::uint64_t wParam) {
-  return wb::postMessage(window, code, wParam, 0, call.left());
+  std::string error;
+  if (wb::postMessage(window, code, wParam, 0, call.left(), &error)) return true;
+  KavrelLog::GetLogger()->Warning("Console: message 0x%X (%llu) not delivered: %s", code,
+                                  static_cast<unsigned long long>(wParam), error.c_str());
+  return false;
 }
 
 }  // namespace consolelink

@@ -46,10 +46,14 @@ std::optional<platform::windowbus::WindowInfo> findTitledConsole();
 // either is missing.
 std::optional<platform::windowbus::WindowInfo> findConsoleMain();
 
-// WM_COPYDATA with the text and its terminating zero; false when unanswered
-// within what is left of the call.
+// WM_COPYDATA with the text and its terminating zero. True when it reached
+// the console: answered within what is left of the call, or waiting in the
+// console's queue, which a busy console works through later. False when it
+// did not get there (no room within the budget, the window gone); that is
+// logged.
 bool sendText(const ConsoleCall& call, const platform::windowbus::WindowInfo& window,
               std::uint64_t code, const std::string& text);
+// The same for a posted message.
 bool post(const ConsoleCall& call, const platform::windowbus::WindowInfo& window,
           std::uint32_t code, std::uint64_t wParam);
 

@@ -163,20 +163,23 @@ int TesqCamRelayMon::OnHostMessage(Msg* message) {
   if (type == "TIME_ZONE" && action == "TIME" && moduleWatchdog().count())
     restartMissingPrograms(loaderCommand_, relayCommand_);
 
+  // A pending message stays pending until it has reached the console: one
+  // that found no room within the budget goes at the next event instead.
   const bool consoleFound = findTitledConsole().has_value();
-  if (rightsPending_ && consoleFound) {
-    rightsPending_ = false;
-    if (!personName_.empty() && !archiveRight_.empty())
-      if (const auto console = findConsoleMain())
-        sendText(call, *console, kRightsCode, archiveRight_ + ";" + personName_);
-  }
+  if (rightsPending_ && consoleFound) rightsPending_ = !sendRights(call);
   if (type == "DISPLAY") handleDisplay(call, *message, consoleFound);
   if (firstSendPending_ && initialised_ && consoleFound) {
-    firstSendPending_ = false;
-    if (!firstActivated_.empty())
-      if (const auto record = displayRecord(firstActivated_)) sendSettings(call, *record);
+    const std::optional<SettingsRecord> record =
+        firstActivated_.empty() ? std::nullopt : displayRecord(firstActivated_);
+    firstSendPending_ = record && !sendSettings(call, *record);
   }
   return 0;
+}
+
+bool TesqCamRelayMon::sendRights(const ConsoleCall& call) const {
+  if (personName_.empty() || archiveRight_.empty()) return true;  // nothing to tell
+  const auto console = findConsoleMain();
+  return console && sendText(call, *console, kRightsCode, archiveRight_ + ";" + personName_);
 }
 
 void TesqCamRelayMon::handleDisplay(const ConsoleCall& call, const Msg& message,
@@ -206,10 +209,11 @@ std::optional<SettingsRecord> TesqCamRelayMon::displayRecord(const std::string& 
   return std::nullopt;
 }
 
-void TesqCamRelayMon::sendSettings(const ConsoleCall& call, const SettingsRecord& record) {
+bool TesqCamRelayMon::sendSettings(const ConsoleCall& call, const SettingsRecord& record) {
   const std::optional<std::string> text = record.text();
-  if (!text) return;  // a position or frame rate that is no number is not sent
-  if (const auto console = findConsoleMain()) sendText(call, *console, kDisplaySettingsCode, *text);
+  if (!text) return true;  // a position or frame rate that is no number is not sent
+  const auto console = findConsoleMain();
+  return console && sendText(call, *console, kDisplaySettingsCode, *text);
 }
 
 void TesqCamRelayMon::hidePanels(const ConsoleCall& call, const std::string& displayId) {

@@ -55,7 +55,10 @@ class TesqCamRelayMon final : public TesqObjectDLLExt2 {
  private:
   // The record of the first console-link object of that display.
   std::optional<SettingsRecord> displayRecord(const std::string& displayId) const;
-  static void sendSettings(const ConsoleCall& call, const SettingsRecord& record);
+  // Both true when done with: the message reached the console, or there is
+  // nothing to send; false when it did not reach the console.
+  static bool sendSettings(const ConsoleCall& call, const SettingsRecord& record);
+  bool sendRights(const ConsoleCall& call) const;
   static void hidePanels(const ConsoleCall& call, const std::string& displayId);
   void readRights();
   void handleDisplay(const ConsoleCall& call, const Msg& message, bool consoleFound);
@@ -69,6 +72,7 @@ class TesqCamRelayMon final : public TesqObjectDLLExt2 {
   std::string computerName_;
   std::string relayCommand_;
   std::string loaderCommand_;
+  // Each cleared once its message has reached the console.
   bool firstSendPending_ = true;
   bool rightsPending_ = false;
   bool initialised_ = false;

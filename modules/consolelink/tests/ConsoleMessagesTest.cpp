@@ -1,8 +1,19 @@
 // What the console-link object tells the console, seen by windows on the
 // bus that record it.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <fstream>
 #include <future>
+#include <iostream>
+#include <iterator>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ConsoleLinkFixture.h"
@@ -80,11 +91,10 @@ TEST_F(ConsoleMessagesTest, ALongSettingsTextIsCutTo259Characters) {
   EXPECT_EQ(text(got[0]), full.substr(0, 259));
 }
 
-// A console that has stopped taking messages, its backlog full of lookups,
-// holds the platform's thread for one budget per call, however many sends
-// the call makes, and the lookups do not wait on it. (Each send used to wait
-// on its own, and each lookup 200 ms: an activation took 10 s, and 50 clock
-// messages as long.)
+// A console that has stopped taking messages holds the platform's thread
+// for one budget per call, however many sends the call makes, and the
+// lookups do not wait on it. (Each send used to wait on its own, and each
+// lookup 200 ms: an activation took 10 s, and 50 clock messages as long.)
 TEST_F(ConsoleMessagesTest, AConsoleThatDoesNotAnswerDoesNotHoldThePlatform) {
   wb::WindowHost deaf("TfMain", "Monitor ZRN - version 3.0",
                       static_cast<std::uint64_t>(::gettid()),
@@ -102,6 +112,231 @@ TEST_F(ConsoleMessagesTest, AConsoleThatDoesNotAnswerDoesNotHoldThePlatform) {
     for (int i = 0; i < 50; ++i) message("TIME_ZONE", "1", "TIME");
   });
   EXPECT_EQ(clock.wait_for(kBound), std::future_status::ready);
+}
+
+// The console's main window, busy for a while (a long query, a modal box:
+// its messages wait in its socket), then pumping; it records what arrives.
+// Without a busy time it stays busy until pump().
+class BusyConsole {
+ public:
+  explicit BusyConsole(std::optional<std::chrono::milliseconds> busy) {
+    thread_ = std::thread([this, busy] { run(busy); });
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return info_.has_value() || failed_; });
+  }
+  ~BusyConsole() {
+    {
+      std::scoped_lock lock(mutex_);
+      pump_ = stop_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+  }
+  BusyConsole(const BusyConsole&) = delete;
+  BusyConsole& operator=(const BusyConsole&) = delete;
+
+  // nullopt when the window could not register.
+  std::optional<wb::WindowInfo> info() {
+    std::scoped_lock lock(mutex_);
+    return info_;
+  }
+  void pump() {
+    {
+      std::scoped_lock lock(mutex_);
+      pump_ = true;
+    }
+    changed_.notify_all();
+  }
+  // Waits until n messages have come; all that came.
+  std::vector<Received> waitFor(std::size_t n, std::chrono::milliseconds timeout) {
+    std::unique_lock lock(mutex_);
+    changed_.wait_for(lock, timeout, [&] { return received_.size() >= n; });
+    return received_;
+  }
+
+ private:
+  // The window belongs to this thread, which lets it pump once it is free.
+  void run(std::optional<std::chrono::milliseconds> busy) {
+    wb::WindowHost host(kConsoleClass, kConsoleTitle, 77, [this](const wb::Message& m) {
+      {
+        std::scoped_lock lock(mutex_);
+        received_.push_back({kConsoleClass, m.code, m.wParam, m.dwData, m.data});
+      }
+      changed_.notify_all();
+      return std::int64_t{0};
+    });
+    std::unique_lock lock(mutex_);
+    if (!host.valid()) {
+      failed_ = true;
+      changed_.notify_all();
+      return;
+    }
+    info_ = host.info();
+    changed_.notify_all();
+    const auto free = [this] { return pump_; };
+    if (busy)
+      changed_.wait_for(lock, *busy, free);
+    else
+      changed_.wait(lock, free);
+    if (!stop_) host.runOnThread();
+    changed_.wait(lock, [this] { return stop_; });
+  }
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::optional<wb::WindowInfo> info_;  // guarded by mutex_, as are the flags
+  bool failed_ = false, pump_ = false, stop_ = false;
+  std::vector<Received> received_;  // guarded by mutex_
+  std::thread thread_;
+};
+
+// The module's log while this lives: each line also goes to the debugger
+// output, which the stand-in writes to standard error at once.
+class LogCapture {
+ public:
+  explicit LogCapture(const fs::path& file) : file_(file) {
+    setMachineNumber(kDebugKey, "DebugOptions", 0x10);  // the debugger only
+    setMachineText(kDebugKey, "DebugLevel", "1");       // warnings
+    setMachineText(kDebugKey, "Path", "C:\\logs");
+    std::fflush(stderr);
+    saved_ = ::dup(STDERR_FILENO);
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ::dup2(fd, STDERR_FILENO);
+    ::close(fd);
+  }
+  ~LogCapture() {
+    std::fflush(stderr);
+    ::dup2(saved_, STDERR_FILENO);
+    ::close(saved_);
+    std::ifstream in(file_);  // what else came there stays in sight
+    const std::string text{std::istreambuf_iterator<char>(in), {}};
+    std::cerr << text;
+  }
+  LogCapture(const LogCapture&) = delete;
+  LogCapture& operator=(const LogCapture&) = delete;
+
+  // The messages that the log tells did not reach the console ("message 49").
+  std::vector<std::string> losses() const {
+    std::vector<std::string> out;
+    std::ifstream in(file_);
+    for (std::string line; std::getline(in, line);) {
+      const std::size_t end = line.find(" not delivered: ");
+      const std::size_t start = line.rfind("message ", end);
+      if (end != std::string::npos && start != std::string::npos)
+        out.push_back(line.substr(start, end - start));
+    }
+    return out;
+  }
+
+ private:
+  static void setMachineNumber(const char* key, const char* name, std::uint32_t value) {
+    platform::registry::RegKey k;
+    ASSERT_EQ(k.create(platform::registry::Hive::LocalMachine, key), 0);
+    ASSERT_EQ(k.setDword(name, value), 0);
+  }
+  static constexpr const char* kDebugKey = "SOFTWARE\\Kavrel\\Veltrane\\Debug";
+  fs::path file_;
+  int saved_ = -1;
+};
+
+// What the console got from the module: the data code of a WM_COPYDATA, the
+// message code of a post.
+std::vector<std::uint64_t> codes(const std::vector<Received>& got, std::uint32_t except = 0) {
+  std::vector<std::uint64_t> out;
+  for (const Received& r : got)
+    if (r.code != except) out.push_back(r.code == wb::kWmCopyData ? r.dwData : r.code);
+  return out;
+}
+
+class BusyConsoleFixture : public ConsoleLinkFixture {
+ protected:
+  void SetUp() override {
+    ConsoleLinkFixture::SetUp();
+    vh::World& w = host_->world();
+    w.addObject("PERSON", "P9", "Иванов И.И.");
+    w.setPersonAt("pc1", "P9");
+  }
+  // The rights, the display's settings and the first late send, the hide,
+  // the close: 49, 48, 48, 0x402, 0xBD0.
+  void activateDeactivateShutDown() {
+    message("DISPLAY", "3", "ACTIVATE");
+    message("DISPLAY", "3", "DEACTIVATE");
+    message("SLAVE", "PC1", "SHUTDOWN");
+  }
+  LogCapture log_{root_.path() / "stderr.txt"};
+};
+
+const std::vector<std::uint64_t> kFive = {49, 48, 48, 0x402, 0xBD0};
+
+// A console busy while the module looks it up again and again and then
+// tells it things: everything arrives once it pumps, each message once.
+// (Each lookup used to connect to the console's socket and leave the
+// connection in its backlog of 64: after some 65 lookups every send found no
+// room, was dropped unlogged, and the rights and the first settings were
+// never sent again.)
+struct BusyCase {
+  std::string name;
+  int lookups;
+  std::chrono::milliseconds busy;
+};
+
+class BusyConsoleTest : public BusyConsoleFixture,
+                        public ::testing::WithParamInterface<BusyCase> {};
+
+TEST_P(BusyConsoleTest, GetsEveryMessageOnceItPumps) {
+  BusyConsole console(GetParam().busy);
+  ASSERT_TRUE(console.info());
+  ASSERT_TRUE(host_->createObject("CAMRELAY_M", "7", "Link 7", {{"parent_id", "3"}}));
+  // Clock messages before the object starts: each looks the console up.
+  for (int i = 0; i < GetParam().lookups; ++i) settle();
+  ASSERT_TRUE(host_->initObject("CAMRELAY_M", "7"));
+  activateDeactivateShutDown();
+  const std::vector<Received> got = console.waitFor(kFive.size(), std::chrono::seconds(20));
+  EXPECT_EQ(codes(got), kFive);
+  EXPECT_EQ(log_.losses(), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lookups, BusyConsoleTest,
+    ::testing::Values(BusyCase{"FortyFourSeconds", 40, std::chrono::seconds(4)},
+                      BusyCase{"SeventyFourSeconds", 70, std::chrono::seconds(4)}),
+    [](const ::testing::TestParamInfo<BusyCase>& p) { return p.param.name; });
+
+// A console that does not pump, its backlog full of other programs' posts:
+// each activation costs the platform one budget; what found no room is
+// logged, the rights and the first late send stay pending and go at the
+// next event once the console pumps. The activation's own settings have no
+// second chance: the next activation sends them anew.
+using HungConsoleTest = BusyConsoleFixture;
+
+TEST_F(HungConsoleTest, GetsThePendingMessagesAtTheNextEventOnceItPumps) {
+  constexpr std::uint32_t kFiller = 0x7FF0;
+  BusyConsole console(std::nullopt);
+  ASSERT_TRUE(console.info());
+  createLink("7", "3");
+  std::size_t fillers = 0;
+  while (wb::postMessage(*console.info(), kFiller, 0, 0, std::chrono::milliseconds(0))) ++fillers;
+  ASSERT_GT(fillers, 0u);
+  for (int round = 0; round < 2; ++round) {
+    constexpr auto kBound = std::chrono::seconds(3);
+    std::future<void> activated =
+        std::async(std::launch::async, [&] { message("DISPLAY", "3", "ACTIVATE"); });
+    EXPECT_EQ(activated.wait_for(kBound), std::future_status::ready);
+    activated.wait();
+  }
+  const std::vector<std::string> eachActivation = {"message 49", "message 48", "message 48"};
+  std::vector<std::string> expected = eachActivation;
+  expected.insert(expected.end(), eachActivation.begin(), eachActivation.end());
+  EXPECT_EQ(log_.losses(), expected);
+  console.pump();
+  ASSERT_EQ(console.waitFor(fillers, std::chrono::seconds(10)).size(), fillers);
+  settle();
+  const std::vector<Received> got = console.waitFor(fillers + 2, std::chrono::seconds(10));
+  EXPECT_EQ(codes(got, kFiller), (std::vector<std::uint64_t>{49, 48}));
+  settle();  // sent once
+  EXPECT_EQ(codes(console.waitFor(fillers + 2, std::chrono::seconds(0)), kFiller),
+            (std::vector<std::uint64_t>{49, 48}));
+  EXPECT_EQ(log_.losses(), expected);
 }
 
 // The hides of a display, whichever road they take, reach TfMain and not the

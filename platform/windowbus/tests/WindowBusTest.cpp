@@ -363,6 +363,28 @@ TEST(WindowBus, AWindowThatDoesNotPumpKeepsNoLookupWaiting) {
   EXPECT_FALSE(delivered.get()) << "there is no room";
 }
 
+// Lookups leave nothing in the socket of a window that does not pump: after
+// more of them than its backlog holds, a message that may not wait still
+// finds room, and it is all the window gets once it pumps. (Each lookup
+// used to connect there, and some 65 of them kept every message out.)
+TEST(WindowBus, LookupsLeaveNothingInTheBacklogOfAWindowThatDoesNotPump) {
+  testing::TempRoot root;
+  Inbox inbox;
+  WindowHost busy("TfMain", "Busy", 1, inbox.handler(0));
+  ASSERT_TRUE(busy.valid()) << busy.error();
+  const WindowInfo w = busy.info();
+  for (int i = 0; i < 100; ++i) {
+    ASSERT_TRUE(findWindow("TfMain", "Busy"));
+    ASSERT_EQ(enumWindows().size(), 1u);
+    ASSERT_EQ(enumThreadWindows(w.pid, 1).size(), 1u);
+  }
+  ASSERT_TRUE(postMessage(w, 0x0400, 5, 0, std::chrono::milliseconds(0)));
+  EXPECT_EQ(busy.dispatchPending(), 1);
+  const auto m = inbox.next();
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->wParam, 5u);
+}
+
 // A post or send that may not wait still reaches a window that pumps.
 TEST(WindowBus, MessagesThatMayNotWaitReachAPumpingWindow) {
   testing::TempRoot root;
