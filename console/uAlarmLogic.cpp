@@ -8,6 +8,7 @@
 #include "uBase.h"
 #include "uGlobal.h"
 #include "uRefLogic.h"
+#include "uSqlDialect.h"
 
 namespace {
 
@@ -35,7 +36,9 @@ QString TAlarmLogic::SelectText() {
          " LEFT JOIN causes AS c on c.c_id = faa.c_id"
          " LEFT JOIN hardware_type AS ht on ht.ht_id = faa.ht_id"
          " LEFT JOIN atm_ray_name AS arn on arn.ht_id = faa.ht_id and arn.ac_id = faa.ac_id"
-         " LEFT JOIN atm_list AS al on al.ac_id = faa.ac_id"
+         " LEFT JOIN " +
+         QString(sqld::kObjects) +
+         " AS al on al.ac_id = faa.ac_id"
          " LEFT JOIN fail_device AS fd on fd.fc_id = faa.fc_id and fd.ht_id = faa.ht_id"
          " and fd.bd = faa.date and fd.ac_id = faa.ac_id";
 }

@@ -27,7 +27,7 @@ inline constexpr const char* kOpenEnd = "timestamp '30000101'";
 
 // atm_list with one row per object, as a derived table: ac_id is not unique
 // there, and a repeated one must not double the rows of a window that joins
-// on it. The first row listed stands for the object.
+// on it. The row of the lowest id stands for the object.
 inline constexpr const char* kObjects =
     "(select distinct on (ac_id) * from atm_list order by ac_id, id)";
 

@@ -11,6 +11,7 @@
 #include "uBase.h"
 #include "uFormat.h"
 #include "uGlobal.h"
+#include "uSqlDialect.h"
 #include "ui18n.h"
 #include "winpath/WinPath.h"
 
@@ -90,7 +91,9 @@ std::vector<TAlarmFile> TVideodataLogic::GetAlarmFiles(int fdId) {
   q.prepare(QString("SELECT fd2.fd_id, al.terminal_id, fd2.cam_id, fd2.cam_time, fd2.data_type,"
                     " fd2.path FROM fail_data fd1"
                     " INNER JOIN fail_data AS fd2 ON fd2.faa_id = fd1.faa_id"
-                    " INNER JOIN atm_list AS al ON fd2.ac_id = al.ac_id"
+                    " INNER JOIN " +
+                    QString(sqld::kObjects) +
+                    " AS al ON fd2.ac_id = al.ac_id"
                     " WHERE fd1.fd_id = :fd AND fd2.ds_id IN (%1)"
                     " ORDER BY fd2.cam_time, fd2.fd_id")
                 .arg(kAvailable));

@@ -20,10 +20,11 @@ namespace pg = platform::grid;
 
 namespace {
 
-constexpr const char* kFailCloseSelect =
-    "select fac.fca_id,fa.fa_id,fa.ac_id,fa.bd,fa.ed,al.Name as AtmName from fail_close as fac"
-    " join fail_atm as fa on fa.fa_id=fac.fa_id"
-    " left join atm_list as al on al.ac_id=fa.ac_id";
+const QString kFailCloseSelect =
+    QString(
+        "select fac.fca_id,fa.fa_id,fa.ac_id,fa.bd,fa.ed,al.Name as AtmName"
+        " from fail_close as fac join fail_atm as fa on fa.fa_id=fac.fa_id left join ") +
+    sqld::kObjects + " as al on al.ac_id=fa.ac_id";
 constexpr const char* kFailCloseOrder = " order by fa.bd,fa.ed,fac.fca_id";
 constexpr const char* kDevSelect =
     "select l.ac_id,l.date,l.ht_id,coalesce(h.name,l.ht_id::text) as ht_name,l.ref"

@@ -5,6 +5,7 @@
 #include <QSqlQuery>
 #include <functional>
 #include <set>
+#include <string>
 
 #include "ViewDatabase.h"
 #include "uAlarmLogic.h"
@@ -163,6 +164,66 @@ const TModeCase kModes[] = {
 
 INSTANTIATE_TEST_SUITE_P(Journal, AlarmModes, ::testing::ValuesIn(kModes),
                          [](const ::testing::TestParamInfo<TModeCase>& p) { return std::string(p.param.name); });
+
+// One way of opening or paging the journal over the alarms of an object that
+// atm_list holds twice, and how many alarms it then shows.
+struct TListedTwiceCase {
+  const char* name;
+  std::function<void(TAlarmLogic&)> act;  // after the first open
+  int rows;
+  bool next;
+};
+
+void PrintTo(const TListedTwiceCase& c, std::ostream* os) { *os << c.name; }
+
+class AlarmsOfAnObjectListedTwice : public AlarmLogicTest,
+                                    public ::testing::WithParamInterface<TListedTwiceCase> {};
+
+TEST_P(AlarmsOfAnObjectListedTwice, AreOneRowEachWithTheNameOfTheLowestId) {
+  const TListedTwiceCase& c = GetParam();
+  listedTwice(7, "Low", "High", "T-low", "T-high");
+  alarms(7, 16, -1000, 1001);
+  TJournal j = journal(dm_);
+  ASSERT_NO_FATAL_FAILURE(open(j));
+  j.alarms->Activated();
+  c.act(*j.alarms);
+  const platform::grid::DataSet& q = j.ref->qRef();
+  std::set<qlonglong> ids;
+  std::set<std::string> objects;
+  for (int r = 0; r < q.recordCount(); ++r) {
+    ids.insert(q.originalValue(r, "faa_id").toLongLong());
+    objects.insert((q.originalValue(r, "atm_name").toString() + " " +
+                    q.originalValue(r, "Terminal_id").toString())
+                       .toStdString());
+  }
+  EXPECT_EQ(q.recordCount(), c.rows);
+  EXPECT_EQ(int(ids.size()), c.rows);
+  EXPECT_EQ(objects, std::set<std::string>{"Low T-low"});
+  EXPECT_EQ(j.alarms->NextVisible, c.next);
+}
+
+const TListedTwiceCase kListedTwice[] = {
+    {"ByNameAFullPageIsAThousandAlarms", [](TAlarmLogic&) {}, 1000, true},
+    {"TheNextPageHoldsTheRest",
+     [](TAlarmLogic& a) { ASSERT_TRUE(a.NextPage(&err)) << err.toStdString(); }, 1, false},
+    {"ForTheObject",
+     [](TAlarmLogic& a) {
+       a.SetupForObject(7, ViewDatabase::kLoad.addSecs(-5 * 60), "c_id=16");
+       ASSERT_TRUE(a.Reopen(&err)) << err.toStdString();
+     },
+     6, false},
+    {"AsTheJournalOfTheDay",
+     [](TAlarmLogic& a) {
+       a.SetupJournal(ViewDatabase::kLoad.date());
+       ASSERT_TRUE(a.Reopen(&err)) << err.toStdString();
+     },
+     721, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Journal, AlarmsOfAnObjectListedTwice, ::testing::ValuesIn(kListedTwice),
+                         [](const ::testing::TestParamInfo<TListedTwiceCase>& p) {
+                           return std::string(p.param.name);
+                         });
 
 TEST_F(AlarmLogicTest, ThePageBorderComesFromTheDatesNotFromTheGridsSort) {
   alarms(1, 16, -2000, 1003);

@@ -182,6 +182,29 @@ TEST_F(VideodataTest, EachFileOfAnAlarmOpensInTheViewerOfItsOwnType) {
   EXPECT_EQ(status(cancelled), TVideodataLogic::kCancelled);
 }
 
+// Of an object that atm_list holds twice each file is watched once, its path
+// built with the terminal of the lowest id.
+TEST_F(VideodataTest, AnObjectListedTwiceOpensEachFileOnceUnderTheTerminalOfTheLowestId) {
+  exec("delete from atm_list");
+  listedTwice(1, "Alpha", "Aaron", "00123456", "99999999");
+  const int jpg = file(0);
+  const int avi = file(1, "C:\\Export\\clip.avi", 2, 1);
+  auto l = logic();
+  const std::vector<TAlarmFile> files = l->GetAlarmFiles(jpg);
+  ASSERT_EQ(files.size(), 2u);
+  EXPECT_EQ(files[0].fdId, jpg);
+  EXPECT_EQ(files[0].path, QString("C:\\Export\\ALARM\\03_2007\\") + kName + ".jpg");
+  EXPECT_EQ(files[1].fdId, avi);
+  QStringList failures;
+  EXPECT_EQ(l->Watch(jpg, true, &failures), 2) << failures.join("; ").toStdString();
+  ASSERT_TRUE(waitForRecord(
+      "picshow", "started [C:\\Export\\ALARM\\03_2007\\" + std::string(kName) + ".jpg]",
+      kPatienceMs));
+  ASSERT_TRUE(waitForRecord("wmplayer", "started [C:\\Export\\clip.avi]", kPatienceMs));
+  EXPECT_EQ(readRecord("picshow").size(), 1u);
+  EXPECT_EQ(readRecord("wmplayer").size(), 1u);
+}
+
 TEST_F(VideodataTest, OneFileAloneOpensOnlyThatFile) {
   file(0, "C:\\Export\\a.jpg", 2, 0);
   const int second = file(0, "C:\\Export\\b.jpg", 2, 1);

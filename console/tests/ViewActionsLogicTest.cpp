@@ -240,6 +240,21 @@ TEST_F(ViewActionsLogicTest, TheClosedListShowsHandClosedFailuresByBegin) {
   }
 }
 
+// A close of an object that atm_list holds twice is one row, with the name
+// of the lowest id.
+TEST_F(ViewActionsLogicTest, TheClosedListShowsACloseOfAnObjectListedTwiceOnce) {
+  listedTwice(7, "Low", "High");
+  atm(8, "ATM 8");
+  const int seven = failure(7, -30, -20), eight = failure(8, -10, -5);
+  exec(QString("insert into fail_close (fa_id) values (%1), (%2)").arg(seven).arg(eight));
+  QString error;
+  ASSERT_TRUE(logic_.LoadFailClose(QString(), &error)) << error.toStdString();
+  platform::grid::DataSet& q = logic_.qFailClose();
+  QStringList rows;
+  for (int r = 0; r < q.recordCount(); ++r) rows << q.value(r, q.fieldIndex("AtmName")).toString();
+  EXPECT_EQ(rows.join(", ").toStdString(), "Low, ATM 8");
+}
+
 class DevHistoryTest : public ViewActionsLogicTest {
  protected:
   // Object 5: the front door on two days, the camera on the second only;

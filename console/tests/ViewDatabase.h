@@ -82,6 +82,20 @@ class ViewDatabase : public ::testing::Test {
              .arg(ac)
              .arg(Glb::QuotedSQL(name)));
   }
+  // Object ac listed twice: `other` first, then `own` with an id below every
+  // id there. `own` is the object's row by the lowest id although it is
+  // neither the first row listed nor, with an `other` that sorts first, the
+  // first by name.
+  void listedTwice(int ac, const QString& own, const QString& other,
+                   const QString& ownTerminal = {}, const QString& otherTerminal = {}) {
+    exec(QString("insert into atm_list (ac_id, name, terminal_id) values (%1, %2, %3)")
+             .arg(ac)
+             .arg(Glb::QuotedSQL(other), Glb::QuotedSQL(otherTerminal)));
+    exec(QString("insert into atm_list (id, ac_id, name, terminal_id)"
+                 " select min(id) - 1, %1, %2, %3 from atm_list")
+             .arg(ac)
+             .arg(Glb::QuotedSQL(own), Glb::QuotedSQL(ownTerminal)));
+  }
   int failure(int ac, double bd, double ed) {
     return scalar(
                QString("insert into fail_atm (ac_id, bd, ed) values (%1, %2, %3) returning fa_id")
