@@ -81,7 +81,6 @@ QString TFailDlgLogic::Setup(const QString& title, int acId, IFailDlgHost* host,
 }
 
 void TFailDlgLogic::Reload() {
-  ++generation_;
   editing_ = false;
   commentChanged_ = false;
   loadLists();
@@ -287,12 +286,24 @@ std::optional<TShowRequest> TFailDlgLogic::NewRequest() {
   q.bindValue(":fa", state_.FailId);
   ExecPrepared(q);
   if (q.next()) return TShowRequest{acId_, q.value(0).toInt(), false};
-  // While the question is open the panel's row follow may set the dialog
-  // up for another failure: the answer is about the one asked for only.
-  const int asked = generation_;
-  if (prompter().message(TMsgKind::Confirmation, Txt(463), mbYes | mbNo) != TModalResult::Yes ||
-      generation_ != asked)
+  // While the question is open the panel reloads and follows its row, and
+  // each time sets the dialog up again, for the same failure or another:
+  // the answer holds for the failure and object asked about.
+  const int askedAc = acId_;
+  const int askedFail = state_.FailId;
+  if (prompter().message(TMsgKind::Confirmation, Txt(463), mbYes | mbNo) != TModalResult::Yes)
     return std::nullopt;
+  if (acId_ != askedAc || state_.FailId != askedFail) {
+    Glb::WriteLog(QString("TfFailDlg.btRequestClick: no request for failure %1 of object %2,"
+                          " the dialog now shows failure %3 of object %4")
+                      .arg(askedFail)
+                      .arg(askedAc)
+                      .arg(state_.FailId)
+                      .arg(acId_),
+                  0);
+    prompter().message(TMsgKind::Error, Txt(480), mbOK);
+    return std::nullopt;
+  }
   Post();
   if (!edit_.ft_id) {
     prompter().message(TMsgKind::Error, Txt(464), mbOK);

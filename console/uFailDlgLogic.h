@@ -130,7 +130,8 @@ class TFailDlgLogic {
   // A service request for the failure: the existing one, or after the
   // operator agrees (463) and with a failure type chosen (else 464), a new
   // one with its log line. nullopt: nothing to show, also when the dialog
-  // was set up for another row while the question was open. EConsoleError.
+  // shows another failure or object than the one asked about once the
+  // question is answered (then the operator is told, 480). EConsoleError.
   std::optional<TShowRequest> NewRequest();
 
   // -- closing the open failure by hand --
@@ -173,7 +174,6 @@ class TFailDlgLogic {
   bool commentChanged_ = false;
   bool readOnly_ = true;
   bool hasRequest_ = false;
-  int generation_ = 0;  // counts the set-ups, so that an answer finds its failure
   std::vector<TFailDlgChoice> failTypes_;
   std::vector<TFailDlgChoice> actions_;
   std::vector<int> lookActions_;

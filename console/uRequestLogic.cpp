@@ -322,12 +322,18 @@ std::optional<QString> TRequestLogic::CreateRequestFile(const QString& folder, i
   return std::nullopt;
 }
 
-QString TRequestLogic::failTypeName(const QVariant& ftId) {
-  if (ftId.isNull()) return QString();
+std::optional<QString> TRequestLogic::failTypeName(const QVariant& ftId, QString& error) {
+  if (ftId.isNull()) return std::nullopt;
   QSqlQuery q(dm_.cBase().database());
   q.prepare(kFailTypeSql);
   q.bindValue(":ft", ftId);
-  return q.exec() && q.next() ? q.value(0).toString().trimmed() : QString();
+  if (!q.exec()) {
+    error = Glb::SqlErrorText(q);
+    return std::nullopt;
+  }
+  // fail_atm.ft_id has no foreign key: an id without its row is no type.
+  if (!q.next()) return std::nullopt;
+  return q.value(0).toString().trimmed();
 }
 
 bool TRequestLogic::WriteRequestFile(bool cancelled, const std::optional<TRequestRow>& request) {
@@ -342,11 +348,20 @@ bool TRequestLogic::WriteRequestFile(bool cancelled, const std::optional<TReques
     return false;
   }
   // A type is needed, not a name: a type whose name is empty is still one.
-  if (!cancelled && request->ftId.isNull()) {
-    showError(Txt(523));
-    return false;
+  QString failType;
+  if (!cancelled) {
+    QString error;
+    const std::optional<QString> name = failTypeName(request->ftId, error);
+    if (!error.isEmpty()) {
+      LogAndShowError(error);
+      return false;
+    }
+    if (!name) {
+      showError(Txt(523));
+      return false;
+    }
+    failType = *name;
   }
-  const QString failType = failTypeName(request->ftId);
   const TRequestFileData data{request->arId, request->inDate, request->terminalId, failType};
   QString error;
   if (!CreateRequestFile(folder, request->arId, consoleClock().now(),
@@ -463,7 +478,10 @@ bool TRequestLogic::SaveFailureRow(pg::DataSet& ds, bool& fileAfterPost, QString
       AddOperatorLog(kControlTime, ds.fieldValue("SolveTime").toDateTime().toString("dd.MM.yyyy hh:mm"),
                      faId);
     if (changed("ft_id")) {
-      AddOperatorLog(kFailType, failTypeName(ds.fieldValue("ft_id")), faId);
+      QString why;
+      const std::optional<QString> name = failTypeName(ds.fieldValue("ft_id"), why);
+      if (!why.isEmpty()) throw EConsoleError(why);
+      AddOperatorLog(kFailType, name.value_or(QString()), faId);
       fileAfterPost = true;
     }
     if (changed("oa_id") && ds.fieldValue("oa_id").toInt() != kCreated)

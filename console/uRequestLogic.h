@@ -150,7 +150,9 @@ class TRequestLogic {
   bool FileAfterPost() const { return fileAfterPost_; }
 
  private:
-  QString failTypeName(const QVariant& ftId);
+  // The name of the fail_type row of ftId; nothing when ftId is null or
+  // names no row, or with error when the query failed.
+  std::optional<QString> failTypeName(const QVariant& ftId, QString& error);
 
   TdmBase& dm_;
   std::unique_ptr<platform::grid::DataSet> qReq_;

@@ -210,7 +210,8 @@ TEST_F(FailDlgWindow, AnEndedFailureTakesNoCommentOrAction) {
 }
 
 // While the request question is open the panel's row follow sets the dialog
-// up for another object: the answer makes no request for that one.
+// up for another object: the answer makes no request for that one, and the
+// operator is told so.
 TEST_F(FailDlgWindow, ARequestIsNotMadeForARowSetUpWhileAsking) {
   atm(2, "ATM 2");
   const int other = failure(2, -60, kOpen);
@@ -233,7 +234,7 @@ TEST_F(FailDlgWindow, ARequestIsNotMadeForARowSetUpWhileAsking) {
   asking.answerMessage(TModalResult::Yes);
   button("btRequest")->click();
   setPrompter(&prompter_);
-  EXPECT_EQ(asking.messageTexts(), QStringList{Txt(463)});
+  EXPECT_EQ(asking.messageTexts(), QStringList({Txt(463), Txt(480)}));
   EXPECT_EQ(scalar(QString("select count(*) from atm_request where fa_id in (%1, %2)")
                        .arg(fa_)
                        .arg(other))

@@ -221,6 +221,43 @@ TEST_F(RequestLogicTest, AFileThatCannotBeWrittenIsAFailure) {
   EXPECT_TRUE(requestFiles().isEmpty());
 }
 
+// The file needs a failure type: an id in fail_atm.ft_id (which has no
+// foreign key) that names no fail_type row is none. A cancellation needs
+// none.
+TEST_F(RequestLogicTest, TheFileNeedsAFailureTypeThatExists) {
+  dm_.Exec("delete from fail_type where ft_id=9099");
+  const struct {
+    const char* name;
+    QVariant ftId;
+    bool cancelled;
+    QString shown;            // the last box
+    const char* description;  // of the file written; nullptr: none
+  } cases[] = {
+      {"a type", 9001, false, FormatText(Txt(518), {QString()}),
+       "\xCD\xE5\xF2 \xF1\xE2\xFF\xE7\xE8"},
+      {"no type", QVariant(), false, Txt(523), nullptr},
+      {"an id that names no type", 9099, false, Txt(523), nullptr},
+      {"an id that names no type, cancelled", 9099, true, FormatText(Txt(518), {QString()}), "*"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QDir(native("c/Requests")).removeRecursively();
+    QDir().mkpath(native("c/Requests"));
+    const TRequestRow r = realFailureRequest(22, c.ftId);
+    prompter_.clear();
+    prompter_.answerMessage(TModalResult::Yes);
+    EXPECT_EQ(logic_->WriteRequestFile(c.cancelled, r), c.description != nullptr);
+    EXPECT_EQ(prompter_.messageTexts().last(), c.shown);
+    if (c.description == nullptr) {
+      EXPECT_TRUE(requestFiles().isEmpty());
+      continue;
+    }
+    ASSERT_EQ(requestFiles().size(), 1);
+    EXPECT_TRUE(readFile(native("c/Requests/" + requestFiles().first()))
+                    .endsWith(QByteArray("\t") + c.description));
+  }
+}
+
 // A request by hand: its failure row, the request and the log line together.
 TEST_F(RequestLogicTest, NewRequestWritesItsRowsTogether) {
   prompter_.answerMessage(TModalResult::Yes);

@@ -10,10 +10,13 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScreen>
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
+#include <functional>
+#include <utility>
 
 #include "ViewDatabase.h"
 #include "WaitFor.h"
@@ -482,4 +485,98 @@ INSTANTIATE_TEST_SUITE_P(
                       EXPECT_EQ(closer.closed, 0);
                     },
                     [](PanelActions& w, TfView&) { EXPECT_TRUE(w.Prompter().asked().empty()); }}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// The request question of the last-problem dialog answered while the panel
+// reloads: the reload's message runs inside the question, as it does in the
+// box's own loop, and sets the dialog up again. When the dialog still shows
+// the failure asked about, Yes makes the request; when it shows another
+// failure or object, nothing is made and the operator is told.
+class RequestDuringReload;
+struct ReloadMeanwhile {
+  const char* name;
+  // Done while the question is open, before the reload.
+  std::function<void(RequestDuringReload&, TfView&)> meanwhile;
+  bool made;
+};
+void PrintTo(const ReloadMeanwhile& c, std::ostream* os) { *os << c.name; }
+
+class RequestDuringReload : public ViewActionsWindow,
+                            public ::testing::WithParamInterface<ReloadMeanwhile> {
+ public:
+  using ViewDatabase::exec;
+  using ViewDatabase::failure;
+  using ViewDatabase::ts;
+  int Fa() const { return fa_; }
+};
+
+TEST_P(RequestDuringReload, AYesHoldsForTheFailureAskedAbout) {
+  const ReloadMeanwhile& c = GetParam();
+  exec("delete from operator_log; update fail_atm set ft_id = (select min(ft_id) from fail_type)");
+  TfView& v = shown();
+  focus(v, 2, 3);
+  barTool(v, "tbFailDlg")->click();
+  TfFailDlg* d = v.FailDialog();
+  ASSERT_TRUE(d->isVisible());
+  ASSERT_EQ(d->Logic().FailId(), fa_);
+  auto* request = d->findChild<QPushButton*>("btRequest");
+  ASSERT_NE(request, nullptr);
+  ASSERT_TRUE(request->isEnabled());
+
+  class TReloadWhileAsking : public TScriptedPrompter {
+   public:
+    std::function<void()> whileAsking;
+    TModalResult message(TMsgKind kind, const QString& text, int buttons) override {
+      if (text == Txt(463) && whileAsking) std::exchange(whileAsking, nullptr)();
+      return TScriptedPrompter::message(kind, text, buttons);
+    }
+  } asking;
+  int loaded = 0;
+  asking.whileAsking = [&] {
+    c.meanwhile(*this, v);
+    const int before = v.Loads();
+    PostWinMessage(&v, ViewMsg::kGo2End);
+    EXPECT_TRUE(waitFor([&] { return v.Loads() > before; }));
+    loaded = v.Loads() - before;
+  };
+  asking.answerMessage(TModalResult::Yes);
+  setPrompter(&asking);
+  request->click();
+  setPrompter(&prompter_);
+  EXPECT_EQ(loaded, 1) << "the panel reloaded during the question";
+
+  const int requests = scalar("select count(*) from atm_request").toInt();
+  const int logged = scalar(QString("select count(*) from operator_log where oa_id=%1")
+                                .arg(TFailDlgLogic::kRequest))
+                         .toInt();
+  if (c.made) {
+    EXPECT_EQ(scalar(QString("select count(*) from atm_request where fa_id=%1 and ac_id=2")
+                         .arg(fa_))
+                  .toInt(),
+              1);
+    EXPECT_EQ(requests, 1);
+    EXPECT_EQ(logged, 1);
+    EXPECT_EQ(asking.messageTexts(), QStringList{Txt(463)});
+  } else {
+    EXPECT_EQ(requests, 0);
+    EXPECT_EQ(logged, 0);
+    EXPECT_EQ(asking.messageTexts(), QStringList({Txt(463), Txt(480)}));
+    EXPECT_NE(d->Logic().FailId(), fa_) << "the dialog shows what the panel set it up for";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Panel, RequestDuringReload,
+    ::testing::Values(
+        ReloadMeanwhile{"TheSameRowMakesTheRequest", [](RequestDuringReload&, TfView&) {}, true},
+        ReloadMeanwhile{"ANewFailureOfTheObjectMakesNone",
+                        [](RequestDuringReload& w, TfView&) {
+                          w.exec(QString("update fail_atm set ed=%1 where fa_id=%2")
+                                     .arg(RequestDuringReload::ts(-20))
+                                     .arg(w.Fa()));
+                          w.failure(2, -10, RequestDuringReload::kOpen);
+                        },
+                        false},
+        ReloadMeanwhile{"AnotherObjectFocusedMakesNone",
+                        [](RequestDuringReload&, TfView& v) { focus(v, 3, 3); }, false}),
     [](const auto& p) { return std::string(p.param.name); });

@@ -2,6 +2,7 @@
 
 #include <QCompleter>
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QAbstractItemModel>
 #include <QLineEdit>
 #include <QPointer>
@@ -23,6 +24,9 @@ LookupCombo::LookupCombo(QWidget* parent) : QComboBox(parent) {
     if (syncing_ || index < 0) return;
     key_ = itemData(index);
     keyText_ = itemText(index);
+  });
+  connect(this, &QComboBox::editTextChanged, this, [this] {
+    if (!syncing_) touched_ = true;
   });
 }
 
@@ -69,6 +73,7 @@ void LookupCombo::showKey() {
 
 void LookupCombo::setKey(const QVariant& key) {
   key_ = key;
+  touched_ = false;
   if (list_ && list_->requery && !key.isNull() && list_->recordOf(key) < 0) {
     list_->requery();
     reload();
@@ -78,12 +83,14 @@ void LookupCombo::setKey(const QVariant& key) {
 
 bool LookupCombo::key(QVariant& out) const {
   const QString text = currentText().trimmed();
-  if (text == keyText_.trimmed()) {
-    out = key_;
+  // A key the list lacks shows no text: an empty text is that key only
+  // while the operator left the editor alone.
+  if (text.isEmpty()) {
+    out = touched_ || !keyText_.trimmed().isEmpty() ? QVariant() : key_;
     return true;
   }
-  if (text.isEmpty()) {
-    out = QVariant();
+  if (text == keyText_.trimmed()) {
+    out = key_;
     return true;
   }
   // Typed, not picked: the current entry when it shows the text, else the
@@ -94,6 +101,12 @@ bool LookupCombo::key(QVariant& out) const {
   if (at < 0) return false;
   out = itemData(at);
   return true;
+}
+
+void LookupCombo::keyPressEvent(QKeyEvent* e) {
+  // Erasing an editor that shows no text changes no text, yet it empties it.
+  if (e->key() == Qt::Key_Backspace || e->key() == Qt::Key_Delete) touched_ = true;
+  QComboBox::keyPressEvent(e);
 }
 
 void LookupCombo::showPopup() {

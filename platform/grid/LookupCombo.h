@@ -29,9 +29,10 @@ class LookupCombo : public QComboBox {
   // A key the list lacks asks the list to be read again; still missing,
   // it is kept with an empty text.
   void setKey(const QVariant& key);
-  // The key held: the one given, or the entry the operator picked or typed;
-  // null when the operator emptied the text. False when the typed text is
-  // not an entry of the list.
+  // The key held: the one given while the operator left the editor alone,
+  // or the entry the operator picked or typed; null when the operator
+  // emptied the text, whether or not the list has the key given. False
+  // when the typed text is not an entry of the list.
   bool key(QVariant& out) const;
   // Set by the one who picked a value through the hook.
   void setReadOnly(bool on) { readOnly_ = on; }
@@ -39,6 +40,9 @@ class LookupCombo : public QComboBox {
 
   void showPopup() override;
   void hidePopup() override;
+
+ protected:
+  void keyPressEvent(QKeyEvent* e) override;
 
  private:
   void showKey();
@@ -48,6 +52,7 @@ class LookupCombo : public QComboBox {
   QVariant key_;       // the value held
   QString keyText_;    // the text shown for it
   bool syncing_ = false;  // the entries or the key are being set, not picked
+  bool touched_ = false;  // the operator changed or erased the text since setKey
 };
 
 // The grids' item delegate: a lookup box for a cell or row with a lookup
