@@ -253,16 +253,17 @@ TEST_F(View2LogicTest, FilteredTilesStayInNameOrder) {
   logic_->SetFilterOn(true);
   ASSERT_EQ(logic_->LoadObj(), TView2Logic::TLoad::Loaded);
   EXPECT_EQ(tileIds(), (std::vector<int>{2, 4, 1, 5}));
-  std::vector<QString> names;
-  for (const auto& t : logic_->Tiles()) names.push_back(t.ObjectName);
-  EXPECT_EQ(names, (std::vector<QString>{"a", "b", "d", "e"}));
+  std::vector<std::string> names;
+  for (const auto& t : logic_->Tiles()) names.push_back(t.ObjectName.toStdString());
+  EXPECT_EQ(names, (std::vector<std::string>{"a", "b", "d", "e"}));
   EXPECT_EQ(tile(4).SKD, 400);
   EXPECT_EQ(tile(1).SKD, -100);
   EXPECT_EQ(tile(2).SKD, 0);
   EXPECT_EQ(logic_->CountCaption(), FormatText(Txt(103), {4, 5}));
   EXPECT_EQ(scalar("select string_agg(ac_id || ':' || id, ',' order by id) from " +
                    sqld::Table(logic_->TempTable()))
-                .toString(),
+                .toString()
+                .toStdString(),
             "2:0,4:1,1:2,5:3");
 }
 
