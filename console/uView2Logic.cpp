@@ -283,20 +283,23 @@ QString TView2Logic::FillTableSql(const QString& tempTable, bool showIgnored, bo
 }
 
 QString TView2Logic::NewTableSql(const QString& tempTable) {
-  // The columns and types of the table the filter works on.
-  return "create temp table " + sqld::Table(tempTable) +
+  // The columns and types of the table the filter works on. It is made
+  // once per session and emptied at each load: dropping and making it again
+  // costs the server more than a load of a thousand objects, and the table
+  // a load leaves is the same.
+  return "create temp table if not exists " + sqld::Table(tempTable) +
          " (ac_id integer, name citext, Bind timestamp, Dead timestamp, fa_id integer,"
          " minfa_id integer, minbd timestamp, ed timestamp, bd timestamp, isAction smallint,"
          " SolveTime timestamp, dd double precision, isIgnore smallint, isCmdFilter integer,"
          " isWork smallint, isReq smallint, ar_id integer, fc_id6 integer, isSensor integer,"
          " TermWrn integer, UPS integer, UPSFail integer, Hdwr integer, SKD integer,"
-         " OPS integer, Sensors integer, hasToWatch integer, id integer)";
+         " OPS integer, Sensors integer, hasToWatch integer, id integer); truncate " +
+         sqld::Table(tempTable);
 }
 
 void TView2Logic::Load(TState& next, QSqlQuery& fill) {
   next.lastFilterIndex = LastFilterIndex;
   next.lastDurationIndex = LastDurationIndex;
-  Exec("drop table if exists " + T());
   QSqlQuery q(dm_.cBase().database());
   q.setForwardOnly(true);
   Open(q, "select LastLoad from sys_constant");

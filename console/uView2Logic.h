@@ -87,7 +87,8 @@ class TView2Logic {
   // The clean picture with text drawn on it.
   static QImage DrawTimePicture(const QImage& clean, const QString& text);
 
-  // The statement that makes the table empty.
+  // The statements that make the table where the session lacks it and
+  // empty it.
   static QString NewTableSql(const QString& tempTable);
   // The statement that fills it as a load leaves it before the filter runs:
   // reset, categories set, tiles numbered in name order; with returnTiles
