@@ -181,8 +181,8 @@ const char* const kBestSql =
     " select o.ac_id, o.name, o.id, lit.v from (select * from (select ac_id, name, shown,"
     " cast(count(*) filter (where shown) over (order by name, ac_id rows unbounded preceding) - 1"
     " as integer) as id from (select ac_id, name, (ac_id not in (select ai_ac_id from atm_ignore)"
-    " and id not in (select id from repeated)) as shown from atm_list) as s) as n where n.shown) as o"
-    " left join lit on lit.ac_id=o.ac_id";
+    " and id not in (select id from repeated)) as shown from atm_list) as s) as n"
+    " where n.shown) as o left join lit on lit.ac_id=o.ac_id";
 
 QString bestSql() {
   const char* const cats[] = {"(c_id between 7 and 18) and c_id not in (11,12,15,16,17,18)",
