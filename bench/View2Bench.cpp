@@ -40,8 +40,10 @@ struct TNetwork {
   bool keep = false;
   TdmBase dm;
   std::unique_ptr<TView2Logic> logic;
+  std::unique_ptr<QSqlQuery> best;  // the fastest reading, prepared once
 
   ~TNetwork() {
+    best.reset();
     logic.reset();
     dm.Close();
     platform::ado::Connection c;
@@ -148,14 +150,41 @@ void loadObj(benchmark::State& state, TNetwork* n, int atms) {
 }
 
 // The fastest reading of the same tiles we know, without the panel's table:
-// one statement that reads only the rows that light anything (open
-// failures, causes and alarms, alarms answered in the last five minutes,
-// files to watch), each through an index that holds what it needs of them,
-// and the objects in name order from the index that holds that order. It
-// sends every tile's id and name, and the values only of the tiles that show
-// something.
-QString bestSql(const QDateTime& displayTime) {
-  const QString recent = "timestamp '" + Glb::DateTimeToSQL(displayTime.addSecs(-300)) + "'";
+// one statement, prepared once and run with the bound as a parameter, that
+// reads only the rows that light anything (open failures, causes and
+// alarms, alarms answered after the bound, files to watch), each through a
+// partial or covering index that holds what it needs of them, and the
+// objects in name order from the covering index, numbered as they come
+// from it, without sorting them again. It sends every tile's position, id
+// and name, and the values only of the tiles that show something.
+const char* const kBestSql =
+    "with repeated as materialized (select d.id from (select id,"
+    " ac_id = lag(ac_id) over (order by ac_id, id) as again from atm_list) as d where d.again),"
+    " a as (select ac_id"
+    "%1"
+    " from (select ac_id, c_id, ht_id, fc_id, cast(null as timestamp) as closedate"
+    " from fail_atm_alarm where closedate is null union all"
+    " select ac_id, c_id, ht_id, fc_id, closedate from fail_atm_alarm"
+    " where closedate > cast(:since as timestamp)) as faa group by ac_id),"
+    " s as (select distinct on (fa.ac_id, fc.c_id) fa.ac_id, fc.c_id,"
+    " case when exists (select 1 from fail_atm_alarm x where x.closedate is null and"
+    " x.fc_id=fc.fc_id) then fc.fc_id else -fc.fc_id end as v"
+    " from fail_atm fa join fail_cause fc on fc.fa_id=fa.fa_id and fc.ed='30000101'"
+    " and fc.c_id in (1,2,3,4,5,6,20,21) where fa.ed='30000101'"
+    " order by fa.ac_id, fc.c_id, fc.bd, fc.fc_id),"
+    " ss as (select ac_id%2 from s group by ac_id),"
+    " w as (select ac_id, count(*) as n from fail_data where ds_id=2 group by ac_id),"
+    " lit as (select coalesce(a.ac_id, ss.ac_id, w.ac_id) as ac_id,"
+    " concat_ws(',', coalesce(w.n, 0)%3%4) as v"
+    " from a full join ss on ss.ac_id=a.ac_id full join w"
+    " on w.ac_id=coalesce(a.ac_id, ss.ac_id))"
+    " select o.ac_id, o.name, o.id, lit.v from (select * from (select ac_id, name, shown,"
+    " cast(count(*) filter (where shown) over (order by name, ac_id rows unbounded preceding) - 1"
+    " as integer) as id from (select ac_id, name, (ac_id not in (select ai_ac_id from atm_ignore)"
+    " and id not in (select id from repeated)) as shown from atm_list) as s) as n"
+    " where n.shown) as o left join lit on lit.ac_id=o.ac_id";
+
+QString bestSql() {
   const char* const cats[] = {"(c_id between 7 and 18) and c_id not in (11,12,15,16,17,18)",
                               "c_id=11",
                               "c_id=12 and ht_id in (200,202,203,204,206,213)",
@@ -164,72 +193,47 @@ QString bestSql(const QDateTime& displayTime) {
                               "c_id=16",
                               "c_id=17",
                               "c_id=18"};
+  // Of the alarms read, those with a close date are the ones answered
+  // after the bound.
   QString aggregates, columns;
   for (int i = 0; i < 8; ++i) {
     aggregates += QString(
                       ", bool_or(closedate is null and %1) as h%2"
                       ", min(fc_id) filter (where closedate is null and %1) as o%2"
-                      ", bool_or(closedate>%3 and %1) as r%2"
-                      ", min(fc_id) filter (where closedate>%3 and %1) as a%2")
+                      ", bool_or(closedate is not null and %1) as r%2"
+                      ", min(fc_id) filter (where closedate is not null and %1) as a%2")
                       .arg(cats[i])
-                      .arg(i)
-                      .arg(recent);
+                      .arg(i);
     columns += QString(
                    ", coalesce(case when a.h%1 and (a.o%1 is null or a.o%1<>0) then a.o%1"
                    " when a.r%1 then -a.a%1 end, 0)")
                    .arg(i);
   }
-  QString slotColumns;
-  for (int c : {1, 2, 20, 3, 4, 21, 5, 6}) slotColumns += QString(", coalesce(ss.s%1, 0)").arg(c);
-  QString slotAggregates;
-  for (int c : {1, 2, 20, 3, 4, 21, 5, 6})
+  QString slotColumns, slotAggregates;
+  for (int c : {1, 2, 20, 3, 4, 21, 5, 6}) {
+    slotColumns += QString(", coalesce(ss.s%1, 0)").arg(c);
     slotAggregates += QString(", max(v) filter (where c_id=%1) as s%1").arg(c);
-  return "with l as materialized (select ac_id, name, id as rid,"
-         " row_number() over (order by name, ac_id) as pos from atm_list),"
-         " a as (select ac_id" +
-         aggregates +
-         " from (select ac_id, c_id, ht_id, fc_id, cast(null as timestamp) as closedate"
-         " from fail_atm_alarm where closedate is null union all"
-         " select ac_id, c_id, ht_id, fc_id, closedate from fail_atm_alarm where closedate>" +
-         recent +
-         ") as faa group by ac_id),"
-         " s as (select distinct on (fa.ac_id, fc.c_id) fa.ac_id, fc.c_id,"
-         " case when exists (select 1 from fail_atm_alarm x where x.closedate is null and"
-         " x.fc_id=fc.fc_id) then fc.fc_id else -fc.fc_id end as v"
-         " from fail_atm fa join fail_cause fc on fc.fa_id=fa.fa_id and fc.ed='30000101'"
-         " and fc.c_id in (1,2,3,4,5,6,20,21) where fa.ed='30000101'"
-         " order by fa.ac_id, fc.c_id, fc.bd, fc.fc_id),"
-         " ss as (select ac_id" +
-         slotAggregates +
-         " from s group by ac_id),"
-         " w as (select ac_id, count(*) as n from fail_data where ds_id=2 group by ac_id),"
-         " lit as (select coalesce(a.ac_id, ss.ac_id, w.ac_id) as ac_id, concat_ws(',',"
-         " coalesce(w.n, 0)" +
-         columns + slotColumns +
-         ") as v"
-         " from a full join ss on ss.ac_id=a.ac_id full join w"
-         " on w.ac_id=coalesce(a.ac_id, ss.ac_id))"
-         " select l.ac_id, l.name, lit.v from l left join lit on lit.ac_id=l.ac_id"
-         " where l.ac_id not in (select ai_ac_id from atm_ignore)"
-         " and l.rid not in (select d.id from (select id,"
-         " ac_id = lag(ac_id) over (order by ac_id, id) as repeated from atm_list) as d"
-         " where d.repeated)"
-         " order by l.pos";
+  }
+  return QString(kBestSql).arg(aggregates, slotAggregates, columns, slotColumns);
 }
 
-std::vector<TATMParam> bestTiles(QSqlDatabase db, const QDateTime& displayTime) {
+// The tiles by the fastest reading; q is the prepared statement, kept from
+// one reading to the next.
+std::vector<TATMParam> bestTiles(QSqlQuery& q, const QDateTime& displayTime) {
   std::vector<TATMParam> out;
-  QSqlQuery q(db);
-  q.setForwardOnly(true);
-  if (!q.exec(bestSql(displayTime))) {
+  q.bindValue(":since", Glb::DateTimeToSQL(displayTime.addSecs(-300)));
+  if (!q.exec()) {
     std::fprintf(stderr, "view2_bench: %s\n", qPrintable(q.lastError().text()));
     return out;
   }
   while (q.next()) {
-    TATMParam t;
+    const int id = q.value(2).toInt();
+    if (id < 0) return {};
+    if (static_cast<size_t>(id) >= out.size()) out.resize(id + 1);
+    TATMParam& t = out[id];
     t.AcId = q.value(0).toInt();
     t.ObjectName = q.value(1).toString();
-    const QVariant lit = q.value(2);
+    const QVariant lit = q.value(3);
     if (!lit.isNull()) {
       qint32* fields[] = {&t.HasToWatch, &t.IsSensor, &t.TermWrn, &t.UPS,    &t.UPSFail, &t.Hdwr,
                           &t.SKD,        &t.OPS,      &t.Sensors, &t.Cause1, &t.Cause2,  &t.Cause20,
@@ -237,8 +241,8 @@ std::vector<TATMParam> bestTiles(QSqlDatabase db, const QDateTime& displayTime) 
       const QStringList values = lit.toString().split(',');
       for (int i = 0; i < values.size() && i < 17; ++i) *fields[i] = values[i].toInt();
     }
-    out.push_back(std::move(t));
   }
+  q.finish();
   return out;
 }
 
@@ -260,15 +264,34 @@ bool sameTiles(const std::vector<TATMParam>& a, const std::vector<TATMParam>& b)
 
 void fastestReading(benchmark::State& state, TNetwork* n, int atms) {
   const QDateTime time = n->logic->DisplayTime();
+  if (!n->best) {
+    n->best = std::make_unique<QSqlQuery>(n->dm.cBase().database());
+    n->best->setForwardOnly(true);
+    if (!n->best->prepare(bestSql())) {
+      state.SkipWithError(qPrintable(n->best->lastError().text()));
+      gDifferent = true;
+      return;
+    }
+  }
+  // Planned once for every run: the plan for any bound is the one the index
+  // of answered alarms serves, so the server need not plan it again for
+  // each value; and without parallel workers, whose start costs more than
+  // the reading at these sizes. The panel's load runs without these.
+  QSqlQuery session(n->dm.cBase().database());
+  if (!session.exec("set plan_cache_mode = force_generic_plan") ||
+      !session.exec("set max_parallel_workers_per_gather = 0"))
+    state.SkipWithError(qPrintable(session.lastError().text()));
   size_t tiles = 0;
   for (auto _ : state) {
-    auto result = bestTiles(n->dm.cBase().database(), time);
+    auto result = bestTiles(*n->best, time);
     tiles = result.size();
     benchmark::DoNotOptimize(result);
   }
+  session.exec("reset plan_cache_mode");
+  session.exec("reset max_parallel_workers_per_gather");
   // Both against the tiles as the panel's rules read literally give them.
   const auto oracle = View2OracleTiles(n->dm.cBase().database(), time, false);
-  if (!sameTiles(n->logic->Tiles(), bestTiles(n->dm.cBase().database(), time)) ||
+  if (!sameTiles(n->logic->Tiles(), bestTiles(*n->best, time)) ||
       !sameTiles(n->logic->Tiles(), oracle) || oracle.empty()) {
     state.SkipWithError("LoadObj, the fastest reading and the rules give different tiles");
     gDifferent = true;

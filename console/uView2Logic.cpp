@@ -42,29 +42,42 @@ std::vector<TCategory> categories() {
   };
 }
 
-// The picture's text starts 10 pixels in; it is made smaller rather than
-// cut where a language's words do not fit at the usual size.
-// The objects in tile order, numbered. Read from the index that holds
-// them in this order, so that the names are never sorted here: citext
-// compares by lowering both sides, which at every reload would cost more
-// than all the rest of the load.
-const QString kObjectsInNameOrder = QStringLiteral(
-    "select ac_id, name, bind, dead, id as rid,"
-    " row_number() over (order by name, ac_id) as pos from atm_list");
+// The objects that get a tile, numbered in name order: an ac_id listed more
+// than once in atm_list shows as the row that was added first (the
+// smallest id), and the panel shows either the ignored objects or the
+// others. The number counts the shown rows of a walk over the index that
+// holds the objects in this order, so the names are never sorted here:
+// citext compares by lowering both sides, which at every reload would cost
+// more than all the rest of the load. The rows left out are filtered only
+// after the numbering, or the planner would sort what is left.
+QString objectsInNameOrder(bool showIgnored) {
+  return QString(
+             "select * from (select ac_id, name, bind, dead, shown,"
+             " cast(count(*) filter (where shown) over (order by name, ac_id"
+             " rows unbounded preceding) - 1 as integer) as id"
+             " from (select ac_id, name, bind, dead, (ac_id %1in (select ai_ac_id from atm_ignore)"
+             " and id not in (select id from repeated)) as shown from atm_list) as s) as n"
+             " where n.shown")
+      .arg(showIgnored ? "" : "not ");
+}
+// The rows of atm_list whose ac_id an earlier row holds.
+const QString kRepeatedObjects = QStringLiteral(
+    "repeated as materialized (select d.id from (select id,"
+    " ac_id = lag(ac_id) over (order by ac_id, id) as again from atm_list) as d where d.again)");
 // What a tile takes of its row: the values, of most tiles all 0, come as one
 // text that is null when nothing is lit, so that the tiles that show
 // nothing cost no more than their id and name.
+// A category whose open alarms have no cause id is null in the table, as
+// the step-by-step load leaves it, and shows as 0.
 const QString kTileColumns = QStringLiteral(
-    "ac_id, name, id, nullif(concat_ws(',', coalesce(isSensor, 0), coalesce(TermWrn, 0),"
-    " coalesce(UPS, 0), coalesce(UPSFail, 0), coalesce(Hdwr, 0), coalesce(SKD, 0),"
-    " coalesce(OPS, 0), coalesce(Sensors, 0), coalesce(hasToWatch, 0)), '0,0,0,0,0,0,0,0,0')");
-// One tile per object: an ac_id listed more than once in atm_list shows as
-// the row that was added first (the smallest id).
-const QString kFirstOfEachObject = QStringLiteral(
-    "l.rid not in (select d.id from (select id,"
-    " ac_id = lag(ac_id) over (order by ac_id, id) as repeated from atm_list) as d"
-    " where d.repeated)");
+    "ac_id, name, id, case when (coalesce(isSensor, 0) | coalesce(TermWrn, 0) | coalesce(UPS, 0)"
+    " | coalesce(UPSFail, 0) | coalesce(Hdwr, 0) | coalesce(SKD, 0) | coalesce(OPS, 0)"
+    " | coalesce(Sensors, 0) | hasToWatch) <> 0 then concat_ws(',', coalesce(isSensor, 0),"
+    " coalesce(TermWrn, 0), coalesce(UPS, 0), coalesce(UPSFail, 0), coalesce(Hdwr, 0),"
+    " coalesce(SKD, 0), coalesce(OPS, 0), coalesce(Sensors, 0), hasToWatch) end");
 
+// The picture's text starts 10 pixels in; it is made smaller rather than
+// cut where a language's words do not fit at the usual size.
 constexpr int kTimeTextLeft = 10;
 constexpr int kTimeFontSize = 10;
 constexpr int kTimeFontSmallest = 6;
@@ -194,8 +207,13 @@ TView2Logic::TLoad TView2Logic::LoadObj() {
   // of that one, which the load neither commits nor rolls back.
   TState next;
   try {
+    // The filling statement is prepared; its query ends after the
+    // transaction, so that freeing the statement never runs inside one that
+    // failed (where it would fail too, and the statement would stay).
+    QSqlQuery fill(dm_.cBase().database());
+    fill.setForwardOnly(true);
     TTransactionGuard guard(dm_.cBase().database());
-    Load(next);
+    Load(next, fill);
     guard.commit();
   } catch (const EConsoleError& e) {
     Glb::WriteLog(FormatText(Txt(190), {"TfView2.LoadObj", e.message()}), 0);
@@ -211,15 +229,14 @@ TView2Logic::TLoad TView2Logic::LoadObj() {
   return TLoad::Loaded;
 }
 
-QString TView2Logic::FillTableSql(const QString& tempTable, const QDateTime& displayTime,
-                                  bool showIgnored, bool returnTiles) {
+QString TView2Logic::FillTableSql(const QString& tempTable, bool showIgnored, bool returnTiles) {
   // What the step-by-step load leaves in the table, made by one statement:
   // the values the filter's reset writes, the categories (for each: the
-  // smallest open alarm; where that leaves 0, the smallest alarm accepted in
-  // the last five minutes, negated) and the tiles numbered in name order.
-  // Only the rows that light anything are read, each through an index that
-  // holds what is needed of it.
-  const QString recent = sqld::Stamp(displayTime.addSecs(-5 * 60));
+  // smallest open alarm; where that leaves 0, the smallest alarm accepted
+  // after :since, negated) and the tiles numbered in name order. Only the
+  // rows that light anything are read, each through an index that holds
+  // what is needed of it; of the alarms read, those with a close date are
+  // the ones accepted after the bound.
   QString aggregates;
   QString columns;
   int n = 0;
@@ -228,9 +245,9 @@ QString TView2Logic::FillTableSql(const QString& tempTable, const QDateTime& dis
     aggregates += QString(
                       ", bool_or(faa.closedate is null and %1) as o%2"
                       ", min(faa.fc_id) filter (where faa.closedate is null and %1) as m%2"
-                      ", bool_or(faa.closedate>%3 and %1) as r%2"
-                      ", min(faa.fc_id) filter (where faa.closedate>%3 and %1) as n%2")
-                      .arg(c.condition, k, recent);
+                      ", bool_or(faa.closedate is not null and %1) as r%2"
+                      ", min(faa.fc_id) filter (where faa.closedate is not null and %1) as n%2")
+                      .arg(c.condition, k);
     columns += QString(
                    ", case when a.o%1 and (a.m%1 is null or a.m%1<>0) then a.m%1"
                    " when a.r%1 then -a.n%1 else 0 end as %2")
@@ -241,46 +258,48 @@ QString TView2Logic::FillTableSql(const QString& tempTable, const QDateTime& dis
   return "insert into " + sqld::Table(tempTable) +
          " (ac_id, name, Bind, Dead, fa_id, minfa_id, minbd, ed, bd, isAction, SolveTime, dd,"
          " isIgnore, isCmdFilter, isWork, isReq, ar_id, fc_id6" +
-         names + ", hasToWatch, id) with l as materialized (" + kObjectsInNameOrder +
-         "), a as (select faa.ac_id" + aggregates +
-         " from (select ac_id, c_id, ht_id, fc_id, cast(null as timestamp) as closedate"
-         " from fail_atm_alarm where closedate is null union all"
-         " select ac_id, c_id, ht_id, fc_id, closedate from fail_atm_alarm where closedate>" +
-         recent +
-         ") as faa group by faa.ac_id)"
-         " select l.ac_id, l.name, l.Bind, l.Dead, 0 as fa_id, 0 as minfa_id,"
+         names + ", hasToWatch, id) with " + kRepeatedObjects +
+         " select o.ac_id, o.name, o.bind, o.dead, 0 as fa_id, 0 as minfa_id,"
          " cast(null as timestamp) as minbd, cast(null as timestamp) as ed,"
          " cast(null as timestamp) as bd, cast(null as smallint) as isAction,"
          " cast(null as timestamp) as SolveTime, cast(null as double precision) as dd,"
          " cast(0 as smallint) as isIgnore, 0 as isCmdFilter, cast(1 as smallint) as isWork,"
          " cast(0 as smallint) as isReq, 0 as ar_id, 0 as fc_id6" +
-         columns +
-         ", coalesce(w.hasToWatch, 0) as hasToWatch,"
-         " cast(row_number() over (order by l.pos) - 1 as integer) as id"
+         columns + ", coalesce(w.hasToWatch, 0) as hasToWatch, o.id from (" +
+         objectsInNameOrder(showIgnored) +
+         ") as o"
          // What the join with vFailData2Watch gives (it has a row for every
          // object), without counting each object's files one by one.
-         " from l left join (select ac_id, cast(count(*) as integer) as hasToWatch"
-         " from fail_data where ds_id = 2 group by ac_id) as w on w.ac_id = l.ac_id"
-         " left join a on a.ac_id = l.ac_id where l.ac_id " +
-         (showIgnored ? "" : "not ") + "in (select ai_ac_id from atm_ignore) and " +
-         kFirstOfEachObject + (returnTiles ? " returning " + kTileColumns : QString());
+         " left join (select ac_id, cast(count(*) as integer) as hasToWatch"
+         " from fail_data where ds_id = 2 group by ac_id) as w on w.ac_id = o.ac_id"
+         " left join (select faa.ac_id" +
+         aggregates +
+         " from (select ac_id, c_id, ht_id, fc_id, cast(null as timestamp) as closedate"
+         " from fail_atm_alarm where closedate is null union all"
+         " select ac_id, c_id, ht_id, fc_id, closedate from fail_atm_alarm"
+         " where closedate > cast(:since as timestamp)) as faa group by faa.ac_id) as a"
+         " on a.ac_id = o.ac_id" +
+         (returnTiles ? " returning " + kTileColumns : QString());
 }
 
 QString TView2Logic::NewTableSql(const QString& tempTable) {
-  // The columns and types of the table the filter works on.
-  return "create temp table " + sqld::Table(tempTable) +
+  // The columns and types of the table the filter works on. It is made
+  // once per session and emptied at each load: dropping and making it again
+  // costs the server more than a load of a thousand objects, and the table
+  // a load leaves is the same.
+  return "create temp table if not exists " + sqld::Table(tempTable) +
          " (ac_id integer, name citext, Bind timestamp, Dead timestamp, fa_id integer,"
          " minfa_id integer, minbd timestamp, ed timestamp, bd timestamp, isAction smallint,"
          " SolveTime timestamp, dd double precision, isIgnore smallint, isCmdFilter integer,"
          " isWork smallint, isReq smallint, ar_id integer, fc_id6 integer, isSensor integer,"
          " TermWrn integer, UPS integer, UPSFail integer, Hdwr integer, SKD integer,"
-         " OPS integer, Sensors integer, hasToWatch integer, id integer)";
+         " OPS integer, Sensors integer, hasToWatch integer, id integer); truncate " +
+         sqld::Table(tempTable);
 }
 
-void TView2Logic::Load(TState& next) {
+void TView2Logic::Load(TState& next, QSqlQuery& fill) {
   next.lastFilterIndex = LastFilterIndex;
   next.lastDurationIndex = LastDurationIndex;
-  Exec("drop table if exists " + T());
   QSqlQuery q(dm_.cBase().database());
   q.setForwardOnly(true);
   Open(q, "select LastLoad from sys_constant");
@@ -293,11 +312,18 @@ void TView2Logic::Load(TState& next) {
   // the filter the rows written are the tiles, and the statement that
   // writes them gives them back.
   Exec(NewTableSql(tempTable_));
-  Open(q, FillTableSql(tempTable_, next.displayTime, showIgnored_, !filterOn_));
+  // The bound as its text, to the second: a timestamp without a zone must
+  // not move with the session's zone.
+  if (!fill.prepare(FillTableSql(tempTable_, showIgnored_, !filterOn_)))
+    throw EConsoleError(Glb::SqlErrorText(fill));
+  fill.bindValue(":since", Glb::DateTimeToSQL(next.displayTime.addSecs(-5 * 60)));
+  ++statements_;
+  if (!fill.exec()) throw EConsoleError(Glb::SqlErrorText(fill));
   int total = 0;
+  QSqlQuery* tiles = &fill;
   if (filterOn_) {
-    total = q.numRowsAffected();
-    q.finish();
+    total = fill.numRowsAffected();
+    fill.finish();
     // Nothing analyses a temporary table by itself; without statistics the
     // planner runs the filter's statements as nested loops over every tile.
     Exec("analyze " + T());
@@ -308,14 +334,15 @@ void TView2Logic::Load(TState& next) {
     Exec("update " + T() + " as tbl set id=n.rn-1 from (select ctid as c, row_number() over " +
          "(order by id) as rn from " + T() + ") as n where tbl.ctid=n.c");
     Open(q, "select " + kTileColumns + " from " + T());
+    tiles = &q;
   } else {
     filter_->Adopt(tempTable_, next.displayTime, next.displayTime);
     next.lastFilterIndex = -1;
     next.lastDurationIndex = 0;
   }
-  const int rows = LoadTiles(next, q);
+  const int rows = LoadTiles(next, *tiles);
   if (!filterOn_) total = rows;
-  q.finish();
+  tiles->finish();
   next.countCaption = FormatText(Txt(103), {static_cast<int>(next.tiles.size()), total});
   LoadCauseSlots(next);
 }
@@ -326,6 +353,7 @@ int TView2Logic::LoadTiles(TState& next, QSqlQuery& q) {
   QHash<qint32, bool> marks;
   for (const auto& t : tiles_)
     if (t.Marked) marks.insert(t.AcId, true);
+  if (q.size() > 0) next.tiles.reserve(static_cast<size_t>(q.size()));
   int rows = 0;
   while (q.next()) {
     ++rows;
@@ -350,8 +378,10 @@ int TView2Logic::LoadTiles(TState& next, QSqlQuery& q) {
 }
 
 void TView2Logic::LoadCauseSlots(TState& next) {
-  QHash<qint32, std::vector<size_t>> tilesOf;
-  for (size_t i = 0; i < next.tiles.size(); ++i) tilesOf[next.tiles[i].AcId].push_back(i);
+  // An object has one tile.
+  QHash<qint32, size_t> tileOf;
+  tileOf.reserve(static_cast<qsizetype>(next.tiles.size()));
+  for (size_t i = 0; i < next.tiles.size(); ++i) tileOf.insert(next.tiles[i].AcId, i);
   QSqlQuery q(dm_.cBase().database());
   q.setForwardOnly(true);
   // Per object and cause its earliest-begun open cause, negated when no open
@@ -366,11 +396,9 @@ void TView2Logic::LoadCauseSlots(TState& next) {
            QString(sqld::kOpenEnd) + " and fc.c_id in (1,2,3,4,5,6,20,21)" +
            " where fa.ed=" + sqld::kOpenEnd + " order by fa.ac_id, fc.c_id, fc.bd, fc.fc_id");
   while (q.next()) {
-    const auto found = tilesOf.constFind(q.value(0).toInt());
-    if (found == tilesOf.constEnd()) continue;
-    for (size_t i : *found) {
-      qint32* slot = next.tiles[i].CauseSlot(q.value(1).toInt());
-      if (slot != nullptr) *slot = q.value(2).toInt();
-    }
+    const auto found = tileOf.constFind(q.value(0).toInt());
+    if (found == tileOf.constEnd()) continue;
+    qint32* slot = next.tiles[*found].CauseSlot(q.value(1).toInt());
+    if (slot != nullptr) *slot = q.value(2).toInt();
   }
 }

@@ -87,17 +87,18 @@ class TView2Logic {
   // The clean picture with text drawn on it.
   static QImage DrawTimePicture(const QImage& clean, const QString& text);
 
-  // The statement that makes the table empty.
+  // The statements that make the table where the session lacks it and
+  // empty it.
   static QString NewTableSql(const QString& tempTable);
   // The statement that fills it as a load leaves it before the filter runs:
   // reset, categories set, tiles numbered in name order; with returnTiles
-  // it gives back what the tiles take of each row.
-  static QString FillTableSql(const QString& tempTable, const QDateTime& displayTime,
-                              bool showIgnored, bool returnTiles);
+  // it gives back what the tiles take of each row. Alarms count as answered
+  // lately when closed after :since (a 'yyyymmdd hh:nn:ss' text).
+  static QString FillTableSql(const QString& tempTable, bool showIgnored, bool returnTiles);
 
  private:
   struct TState;
-  void Load(TState& next);
+  void Load(TState& next, class QSqlQuery& fill);
   // The tiles from the rows of q; the number of rows.
   int LoadTiles(TState& next, class QSqlQuery& q);
   void LoadCauseSlots(TState& next);

@@ -238,6 +238,35 @@ TEST_F(View2LogicTest, AnObjectListedTwiceHasOneTile) {
   }
 }
 
+// The tiles the filter lets through keep the name order, numbered again
+// from 0 in the panel's table too, whatever order their object numbers
+// and the rows of atm_list have; the lit values stay with their objects.
+TEST_F(View2LogicTest, FilteredTilesStayInNameOrder) {
+  atm(4, "b");
+  atm(1, "d");
+  atm(2, "a");
+  atm(3, "c");
+  atm(5, "e");
+  for (int ac : {1, 2, 4, 5}) failure(ac, -60, kOpen);
+  alarm(4, 16, 400, -30, kOpen);
+  alarm(1, 16, 100, -30, -2);
+  logic_->SetFilterOn(true);
+  ASSERT_EQ(logic_->LoadObj(), TView2Logic::TLoad::Loaded);
+  EXPECT_EQ(tileIds(), (std::vector<int>{2, 4, 1, 5}));
+  std::vector<std::string> names;
+  for (const auto& t : logic_->Tiles()) names.push_back(t.ObjectName.toStdString());
+  EXPECT_EQ(names, (std::vector<std::string>{"a", "b", "d", "e"}));
+  EXPECT_EQ(tile(4).SKD, 400);
+  EXPECT_EQ(tile(1).SKD, -100);
+  EXPECT_EQ(tile(2).SKD, 0);
+  EXPECT_EQ(logic_->CountCaption(), FormatText(Txt(103), {4, 5}));
+  EXPECT_EQ(scalar("select string_agg(ac_id || ':' || id, ',' order by id) from " +
+                   sqld::Table(logic_->TempTable()))
+                .toString()
+                .toStdString(),
+            "2:0,4:1,1:2,5:3");
+}
+
 // The load inside a transaction that a caller holds on the same connection
 // (the history panel's forced-close boxes reload the panel) neither commits
 // that transaction nor rolls it back, whether it succeeds or fails.
