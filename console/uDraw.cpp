@@ -44,13 +44,15 @@ void TDraw::Layout(int columnCount, int columnWidth, const TCellPrm* palette, in
   shiftStep_ = shiftStep;
   scale_ = scale;
   pixelsPerDay_ = scale > 0 ? (columnWidth - 1) / scale : 0;
-  // Every column begins a whole number of steps after the view start, so
-  // that columns meet exactly however many are added.
+  // Each column begins where the one before ends, one grid point on, as the
+  // shifts keep them.
   headers_.resize(size_t(columnCount_));
+  QDateTime begin = viewStart;
   for (int j = 0; j < columnCount_; ++j) {
     TColHdr& h = headers_[size_t(j)];
-    h.Begin = view::AddSteps(viewStart, stepMs(), j);
-    h.End = view::AddSteps(viewStart, stepMs(), j + 1);
+    h.Begin = begin;
+    h.End = view::AddSteps(begin, stepMs(), 1);
+    begin = h.End;
     h.BeginText = text(h.Begin);
     h.EndText = text(h.End);
     order_.push_back(j);
@@ -90,14 +92,13 @@ void TDraw::clearColumn(int header) {
 
 int TDraw::ShiftForward(const QDateTime& limit) {
   if (order_.empty()) return 0;
-  const QDateTime lastBegin = headers_[size_t(order_.back())].Begin;
   for (int i = 0;; ++i) {
     if (i >= shiftStep_) return i;
-    const QDateTime next = view::AddSteps(lastBegin, stepMs(), i + 1);
+    const QDateTime next = headers_[size_t(order_.back())].End;
     if (limit <= next) return i;
     const int header = order_.front();
     headers_[size_t(header)].Begin = next;
-    headers_[size_t(header)].End = view::AddSteps(lastBegin, stepMs(), i + 2);
+    headers_[size_t(header)].End = view::AddSteps(next, stepMs(), 1);
     clearColumn(header);
     order_.erase(order_.begin());
     order_.push_back(header);
@@ -106,11 +107,10 @@ int TDraw::ShiftForward(const QDateTime& limit) {
 
 int TDraw::ShiftBack(const QDateTime& limit) {
   if (order_.empty()) return 0;
-  const QDateTime firstBegin = headers_[size_t(order_.front())].Begin;
   for (int i = 0;; ++i) {
     if (i >= shiftStep_) return i;
-    const QDateTime begin = view::AddSteps(firstBegin, stepMs(), -(i + 1));
-    const QDateTime end = view::AddSteps(firstBegin, stepMs(), -i);
+    const QDateTime end = headers_[size_t(order_.front())].Begin;
+    const QDateTime begin = view::AddSteps(end, stepMs(), -1);
     // A column is added only while it ends after the limit.
     if (limit >= end) return i;
     const int header = order_.back();

@@ -243,6 +243,10 @@ void TfView::buildColumns() {
     c.inChooser = f.listed;
     c.editable = false;
     c.width = f.width;
+    // Fitted to caption and cells as the list windows' columns are, until
+    // the operator or a stored layout gives a width; the row numbers are
+    // drawn, not measured, so their column keeps its own.
+    c.autoWidth = QLatin1String(f.field) != QLatin1String("RecID");
     c.properties["name"] = QString(f.name);
     m.addColumn(c);
   }
@@ -387,10 +391,11 @@ void TfView::PrepareView() {
   statusBar_->setFont(etFont_->font());
   LoadColumnSettings();
   tmReload_->start();
-  pg::BandedView* grid = gv();
+  // These are fitted at every start, whatever width was stored.
+  pg::BandedModel& m = logic().gv();
   for (const char* field : {"ac_id", "Terminal_Id", "al_Name"})
-    if (const int c = grid->viewColumn(logic().gv().columnIndex(field)); c >= 0)
-      grid->resizeColumnToContents(c);
+    if (const int c = m.columnIndex(field); c >= 0) m.column(c).autoWidth = true;
+  gv()->sync();
   applyTimeColumnWidths();
 }
 

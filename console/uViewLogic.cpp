@@ -61,17 +61,104 @@ QDateTime FromWallMs(qint64 ms) {
   return QDateTime::fromMSecsSinceEpoch(asUtc - qint64(before) * 1000);
 }
 
+namespace {
+
+bool ByDays(qint64 stepMs) { return stepMs % kDayMs == 0; }
+
+qint64 FloorDiv(qint64 a, qint64 b) {
+  qint64 q = a / b;
+  if (a % b < 0) --q;
+  return q;
+}
+
+// The first instant at which the local clock reads wall time `ms`; invalid
+// when the clock skips that reading. The offsets a day either side are the
+// only ones a reading can stand for.
+QDateTime FirstAtWall(qint64 ms) {
+  const qint64 day = FloorDiv(ms, kDayMs);
+  const QDateTime wall(QDate::fromJulianDay(day + kEpochDay),
+                       QTime::fromMSecsSinceStartOfDay(int(ms - day * kDayMs)), Qt::UTC);
+  const qint64 asUtc = wall.toMSecsSinceEpoch();
+  QDateTime first;
+  for (const qint64 probe : {asUtc - kDayMs, asUtc, asUtc + kDayMs}) {
+    const int offset = QDateTime::fromMSecsSinceEpoch(probe).offsetFromUtc();
+    const QDateTime at = QDateTime::fromMSecsSinceEpoch(asUtc - qint64(offset) * 1000);
+    if (WallMs(at) == ms && (!first.isValid() || at < first)) first = at;
+  }
+  return first;
+}
+
+// How far the searches below look for a grid point the clock shows: past
+// any gap or repeat a zone has (a few hours), with room to spare.
+qint64 SearchSteps(qint64 stepMs) { return kDayMs / stepMs + 2; }
+
+// Columns shorter than a day begin where the local clock reads a multiple
+// of the step counted from midnight. A reading the clock skips begins no
+// column. A reading it shows twice (when the clock goes back) begins one
+// column, at its first showing: so every instant lies in the column whose
+// readings hold its own, the repeated pass too, which then falls into the
+// column in which the clock goes back. (At the second showing instead, the
+// first pass would lie in the column before, under an earlier caption.)
+// The column at or below t: the latest such begin not after t.
+QDateTime ColumnAtOrBelow(const QDateTime& t, qint64 stepMs) {
+  const qint64 n = FloorDiv(WallMs(t), stepMs);
+  QDateTime begin;
+  qint64 m = n;
+  for (; m > n - SearchSteps(stepMs); --m) {
+    begin = FirstAtWall(m * stepMs);
+    if (begin.isValid() && begin <= t) break;
+  }
+  if (!begin.isValid() || begin > t) return t;
+  // In a repeated pass the readings after t's began earlier than t.
+  for (qint64 k = m + 1; k <= n + SearchSteps(stepMs); ++k) {
+    const QDateTime next = FirstAtWall(k * stepMs);
+    if (!next.isValid()) continue;
+    if (next > t) break;
+    begin = next;
+  }
+  return begin;
+}
+
+// The begin of the column n columns after (n < 0: before) the one that
+// begins at `begin`.
+QDateTime StepColumns(const QDateTime& begin, qint64 stepMs, qint64 n) {
+  QDateTime at = begin;
+  qint64 m = FloorDiv(WallMs(begin), stepMs);
+  const qint64 dir = n < 0 ? -1 : 1;
+  for (qint64 done = 0; done != n; done += dir) {
+    QDateTime next;
+    for (qint64 k = 0; k < SearchSteps(stepMs) && !next.isValid(); ++k) {
+      m += dir;
+      const QDateTime c = FirstAtWall(m * stepMs);
+      if (c.isValid() && (dir > 0 ? c > at : c < at)) next = c;
+    }
+    // No reading of the clock ahead: a zone this cannot read; by elapsed time.
+    at = next.isValid() ? next : at.addMSecs(dir * stepMs);
+  }
+  return at;
+}
+
+}  // namespace
+
 QDateTime AddSteps(const QDateTime& t, qint64 stepMs, qint64 n) {
-  if (stepMs > 0 && stepMs % kDayMs == 0) return FromWallMs(WallMs(t) + n * stepMs);
-  return t.addMSecs(n * stepMs);
+  if (!t.isValid() || stepMs <= 0 || n == 0) return t;
+  if (ByDays(stepMs)) {
+    qint64 ms = WallMs(t);
+    // A day whose midnight the clock skips begins later; counted from its
+    // midnight, the days after it begin at theirs.
+    const qint64 midnight = FloorDiv(ms, kDayMs) * kDayMs;
+    if (ms != midnight && FromWallMs(midnight) == t) ms = midnight;
+    return FromWallMs(ms + n * stepMs);
+  }
+  // A time inside a column keeps its distance from the column's begin.
+  const QDateTime begin = ColumnAtOrBelow(t, stepMs);
+  return StepColumns(begin, stepMs, n).addMSecs(begin.msecsTo(t));
 }
 
 QDateTime GridPoint(const QDateTime& t, qint64 stepMs) {
   if (!t.isValid() || stepMs <= 0) return t;
-  const qint64 ms = WallMs(t);
-  qint64 n = ms / stepMs;
-  if (ms % stepMs < 0) --n;
-  return FromWallMs(n * stepMs);
+  if (!ByDays(stepMs)) return ColumnAtOrBelow(t, stepMs);
+  return FromWallMs(FloorDiv(WallMs(t), stepMs) * stepMs);
 }
 
 TTimeWindow FixedWindow() {
@@ -91,7 +178,10 @@ TTimeWindow WindowOf(int baseState, const QVariant& firstLoad, const QVariant& l
 
 QDateTime ViewStartOf(const TTimeWindow& w, qint64 stepMs, int columns, bool& toEnd,
                       const QDateTime& wanted) {
-  const QDateTime atEnd = GridPoint(AddSteps(w.End, stepMs, -(columns - 1)), stepMs);
+  // Counted back in columns from the one that holds the end, so that the
+  // end is in the last of them whatever the clock did between.
+  const QDateTime atEnd =
+      GridPoint(AddSteps(GridPoint(w.End, stepMs), stepMs, -(columns - 1)), stepMs);
   if (toEnd || !wanted.isValid()) {
     toEnd = true;
     return atEnd;

@@ -44,11 +44,15 @@ const TScaleItem& Scale(int item);
 // it stands for, moved on by the gap, never as an invalid date.
 qint64 WallMs(const QDateTime& t);
 QDateTime FromWallMs(qint64 ms);
-// The grid point at or below t: a whole multiple of the step.
+// The grid point at or below t: a whole multiple of the step. Steps shorter
+// than a day count on the local clock from midnight: the begin of the column
+// that holds t, never a reading the clock skips, a repeated reading once.
 QDateTime GridPoint(const QDateTime& t, qint64 stepMs);
 // t moved by n steps: steps of whole days by the calendar, so that a day
 // column begins at local midnight on either side of a clock change; shorter
-// steps by elapsed time, so that no column falls into a skipped hour.
+// steps by grid points of the local clock, so that after a clock change
+// columns still begin on the grid and none falls into a skipped interval
+// (a t between grid points keeps its distance from the one below it).
 QDateTime AddSteps(const QDateTime& t, qint64 stepMs, qint64 n);
 
 // The time window of a load. Without usable load times (a BaseState other

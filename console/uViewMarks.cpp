@@ -170,7 +170,10 @@ void TfView::LoadColumnSettings() {
   const std::map<QString, int> widths = viewreg::LoadWidths(objectName(), names);
   m.beginUpdate();
   for (int i = 0; i < kFirstTimeColumn; ++i)
-    if (auto w = widths.find(names[i]); w != widths.end()) m.column(i).width = w->second;
+    if (auto w = widths.find(names[i]); w != widths.end()) {
+      m.column(i).width = w->second;
+      m.column(i).autoWidth = false;
+    }
   m.endUpdate();
   settingsLoaded_ = true;
 }
@@ -217,8 +220,9 @@ void TfView::SaveSettings() {
   const pg::BandedModel& m = logic().gv();
   for (int i = 0; i < kFirstTimeColumn && i < m.columnCount(); ++i) {
     const int vc = gv()->viewColumn(i);
+    // A fitted column is fitted again at the next start.
     widths[m.column(i).properties.value("name").toString()] =
-        vc >= 0 ? gv()->columnWidth(vc) : m.column(i).width;
+        m.column(i).autoWidth ? 0 : (vc >= 0 ? gv()->columnWidth(vc) : m.column(i).width);
   }
   viewreg::SaveWidths(objectName(), widths);
 }

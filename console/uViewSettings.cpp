@@ -135,7 +135,8 @@ bool SaveWidths(const QString& form, const std::map<QString, int>& widths) {
   bool ok = true;
   for (const auto& [name, width] : widths) {
     key.deleteValue(s(name));
-    ok = key.setString(s(name), s(QString::number(width))) == reg::kErrorSuccess && ok;
+    if (width > 0)
+      ok = key.setString(s(name), s(QString::number(width))) == reg::kErrorSuccess && ok;
   }
   return ok;
 }

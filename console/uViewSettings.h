@@ -41,6 +41,7 @@ QStringList LoadVisible(const QString& form, const QStringList& captions);
 bool SaveVisible(const QString& form, const QStringList& captions, const QStringList& ticked);
 // Widths by column name: "ColsWidth", then "ColsWidthArc", which wins.
 std::map<QString, int> LoadWidths(const QString& form, const QStringList& names);
+// Each name's value deleted, then written when its width is above 0.
 bool SaveWidths(const QString& form, const std::map<QString, int>& widths);
 
 }  // namespace viewreg

@@ -5,7 +5,10 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <map>
+#include <set>
 #include <string>
+#include <tuple>
 
 #include "ViewDatabase.h"
 #include "uAppData.h"
@@ -287,15 +290,165 @@ INSTANTIATE_TEST_SUITE_P(
                       DayColumnsCase{"TwoDaysOverTheSpringChange", QDate(2026, 3, 20), 2}),
     [](const auto& p) { return std::string(p.param.name); });
 
+// Where the clock changes (a zone and a local time near the change) and a
+// scale: the columns the panel shows, laid out, shifted forward through the
+// change and back again, and laid out anew from any of them (a reload keeping
+// the focused column, or at the end). Each begins on the scale's grid of the
+// local clock: the first instant showing a multiple of the step counted from
+// midnight (a day: the day's first instant), so none in a skipped interval
+// and a repeated reading once; none is left out; and a reload gives the same
+// columns as the shifts. The grid is found by reading the clock at every
+// quarter hour, which every offset here keeps to.
+struct ClockChange {
+  const char* name;
+  const char* zone;
+  QDate day;
+  QTime near;
+};
+struct ScaleStep {
+  const char* name;
+  qint64 ms;
+};
+void PrintTo(const ClockChange& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ScaleStep& s, std::ostream* os) { *os << s.name; }
+using ChangeAndScale = std::tuple<ClockChange, ScaleStep>;
+
+class DrawColumnsOverAClockChange : public ::testing::TestWithParam<ChangeAndScale> {
+ protected:
+  static constexpr int kColumns = 8;
+  static constexpr int kShiftStep = 3;
+  // The grid by the clock's readings from `from` until `to`.
+  static std::vector<QDateTime> gridByReadings(const QDateTime& from, const QDateTime& to,
+                                               qint64 step) {
+    std::vector<QDateTime> out;
+    std::set<qint64> shown;
+    QDate latestDay;
+    constexpr qint64 kQuarter = 900'000;
+    const qint64 first = from.toMSecsSinceEpoch() / kQuarter * kQuarter - kDayMs;
+    for (qint64 ms = first; ms < to.toMSecsSinceEpoch(); ms += kQuarter) {
+      const QDateTime t = QDateTime::fromMSecsSinceEpoch(ms);
+      const qint64 reading = view::WallMs(t);
+      const bool fresh = shown.insert(reading).second;
+      const bool begins = step % kDayMs == 0 ? latestDay.isValid() && t.date() > latestDay
+                                             : fresh && reading % step == 0;
+      if (!latestDay.isValid() || t.date() > latestDay) latestDay = t.date();
+      if (begins && t >= from) out.push_back(t);
+    }
+    return out;
+  }
+  static std::vector<TColHdr> shown(const TDraw& d) {
+    std::vector<TColHdr> out;
+    for (int header : d.Order()) out.push_back(d.Headers()[size_t(header)]);
+    return out;
+  }
+};
+
+TEST_P(DrawColumnsOverAClockChange, BeginOnTheLocalGridAndAReloadKeepsThem) {
+  const auto& [change, scale] = GetParam();
+  TLocalZone zone(change.zone);
+  const qint64 step = scale.ms;
+  const QDateTime near(change.day, change.near);
+  ASSERT_TRUE(near.isValid());
+  const view::TTimeWindow w{near.addDays(-60), near.addDays(60)};
+  TdmBase dm;
+  TDraw draw(dm, [] {});
+  auto layout = [&](const QDateTime& start) {
+    draw.Layout(kColumns, 100, nullptr, 0, {1}, 2, 2, kShiftStep, start, double(step) / kDayMs);
+  };
+  // Every column the operator meets, by its begin.
+  std::map<QDateTime, QDateTime> seen;
+  auto collect = [&] {
+    for (const TColHdr& h : shown(draw)) {
+      const auto added = seen.emplace(h.Begin, h.End);
+      EXPECT_EQ(added.first->second, h.End) << "a column that came back other: "
+                                   << h.Begin.toString(Qt::ISODate).toStdString();
+    }
+  };
+  layout(view::GridPoint(near.addMSecs(-4 * step), step));
+  collect();
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_EQ(draw.ShiftForward(w.End), kShiftStep);
+    collect();
+  }
+  for (int i = 0; i < 8; ++i) {
+    ASSERT_EQ(draw.ShiftBack(w.Start), kShiftStep);
+    collect();
+  }
+  std::vector<QDateTime> begins;
+  QStringList text;
+  for (const auto& [begin, end] : seen) {
+    begins.push_back(begin);
+    text << begin.toString(Qt::ISODateWithMs);
+  }
+  SCOPED_TRACE(text.join(" ").toStdString());
+  ASSERT_GT(begins.size(), size_t(kColumns + 4 * kShiftStep));
+  const std::vector<QDateTime> grid = gridByReadings(begins.front(), seen.rbegin()->second, step);
+  EXPECT_EQ(begins, grid)
+      << "the grid: " << [&] {
+           QStringList g;
+           for (const QDateTime& t : grid) g << t.toString(Qt::ISODateWithMs);
+           return g.join(" ").toStdString();
+         }();
+  for (size_t k = 0; k + 1 < begins.size(); ++k)
+    EXPECT_EQ(seen[begins[k]], begins[k + 1]) << "columns meet at " << k;
+
+  for (size_t k = 0; k < begins.size(); ++k) {
+    SCOPED_TRACE("from column " + std::to_string(k));
+    const QDateTime& begin = begins[k];
+    // Gone to any time of a column: that column.
+    EXPECT_EQ(view::GridPoint(begin.addMSecs(begin.msecsTo(seen[begin]) / 2), step), begin);
+    // A reload keeping the focused column lays out from it, the same columns.
+    bool toEnd = false;
+    const QDateTime start = view::ClampViewStart(
+        view::ViewStartOf(w, step, kColumns, toEnd, begin), w, step, toEnd);
+    EXPECT_EQ(start, begin);
+    layout(start);
+    for (size_t j = 0; j < size_t(kColumns) && k + j < begins.size(); ++j)
+      EXPECT_EQ(shown(draw)[j].Begin, begins[k + j]) << j;
+    // At the end: the end in the last column, the same columns before it.
+    if (k + 1 < size_t(kColumns)) continue;
+    const view::TTimeWindow ending{w.Start, begin.addSecs(60)};
+    toEnd = true;
+    layout(view::ClampViewStart(view::ViewStartOf(ending, step, kColumns, toEnd, {}), ending, step,
+                                toEnd));
+    for (size_t j = 0; j < size_t(kColumns); ++j)
+      EXPECT_EQ(shown(draw)[j].Begin, begins[k + 1 - kColumns + j]) << "to the end, " << j;
+  }
+}
+
+constexpr qint64 kHourMs = 3'600'000;
+INSTANTIATE_TEST_SUITE_P(
+    Zones, DrawColumnsOverAClockChange,
+    ::testing::Combine(
+        ::testing::Values(
+            ClockChange{"BerlinSpring", "Europe/Berlin", QDate(2026, 3, 29), QTime(1, 0)},
+            ClockChange{"BerlinAutumn", "Europe/Berlin", QDate(2026, 10, 25), QTime(1, 0)},
+            // Midnight is skipped, and the hour before it repeated.
+            ClockChange{"SaoPauloSpring", "America/Sao_Paulo", QDate(2018, 11, 3), QTime(22, 0)},
+            ClockChange{"SaoPauloAutumn", "America/Sao_Paulo", QDate(2018, 2, 17), QTime(21, 0)},
+            // Half an hour forward at 02:00, back at 02:00.
+            ClockChange{"LordHoweSpring", "Australia/Lord_Howe", QDate(2026, 10, 4), QTime(1, 0)},
+            ClockChange{"LordHoweAutumn", "Australia/Lord_Howe", QDate(2026, 4, 5), QTime(1, 0)},
+            // No change, half an hour off the hours of UTC.
+            ClockChange{"Kolkata", "Asia/Kolkata", QDate(2026, 3, 29), QTime(1, 0)}),
+        ::testing::Values(ScaleStep{"Hour", kHourMs}, ScaleStep{"TwoHours", 2 * kHourMs},
+                          ScaleStep{"FourHours", 4 * kHourMs}, ScaleStep{"SixHours", 6 * kHourMs},
+                          ScaleStep{"TwelveHours", 12 * kHourMs}, ScaleStep{"Day", kDayMs})),
+    [](const auto& p) {
+      return std::string(std::get<0>(p.param).name) + std::get<1>(p.param).name;
+    });
+
 // The hour the clock skips holds no grid point and no column; columns
-// shorter than a day follow elapsed time through it, each after the one
-// before; at the end of a window the last day column holds the end.
+// shorter than a day run from the last grid point before it to the first
+// after it, each after the one before; at the end of a window the last day
+// column holds the end.
 TEST(DrawDaylightSaving, NoColumnOrGridPointInTheSkippedHour) {
   TLocalZone zone("Europe/Berlin");
   const QDate spring(2026, 3, 29);
+  // 02:00 is skipped, and 03:00 is no multiple of two hours.
   const QDateTime twoHours = view::GridPoint(QDateTime(spring, QTime(3, 30)), 2 * 3'600'000);
   EXPECT_TRUE(twoHours.isValid());
-  EXPECT_EQ(twoHours, QDateTime(spring, QTime(3, 0)));
+  EXPECT_EQ(twoHours, QDateTime(spring, QTime(0, 0)));
   EXPECT_TRUE(view::FromWallMs(view::WallMs(QDateTime(spring, QTime(1, 0))) + 5'400'000).isValid())
       << "02:30 stands for 03:30";
 

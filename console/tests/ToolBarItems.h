@@ -47,7 +47,10 @@ inline ::testing::AssertionResult ToolBarItemsApart(const QWidget& bar) {
 // Each shown column's caption: inside its cell, clear of the filter mark,
 // whole or cut at its end with an ellipsis; whole while the columns leave
 // room in the grid, and then no fitted column narrower than its cells.
-inline ::testing::AssertionResult HeaderCaptionsWhole(platform::grid::BandedView& view) {
+// fixedWhole: the fixed columns, which stay in sight while the others
+// scroll, show whole also when the grid has no room.
+inline ::testing::AssertionResult HeaderCaptionsWhole(platform::grid::BandedView& view,
+                                                      bool fixedWhole = false) {
   namespace pg = platform::grid;
   const QHeaderView* header = view.horizontalHeader();
   int used = 0;
@@ -76,6 +79,9 @@ inline ::testing::AssertionResult HeaderCaptionsWhole(platform::grid::BandedView
     const pg::Column& c = view.bandedModel()->column(view.modelColumn(v));
     if (!whole && room)
       faults += " \"" + name + "\" is cut while the grid has room (" +
+                (c.autoWidth ? "fitted" : "width given") + ");";
+    else if (!whole && fixedWhole && v < view.fixedCount())
+      faults += " \"" + name + "\" is cut in the fixed columns (" +
                 (c.autoWidth ? "fitted" : "width given") + ");";
     const QAbstractItemView& items = view;
     if (room && c.autoWidth && header->sectionSize(v) < items.sizeHintForColumn(v))

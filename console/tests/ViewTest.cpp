@@ -1057,6 +1057,52 @@ TEST_P(ViewToolBar, StatusPanesAndCaptionsShowWhole) {
 INSTANTIATE_TEST_SUITE_P(Widths, ViewToolBar, ::testing::Values(683, 1200, 420),
                          [](const auto& p) { return "Width" + std::to_string(p.param); });
 
+// The object columns stay in sight while the time columns scroll, so their
+// captions show whole, in the panel's Russian texts at the width the demo
+// gives it, with the columns the demo shows and with every one: as the panel
+// opens, after a reload, and opened again over the widths it kept, then
+// with every column shown.
+struct ObjectColumns {
+  const char* name;
+  std::vector<int> texts;
+};
+void PrintTo(const ObjectColumns& c, std::ostream* os) { *os << c.name; }
+
+class ViewObjectCaptions : public ViewWindow, public ::testing::WithParamInterface<ObjectColumns> {
+ protected:
+  ::testing::AssertionResult whole(TfView& v) {
+    v.resize(683, 400);
+    v.layout()->activate();
+    QCoreApplication::processEvents();
+    return HeaderCaptionsWhole(*v.gv(), true);
+  }
+};
+
+TEST_P(ViewObjectCaptions, ShowWhole) {
+  QStringList ticked;
+  for (int text : GetParam().texts) ticked << Txt(text);
+  QStringList all;
+  for (int text : {239, 240, 241, 242, 261, 262, 263, 264, 247, 267}) all << Txt(text);
+  ASSERT_TRUE(viewreg::SaveVisible("fView", all, ticked));
+  TfView& v = shown();
+  ASSERT_EQ(v.VisibleFields(), ticked);
+  EXPECT_TRUE(whole(v)) << "opened";
+  v.RefreshView(true);
+  settle();
+  EXPECT_TRUE(whole(v)) << "reloaded";
+  view_.reset();
+  EXPECT_TRUE(whole(shown())) << "opened again";
+  view_.reset();
+  ASSERT_TRUE(viewreg::SaveVisible("fView", all, all));
+  EXPECT_TRUE(whole(shown())) << "opened again with every column";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Demo, ViewObjectCaptions,
+    ::testing::Values(ObjectColumns{"TerminalNameStatusDuration", {241, 242, 247, 267}},
+                      ObjectColumns{"Every", {239, 240, 241, 242, 261, 262, 263, 264, 247, 267}}),
+    [](const auto& p) { return std::string(p.param.name); });
+
 TEST(ViewQuit, TheProgramsEndClosesThePanelTheOperatorCannot) {
   setI18n(std::make_unique<Ti18n>("camrelay_m", ZRN_LANGUAGES_FOLDER "/en-US", true));
   // Its failed start-up is logged and shown: into a folder of the test's own.
