@@ -261,18 +261,20 @@ bool TdmBase::EnsureIndexes(QString* error) {
       try {
         Exec(x.sql);
       } catch (const EConsoleError& e) {
-        refused << QString("%1 is missing (%2)").arg(x.name, e.message());
+        refused << QString("the index %1 is missing and could not be made: %2")
+                       .arg(x.name, e.message());
       }
     }
     if (IndexPresent(kRetiredIndex.table, kRetiredIndex.name)) {
       try {
         Exec(kRetiredIndex.sql);
       } catch (const EConsoleError& e) {
-        refused << QString("%1 is left (%2)").arg(kRetiredIndex.name, e.message());
+        refused << QString("the old index %1 could not be dropped: %2")
+                       .arg(kRetiredIndex.name, e.message());
       }
     }
   } catch (const EConsoleError& e) {
-    refused << "the catalog could not be read (" + e.message() + ")";
+    refused << "the indexes could not be looked up: " + e.message();
   }
   if (error != nullptr) *error = refused.join("; ");
   return refused.isEmpty();

@@ -158,7 +158,7 @@ void TStartup::AfterConnect() {
   if (stopped()) return;
   QString indexError;
   if (!dm_.EnsureIndexes(&indexError))
-    Glb::WriteLog("The monitoring views' indexes are not as they should be: " + indexError, 1);
+    Glb::WriteLog("Monitoring views: " + indexError, 1);
   AppData::LoadParams();
   settingsLoaded_ = true;
   Glb::ReopenQuery(q, "select ClientVersion,isTermo from sys_constant");

@@ -245,13 +245,16 @@ TEST_P(StartIndexTest, MakesOnlyTheMissingIndexes) {
       "create index if not exists atm_list_tile on atm_list (name, ac_id) include (id, bind, dead)";
   const QString watch =
       "create index if not exists fail_data_to_watch on fail_data (ac_id) where ds_id = 2";
-  if (c.missing) ASSERT_TRUE(admin_.execute(QString("drop index %1").arg(c.missing)));
+  if (c.missing) {
+    ASSERT_TRUE(admin_.execute(QString("drop index %1").arg(c.missing)));
+  }
   platform::ado::Connection writer;
   ASSERT_TRUE(writer.open(good_));
   // The table lock every insert, update or delete holds to its end.
-  if (c.writer)
+  if (c.writer) {
     ASSERT_TRUE(writer.execute("begin") &&
                 writer.execute("lock table atm_list in row exclusive mode"));
+  }
   storeSealed(c.owner ? good_ : role.connectionString());
   TdmBase dm;
   TStartup startup(dm, dialog_);
@@ -268,9 +271,13 @@ TEST_P(StartIndexTest, MakesOnlyTheMissingIndexes) {
   } else {
     EXPECT_TRUE(lines.isEmpty()) << lines.join('\n').toStdString();
   }
-  if (c.missing) EXPECT_EQ(present(c.missing), c.owner);
+  if (c.missing) {
+    EXPECT_EQ(present(c.missing), c.owner);
+  }
   dm.Close();
-  if (c.writer) EXPECT_TRUE(writer.execute("rollback"));
+  if (c.writer) {
+    EXPECT_TRUE(writer.execute("rollback"));
+  }
   EXPECT_TRUE(admin_.execute(tile) && admin_.execute(watch));
 }
 
