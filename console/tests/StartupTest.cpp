@@ -7,14 +7,14 @@
 #include <QTemporaryDir>
 #include <deque>
 
+#include "ScratchDatabase.h"
+#include "TestRole.h"
 #include "TestServer.h"
 #include "ado/Connection.h"
 #include "registry/RegKey.h"
 #include "sealkit/Sealkit.h"
 #include "testing/TempRoot.h"
 #include "uBase.h"
-#include "ScratchDatabase.h"
-#include "TestRole.h"
 #include "uClock.h"
 #include "uFormat.h"
 #include "uGlobal.h"
@@ -203,8 +203,7 @@ struct IndexCase {
 };
 void PrintTo(const IndexCase& c, std::ostream* os) { *os << c.name; }
 
-class StartIndexTest : public ConnectionLoopTest,
-                       public ::testing::WithParamInterface<IndexCase> {
+class StartIndexTest : public ConnectionLoopTest, public ::testing::WithParamInterface<IndexCase> {
  protected:
   void SetUp() override {
     ConnectionLoopTest::SetUp();
@@ -283,11 +282,10 @@ TEST_P(StartIndexTest, MakesOnlyTheMissingIndexes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Logins, StartIndexTest,
-    ::testing::Values(
-        IndexCase{"NotOwnerAllThereWriteOpen", false, nullptr, true, false},
-        IndexCase{"NotOwnerOneMissing", false, "fail_data_to_watch", false, true},
-        IndexCase{"OwnerAllThereWriteOpen", true, nullptr, true, false},
-        IndexCase{"OwnerOneMissing", true, "atm_list_tile", false, false}),
+    ::testing::Values(IndexCase{"NotOwnerAllThereWriteOpen", false, nullptr, true, false},
+                      IndexCase{"NotOwnerOneMissing", false, "fail_data_to_watch", false, true},
+                      IndexCase{"OwnerAllThereWriteOpen", true, nullptr, true, false},
+                      IndexCase{"OwnerOneMissing", true, "atm_list_tile", false, false}),
     [](const ::testing::TestParamInfo<IndexCase>& p) { return std::string(p.param.name); });
 
 }  // namespace

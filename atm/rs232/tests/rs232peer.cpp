@@ -59,8 +59,7 @@ int main(int argc, char** argv) {
   }
   // An option is never taken for the path file.
   const int seconds = argc == 3 ? number(argv[2]) : 10;
-  if (argc < 2 || argc > 3 || first.empty() || first[0] == '-' || seconds < 1 ||
-      seconds > 86400) {
+  if (argc < 2 || argc > 3 || first.empty() || first[0] == '-' || seconds < 1 || seconds > 86400) {
     std::fputs(kUsage, stderr);
     return 2;
   }

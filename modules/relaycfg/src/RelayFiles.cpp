@@ -103,8 +103,8 @@ WriteResult replaceProfile(const std::string& targetPath, const std::string& tem
   }
   const fs::path target = platform::winpath::toNative(targetPath);
   const fs::path temp = platform::winpath::toNative(tempPath);
-  result.ok = platform::winpath::replaceFileSynced(target, temp, toCp1251(profile.text()),
-                                                   &result.error);
+  result.ok =
+      platform::winpath::replaceFileSynced(target, temp, toCp1251(profile.text()), &result.error);
   lock.release();
   return result;
 }

@@ -108,14 +108,14 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"RegtoolHelp", {REGTOOL_PATH, "--help"}, 0, true, false, ""},
         UsageCase{"RegtoolNothing", {REGTOOL_PATH}, 2, false, true, ""},
         UsageCase{"RegtoolUnknownCommand", {REGTOOL_PATH, "copy", "HKLM\\x"}, 2, false, true, ""},
-        UsageCase{"RegtoolUnknownOption", {REGTOOL_PATH, "query", "HKLM\\x", "/q"}, 2, false,
-                  true, ""},
+        UsageCase{
+            "RegtoolUnknownOption", {REGTOOL_PATH, "query", "HKLM\\x", "/q"}, 2, false, true, ""},
         UsageCase{"WinbusHelp", {WINBUS_PATH, "--help"}, 0, true, false, ""},
         UsageCase{"WinbusNothing", {WINBUS_PATH}, 2, false, true, ""},
         UsageCase{"WinbusUnknownCommand", {WINBUS_PATH, "frobnicate"}, 2, false, true, ""},
         UsageCase{"WinbusNoTitle", {WINBUS_PATH, "post", "1"}, 2, false, true, ""},
-        UsageCase{"WinbusCodeWord", {WINBUS_PATH, "post", "--title", "Nobody", "x1"}, 2, false,
-                  true, ""},
+        UsageCase{
+            "WinbusCodeWord", {WINBUS_PATH, "post", "--title", "Nobody", "x1"}, 2, false, true, ""},
         UsageCase{"LoadersimHelp", {LOADERSIM_PATH, "--help"}, 0, true, false, ""},
         UsageCase{"LoadersimNothing", {LOADERSIM_PATH}, 2, false, true, ""},
         UsageCase{"LoadersimUnknown", {LOADERSIM_PATH, "--frob", "1"}, 2, false, true, ""},
@@ -148,8 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"FuzzHelp", {SCRIPTS_DIR "/fuzz", "--help"}, 0, true, false, ""},
         UsageCase{"FuzzArgument", {SCRIPTS_DIR "/fuzz", "30"}, 2, false, true, ""},
         UsageCase{"InstallDepsHelp", {SCRIPTS_DIR "/install-deps", "--help"}, 0, true, false, ""},
-        UsageCase{"InstallDepsArgument", {SCRIPTS_DIR "/install-deps", "-y"}, 2, false, true,
-                  ""}),
+        UsageCase{"InstallDepsArgument", {SCRIPTS_DIR "/install-deps", "-y"}, 2, false, true, ""}),
     [](const ::testing::TestParamInfo<UsageCase>& p) { return p.param.name; });
 
 struct LongRunningCase {
