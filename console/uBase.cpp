@@ -197,32 +197,87 @@ void TdmBase::Unlock(const QString& name) {
   if (!q.exec()) throw EConsoleError(Glb::SqlErrorText(q));
 }
 
+namespace {
+
+// An index of the monitoring views' loads, as the database script makes it.
+struct TViewIndex {
+  const char* name;
+  const char* table;
+  const char* sql;  // makes it, or (the retired one) drops it
+};
+
+const TViewIndex kViewIndexes[] = {
+    {"fail_atm_open", "fail_atm",
+     "create index if not exists fail_atm_open on fail_atm (ac_id, fa_id)"
+     " where ed = '30000101'"},
+    {"fail_cause_open", "fail_cause",
+     "create index if not exists fail_cause_open on fail_cause (fa_id, c_id, bd, fc_id)"
+     " where ed = '30000101'"},
+    {"fail_atm_alarm_open", "fail_atm_alarm",
+     "create index if not exists fail_atm_alarm_open on fail_atm_alarm (ac_id, c_id, ht_id, fc_id)"
+     " where closedate is null"},
+    {"fail_atm_alarm_open_fc", "fail_atm_alarm",
+     "create index if not exists fail_atm_alarm_open_fc on fail_atm_alarm (fc_id)"
+     " where closedate is null"},
+    {"fail_atm_alarm_answered", "fail_atm_alarm",
+     "create index if not exists fail_atm_alarm_answered on fail_atm_alarm (closedate)"
+     " include (ac_id, c_id, ht_id, fc_id)"},
+    {"fail_data_to_watch", "fail_data",
+     "create index if not exists fail_data_to_watch on fail_data (ac_id) where ds_id = 2"},
+    {"atm_list_tile", "atm_list",
+     "create index if not exists atm_list_tile on atm_list (name, ac_id) include (id, bind, dead)"},
+    {"atm_list_ac_id_id", "atm_list",
+     "create index if not exists atm_list_ac_id_id on atm_list (ac_id, id)"},
+};
+
+// Made by an older script; fail_atm_alarm_answered serves whatever it served.
+const TViewIndex kRetiredIndex = {"fail_atm_alarm_closed", "fail_atm_alarm",
+                                  "drop index if exists fail_atm_alarm_closed"};
+
+// A relation of the index's name in the table's schema, where create index
+// would put it. The catalog alone is read: a create or drop, even of an index
+// that is there, locks the table first (and so waits behind any open write)
+// and is refused to a login that does not own it.
+constexpr const char* kIndexPresentSql =
+    "select exists (select 1 from pg_class t join pg_class i on i.relnamespace = t.relnamespace"
+    " where t.oid = to_regclass(:table) and i.relname = :index)";
+
+}  // namespace
+
+bool TdmBase::IndexPresent(const char* table, const char* index) {
+  QSqlQuery q(cBase_->database());
+  q.prepare(kIndexPresentSql);
+  q.bindValue(":table", QString::fromLatin1(table));
+  q.bindValue(":index", QString::fromLatin1(index));
+  if (!q.exec() || !q.next()) throw EConsoleError(Glb::SqlErrorText(q));
+  return q.value(0).toBool();
+}
+
 bool TdmBase::EnsureIndexes(QString* error) {
-  // As the database script makes them.
-  static const char* const kIndexes[] = {
-      "create index if not exists fail_atm_open on fail_atm (ac_id, fa_id)"
-      " where ed = '30000101'",
-      "create index if not exists fail_cause_open on fail_cause (fa_id, c_id, bd, fc_id)"
-      " where ed = '30000101'",
-      "create index if not exists fail_atm_alarm_open on fail_atm_alarm (ac_id, c_id, ht_id, fc_id)"
-      " where closedate is null",
-      "create index if not exists fail_atm_alarm_open_fc on fail_atm_alarm (fc_id)"
-      " where closedate is null",
-      "create index if not exists fail_atm_alarm_answered on fail_atm_alarm (closedate)"
-      " include (ac_id, c_id, ht_id, fc_id)",
-      // Made by an older script; the one above serves whatever it served.
-      "drop index if exists fail_atm_alarm_closed",
-      "create index if not exists fail_data_to_watch on fail_data (ac_id) where ds_id = 2",
-      "create index if not exists atm_list_tile on atm_list (name, ac_id) include (id, bind, dead)",
-      "create index if not exists atm_list_ac_id_id on atm_list (ac_id, id)",
-  };
+  QStringList refused;
   try {
-    for (const char* sql : kIndexes) Exec(sql);
-    return true;
+    for (const TViewIndex& x : kViewIndexes) {
+      if (IndexPresent(x.table, x.name)) continue;
+      try {
+        Exec(x.sql);
+      } catch (const EConsoleError& e) {
+        refused << QString("the index %1 is missing and could not be made: %2")
+                       .arg(x.name, e.message());
+      }
+    }
+    if (IndexPresent(kRetiredIndex.table, kRetiredIndex.name)) {
+      try {
+        Exec(kRetiredIndex.sql);
+      } catch (const EConsoleError& e) {
+        refused << QString("the old index %1 could not be dropped: %2")
+                       .arg(kRetiredIndex.name, e.message());
+      }
+    }
   } catch (const EConsoleError& e) {
-    if (error != nullptr) *error = e.message();
-    return false;
+    refused << "the indexes could not be looked up: " + e.message();
   }
+  if (error != nullptr) *error = refused.join("; ");
+  return refused.isEmpty();
 }
 
 bool TdmBase::CheckVersion(int& stepCount, QString& message) {

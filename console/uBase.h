@@ -91,7 +91,10 @@ class TdmBase {
   bool CheckVersion(int& stepCount, QString& message);
 
   // Makes the indexes the monitoring views' loads rely on where a database
-  // made by an older script lacks them. False with the server's text.
+  // made by an older script lacks them, and only those: an index that is
+  // there costs a catalog lookup, no lock on its table. False with one text
+  // naming each index that is missing and could not be made (and the
+  // server's reason).
   bool EnsureIndexes(QString* error);
 
   // The update steps; each takes the run from its start version to its end
@@ -116,6 +119,8 @@ class TdmBase {
   bool TryLock(const QString& name, QString* error);
   void Unlock(const QString& name);
   bool SessionLost();
+  // EConsoleError when the catalog cannot be read.
+  bool IndexPresent(const char* table, const char* index);
   template <typename Body>
   bool GuardStep(TUpdateRun& run, const QString& from, const QString& to, Body body);
 

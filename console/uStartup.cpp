@@ -157,8 +157,7 @@ void TStartup::AfterConnect() {
   if (!dm_.CheckVersion(steps, message)) Glb::ShowFail(message);
   if (stopped()) return;
   QString indexError;
-  if (!dm_.EnsureIndexes(&indexError))
-    Glb::WriteLog("The indexes of the monitoring views could not be made: " + indexError, 1);
+  if (!dm_.EnsureIndexes(&indexError)) Glb::WriteLog("Monitoring views: " + indexError, 1);
   AppData::LoadParams();
   settingsLoaded_ = true;
   Glb::ReopenQuery(q, "select ClientVersion,isTermo from sys_constant");

@@ -5,9 +5,7 @@
 #include <QSqlQuery>
 #include <QVariant>
 #include <arpa/inet.h>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 #include "ado/ConnectionString.h"
 #include "registry/RegKey.h"
@@ -17,6 +15,7 @@
 #include "uFormat.h"
 #include "uPrompter.h"
 #include "ui18n.h"
+#include "winpath/SyncedFile.h"
 #include "winpath/WinPath.h"
 
 namespace reg = platform::registry;
@@ -406,9 +405,10 @@ bool TMainLogic::WriteObjectList(const QStringList& values, QString* error) cons
   QByteArray text = "[ATM]\r\n";
   for (int i = 0; i < values.size(); ++i)
     text += QByteArray::number(i + 1) + "=" + ToCodePage(values[i]) + "\r\n";
-  // Each list goes through the temporary file and is renamed over the old
-  // one, so that a list is either the new one whole or the old one, and a
-  // failure with either file is said.
+  // Each list goes through the temporary file, flushed to disk, and is
+  // renamed over the old one, so that a list is either the new one whole or
+  // the old one, also after a power loss, and a failure with either file is
+  // said.
   const QString tmp = nativePath(line_.systemFolder + "atmtable.tmp");
   QStringList failures;
   for (const char* target : {"atmtable.ini", "atmtable2.ini"}) {
@@ -422,25 +422,13 @@ bool TMainLogic::WriteObjectList(const QStringList& values, QString* error) cons
 
 bool TMainLogic::ReplaceFile(const QString& path, const QString& tmp, const QByteArray& text,
                              QString* error) {
-  QFile file(tmp);
-  bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-                 file.write(text) == text.size() && file.flush();
-  file.close();
-  written = written && file.error() == QFileDevice::NoError;
-  if (!written) {
-    *error = tmp + ": " + file.errorString();
-    QFile::remove(tmp);
-    return false;
-  }
-  // rename() takes the old file's place in one step; QFile::rename would not
-  // replace it.
-  if (::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(path).constData()) != 0) {
-    const int why = errno;
-    *error = path + ": " + QString::fromLocal8Bit(std::strerror(why));
-    QFile::remove(tmp);
-    return false;
-  }
-  return true;
+  std::string why;
+  if (platform::winpath::replaceFileSynced(QFile::encodeName(path).toStdString(),
+                                           QFile::encodeName(tmp).toStdString(),
+                                           std::string_view(text.constData(), text.size()), &why))
+    return true;
+  *error = QFile::decodeName(QByteArray::fromStdString(why));
+  return false;
 }
 
 bool TMainLogic::DropDatabase(const QString& connection, const QString& name) {

@@ -97,7 +97,8 @@ class TMainLogic {
   std::optional<QString> PromptConnection();
   bool RelayProgramPresent() const;
   bool WriteObjectList(const QStringList& values, QString* error) const;
-  // Writes the text to tmp and renames it over path; false with the reason.
+  // Writes the text to tmp, flushed to disk, and renames it over path (the
+  // folder flushed too); false with the reason.
   static bool ReplaceFile(const QString& path, const QString& tmp, const QByteArray& text,
                           QString* error);
   bool Listed(const QString& name) const;

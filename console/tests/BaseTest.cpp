@@ -421,6 +421,12 @@ TEST_F(BaseTest, EnsureIndexesAddsTheViewsIndexesOnce) {
   const QString all = QString("true,").repeated(std::size(names));
   const QString none = QString("false,").repeated(std::size(names));
   ASSERT_EQ(present(), all) << "the script makes them";
+  // Every index of the schema with its definition: the start makes the
+  // views' indexes exactly as the script does.
+  const QString kIndexSetSql =
+      "select count(*) || ' ' || string_agg(indexname || ':' || indexdef, ',' order by indexname)"
+      " from pg_indexes where schemaname = current_schema()";
+  const QString scripted = scalar(kIndexSetSql);
   for (const char* n : names) exec(QString("drop index %1").arg(n));
   ASSERT_EQ(present(), none);
   // The index an older script made in place of the answered alarms' one.
@@ -429,7 +435,9 @@ TEST_F(BaseTest, EnsureIndexesAddsTheViewsIndexesOnce) {
   EXPECT_TRUE(dm_.EnsureIndexes(&error)) << error.toStdString();
   EXPECT_EQ(present(), all);
   EXPECT_EQ(scalar("select to_regclass('fail_atm_alarm_closed') is null"), "true");
+  EXPECT_EQ(scalar(kIndexSetSql), scripted);
   EXPECT_TRUE(dm_.EnsureIndexes(&error)) << error.toStdString();
+  EXPECT_EQ(scalar(kIndexSetSql), scripted);
 }
 
 }  // namespace

@@ -2,16 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <deque>
 
+#include "ScratchDatabase.h"
+#include "TestRole.h"
 #include "TestServer.h"
 #include "ado/Connection.h"
 #include "registry/RegKey.h"
 #include "sealkit/Sealkit.h"
 #include "testing/TempRoot.h"
 #include "uBase.h"
-#include "ScratchDatabase.h"
+#include "uClock.h"
 #include "uFormat.h"
 #include "uGlobal.h"
 #include "uPrompter.h"
@@ -189,5 +193,99 @@ TEST_F(ConnectionLoopTest, MachineSettingsAndWhatStartUpDoesAfterConnecting) {
   EXPECT_EQ(Globals().OpenEndDate, QDateTime(QDate(3000, 1, 1), QTime(0, 0)));
   EXPECT_TRUE(prompter_.asked().empty()) << "a 1.1.5 database asks nothing";
 }
+
+struct IndexCase {
+  const char* name;
+  bool owner;           // the start's login owns the tables (the superuser)
+  const char* missing;  // the index dropped before the start, or none
+  bool writer;          // another connection holds a write open on atm_list
+  bool reported;        // one log line names the missing index
+};
+void PrintTo(const IndexCase& c, std::ostream* os) { *os << c.name; }
+
+class StartIndexTest : public ConnectionLoopTest, public ::testing::WithParamInterface<IndexCase> {
+ protected:
+  void SetUp() override {
+    ConnectionLoopTest::SetUp();
+    setConsoleClock(&clock_);
+    QString error;
+    ASSERT_TRUE(admin_.open(good_, &error)) << error.toStdString();
+  }
+  void TearDown() override {
+    setConsoleClock(nullptr);
+    ConnectionLoopTest::TearDown();
+  }
+  bool present(const char* index) {
+    QSqlQuery q(admin_.database());
+    return q.exec(QString("select to_regclass('%1') is not null").arg(index)) && q.next() &&
+           q.value(0).toBool();
+  }
+  // The lines of the fixed month's log that speak of indexes.
+  QStringList indexLines() const {
+    QFile f(dir_.filePath("console_3.log"));
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return QString::fromUtf8(f.readAll()).split("\r\n").filter("index", Qt::CaseInsensitive);
+  }
+
+  TFixedClock clock_{QDateTime(QDate(2026, 3, 14), QTime(9, 0))};
+  platform::ado::Connection admin_;
+};
+
+// The start looks the indexes up and makes only the missing ones: one that
+// is there costs no lock on its table and is not made again, so a login that
+// does not own the tables logs nothing, and a start never waits behind an
+// open write. An index that such a login cannot make is named once.
+TEST_P(StartIndexTest, MakesOnlyTheMissingIndexes) {
+  const IndexCase& c = GetParam();
+  TTestRole role(good_);
+  ASSERT_TRUE(role.ok());
+  // Put back after each case as the script makes them.
+  const QString tile =
+      "create index if not exists atm_list_tile on atm_list (name, ac_id) include (id, bind, dead)";
+  const QString watch =
+      "create index if not exists fail_data_to_watch on fail_data (ac_id) where ds_id = 2";
+  if (c.missing) {
+    ASSERT_TRUE(admin_.execute(QString("drop index %1").arg(c.missing)));
+  }
+  platform::ado::Connection writer;
+  ASSERT_TRUE(writer.open(good_));
+  // The table lock every insert, update or delete holds to its end.
+  if (c.writer) {
+    ASSERT_TRUE(writer.execute("begin") &&
+                writer.execute("lock table atm_list in row exclusive mode"));
+  }
+  storeSealed(c.owner ? good_ : role.connectionString());
+  TdmBase dm;
+  TStartup startup(dm, dialog_);
+  startup.ReadMachineSettings();
+  ASSERT_TRUE(startup.Connect());
+  // A start that waited for the writer fails here with a lock time-out (and
+  // logs it) rather than hanging the test.
+  ASSERT_TRUE(dm.cBase().execute("set lock_timeout = '2s'"));
+  startup.AfterConnect();
+  const QStringList lines = indexLines();
+  if (c.reported) {
+    ASSERT_EQ(lines.size(), 1) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines[0].contains(c.missing)) << lines[0].toStdString();
+  } else {
+    EXPECT_TRUE(lines.isEmpty()) << lines.join('\n').toStdString();
+  }
+  if (c.missing) {
+    EXPECT_EQ(present(c.missing), c.owner);
+  }
+  dm.Close();
+  if (c.writer) {
+    EXPECT_TRUE(writer.execute("rollback"));
+  }
+  EXPECT_TRUE(admin_.execute(tile) && admin_.execute(watch));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Logins, StartIndexTest,
+    ::testing::Values(IndexCase{"NotOwnerAllThereWriteOpen", false, nullptr, true, false},
+                      IndexCase{"NotOwnerOneMissing", false, "fail_data_to_watch", false, true},
+                      IndexCase{"OwnerAllThereWriteOpen", true, nullptr, true, false},
+                      IndexCase{"OwnerOneMissing", true, "atm_list_tile", false, false}),
+    [](const ::testing::TestParamInfo<IndexCase>& p) { return std::string(p.param.name); });
 
 }  // namespace

@@ -34,7 +34,8 @@ constexpr const char* kUsage =
     "Without /f, add asks before overwriting a value and delete asks before deleting.\n"
     "The registry is the stand-in machine's, under $STANDIN_ROOT (~/.standin-root).\n";
 
-// A failure to report: message on stderr, exit code 1.
+// A failure to report: message on stderr, exit code 1; a bad argument
+// (showUsage) adds the usage and exits with 2.
 struct Failure {
   std::string text;
   bool showUsage = false;
@@ -353,7 +354,10 @@ int main(int argc, char** argv) {
     return run(std::vector<std::string>(argv + 1, argv + argc));
   } catch (const Failure& f) {
     std::cerr << "ERROR: " << f.text << "\n";
-    if (f.showUsage) std::cerr << kUsage;
+    if (f.showUsage) {
+      std::cerr << kUsage;
+      return 2;
+    }
   } catch (const std::exception& e) {
     std::cerr << "ERROR: " << e.what() << "\n";
   }

@@ -13,8 +13,9 @@ namespace platform::testing {
 
 struct ProgramRun {
   int exitCode = -1;               // -1 when it could not be started or did not end
-  std::vector<std::string> lines;  // on stdout
-  std::string firstError;          // the first line on stderr
+  std::vector<std::string> lines;        // on stdout
+  std::vector<std::string> errorLines;   // on stderr
+  std::string firstError;                // the first line on stderr
   std::string firstLine() const { return lines.empty() ? std::string() : lines.front(); }
 };
 
@@ -35,7 +36,8 @@ inline ProgramRun runToEnd(const std::vector<std::string>& argv, int stdinFd = -
   err.closeWrite();
   ProgramRun run;
   if (!r.ok) return run;
-  err.readLine(run.firstError, kPatienceMs);
+  for (std::string line; err.readLine(line, kPatienceMs);) run.errorLines.push_back(line);
+  if (!run.errorLines.empty()) run.firstError = run.errorLines.front();
   run.exitCode = r.exit.exitCode;
   for (std::string line; out.readLine(line, kPatienceMs);) run.lines.push_back(line);
   return run;

@@ -5,7 +5,7 @@
 // The others end there; the live-stream viewer ("livepane") registers a
 // window of class "TfLivePane" titled with its last argument on the window
 // bus and stays until WM_CLOSE reaches that window or the program that
-// started it ends.
+// started it ends. --help alone prints the usage; no argument is refused.
 #include <poll.h>
 #include <sys/prctl.h>
 #include <unistd.h>
@@ -49,6 +49,12 @@ int runLivePane(const std::string& program, const std::string& title) {
 int main(int argc, char** argv) {
   if (argc < 1) return 2;
   const std::string program = std::filesystem::path(argv[0]).filename().string();
+  // Any other argument is what the outside program would be given.
+  if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+    std::cout << "usage: " << program << " [ARGUMENT...]   (recorded; livepane: the last one"
+              << " titles its window)\n";
+    return 0;
+  }
   std::string line = "started";
   for (int i = 1; i < argc; ++i) line += std::string(" [") + argv[i] + "]";
   if (!platform::relayprogram::appendRecord(program, line)) return 1;

@@ -3,7 +3,8 @@
 //   winbus post --title T [--class C] CODE [WPARAM [LPARAM]]
 //   winbus send --title T [--class C] CODE [WPARAM [LPARAM]]
 //   winbus copydata --title T [--class C] --data N TEXT
-// Numbers are decimal or 0x hex. Exit 0 on success, 1 with a message.
+// Numbers are decimal or 0x hex. Exit 0 on success, 1 with a message when
+// it fails, 2 with the usage on a bad argument (--help: the usage, exit 0).
 #include <cstdint>
 #include <cstdio>
 #include <iostream>
@@ -34,7 +35,11 @@ constexpr const char* kUsage =
     "and TEXT. Numbers are decimal or 0x hex. The bus is the stand-in machine's,\n"
     "under $STANDIN_ROOT (~/.standin-root).";
 
-int usage() { return fail(kUsage); }
+// A bad argument: why, then the usage.
+int usage(const std::string& why) {
+  std::cerr << "winbus: " << why << "\n" << kUsage << "\n";
+  return 2;
+}
 
 std::optional<std::uint64_t> number(const std::string& s) {
   if (s.empty()) return std::nullopt;
@@ -88,36 +93,42 @@ int list() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) return usage();
+  if (argc < 2) return usage("no command given");
   const std::string command = argv[1];
   if (command == "--help" || command == "-h") {
     std::cout << kUsage << "\n";
     return 0;
   }
-  if (command == "list") return argc == 2 ? list() : usage();
-  if (command != "post" && command != "send" && command != "copydata") return usage();
+  if (command == "list") return argc == 2 ? list() : usage("list takes no arguments");
+  if (command != "post" && command != "send" && command != "copydata")
+    return usage("unknown command " + command);
   Target t;
   std::string error;
-  if (!parse(argc, argv, t, error)) return fail(error);
+  if (!parse(argc, argv, t, error)) return usage(error);
+  // Every argument is checked before the window is looked for.
+  std::uint64_t values[3] = {0, 0, 0};
+  if (command == "copydata") {
+    if (!t.data || t.rest.size() != 1) return usage("copydata takes --data N and one TEXT");
+  } else {
+    if (t.data || t.rest.empty() || t.rest.size() > 3)
+      return usage(command + " takes CODE [WPARAM [LPARAM]]");
+    for (std::size_t i = 0; i < t.rest.size(); ++i) {
+      const auto v = number(t.rest[i]);
+      if (!v) return usage("not a number: " + t.rest[i]);
+      values[i] = *v;
+    }
+    if (values[0] > 0xFFFFFFFFu) return usage("message code out of range: " + t.rest[0]);
+  }
   const std::optional<WindowInfo> w = findWindow(t.className, t.title);
   if (!w)
     return fail("no window titled \"" + t.title + "\"" +
                 (t.className.empty() ? "" : " of class \"" + t.className + "\""));
   if (command == "copydata") {
-    if (!t.data || t.rest.size() != 1) return usage();
     const auto answer = sendCopyData(*w, 0, *t.data, t.rest[0], kSendTimeoutMs, &error);
     if (!answer) return fail("copydata failed: " + error);
     std::cout << *answer << "\n";
     return 0;
   }
-  if (t.data || t.rest.empty() || t.rest.size() > 3) return usage();
-  std::uint64_t values[3] = {0, 0, 0};
-  for (std::size_t i = 0; i < t.rest.size(); ++i) {
-    const auto v = number(t.rest[i]);
-    if (!v) return fail("not a number: " + t.rest[i]);
-    values[i] = *v;
-  }
-  if (values[0] > 0xFFFFFFFFu) return fail("message code out of range: " + t.rest[0]);
   const auto code = static_cast<std::uint32_t>(values[0]);
   if (command == "post") {
     if (!postMessage(*w, code, values[1], values[2], &error)) return fail("post failed: " + error);

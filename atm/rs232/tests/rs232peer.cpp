@@ -4,6 +4,7 @@
 // ends after the given number of seconds.
 //   rs232peer PATH_FILE [SECONDS]
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +34,15 @@ std::string shown(const std::string& frame) {
   return out;
 }
 
+// A whole decimal number, or -1.
+int number(const char* text) {
+  char* end = nullptr;
+  errno = 0;
+  const long v = std::strtol(text, &end, 10);
+  if (end == text || *end != '\0' || errno != 0 || v < 0 || v > 1000000) return -1;
+  return static_cast<int>(v);
+}
+
 void print(const char* way, const std::string& frame) {
   std::printf("VIDEO %s %s (serial line)\n", way, shown(frame).c_str());
   std::fflush(stdout);
@@ -41,12 +51,19 @@ void print(const char* way, const std::string& frame) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2 || std::string(argv[1]) == "--help") {
-    std::fprintf(stderr, "usage: rs232peer PATH_FILE [SECONDS]\n");
+  const char* kUsage = "usage: rs232peer PATH_FILE [SECONDS]   (SECONDS: 1 to 86400, 10)\n";
+  const std::string first = argc > 1 ? argv[1] : "";
+  if (argc == 2 && (first == "--help" || first == "-h")) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  // An option is never taken for the path file.
+  const int seconds = argc == 3 ? number(argv[2]) : 10;
+  if (argc < 2 || argc > 3 || first.empty() || first[0] == '-' || seconds < 1 || seconds > 86400) {
+    std::fputs(kUsage, stderr);
     return 2;
   }
-  const std::string pathFile = argv[1];
-  const int seconds = argc > 2 ? std::atoi(argv[2]) : 10;
+  const std::string pathFile = first;
   Pty pty;
   if (!pty.ok()) {
     std::fprintf(stderr, "rs232peer: no pseudo-terminal\n");

@@ -9,6 +9,7 @@
 #include <poll.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -141,22 +142,39 @@ void hostPeer(Side side) {
   ::close(fd);
 }
 
+// A whole decimal number from 0 to 86,400,000, or -1.
+int number(const char* text) {
+  char* end = nullptr;
+  errno = 0;
+  const long v = std::strtol(text, &end, 10);
+  if (end == text || *end != '\0' || errno != 0 || v < 0 || v > 86400000) return -1;
+  return static_cast<int>(v);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  const char* kUsage =
+      "usage: zelpeer [--tcp] FOLDER [RECORDS [INTERVAL_MS [SECONDS]]]   (5, 500, 10)\n";
+  if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
   const bool tcp = argc > 1 && std::string(argv[1]) == "--tcp";
   if (tcp) {
     --argc;
     ++argv;
   }
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: zelpeer [--tcp] FOLDER [RECORDS [INTERVAL_MS [SECONDS]]]\n");
+  const int records = argc > 2 ? number(argv[2]) : 5;
+  const int intervalMs = argc > 3 ? number(argv[3]) : 500;
+  const int seconds = argc > 4 ? number(argv[4]) : 10;
+  // An option is never taken for the folder.
+  if (argc < 2 || argc > 5 || argv[1][0] == '-' || argv[1][0] == '\0' || records < 0 ||
+      intervalMs < 0 || seconds < 1 || seconds > 86400) {
+    std::fputs(kUsage, stderr);
     return 2;
   }
   const std::string folder = argv[1];
-  const int records = argc > 2 ? std::atoi(argv[2]) : 5;
-  const int intervalMs = argc > 3 ? std::atoi(argv[3]) : 500;
-  const int seconds = argc > 4 ? std::atoi(argv[4]) : 10;
   Side ndc, host;
   if (tcp) {
     ndc.port = 1026;

@@ -1,11 +1,6 @@
 #include "RelayFiles.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -14,6 +9,7 @@
 #include "machine/CaseFold.h"
 #include "namedlocks/NamedSemaphore.h"
 #include "registry/RegKey.h"
+#include "winpath/SyncedFile.h"
 #include "winpath/WinPath.h"
 
 namespace relaycfg {
@@ -33,24 +29,6 @@ std::string trimmed(const std::string& s) {
   if (first == std::string::npos) return {};
   const size_t last = s.find_last_not_of(" \t\r\n");
   return s.substr(first, last - first + 1);
-}
-
-bool writeAll(const fs::path& file, const std::string& bytes, std::string& error) {
-  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    error = file.string() + ": " + std::strerror(errno);
-    return false;
-  }
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
-  const bool ok = done == bytes.size() && ::fsync(fd) == 0;
-  if (!ok) error = file.string() + ": " + std::strerror(errno);
-  return ::close(fd) == 0 && ok;
 }
 
 }  // namespace
@@ -125,18 +103,8 @@ WriteResult replaceProfile(const std::string& targetPath, const std::string& tem
   }
   const fs::path target = platform::winpath::toNative(targetPath);
   const fs::path temp = platform::winpath::toNative(tempPath);
-  if (writeAll(temp, toCp1251(profile.text()), result.error)) {
-    std::error_code ec;
-    fs::rename(temp, target, ec);
-    if (ec)
-      result.error = target.string() + ": " + ec.message();
-    else
-      result.ok = true;
-  }
-  if (!result.ok) {
-    std::error_code ignored;
-    fs::remove(temp, ignored);
-  }
+  result.ok =
+      platform::winpath::replaceFileSynced(target, temp, toCp1251(profile.text()), &result.error);
   lock.release();
   return result;
 }

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <optional>
 #include <string>
 #include <vector>
@@ -49,16 +50,34 @@ struct UsageCase {
 };
 void PrintTo(const UsageCase& c, std::ostream* os) { *os << c.name; }
 
+// A line "usage: ..." (Qt's parser writes "Usage: ...") among the lines.
+bool hasUsage(const std::vector<std::string>& lines) {
+  for (std::string line : lines) {
+    for (char& ch : line) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    if (line.starts_with("usage:")) return true;
+  }
+  return false;
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  return text;
+}
+
 class UsageTest : public ::testing::TestWithParam<UsageCase> {};
 
+// Every program of ours, the stand-ins, the tools and the scripts alike:
+// --help prints the usage on stdout and ends with 0; a bad argument prints
+// it on stderr and ends with 2, before the program does anything.
 TEST_P(UsageTest, HelpPrintsUsageAndABadArgumentIsRefused) {
   platform::testing::TempRoot root;
   const UsageCase& c = GetParam();
   Nothing input;
   const auto run = platform::testing::runToEnd(c.argv, input.fd());
   EXPECT_EQ(run.exitCode, c.exitCode);
-  EXPECT_EQ(run.firstLine().starts_with("usage: "), c.usageOut) << run.firstLine();
-  EXPECT_EQ(run.firstError.starts_with("usage: "), c.usageErr) << run.firstError;
+  EXPECT_EQ(hasUsage(run.lines), c.usageOut) << joined(run.lines);
+  EXPECT_EQ(hasUsage(run.errorLines), c.usageErr) << joined(run.errorLines);
   const std::string program = std::filesystem::path(c.argv[0]).filename();
   const std::vector<std::string> record = readRecord(program);
   if (c.record.empty())
@@ -82,7 +101,54 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"CamrelayUnknown", {CAMRELAY_PATH, "--window"}, 2, false, true, ""},
         UsageCase{"DatafeederHelp", {DATAFEEDER_PATH, "--help"}, 0, true, false, ""},
         UsageCase{"DatafeederTitleMissing", {DATAFEEDER_PATH, "--title"}, 2, false, true, ""},
-        UsageCase{"DatafeederUnknown", {DATAFEEDER_PATH, "-t"}, 2, false, true, ""}),
+        UsageCase{"DatafeederUnknown", {DATAFEEDER_PATH, "-t"}, 2, false, true, ""},
+        UsageCase{"PicshowHelp", {PICSHOW_PATH, "--help"}, 0, true, false, ""},
+        UsageCase{"LivepaneHelp", {LIVEPANE_PATH, "--help"}, 0, true, false, ""},
+        UsageCase{"DocviewerHelp", {DOCVIEWER_PATH, "--help"}, 0, true, false, ""},
+        UsageCase{"RegtoolHelp", {REGTOOL_PATH, "--help"}, 0, true, false, ""},
+        UsageCase{"RegtoolNothing", {REGTOOL_PATH}, 2, false, true, ""},
+        UsageCase{"RegtoolUnknownCommand", {REGTOOL_PATH, "copy", "HKLM\\x"}, 2, false, true, ""},
+        UsageCase{
+            "RegtoolUnknownOption", {REGTOOL_PATH, "query", "HKLM\\x", "/q"}, 2, false, true, ""},
+        UsageCase{"WinbusHelp", {WINBUS_PATH, "--help"}, 0, true, false, ""},
+        UsageCase{"WinbusNothing", {WINBUS_PATH}, 2, false, true, ""},
+        UsageCase{"WinbusUnknownCommand", {WINBUS_PATH, "frobnicate"}, 2, false, true, ""},
+        UsageCase{"WinbusNoTitle", {WINBUS_PATH, "post", "1"}, 2, false, true, ""},
+        UsageCase{
+            "WinbusCodeWord", {WINBUS_PATH, "post", "--title", "Nobody", "x1"}, 2, false, true, ""},
+        UsageCase{"LoadersimHelp", {LOADERSIM_PATH, "--help"}, 0, true, false, ""},
+        UsageCase{"LoadersimNothing", {LOADERSIM_PATH}, 2, false, true, ""},
+        UsageCase{"LoadersimUnknown", {LOADERSIM_PATH, "--frob", "1"}, 2, false, true, ""},
+        UsageCase{"VideohostHelp", {VIDEOHOST_PATH, "--help"}, 0, true, false, ""},
+        UsageCase{"VideohostNothing", {VIDEOHOST_PATH}, 2, false, true, ""},
+        UsageCase{"VideohostOption", {VIDEOHOST_PATH, "--scenario"}, 2, false, true, ""},
+        UsageCase{"SealtoolHelp", {SEALTOOL_PATH, "--help"}, 0, true, false, ""},
+        UsageCase{"SealtoolUnknown", {SEALTOOL_PATH, "store", "x"}, 2, false, true, ""},
+        UsageCase{"WindowshotHelp", {WINDOWSHOT_PATH, "--help"}, 0, true, false, ""},
+        UsageCase{"WindowshotUnknown", {WINDOWSHOT_PATH, "--frob"}, 2, false, true, ""},
+        UsageCase{"DbscriptsHelp", {DBSCRIPTS_PATH, "--help"}, 0, true, false, ""},
+        UsageCase{"DbscriptsNothing", {DBSCRIPTS_PATH}, 2, false, true, ""},
+        UsageCase{"DbscriptsUnknown", {DBSCRIPTS_PATH, "--frob"}, 2, false, true, ""},
+        UsageCase{"Rs232peerHelp", {RS232PEER_PATH, "--help"}, 0, true, false, ""},
+        UsageCase{"Rs232peerNothing", {RS232PEER_PATH}, 2, false, true, ""},
+        UsageCase{"Rs232peerOption", {RS232PEER_PATH, "--line"}, 2, false, true, ""},
+        UsageCase{"Rs232peerSecondsWord", {RS232PEER_PATH, "line", "ten"}, 2, false, true, ""},
+        UsageCase{"ZelpeerHelp", {ZELPEER_PATH, "--help"}, 0, true, false, ""},
+        UsageCase{"ZelpeerNothing", {ZELPEER_PATH}, 2, false, true, ""},
+        UsageCase{"ZelpeerOption", {ZELPEER_PATH, "--udp", "folder"}, 2, false, true, ""},
+        UsageCase{"ZelpeerRecordsWord", {ZELPEER_PATH, "folder", "five"}, 2, false, true, ""},
+        UsageCase{"DbHelp", {SCRIPTS_DIR "/db", "--help"}, 0, true, false, ""},
+        UsageCase{"DbNothing", {SCRIPTS_DIR "/db"}, 2, false, true, ""},
+        UsageCase{"DbNoFolder", {SCRIPTS_DIR "/db", "start"}, 2, false, true, ""},
+        UsageCase{"DbUnknownCommand", {SCRIPTS_DIR "/db", "restart", "folder"}, 2, false, true, ""},
+        UsageCase{"DemoHelp", {SCRIPTS_DIR "/demo", "--help"}, 0, true, false, ""},
+        UsageCase{"DemoArgument", {SCRIPTS_DIR "/demo", "fast"}, 2, false, true, ""},
+        UsageCase{"TestHelp", {SCRIPTS_DIR "/test", "--help"}, 0, true, false, ""},
+        UsageCase{"BenchHelp", {SCRIPTS_DIR "/bench", "--help"}, 0, true, false, ""},
+        UsageCase{"FuzzHelp", {SCRIPTS_DIR "/fuzz", "--help"}, 0, true, false, ""},
+        UsageCase{"FuzzArgument", {SCRIPTS_DIR "/fuzz", "30"}, 2, false, true, ""},
+        UsageCase{"InstallDepsHelp", {SCRIPTS_DIR "/install-deps", "--help"}, 0, true, false, ""},
+        UsageCase{"InstallDepsArgument", {SCRIPTS_DIR "/install-deps", "-y"}, 2, false, true, ""}),
     [](const ::testing::TestParamInfo<UsageCase>& p) { return p.param.name; });
 
 struct LongRunningCase {

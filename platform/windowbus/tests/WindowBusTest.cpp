@@ -517,20 +517,21 @@ TEST(Winbus, ListsPostsSendsAndCopiesData) {
   struct Failing {
     std::vector<std::string> argv;
     std::string message;
+    int exitCode;  // 2: a bad argument
   };
   const Failing failing[] = {
-      {{WINBUS_PATH, "post", "--title", "Nobody", "1"}, "winbus: no window titled \"Nobody\""},
+      {{WINBUS_PATH, "post", "--title", "Nobody", "1"}, "winbus: no window titled \"Nobody\"", 1},
       {{WINBUS_PATH, "post", "--title", "Монитор", "--class", "Other", "1"},
-       "winbus: no window titled \"Монитор\" of class \"Other\""},
-      {{WINBUS_PATH, "post", "--title", "Монитор", "12x"}, "winbus: not a number: 12x"},
+       "winbus: no window titled \"Монитор\" of class \"Other\"", 1},
+      {{WINBUS_PATH, "post", "--title", "Монитор", "12x"}, "winbus: not a number: 12x", 2},
       {{WINBUS_PATH, "post", "--title", "Монитор", "0x100000000"},
-       "winbus: message code out of range: 0x100000000"},
-      {{WINBUS_PATH, "post", "1"}, "winbus: --title is required"},
-      {{WINBUS_PATH, "frobnicate"}, "winbus: usage: winbus list"},
+       "winbus: message code out of range: 0x100000000", 2},
+      {{WINBUS_PATH, "post", "1"}, "winbus: --title is required", 2},
+      {{WINBUS_PATH, "frobnicate"}, "winbus: unknown command frobnicate", 2},
   };
   for (const Failing& f : failing) {
     const auto run = testing::runToEnd(f.argv);
-    EXPECT_EQ(run.exitCode, 1) << f.message;
+    EXPECT_EQ(run.exitCode, f.exitCode) << f.message;
     EXPECT_EQ(run.firstError, f.message);
     EXPECT_TRUE(run.lines.empty()) << f.message;
   }
