@@ -157,6 +157,9 @@ class BandedView : public QTableView {
   void applySpans();
   // The model's selection into the view's.
   void mirrorSelection();
+  // The data set onto the model's focused record, none where no data row is
+  // focused; where its open edit cannot be posted, the focus back onto it.
+  void followFocus();
   void buildFilterRow();
   void buildGroupByBox();
   void placeStrips();
@@ -177,6 +180,7 @@ class BandedView : public QTableView {
   class FrozenView* frozen_ = nullptr;  // child widget, when fixed columns show
   class QToolButton* cellButton_ = nullptr;  // child of the viewport, made on first use
   bool syncing_ = false;
+  bool dataSetLeads_ = false;  // the data set changed itself; the grid follows
   bool fitting_ = false;
   std::vector<ColumnNeed> needs_;  // of the view columns, taken at the last sync
   bool placing_ = false;
