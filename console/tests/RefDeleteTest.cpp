@@ -105,9 +105,10 @@ TEST_P(RefDeleteTest, TakesTheRowInSightOrNothing) {
   c.act(list);
   list.key(Qt::Key_Delete);
   QCoreApplication::processEvents();
-  EXPECT_EQ(stored().join(" "), c.left.join(" "));
-  EXPECT_EQ(prompter_.messageTexts().join(" | "),
-            QStringList(c.asked, GridText(TGridText::GridDeleteQuestion)).join(" | "));
+  EXPECT_EQ(stored().join(" ").toStdString(), c.left.join(" ").toStdString());
+  EXPECT_EQ(
+      prompter_.messageTexts().join(" | ").toStdString(),
+      QStringList(c.asked, GridText(TGridText::GridDeleteQuestion)).join(" | ").toStdString());
 }
 
 constexpr const char* kThree = "(1, 'Alpha'), (2, 'Beta'), (3, 'Gamma')";

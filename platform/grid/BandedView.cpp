@@ -449,9 +449,9 @@ void BandedView::setModels(BandedModel* model, DataSet* dataSet) {
     auto generation = std::make_shared<int>(-1);
     dataSet_->addObserver([self, generation]() {
       if (self.isNull() || self->syncing_) return;
-      // The data set moved itself: the grid follows it, not the other way.
+      // The data set moved itself: the grid follows it, not the other way
+      // (followFocus() holds back until it has).
       DataSet* ds = self->dataSet_;
-      self->dataSetLeads_ = true;
       if (ds->generation() != *generation) {
         *generation = ds->generation();
         self->model_->reload();
@@ -460,7 +460,7 @@ void BandedView::setModels(BandedModel* model, DataSet* dataSet) {
           // Read anew onto a row the grid does not show (a delete in a
           // filtered list): the data set takes the row the grid shows
           // focused instead. An insert or edit keeps its record.
-          self->dataSetLeads_ = false;
+          self->followed();
           self->syncing_ = true;
           self->followFocus();
           self->syncing_ = false;
@@ -473,14 +473,23 @@ void BandedView::setModels(BandedModel* model, DataSet* dataSet) {
       } else {
         self->items_->repaint();
       }
-      self->dataSetLeads_ = false;
+      self->followed();
     });
   }
+  followed();
   sync();
 }
 
+void BandedView::followed() {
+  seenGeneration_ = dataSet_ != nullptr ? dataSet_->generation() : -1;
+  seenCurrent_ = dataSet_ != nullptr ? dataSet_->current() : -1;
+}
+
 void BandedView::followFocus() {
-  if (dataSet_ == nullptr || dataSetLeads_ || !dataSet_->isOpen()) return;
+  if (dataSet_ == nullptr || !dataSet_->isOpen()) return;
+  // A data set that changed since the grid last followed it leads; the
+  // grid's focus is not yet over its rows.
+  if (dataSet_->generation() != seenGeneration_ || dataSet_->current() != seenCurrent_) return;
   const int record = model_->focusedRecord();
   if (record == dataSet_->current()) return;
   // No data row focused (a group row, or no row at all): no current record,
@@ -488,6 +497,7 @@ void BandedView::followFocus() {
   QString error;
   const bool moved =
       record >= 0 ? dataSet_->setCurrent(record, &error) : dataSet_->clearCurrent(&error);
+  followed();
   if (moved) return;
   // The edit could not be posted: the focus stays on the row being edited.
   model_->focusRecord(dataSet_->current());
