@@ -263,7 +263,12 @@ void BandedModel::setSource(const RecordSource* source) {
 }
 
 void BandedModel::reload() {
+  // The records may be others now: a selection of theirs means nothing.
   selected_.clear();
+  refilter();
+}
+
+void BandedModel::refilter() {
   const int focused = focusedRecord();
   rebuildRows();
   focusedRow_ = rowOfRecord(focused);
@@ -396,7 +401,10 @@ void BandedModel::rebuildRows() {
   rowOf_.clear();
   // The source's fields may have changed (a query opened anew).
   fieldOf_.clear();
-  if (source_ == nullptr) return;
+  if (source_ == nullptr) {
+    selected_.clear();
+    return;
+  }
   for (int r = 0; r < source_->recordCount(); ++r)
     if (passes(r)) filtered_.push_back(r);
   std::vector<int> sorted = filtered_;
@@ -406,6 +414,9 @@ void BandedModel::rebuildRows() {
   rowOf_.assign(size_t(source_->recordCount()), -1);
   for (size_t i = 0; i < rows_.size(); ++i)
     if (rows_[i].kind == Row::Data) rowOf_[size_t(rows_[i].record)] = int(i);
+  // What acts on the selection acts only on rows the operator sees: a
+  // record filtered out or shut in a group leaves it.
+  std::erase_if(selected_, [this](int record) { return rowOfRecord(record) < 0; });
 }
 
 int BandedModel::rowOfRecord(int record) const {
@@ -510,7 +521,7 @@ void BandedModel::setFilterText(int col, const QString& text) {
     filters_.erase(col);
   else
     filters_[col] = text;
-  reload();
+  refilter();
 }
 
 QString BandedModel::filterText(int col) const {
@@ -523,7 +534,7 @@ void BandedModel::setValueFilter(int col, const std::optional<QString>& value) {
     valueFilters_[col] = *value;
   else
     valueFilters_.erase(col);
-  reload();
+  refilter();
 }
 
 std::optional<QString> BandedModel::valueFilter(int col) const {
@@ -549,7 +560,7 @@ void BandedModel::clearFilters() {
   filters_.clear();
   valueFilters_.clear();
   excluded_.clear();
-  reload();
+  refilter();
 }
 
 void BandedModel::setExcludedValues(int col, const QStringList& values) {
@@ -557,7 +568,7 @@ void BandedModel::setExcludedValues(int col, const QStringList& values) {
     excluded_.erase(col);
   else
     excluded_[col] = values;
-  reload();
+  refilter();
 }
 
 QStringList BandedModel::excludedValues(int col) const {

@@ -159,6 +159,8 @@ class BandedModel {
   static QString summaryText(const QVariant& value);
 
   // Focus and selection. Selecting appends; the order is the operator's.
+  // Records that a change of the rows hides (a filter, a shut group) leave
+  // the selection; reload() clears it.
   void setFocusedRow(int row);
   int focusedRow() const { return focusedRow_; }
   int focusedRecord() const;
@@ -186,6 +188,9 @@ class BandedModel {
 
  private:
   void notify(Change c);
+  // The rows again over the same records (a filter changed); the focus
+  // stays on its record while it shows, else goes to the first row.
+  void refilter();
   void rebuildRows();
   // Rows for order[from, to) at a group level; collapsed groups stay shut
   // unless expandAll.

@@ -431,21 +431,14 @@ void BandedView::setModels(BandedModel* model, DataSet* dataSet) {
   model_->addObserver([self](BandedModel::Change c) {
     if (self.isNull() || self->syncing_) return;
     if (c == BandedModel::Change::Focus) {
+      // Focus moved by the model (a search, the navigator): the data set
+      // follows, unless its open edit cannot be posted.
       self->syncing_ = true;
+      self->followFocus();
       const int r = self->model_->focusedRow();
       if (r >= 0 && self->items_->columnCount() > 0)
         self->setCurrentIndex(self->items_->index(r, std::max(0, self->currentIndex().column())));
       self->mirrorSelection();
-      // Focus moved by the model (a search, the navigator): the data set
-      // follows, unless its open edit cannot be posted.
-      DataSet* ds = self->dataSet_;
-      const int record = self->model_->focusedRecord();
-      QString error;
-      if (ds != nullptr && record >= 0 && record != ds->current() &&
-          !ds->setCurrent(record, &error)) {
-        self->model_->focusRecord(ds->current());
-        if (!error.isEmpty()) self->reportError(error);
-      }
       self->syncing_ = false;
       self->viewport()->update();
     } else {
@@ -456,19 +449,59 @@ void BandedView::setModels(BandedModel* model, DataSet* dataSet) {
     auto generation = std::make_shared<int>(-1);
     dataSet_->addObserver([self, generation]() {
       if (self.isNull() || self->syncing_) return;
+      // The data set moved itself: the grid follows it, not the other way
+      // (followFocus() holds back until it has).
       DataSet* ds = self->dataSet_;
       if (ds->generation() != *generation) {
         *generation = ds->generation();
         self->model_->reload();
-        self->model_->focusRecord(ds->current());
+        const int record = ds->current();
+        if (record >= 0 && self->model_->rowOfRecord(record) < 0 && ds->isBrowse()) {
+          // Read anew onto a row the grid does not show (a delete in a
+          // filtered list): the data set takes the row the grid shows
+          // focused instead. An insert or edit keeps its record.
+          self->followed();
+          self->syncing_ = true;
+          self->followFocus();
+          self->syncing_ = false;
+          self->items_->repaint();
+        } else {
+          self->model_->focusRecord(record);
+        }
       } else if (self->model_->focusedRecord() != ds->current()) {
         self->model_->focusRecord(ds->current());
       } else {
         self->items_->repaint();
       }
+      self->followed();
     });
   }
+  followed();
   sync();
+}
+
+void BandedView::followed() {
+  seenGeneration_ = dataSet_ != nullptr ? dataSet_->generation() : -1;
+  seenCurrent_ = dataSet_ != nullptr ? dataSet_->current() : -1;
+}
+
+void BandedView::followFocus() {
+  if (dataSet_ == nullptr || !dataSet_->isOpen()) return;
+  // A data set that changed since the grid last followed it leads; the
+  // grid's focus is not yet over its rows.
+  if (dataSet_->generation() != seenGeneration_ || dataSet_->current() != seenCurrent_) return;
+  const int record = model_->focusedRecord();
+  if (record == dataSet_->current()) return;
+  // No data row focused (a group row, or no row at all): no current record,
+  // so that nothing acts on a row the operator cannot see.
+  QString error;
+  const bool moved =
+      record >= 0 ? dataSet_->setCurrent(record, &error) : dataSet_->clearCurrent(&error);
+  followed();
+  if (moved) return;
+  // The edit could not be posted: the focus stays on the row being edited.
+  model_->focusRecord(dataSet_->current());
+  if (!error.isEmpty()) reportError(error);
 }
 
 void BandedView::reportError(const QString& text) const {
@@ -615,9 +648,13 @@ void BandedView::sync() {
   if (columnsChanged) buildFilterRow();
   buildGroupByBox();
   placeStrips();
+  // The rows changed under the focus (a filter, a sort, a shut group): the
+  // data set stands on the row shown focused.
+  followFocus();
   const int r = model_->focusedRow();
   if (r >= 0 && items_->columnCount() > 0)
     setCurrentIndex(items_->index(r, std::min(col, items_->columnCount() - 1)));
+  mirrorSelection();
   syncing_ = false;
   placeCellButton();
 }
@@ -629,14 +666,10 @@ void BandedView::currentChanged(const QModelIndex& current, const QModelIndex& p
     return;
   syncing_ = true;
   model_->setFocusedRow(current.row());
-  const int record = model_->focusedRecord();
-  QString error;
-  if (dataSet_ != nullptr && record >= 0 && !dataSet_->setCurrent(record, &error)) {
-    // The edit could not be posted: stay on the row being edited.
-    model_->focusRecord(dataSet_->current());
+  followFocus();
+  // The edit could not be posted: stay on the row being edited.
+  if (model_->focusedRow() != current.row())
     setCurrentIndex(items_->index(std::max(0, model_->focusedRow()), current.column()));
-    if (!error.isEmpty()) reportError(error);
-  }
   syncing_ = false;
   items_->repaint();
 }

@@ -157,6 +157,11 @@ class BandedView : public QTableView {
   void applySpans();
   // The model's selection into the view's.
   void mirrorSelection();
+  // The data set onto the model's focused record, none where no data row is
+  // focused; where its open edit cannot be posted, the focus back onto it.
+  void followFocus();
+  // The grid has taken the data set's rows and current record as they are.
+  void followed();
   void buildFilterRow();
   void buildGroupByBox();
   void placeStrips();
@@ -177,6 +182,8 @@ class BandedView : public QTableView {
   class FrozenView* frozen_ = nullptr;  // child widget, when fixed columns show
   class QToolButton* cellButton_ = nullptr;  // child of the viewport, made on first use
   bool syncing_ = false;
+  int seenGeneration_ = -1;  // the data set as the grid last followed it
+  int seenCurrent_ = -1;
   bool fitting_ = false;
   std::vector<ColumnNeed> needs_;  // of the view columns, taken at the last sync
   bool placing_ = false;

@@ -183,8 +183,20 @@ bool DataSet::setCurrent(int record, QString* error) {
   return true;
 }
 
+bool DataSet::clearCurrent(QString* error) {
+  if (current_ < 0) return true;
+  if (!isBrowse() && !post(error)) return false;
+  current_ = -1;
+  if (events_.afterScroll) events_.afterScroll(*this);
+  changed();
+  return true;
+}
+
 bool DataSet::edit(QString* error) {
   if (state_ != State::Browse) return state_ == State::Edit || fail(error, "Not in browse state.");
+  // Only an empty set turns an edit into a new record; rows with none
+  // current are rows the operator did not pick.
+  if (current_ < 0 && recordCount() > 0) return fail(error, "No record to edit.");
   if (current_ < 0) return insert(error);
   if (!guard(events_.beforeEdit, error)) return false;
   buffer_ = rows_[current_];

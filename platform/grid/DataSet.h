@@ -82,6 +82,9 @@ class DataSet : public RecordSource {
   int current() const { return current_; }
   // Moves to a record; an open edit is posted first (false when that fails).
   bool setCurrent(int record, QString* error = nullptr);
+  // Stands on no record (the grid shows none focused), an open edit posted
+  // first; edit and delete then refuse.
+  bool clearCurrent(QString* error = nullptr);
   QVariant fieldValue(const QString& name) const;
   // Only while editing or inserting, and not for a read-only field.
   bool setFieldValue(const QString& name, const QVariant& value, QString* error = nullptr);
