@@ -108,33 +108,40 @@ TEST_F(RegtoolTest, QueryListsValuesAndSubKeys) {
 
 TEST_F(RegtoolTest, BadRequestsFailWithAMessage) {
   ok({"add", "HKLM\\Software\\X", "/v", "keep", "/t", "REG_DWORD", "/d", "1", "/f"});
-  const std::vector<std::string> cases[] = {
-      {},
-      {"frobnicate", "HKLM\\x"},
-      {"query", "HKCR\\Software"},
-      {"query", "HKLM\\Software\\Missing"},
-      {"query", "HKLM\\Software\\X", "/v", "missing"},
-      {"add", "HKLM\\Software\\X", "/v", "keep", "/t", "REG_DWORD", "/d", "12x", "/f"},
-      {"add", "HKLM\\Software\\X", "/v", "keep", "/t", "REG_DWORD", "/d", "-1", "/f"},
-      {"add", "HKLM\\Software\\X", "/v", "keep", "/t", "REG_DWORD", "/d", "4294967296", "/f"},
-      {"add", "HKLM\\Software\\X", "/v", "keep", "/t", "REG_BINARY", "/d", "abc", "/f"},
-      {"add", "HKLM\\Software\\X", "/v", "keep", "/t", "REG_BINARY", "/d", "zz", "/f"},
-      {"add", "HKLM\\Software\\X", "/v", "keep", "/t", "REG_FANCY", "/d", "1", "/f"},
-      {"add", "HKLM\\Software\\X", "/v"},
-      {"add", "HKLM\\Software\\X", "/v", "a", "/v", "b"},
-      {"add", "HKLM\\Software\\X", "/q"},
-      {"delete", "HKLM", "/f"},
-      {"delete", "HKLM\\Software\\X", "/v", "missing", "/f"},
-      {"delete", "HKLM\\Software\\Missing", "/f"},
-      {"import"},
-      {"import", "/no/such/file.reg"},
+  // A command line of the wrong shape is a usage error (2, with the usage);
+  // a request that is well formed but cannot be done fails with 1.
+  struct Case {
+    std::vector<std::string> args;
+    int exitCode;
   };
-  for (const auto& args : cases) {
-    RegtoolResult r = runRegtool(args);
+  const Case cases[] = {
+      {{}, 2},
+      {{"frobnicate", "HKLM\\x"}, 2},
+      {{"query", "HKCR\\Software"}, 1},
+      {{"query", "HKLM\\Software\\Missing"}, 1},
+      {{"query", "HKLM\\Software\\X", "/v", "missing"}, 1},
+      {{"add", "HKLM\\Software\\X", "/v", "keep", "/t", "REG_DWORD", "/d", "12x", "/f"}, 1},
+      {{"add", "HKLM\\Software\\X", "/v", "keep", "/t", "REG_DWORD", "/d", "-1", "/f"}, 1},
+      {{"add", "HKLM\\Software\\X", "/v", "keep", "/t", "REG_DWORD", "/d", "4294967296", "/f"}, 1},
+      {{"add", "HKLM\\Software\\X", "/v", "keep", "/t", "REG_BINARY", "/d", "abc", "/f"}, 1},
+      {{"add", "HKLM\\Software\\X", "/v", "keep", "/t", "REG_BINARY", "/d", "zz", "/f"}, 1},
+      {{"add", "HKLM\\Software\\X", "/v", "keep", "/t", "REG_FANCY", "/d", "1", "/f"}, 1},
+      {{"add", "HKLM\\Software\\X", "/v"}, 2},
+      {{"add", "HKLM\\Software\\X", "/v", "a", "/v", "b"}, 2},
+      {{"add", "HKLM\\Software\\X", "/q"}, 2},
+      {{"delete", "HKLM", "/f"}, 1},
+      {{"delete", "HKLM\\Software\\X", "/v", "missing", "/f"}, 1},
+      {{"delete", "HKLM\\Software\\Missing", "/f"}, 1},
+      {{"import"}, 2},
+      {{"import", "/no/such/file.reg"}, 1},
+  };
+  for (const auto& c : cases) {
+    RegtoolResult r = runRegtool(c.args);
     std::string line;
-    for (const auto& a : args) line += a + " ";
-    EXPECT_EQ(r.exitCode, 1) << line;
+    for (const auto& a : c.args) line += a + " ";
+    EXPECT_EQ(r.exitCode, c.exitCode) << line;
     EXPECT_EQ(r.err.rfind("ERROR: ", 0), 0u) << line << ": " << r.err;
+    EXPECT_EQ(r.err.find("usage:") != std::string::npos, c.exitCode == 2) << line << ": " << r.err;
   }
   EXPECT_EQ(read(Hive::LocalMachine, "Software\\X", "keep"), Value::dword(1));
 }
