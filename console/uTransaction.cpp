@@ -39,6 +39,10 @@ TTransactionGuard::~TTransactionGuard() {
   if (--openGuards()[name] <= 0) openGuards().remove(name);
 }
 
+bool TTransactionGuard::IsOpen(const QSqlDatabase& db) {
+  return openGuards().value(db.connectionName()) > 0;
+}
+
 void TTransactionGuard::commit() {
   QString error;
   if (savepoint_.isEmpty()) {

@@ -19,6 +19,8 @@ class TTransactionGuard {
   TTransactionGuard& operator=(const TTransactionGuard&) = delete;
   // EConsoleError when the commit fails (then it is rolled back).
   void commit();
+  // Whether a guard is open on the connection of db.
+  static bool IsOpen(const QSqlDatabase& db);
 
  private:
   bool run(const QString& sql, QString& error);

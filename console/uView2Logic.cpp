@@ -9,6 +9,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QVariant>
+#include <optional>
 
 #include "uBase.h"
 #include "uClock.h"
@@ -50,31 +51,37 @@ std::vector<TCategory> categories() {
 // citext compares by lowering both sides, which at every reload would cost
 // more than all the rest of the load. The rows left out are filtered only
 // after the numbering, or the planner would sort what is left.
-QString objectsInNameOrder(bool showIgnored) {
-  return QString(
-             "select * from (select ac_id, name, bind, dead, shown,"
-             " cast(count(*) filter (where shown) over (order by name, ac_id"
-             " rows unbounded preceding) - 1 as integer) as id"
-             " from (select ac_id, name, bind, dead, (ac_id %1in (select ai_ac_id from atm_ignore)"
-             " and id not in (select id from repeated)) as shown from atm_list) as s) as n"
-             " where n.shown")
-      .arg(showIgnored ? "" : "not ");
-}
+const QString kObjectsInNameOrder = QStringLiteral(
+    "select * from (select ac_id, name, bind, dead, shown,"
+    " cast(count(*) filter (where shown) over (order by name, ac_id"
+    " rows unbounded preceding) - 1 as integer) as id"
+    " from (select ac_id, name, bind, dead, ((ac_id in (select ai_ac_id from atm_ignore)) = ignored"
+    " and id not in (select id from repeated)) as shown from atm_list) as s) as n"
+    " where n.shown");
 // The rows of atm_list whose ac_id an earlier row holds.
 const QString kRepeatedObjects = QStringLiteral(
     "repeated as materialized (select d.id from (select id,"
     " ac_id = lag(ac_id) over (order by ac_id, id) as again from atm_list) as d where d.again)");
-// What a tile takes of its row: the values, of most tiles all 0, come as one
-// text that is null when nothing is lit, so that the tiles that show
-// nothing cost no more than their id and name.
-// A category whose open alarms have no cause id is null in the table, as
-// the step-by-step load leaves it, and shows as 0.
-const QString kTileColumns = QStringLiteral(
-    "ac_id, name, id, case when (coalesce(isSensor, 0) | coalesce(TermWrn, 0) | coalesce(UPS, 0)"
-    " | coalesce(UPSFail, 0) | coalesce(Hdwr, 0) | coalesce(SKD, 0) | coalesce(OPS, 0)"
-    " | coalesce(Sensors, 0) | hasToWatch) <> 0 then concat_ws(',', coalesce(isSensor, 0),"
-    " coalesce(TermWrn, 0), coalesce(UPS, 0), coalesce(UPSFail, 0), coalesce(Hdwr, 0),"
-    " coalesce(SKD, 0), coalesce(OPS, 0), coalesce(Sensors, 0), hasToWatch) end");
+// Per object and cause its earliest-begun open cause, negated when no open
+// alarm belongs to it (the operator has accepted it).
+const QString kOpenCauses = QString(
+    "select distinct on (fa.ac_id, fc.c_id) fa.ac_id, fc.c_id,"
+    " case when exists (select 1 from fail_atm_alarm as faa where faa.CloseDate is null"
+    " and faa.fc_id=fc.fc_id) then fc.fc_id else -fc.fc_id end as v"
+    " from fail_atm as fa join fail_cause as fc on fc.fa_id=fa.fa_id and fc.ed=%1"
+    " and fc.c_id in (1,2,3,4,5,6,20,21) where fa.ed=%1"
+    " order by fa.ac_id, fc.c_id, fc.bd, fc.fc_id").arg(sqld::kOpenEnd);
+// The cause slots in the order of a tile's fields.
+constexpr int kSlotCauses[] = {1, 2, 20, 3, 4, 21, 5, 6};
+// The category columns in the order of a tile's fields.
+constexpr const char* kTileCategories[] = {"isSensor", "TermWrn", "UPS", "UPSFail",
+                                           "Hdwr",     "SKD",     "OPS", "Sensors"};
+// The session's functions: one reads the tiles, the other empties the
+// table and fills it from them. The reading's plan is kept for the session,
+// which the table's emptying at each load would not allow to a statement
+// that names the table.
+constexpr const char* kTilesFunction = "pg_temp.view2_tiles";
+constexpr const char* kLoadFunction = "pg_temp.view2_load";
 
 // The picture's text starts 10 pixels in; it is made smaller rather than
 // cut where a language's words do not fit at the usual size.
@@ -201,23 +208,32 @@ bool TView2Logic::UpdateView() {
 
 TView2Logic::TLoad TView2Logic::LoadObj() {
   if (!dm_.IsOpen()) return TLoad::NotConnected;
-  // One transaction, so that a failed load also puts the table back as the
-  // last complete load left it. Inside a caller's transaction on the same
-  // connection (a reload from a box of the history panel) it is a savepoint
-  // of that one, which the load neither commits nor rolls back.
+  // A failed load puts the table back as the last complete load left it.
+  // Inside a caller's transaction on the same connection (a reload from a
+  // box of the history panel) it is a savepoint of that one, which the load
+  // neither commits nor rolls back.
   TState next;
-  try {
-    // The filling statement is prepared; its query ends after the
-    // transaction, so that freeing the statement never runs inside one that
-    // failed (where it would fail too, and the statement would stay).
-    QSqlQuery fill(dm_.cBase().database());
-    fill.setForwardOnly(true);
-    TTransactionGuard guard(dm_.cBase().database());
-    Load(next, fill);
-    guard.commit();
-  } catch (const EConsoleError& e) {
-    Glb::WriteLog(FormatText(Txt(190), {"TfView2.LoadObj", e.message()}), 0);
-    return TLoad::Failed;
+  for (bool again = true;; again = false) {
+    try {
+      // Without the filter the load is one statement, which is whole or
+      // not at all by itself.
+      std::optional<TTransactionGuard> guard;
+      if (filterOn_ || TTransactionGuard::IsOpen(dm_.cBase().database()))
+        guard.emplace(dm_.cBase().database());
+      Load(next);
+      if (guard) guard->commit();
+      break;
+    } catch (const EConsoleError& e) {
+      // A connection opened again has lost the session's table and
+      // functions: the load makes them and runs once more.
+      if (again && sessionReady_ && !SessionReady()) {
+        sessionReady_ = false;
+        next = TState();
+        continue;
+      }
+      Glb::WriteLog(FormatText(Txt(190), {"TfView2.LoadObj", e.message()}), 0);
+      return TLoad::Failed;
+    }
   }
   displayTime_ = next.displayTime;
   timeText_ = next.timeText;
@@ -229,16 +245,20 @@ TView2Logic::TLoad TView2Logic::LoadObj() {
   return TLoad::Loaded;
 }
 
-QString TView2Logic::FillTableSql(const QString& tempTable, bool showIgnored, bool returnTiles) {
-  // What the step-by-step load leaves in the table, made by one statement:
-  // the values the filter's reset writes, the categories (for each: the
-  // smallest open alarm; where that leaves 0, the smallest alarm accepted
-  // after :since, negated) and the tiles numbered in name order. Only the
-  // rows that light anything are read, each through an index that holds
-  // what is needed of it; of the alarms read, those with a close date are
-  // the ones accepted after the bound.
-  QString aggregates;
-  QString columns;
+QString TView2Logic::SessionObjectsSql(const QString& tempTable) {
+  // The function gives what the step-by-step load leaves in the table, but
+  // for the values that are the same in every row: the categories (for
+  // each: the smallest open alarm; where that leaves 0, the smallest alarm
+  // accepted after `since`, negated), the files to watch and the tiles
+  // numbered in name order; and `lit`, what the tile shows (categories,
+  // files to watch, cause slots), null when nothing. Only the rows that
+  // light anything are read, each through an index that holds what is
+  // needed of it, and the values are worked out only for the objects they
+  // light; of the alarms read, those with a close date are the ones
+  // accepted after the bound. Its plan is made once, for any bound: the
+  // index of accepted alarms serves them all, and parallel workers cost
+  // more to start than the reading.
+  QString aggregates, cases, declared, outputs, litColumns, litAny, litText;
   int n = 0;
   for (const auto& c : categories()) {
     const QString k = QString::number(n++);
@@ -248,56 +268,88 @@ QString TView2Logic::FillTableSql(const QString& tempTable, bool showIgnored, bo
                       ", bool_or(faa.closedate is not null and %1) as r%2"
                       ", min(faa.fc_id) filter (where faa.closedate is not null and %1) as n%2")
                       .arg(c.condition, k);
-    columns += QString(
-                   ", case when a.o%1 and (a.m%1 is null or a.m%1<>0) then a.m%1"
-                   " when a.r%1 then -a.n%1 else 0 end as %2")
-                   .arg(k, c.column);
+    // A category whose open alarms have no cause id is null in the table,
+    // as the step-by-step load leaves it, and shows as 0.
+    cases += QString(
+                 ", case when a.o%1 and (a.m%1 is null or a.m%1<>0) then a.m%1"
+                 " when a.r%1 then -a.n%1 else 0 end as %2")
+                 .arg(k, c.column);
   }
   QString names;
   for (const auto& c : categories()) names += QString(", ") + c.column;
-  return "insert into " + sqld::Table(tempTable) +
-         " (ac_id, name, Bind, Dead, fa_id, minfa_id, minbd, ed, bd, isAction, SolveTime, dd,"
-         " isIgnore, isCmdFilter, isWork, isReq, ar_id, fc_id6" +
-         names + ", hasToWatch, id) with " + kRepeatedObjects +
-         " select o.ac_id, o.name, o.bind, o.dead, 0 as fa_id, 0 as minfa_id,"
-         " cast(null as timestamp) as minbd, cast(null as timestamp) as ed,"
-         " cast(null as timestamp) as bd, cast(null as smallint) as isAction,"
-         " cast(null as timestamp) as SolveTime, cast(null as double precision) as dd,"
-         " cast(0 as smallint) as isIgnore, 0 as isCmdFilter, cast(1 as smallint) as isWork,"
-         " cast(0 as smallint) as isReq, 0 as ar_id, 0 as fc_id6" +
-         columns + ", coalesce(w.hasToWatch, 0) as hasToWatch, o.id from (" +
-         objectsInNameOrder(showIgnored) +
-         ") as o"
-         // What the join with vFailData2Watch gives (it has a row for every
-         // object), without counting each object's files one by one.
-         " left join (select ac_id, cast(count(*) as integer) as hasToWatch"
-         " from fail_data where ds_id = 2 group by ac_id) as w on w.ac_id = o.ac_id"
-         " left join (select faa.ac_id" +
-         aggregates +
-         " from (select ac_id, c_id, ht_id, fc_id, cast(null as timestamp) as closedate"
-         " from fail_atm_alarm where closedate is null union all"
-         " select ac_id, c_id, ht_id, fc_id, closedate from fail_atm_alarm"
-         " where closedate > cast(:since as timestamp)) as faa group by faa.ac_id) as a"
-         " on a.ac_id = o.ac_id" +
-         (returnTiles ? " returning " + kTileColumns : QString());
-}
-
-QString TView2Logic::NewTableSql(const QString& tempTable) {
-  // The columns and types of the table the filter works on. It is made
-  // once per session and emptied at each load: dropping and making it again
-  // costs the server more than a load of a thousand objects, and the table
-  // a load leaves is the same.
+  QStringList shown;
+  for (const char* c : kTileCategories) {
+    declared += QString(", %1 integer").arg(c);
+    outputs += QString(", case when l.ac_id is null then 0 else l.%1 end").arg(c);
+    litColumns += QString(", %1").arg(c);
+    shown << QString("coalesce(%1, 0)").arg(c);
+  }
+  shown << "hasToWatch";
+  QString slotAggregates, slotColumns;
+  for (int c : kSlotCauses) {
+    slotAggregates += QString(", max(v) filter (where c_id=%1) as s%1").arg(c);
+    slotColumns += QString(", c.s%1").arg(c);
+    shown << QString("coalesce(s%1, 0)").arg(c);
+  }
+  // The table's columns and types are those the filter works on. It is
+  // made once per session and emptied at each load: dropping and making it
+  // again costs the server more than a load of a thousand objects, and the
+  // table a load leaves is the same.
   return "create temp table if not exists " + sqld::Table(tempTable) +
          " (ac_id integer, name citext, Bind timestamp, Dead timestamp, fa_id integer,"
          " minfa_id integer, minbd timestamp, ed timestamp, bd timestamp, isAction smallint,"
          " SolveTime timestamp, dd double precision, isIgnore smallint, isCmdFilter integer,"
          " isWork smallint, isReq smallint, ar_id integer, fc_id6 integer, isSensor integer,"
          " TermWrn integer, UPS integer, UPSFail integer, Hdwr integer, SKD integer,"
-         " OPS integer, Sensors integer, hasToWatch integer, id integer); truncate " +
-         sqld::Table(tempTable);
+         " OPS integer, Sensors integer, hasToWatch integer, id integer);"
+         " create or replace function " + kTilesFunction +
+         "(since timestamp, ignored boolean) returns table (ac_id integer, name citext,"
+         " bind timestamp, dead timestamp" + declared +
+         ", hasToWatch integer, id integer, lit text) language plpgsql stable"
+         " set plan_cache_mode = force_generic_plan set max_parallel_workers_per_gather = 0"
+         " as $body$ #variable_conflict use_column\n begin return query with " +
+         kRepeatedObjects + ", a as (select faa.ac_id" + aggregates +
+         " from (select ac_id, c_id, ht_id, fc_id, cast(null as timestamp) as closedate"
+         " from fail_atm_alarm where closedate is null union all"
+         " select ac_id, c_id, ht_id, fc_id, closedate from fail_atm_alarm"
+         " where closedate > since) as faa group by faa.ac_id),"
+         " c as (select ac_id" + slotAggregates + " from (" + kOpenCauses +
+         ") as s group by ac_id),"
+         // What the join with vFailData2Watch gives (it has a row for every
+         // object), without counting each object's files one by one.
+         " w as (select ac_id, cast(count(*) as integer) as hasToWatch"
+         " from fail_data where ds_id = 2 group by ac_id),"
+         " v as (select coalesce(a.ac_id, c.ac_id, w.ac_id) as ac_id" + cases +
+         ", coalesce(w.hasToWatch, 0) as hasToWatch" + slotColumns +
+         " from a full join c on c.ac_id = a.ac_id full join w"
+         " on w.ac_id = coalesce(a.ac_id, c.ac_id)),"
+         " l as (select ac_id" + litColumns + ", hasToWatch, case when (" + shown.join(" | ") +
+         ") <> 0 then concat_ws(',', " + shown.join(", ") + ") end as lit from v)"
+         " select o.ac_id, o.name, o.bind, o.dead" + outputs +
+         ", case when l.ac_id is null then 0 else l.hasToWatch end, o.id, l.lit from (" +
+         kObjectsInNameOrder + ") as o left join l on l.ac_id = o.ac_id; end $body$;"
+         " create or replace function " + kLoadFunction +
+         "(tbl regclass, since timestamp, ignored boolean) returns table (ac_id integer,"
+         " name citext, id integer, lit text) language plpgsql as $body$ begin"
+         " execute 'truncate ' || tbl;"
+         // The values the filter's reset writes are the same in every row.
+         " return query execute 'with f as materialized (select * from " + kTilesFunction +
+         "($1, $2)), t as (insert into ' || tbl || ' (ac_id, name, Bind, Dead, fa_id, minfa_id,"
+         " minbd, ed, bd, isAction, SolveTime, dd, isIgnore, isCmdFilter, isWork, isReq, ar_id,"
+         " fc_id6" + names + ", hasToWatch, id) select ac_id, name, bind, dead, 0, 0, null, null,"
+         " null, null, null, null, 0, 0, 1, 0, 0, 0" + names +
+         ", hasToWatch, id from f) select ac_id, name, id, lit from f' using since, ignored;"
+         " end $body$";
 }
 
-void TView2Logic::Load(TState& next, QSqlQuery& fill) {
+QString TView2Logic::FillTableSql(const QString& tempTable, bool showIgnored,
+                                  const QDateTime& since) {
+  return "select * from " + QString(kLoadFunction) + "(" +
+         Glb::QuotedSQL("pg_temp." + sqld::Table(tempTable)) + ", " + sqld::Stamp(since) + ", " +
+         (showIgnored ? "true" : "false") + ")";
+}
+
+void TView2Logic::Load(TState& next) {
   next.lastFilterIndex = LastFilterIndex;
   next.lastDurationIndex = LastDurationIndex;
   QSqlQuery q(dm_.cBase().database());
@@ -308,21 +360,22 @@ void TView2Logic::Load(TState& next, QSqlQuery& fill) {
   next.displayTime = last.isNull() ? consoleClock().now() : last.toDateTime();
   next.timeText = TimeTextOf(next.displayTime);
 
-  // The objects counted are those of the table before the filter. Without
-  // the filter the rows written are the tiles, and the statement that
-  // writes them gives them back.
-  Exec(NewTableSql(tempTable_));
-  // The bound as its text, to the second: a timestamp without a zone must
-  // not move with the session's zone.
-  if (!fill.prepare(FillTableSql(tempTable_, showIgnored_, !filterOn_)))
-    throw EConsoleError(Glb::SqlErrorText(fill));
-  fill.bindValue(":since", Glb::DateTimeToSQL(next.displayTime.addSecs(-5 * 60)));
-  ++statements_;
-  if (!fill.exec()) throw EConsoleError(Glb::SqlErrorText(fill));
+  if (!sessionReady_) {
+    if (!SessionReady()) Exec(SessionObjectsSql(tempTable_));
+    sessionReady_ = true;
+  }
+  QSqlQuery fill(dm_.cBase().database());
+  fill.setForwardOnly(true);
+  Open(fill, FillTableSql(tempTable_, showIgnored_, next.displayTime.addSecs(-5 * 60)));
   int total = 0;
-  QSqlQuery* tiles = &fill;
   if (filterOn_) {
-    total = fill.numRowsAffected();
+    // The objects counted are those of the table before the filter; the
+    // tiles are the rows it leaves.
+    QHash<qint32, std::pair<QString, QVariant>> shown;
+    while (fill.next()) {
+      ++total;
+      shown.insert(fill.value(0).toInt(), {fill.value(1).toString(), fill.value(3)});
+    }
     fill.finish();
     // Nothing analyses a temporary table by itself; without statistics the
     // planner runs the filter's statements as nested loops over every tile.
@@ -333,72 +386,67 @@ void TView2Logic::Load(TState& next, QSqlQuery& fill) {
     // The tiles that passed, numbered again from 0 in the order they had.
     Exec("update " + T() + " as tbl set id=n.rn-1 from (select ctid as c, row_number() over " +
          "(order by id) as rn from " + T() + ") as n where tbl.ctid=n.c");
-    Open(q, "select " + kTileColumns + " from " + T());
-    tiles = &q;
+    Open(q, "select ac_id, id from " + T());
+    TileMarks marks = Marks();
+    while (q.next()) {
+      const qint32 ac = q.value(0).toInt();
+      const auto row = shown.constFind(ac);
+      if (row == shown.constEnd()) throw EConsoleError("tile of an object not loaded");
+      SetTile(next, marks, q.value(1).toInt(), ac, row->first, row->second);
+    }
+    q.finish();
   } else {
     filter_->Adopt(tempTable_, next.displayTime, next.displayTime);
     next.lastFilterIndex = -1;
     next.lastDurationIndex = 0;
+    TileMarks marks = Marks();
+    next.tiles.reserve(tiles_.size());
+    while (fill.next()) {
+      ++total;
+      SetTile(next, marks, fill.value(2).toInt(), fill.value(0).toInt(), fill.value(1).toString(),
+              fill.value(3));
+    }
+    fill.finish();
   }
-  const int rows = LoadTiles(next, *tiles);
-  if (!filterOn_) total = rows;
-  tiles->finish();
   next.countCaption = FormatText(Txt(103), {static_cast<int>(next.tiles.size()), total});
-  LoadCauseSlots(next);
 }
 
-int TView2Logic::LoadTiles(TState& next, QSqlQuery& q) {
-  // Each row goes to its tile by id, so the rows need no order.
-  // The marks follow their objects, whatever place a tile takes now.
-  QHash<qint32, bool> marks;
-  for (const auto& t : tiles_)
-    if (t.Marked) marks.insert(t.AcId, true);
-  if (q.size() > 0) next.tiles.reserve(static_cast<size_t>(q.size()));
-  int rows = 0;
-  while (q.next()) {
-    ++rows;
-    const int id = q.value(2).toInt();
-    if (id < 0) throw EConsoleError("tile index out of range");
-    if (static_cast<size_t>(id) >= next.tiles.size()) next.tiles.resize(id + 1);
-    TATMParam& t = next.tiles[id];
-    t.AcId = q.value(0).toInt();
-    t.ObjectName = q.value(1).toString();
-    t.Marked = marks.value(t.AcId, false);
-    qint32* values[] = {&t.IsSensor, &t.TermWrn, &t.UPS,     &t.UPSFail,   &t.Hdwr,
-                        &t.SKD,      &t.OPS,     &t.Sensors, &t.HasToWatch};
-    for (qint32* v : values) *v = 0;
-    const QVariant lit = q.value(3);
-    if (lit.isNull()) continue;
-    const QStringList parts = lit.toString().split(',');
-    if (parts.size() != static_cast<int>(std::size(values)))
-      throw EConsoleError("tile values out of shape");
-    for (size_t i = 0; i < std::size(values); ++i) *values[i] = parts[int(i)].toInt();
-  }
-  return rows;
-}
-
-void TView2Logic::LoadCauseSlots(TState& next) {
-  // An object has one tile.
-  QHash<qint32, size_t> tileOf;
-  tileOf.reserve(static_cast<qsizetype>(next.tiles.size()));
-  for (size_t i = 0; i < next.tiles.size(); ++i) tileOf.insert(next.tiles[i].AcId, i);
+bool TView2Logic::SessionReady() {
   QSqlQuery q(dm_.cBase().database());
   q.setForwardOnly(true);
-  // Per object and cause its earliest-begun open cause, negated when no open
-  // alarm belongs to it (the operator has accepted it). Read for every
-  // object from the open rows alone: those without a tile are skipped here,
-  // which costs less than the server joining the open causes to the table.
-  Open(q,
-       "select distinct on (fa.ac_id, fc.c_id) fa.ac_id, fc.c_id,"
-       " case when exists (select 1 from fail_atm_alarm as faa where faa.CloseDate is null"
-       " and faa.fc_id=fc.fc_id) then fc.fc_id else -fc.fc_id end"
-       " from fail_atm as fa join fail_cause as fc on fc.fa_id=fa.fa_id and fc.ed=" +
-           QString(sqld::kOpenEnd) + " and fc.c_id in (1,2,3,4,5,6,20,21)" +
-           " where fa.ed=" + sqld::kOpenEnd + " order by fa.ac_id, fc.c_id, fc.bd, fc.fc_id");
-  while (q.next()) {
-    const auto found = tileOf.constFind(q.value(0).toInt());
-    if (found == tileOf.constEnd()) continue;
-    qint32* slot = next.tiles[*found].CauseSlot(q.value(1).toInt());
-    if (slot != nullptr) *slot = q.value(2).toInt();
-  }
+  ++statements_;
+  // Where the question cannot be asked, the load's own error stands.
+  if (!q.exec("select to_regclass(" + Glb::QuotedSQL("pg_temp." + T()) +
+              ") is not null and to_regprocedure('" + kLoadFunction +
+              "(regclass,timestamp,boolean)') is not null") ||
+      !q.next())
+    return true;
+  return q.value(0).toBool();
+}
+
+TView2Logic::TileMarks TView2Logic::Marks() const {
+  // The marks follow their objects, whatever place a tile takes now.
+  TileMarks marks;
+  for (const auto& t : tiles_)
+    if (t.Marked) marks.insert(t.AcId);
+  return marks;
+}
+
+void TView2Logic::SetTile(TState& next, const TileMarks& marks, int id, qint32 acId,
+                          const QString& name, const QVariant& lit) {
+  if (id < 0) throw EConsoleError("tile index out of range");
+  if (static_cast<size_t>(id) >= next.tiles.size()) next.tiles.resize(id + 1);
+  TATMParam& t = next.tiles[id];
+  t.AcId = acId;
+  t.ObjectName = name;
+  t.Marked = marks.contains(acId);
+  qint32* values[] = {&t.IsSensor, &t.TermWrn, &t.UPS,     &t.UPSFail, &t.Hdwr,    &t.SKD,
+                      &t.OPS,      &t.Sensors, &t.HasToWatch, &t.Cause1, &t.Cause2, &t.Cause20,
+                      &t.Cause3,   &t.Cause4,  &t.Cause21,  &t.Cause5,  &t.Cause6};
+  for (qint32* v : values) *v = 0;
+  if (lit.isNull()) return;
+  const QStringList parts = lit.toString().split(',');
+  if (parts.size() != static_cast<int>(std::size(values)))
+    throw EConsoleError("tile values out of shape");
+  for (size_t i = 0; i < std::size(values); ++i) *values[i] = parts[int(i)].toInt();
 }

@@ -10,7 +10,9 @@
 #include <QDateTime>
 #include <QFont>
 #include <QImage>
+#include <QSet>
 #include <QString>
+#include <QVariant>
 #include <memory>
 #include <vector>
 
@@ -87,21 +89,26 @@ class TView2Logic {
   // The clean picture with text drawn on it.
   static QImage DrawTimePicture(const QImage& clean, const QString& text);
 
-  // The statements that make the table where the session lacks it and
-  // empty it.
-  static QString NewTableSql(const QString& tempTable);
-  // The statement that fills it as a load leaves it before the filter runs:
-  // reset, categories set, tiles numbered in name order; with returnTiles
-  // it gives back what the tiles take of each row. Alarms count as answered
-  // lately when closed after :since (a 'yyyymmdd hh:nn:ss' text).
-  static QString FillTableSql(const QString& tempTable, bool showIgnored, bool returnTiles);
+  // The statements that make what a session's loads need: the table and
+  // the function that reads the tiles for it.
+  static QString SessionObjectsSql(const QString& tempTable);
+  // The statement that fills the table as a load leaves it before the
+  // filter runs (reset, categories set, tiles numbered in name order) and
+  // gives back each tile: ac_id, name, id and what it shows, as the
+  // comma-separated categories, files to watch and cause slots, or null
+  // when nothing. Alarms count as answered lately when closed after since.
+  static QString FillTableSql(const QString& tempTable, bool showIgnored, const QDateTime& since);
 
  private:
   struct TState;
-  void Load(TState& next, class QSqlQuery& fill);
-  // The tiles from the rows of q; the number of rows.
-  int LoadTiles(TState& next, class QSqlQuery& q);
-  void LoadCauseSlots(TState& next);
+  using TileMarks = QSet<qint32>;
+  void Load(TState& next);
+  TileMarks Marks() const;
+  // Whether this session has the table and the functions of the load.
+  bool SessionReady();
+  // Tile id of next from one row of the fill.
+  static void SetTile(TState& next, const TileMarks& marks, int id, qint32 acId,
+                      const QString& name, const QVariant& lit);
   void LoadCellPrm();
   void Exec(const QString& sql);
   void Open(class QSqlQuery& query, const QString& sql);
@@ -119,5 +126,6 @@ class TView2Logic {
   std::vector<TATMParam> tiles_;
   bool showIgnored_ = false;
   bool filterOn_ = false;
+  bool sessionReady_ = false;  // known to have them
   int statements_ = 0;
 };
