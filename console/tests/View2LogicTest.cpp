@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include "LoaderSim.h"
+#include "TestRole.h"
 #include "View2Oracle.h"
 #include "ViewDatabase.h"
 #include "uFormat.h"
@@ -359,6 +360,73 @@ TEST_F(View2LogicTest, AFailedLoadKeepsTheLastCompleteState) {
   ASSERT_EQ(logic_->LoadObj(), TView2Logic::TLoad::Loaded);
   EXPECT_EQ(tileIds(), (std::vector<int>{0, 1, 2}));
   EXPECT_EQ(logic_->DisplayTime(), at(60));
+}
+
+// What the load keeps on its connection (its table and the functions that
+// fill it) is there for every load, however the session lost it or never
+// had it, and a load that makes it again reports nothing.
+TEST_F(View2LogicTest, TheLoadMakesWhatItsSessionLacks) {
+  enum class Before { Reopened, MadeInARolledBackTransaction, AnotherPanel, AnOperatorsLogin };
+  struct Case {
+    const char* name;
+    Before before;
+  } cases[] = {
+      {"a: the connection was opened again", Before::Reopened},
+      {"b: first made in a caller's transaction that rolled back",
+       Before::MadeInARolledBackTransaction},
+      {"c: a second panel on the same connection shows the ignored objects",
+       Before::AnotherPanel},
+      {"d: a login that is no superuser and owns nothing", Before::AnOperatorsLogin},
+  };
+  atm(1, "a");
+  atm(2, "b");
+  atm(3, "c");
+  alarm(2, 16, 200, -30, -2);
+  exec("insert into atm_ignore (ai_ac_id) values (3)");
+  TTestRole role(database_->connectionString());
+  ASSERT_TRUE(role.ok());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TdmBase operatorDm;
+    TdmBase* dm = &dm_;
+    QString error;
+    if (c.before == Before::AnOperatorsLogin) {
+      ASSERT_TRUE(operatorDm.Open(role.connectionString(), &error)) << error.toStdString();
+      dm = &operatorDm;
+    }
+    TView2Logic panel(*dm);
+    if (c.before == Before::MadeInARolledBackTransaction) {
+      TTransactionGuard guard(dm->cBase().database());
+      ASSERT_EQ(panel.LoadObj(), TView2Logic::TLoad::Loaded);
+    } else {
+      ASSERT_EQ(panel.LoadObj(), TView2Logic::TLoad::Loaded);
+    }
+    if (c.before == Before::Reopened) {
+      dm_.Close();
+      ASSERT_TRUE(dm_.Open(database_->connectionString(), &error)) << error.toStdString();
+    }
+    if (c.before == Before::AnotherPanel) {
+      TView2Logic ignored(*dm);
+      ignored.SetShowIgnored(true);
+      ASSERT_EQ(ignored.LoadObj(), TView2Logic::TLoad::Loaded);
+      ASSERT_EQ(ignored.Tiles().size(), 1u);
+      EXPECT_EQ(ignored.Tiles()[0].AcId, 3);
+    }
+    for (int load = 0; load < 2; ++load) {
+      ASSERT_EQ(panel.LoadObj(), TView2Logic::TLoad::Loaded);
+      ASSERT_EQ(panel.Tiles().size(), 2u);
+      EXPECT_EQ(panel.Tiles()[0].AcId, 1);
+      EXPECT_EQ(panel.Tiles()[1].AcId, 2);
+      EXPECT_EQ(panel.Tiles()[1].SKD, -200);
+      EXPECT_EQ(panel.CountCaption(), FormatText(Txt(103), {2, 2}));
+    }
+    QSqlQuery rows(dm->cBase().database());
+    ASSERT_TRUE(rows.exec("select string_agg(ac_id || ':' || id, ',' order by id) from " +
+                          sqld::Table(panel.TempTable())) &&
+                rows.next());
+    EXPECT_EQ(rows.value(0).toString(), "1:0,2:1");
+  }
+  EXPECT_FALSE(log().contains("TfView2.LoadObj")) << log().toStdString();
 }
 
 TEST_F(View2LogicTest, NoConnectionKeepsTheTiles) {
