@@ -276,7 +276,8 @@ void fastestReading(benchmark::State& state, TNetwork* n, int atms) {
   // Planned once for every run: the plan for any bound is the one the index
   // of answered alarms serves, so the server need not plan it again for
   // each value; and without parallel workers, whose start costs more than
-  // the reading at these sizes. The panel's load runs without these.
+  // the reading at these sizes. The panel's load reads through a function
+  // that carries the same two settings.
   QSqlQuery session(n->dm.cBase().database());
   if (!session.exec("set plan_cache_mode = force_generic_plan") ||
       !session.exec("set max_parallel_workers_per_gather = 0"))

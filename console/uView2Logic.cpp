@@ -64,13 +64,15 @@ const QString kRepeatedObjects = QStringLiteral(
     " ac_id = lag(ac_id) over (order by ac_id, id) as again from atm_list) as d where d.again)");
 // Per object and cause its earliest-begun open cause, negated when no open
 // alarm belongs to it (the operator has accepted it).
-const QString kOpenCauses = QString(
-    "select distinct on (fa.ac_id, fc.c_id) fa.ac_id, fc.c_id,"
-    " case when exists (select 1 from fail_atm_alarm as faa where faa.CloseDate is null"
-    " and faa.fc_id=fc.fc_id) then fc.fc_id else -fc.fc_id end as v"
-    " from fail_atm as fa join fail_cause as fc on fc.fa_id=fa.fa_id and fc.ed=%1"
-    " and fc.c_id in (1,2,3,4,5,6,20,21) where fa.ed=%1"
-    " order by fa.ac_id, fc.c_id, fc.bd, fc.fc_id").arg(sqld::kOpenEnd);
+const QString kOpenCauses =
+    QString(
+        "select distinct on (fa.ac_id, fc.c_id) fa.ac_id, fc.c_id,"
+        " case when exists (select 1 from fail_atm_alarm as faa where faa.CloseDate is null"
+        " and faa.fc_id=fc.fc_id) then fc.fc_id else -fc.fc_id end as v"
+        " from fail_atm as fa join fail_cause as fc on fc.fa_id=fa.fa_id and fc.ed=%1"
+        " and fc.c_id in (1,2,3,4,5,6,20,21) where fa.ed=%1"
+        " order by fa.ac_id, fc.c_id, fc.bd, fc.fc_id")
+        .arg(sqld::kOpenEnd);
 // The cause slots in the order of a tile's fields.
 constexpr int kSlotCauses[] = {1, 2, 20, 3, 4, 21, 5, 6};
 // The category columns in the order of a tile's fields.
@@ -245,20 +247,22 @@ TView2Logic::TLoad TView2Logic::LoadObj() {
   return TLoad::Loaded;
 }
 
-QString TView2Logic::SessionObjectsSql(const QString& tempTable) {
-  // The function gives what the step-by-step load leaves in the table, but
-  // for the values that are the same in every row: the categories (for
-  // each: the smallest open alarm; where that leaves 0, the smallest alarm
-  // accepted after `since`, negated), the files to watch and the tiles
-  // numbered in name order; and `lit`, what the tile shows (categories,
-  // files to watch, cause slots), null when nothing. Only the rows that
-  // light anything are read, each through an index that holds what is
-  // needed of it, and the values are worked out only for the objects they
-  // light; of the alarms read, those with a close date are the ones
-  // accepted after the bound. Its plan is made once, for any bound: the
-  // index of accepted alarms serves them all, and parallel workers cost
-  // more to start than the reading.
-  QString aggregates, cases, declared, outputs, litColumns, litAny, litText;
+namespace {
+
+// The session's function that reads the tiles: what the step-by-step load
+// leaves in the table, but for the values that are the same in every row
+// (the categories: for each the smallest open alarm, and where that leaves
+// 0 the smallest alarm accepted after `since`, negated; the files to watch;
+// the tiles numbered in name order), and `lit`, what the tile shows
+// (categories, files to watch, cause slots), null when nothing. Only the
+// rows that light anything are read, each through an index that holds what
+// is needed of it, and the values are worked out only for the objects they
+// light; of the alarms read, those with a close date are the ones accepted
+// after the bound. Its plan is made once, for any bound: the index of
+// accepted alarms serves them all, and parallel workers cost more to start
+// than the reading.
+QString tilesFunctionSql() {
+  QString aggregates, cases;
   int n = 0;
   for (const auto& c : categories()) {
     const QString k = QString::number(n++);
@@ -275,8 +279,7 @@ QString TView2Logic::SessionObjectsSql(const QString& tempTable) {
                  " when a.r%1 then -a.n%1 else 0 end as %2")
                  .arg(k, c.column);
   }
-  QString names;
-  for (const auto& c : categories()) names += QString(", ") + c.column;
+  QString declared, outputs, litColumns;
   QStringList shown;
   for (const char* c : kTileCategories) {
     declared += QString(", %1 integer").arg(c);
@@ -291,6 +294,65 @@ QString TView2Logic::SessionObjectsSql(const QString& tempTable) {
     slotColumns += QString(", c.s%1").arg(c);
     shown << QString("coalesce(s%1, 0)").arg(c);
   }
+  const QString alarms =
+      "a as (select faa.ac_id" + aggregates +
+      " from (select ac_id, c_id, ht_id, fc_id, cast(null as timestamp) as closedate"
+      " from fail_atm_alarm where closedate is null union all"
+      " select ac_id, c_id, ht_id, fc_id, closedate from fail_atm_alarm"
+      " where closedate > since) as faa group by faa.ac_id)";
+  const QString causes =
+      "c as (select ac_id" + slotAggregates + " from (" + kOpenCauses + ") as s group by ac_id)";
+  // What the join with vFailData2Watch gives (it has a row for every
+  // object), without counting each object's files one by one.
+  const QString files =
+      "w as (select ac_id, cast(count(*) as integer) as hasToWatch"
+      " from fail_data where ds_id = 2 group by ac_id)";
+  const QString values = "v as (select coalesce(a.ac_id, c.ac_id, w.ac_id) as ac_id" + cases +
+                         ", coalesce(w.hasToWatch, 0) as hasToWatch" + slotColumns +
+                         " from a full join c on c.ac_id = a.ac_id full join w"
+                         " on w.ac_id = coalesce(a.ac_id, c.ac_id))";
+  const QString lit = "l as (select ac_id" + litColumns + ", hasToWatch, case when (" +
+                      shown.join(" | ") + ") <> 0 then concat_ws(',', " + shown.join(", ") +
+                      ") end as lit from v)";
+  return QString("create or replace function ") + kTilesFunction +
+         "(since timestamp, ignored boolean) returns table (ac_id integer, name citext,"
+         " bind timestamp, dead timestamp" +
+         declared +
+         ", hasToWatch integer, id integer, lit text) language plpgsql stable"
+         " set plan_cache_mode = force_generic_plan set max_parallel_workers_per_gather = 0"
+         " as $body$ #variable_conflict use_column\n begin return query with " +
+         kRepeatedObjects + ", " + alarms + ", " + causes + ", " + files + ", " + values + ", " +
+         lit + " select o.ac_id, o.name, o.bind, o.dead" + outputs +
+         ", case when l.ac_id is null then 0 else l.hasToWatch end, o.id, l.lit from (" +
+         kObjectsInNameOrder + ") as o left join l on l.ac_id = o.ac_id; end $body$";
+}
+
+// The session's function that empties a panel's table and fills it from the
+// tiles, giving back what the tiles take: one statement, whole or not at
+// all. The values the filter's reset writes are the same in every row.
+QString loadFunctionSql() {
+  QString names;
+  for (const auto& c : categories()) names += QString(", ") + c.column;
+  return QString("create or replace function ") + kLoadFunction +
+         "(tbl regclass, since timestamp, ignored boolean) returns table (ac_id integer,"
+         " name citext, id integer, lit text) language plpgsql as $body$ begin"
+         " execute 'truncate ' || tbl;"
+         " return query execute 'with f as materialized (select * from " +
+         kTilesFunction +
+         "($1, $2)), t as (insert into ' || tbl || ' (ac_id, name, Bind, Dead, fa_id, minfa_id,"
+         " minbd, ed, bd, isAction, SolveTime, dd, isIgnore, isCmdFilter, isWork, isReq, ar_id,"
+         " fc_id6" +
+         names +
+         ", hasToWatch, id) select ac_id, name, bind, dead, 0, 0, null, null, null, null, null,"
+         " null, 0, 0, 1, 0, 0, 0" +
+         names +
+         ", hasToWatch, id from f) select ac_id, name, id, lit from f' using since, ignored;"
+         " end $body$";
+}
+
+}  // namespace
+
+QString TView2Logic::SessionObjectsSql(const QString& tempTable) {
   // The table's columns and types are those the filter works on. It is
   // made once per session and emptied at each load: dropping and making it
   // again costs the server more than a load of a thousand objects, and the
@@ -301,45 +363,8 @@ QString TView2Logic::SessionObjectsSql(const QString& tempTable) {
          " SolveTime timestamp, dd double precision, isIgnore smallint, isCmdFilter integer,"
          " isWork smallint, isReq smallint, ar_id integer, fc_id6 integer, isSensor integer,"
          " TermWrn integer, UPS integer, UPSFail integer, Hdwr integer, SKD integer,"
-         " OPS integer, Sensors integer, hasToWatch integer, id integer);"
-         " create or replace function " + kTilesFunction +
-         "(since timestamp, ignored boolean) returns table (ac_id integer, name citext,"
-         " bind timestamp, dead timestamp" + declared +
-         ", hasToWatch integer, id integer, lit text) language plpgsql stable"
-         " set plan_cache_mode = force_generic_plan set max_parallel_workers_per_gather = 0"
-         " as $body$ #variable_conflict use_column\n begin return query with " +
-         kRepeatedObjects + ", a as (select faa.ac_id" + aggregates +
-         " from (select ac_id, c_id, ht_id, fc_id, cast(null as timestamp) as closedate"
-         " from fail_atm_alarm where closedate is null union all"
-         " select ac_id, c_id, ht_id, fc_id, closedate from fail_atm_alarm"
-         " where closedate > since) as faa group by faa.ac_id),"
-         " c as (select ac_id" + slotAggregates + " from (" + kOpenCauses +
-         ") as s group by ac_id),"
-         // What the join with vFailData2Watch gives (it has a row for every
-         // object), without counting each object's files one by one.
-         " w as (select ac_id, cast(count(*) as integer) as hasToWatch"
-         " from fail_data where ds_id = 2 group by ac_id),"
-         " v as (select coalesce(a.ac_id, c.ac_id, w.ac_id) as ac_id" + cases +
-         ", coalesce(w.hasToWatch, 0) as hasToWatch" + slotColumns +
-         " from a full join c on c.ac_id = a.ac_id full join w"
-         " on w.ac_id = coalesce(a.ac_id, c.ac_id)),"
-         " l as (select ac_id" + litColumns + ", hasToWatch, case when (" + shown.join(" | ") +
-         ") <> 0 then concat_ws(',', " + shown.join(", ") + ") end as lit from v)"
-         " select o.ac_id, o.name, o.bind, o.dead" + outputs +
-         ", case when l.ac_id is null then 0 else l.hasToWatch end, o.id, l.lit from (" +
-         kObjectsInNameOrder + ") as o left join l on l.ac_id = o.ac_id; end $body$;"
-         " create or replace function " + kLoadFunction +
-         "(tbl regclass, since timestamp, ignored boolean) returns table (ac_id integer,"
-         " name citext, id integer, lit text) language plpgsql as $body$ begin"
-         " execute 'truncate ' || tbl;"
-         // The values the filter's reset writes are the same in every row.
-         " return query execute 'with f as materialized (select * from " + kTilesFunction +
-         "($1, $2)), t as (insert into ' || tbl || ' (ac_id, name, Bind, Dead, fa_id, minfa_id,"
-         " minbd, ed, bd, isAction, SolveTime, dd, isIgnore, isCmdFilter, isWork, isReq, ar_id,"
-         " fc_id6" + names + ", hasToWatch, id) select ac_id, name, bind, dead, 0, 0, null, null,"
-         " null, null, null, null, 0, 0, 1, 0, 0, 0" + names +
-         ", hasToWatch, id from f) select ac_id, name, id, lit from f' using since, ignored;"
-         " end $body$";
+         " OPS integer, Sensors integer, hasToWatch integer, id integer); " +
+         tilesFunctionSql() + "; " + loadFunctionSql();
 }
 
 QString TView2Logic::FillTableSql(const QString& tempTable, bool showIgnored,
@@ -366,6 +391,8 @@ void TView2Logic::Load(TState& next) {
   }
   QSqlQuery fill(dm_.cBase().database());
   fill.setForwardOnly(true);
+  // The bound as its text, to the second: a timestamp without a zone must
+  // not move with the session's zone.
   Open(fill, FillTableSql(tempTable_, showIgnored_, next.displayTime.addSecs(-5 * 60)));
   int total = 0;
   if (filterOn_) {
@@ -418,7 +445,8 @@ bool TView2Logic::SessionReady() {
   // Where the question cannot be asked, the load's own error stands.
   if (!q.exec("select to_regclass(" + Glb::QuotedSQL("pg_temp." + T()) +
               ") is not null and to_regprocedure('" + kLoadFunction +
-              "(regclass,timestamp,boolean)') is not null") ||
+              "(regclass,timestamp,boolean)') is not null and to_regprocedure('" + kTilesFunction +
+              "(timestamp,boolean)') is not null") ||
       !q.next())
     return true;
   return q.value(0).toBool();
@@ -440,9 +468,9 @@ void TView2Logic::SetTile(TState& next, const TileMarks& marks, int id, qint32 a
   t.AcId = acId;
   t.ObjectName = name;
   t.Marked = marks.contains(acId);
-  qint32* values[] = {&t.IsSensor, &t.TermWrn, &t.UPS,     &t.UPSFail, &t.Hdwr,    &t.SKD,
-                      &t.OPS,      &t.Sensors, &t.HasToWatch, &t.Cause1, &t.Cause2, &t.Cause20,
-                      &t.Cause3,   &t.Cause4,  &t.Cause21,  &t.Cause5,  &t.Cause6};
+  qint32* values[] = {&t.IsSensor, &t.TermWrn, &t.UPS,        &t.UPSFail, &t.Hdwr,   &t.SKD,
+                      &t.OPS,      &t.Sensors, &t.HasToWatch, &t.Cause1,  &t.Cause2, &t.Cause20,
+                      &t.Cause3,   &t.Cause4,  &t.Cause21,    &t.Cause5,  &t.Cause6};
   for (qint32* v : values) *v = 0;
   if (lit.isNull()) return;
   const QStringList parts = lit.toString().split(',');

@@ -374,8 +374,7 @@ TEST_F(View2LogicTest, TheLoadMakesWhatItsSessionLacks) {
       {"a: the connection was opened again", Before::Reopened},
       {"b: first made in a caller's transaction that rolled back",
        Before::MadeInARolledBackTransaction},
-      {"c: a second panel on the same connection shows the ignored objects",
-       Before::AnotherPanel},
+      {"c: a second panel on the same connection shows the ignored objects", Before::AnotherPanel},
       {"d: a login that is no superuser and owns nothing", Before::AnOperatorsLogin},
   };
   atm(1, "a");
