@@ -18,6 +18,7 @@
 #include <QUuid>
 #include <cstdio>
 #include <cstdlib>
+#include <malloc.h>
 #include <memory>
 
 #include "LoaderSim.h"
@@ -327,6 +328,12 @@ class TRatioReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // glibc moves its trim and mmap thresholds after each large free, so a
+  // reading that builds a tile list of 100 kB or more would pay page faults
+  // or not depending on what ran before it. Fixed thresholds keep the heap,
+  // for both readings alike.
+  mallopt(M_MMAP_THRESHOLD, 64 << 20);
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
   QCoreApplication app(argc, argv);
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   const char* server = std::getenv("ZRN_TEST_CONNECTION");
