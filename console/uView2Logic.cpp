@@ -78,11 +78,12 @@ constexpr int kSlotCauses[] = {1, 2, 20, 3, 4, 21, 5, 6};
 // The category columns in the order of a tile's fields.
 constexpr const char* kTileCategories[] = {"isSensor", "TermWrn", "UPS", "UPSFail",
                                            "Hdwr",     "SKD",     "OPS", "Sensors"};
-// The session's functions: one reads the tiles, the other empties the
-// table and fills it from them. The reading's plan is kept for the session,
+// The session's functions: two read the tiles and their cause slots, the
+// third empties the table and fills it from them. The reading's plan is kept for the session,
 // which the table's emptying at each load would not allow to a statement
 // that names the table.
 constexpr const char* kTilesFunction = "pg_temp.view2_tiles";
+constexpr const char* kSlotsFunction = "pg_temp.view2_slots";
 constexpr const char* kLoadFunction = "pg_temp.view2_load";
 
 // The picture's text starts 10 pixels in; it is made smaller rather than
@@ -124,6 +125,8 @@ struct TView2Logic::TState {
   std::vector<TATMParam> tiles;
   int lastFilterIndex = 0;
   int lastDurationIndex = 0;
+  QString loadTimeText;
+  QDateTime loadTime;
 };
 
 QString TView2Logic::TimeTextOf(const QDateTime& t) {
@@ -244,6 +247,8 @@ TView2Logic::TLoad TView2Logic::LoadObj() {
   tiles_ = std::move(next.tiles);
   LastFilterIndex = next.lastFilterIndex;
   LastDurationIndex = next.lastDurationIndex;
+  loadTimeText_ = next.loadTimeText;
+  loadTime_ = next.loadTime;
   return TLoad::Loaded;
 }
 
@@ -253,14 +258,12 @@ namespace {
 // leaves in the table, but for the values that are the same in every row
 // (the categories: for each the smallest open alarm, and where that leaves
 // 0 the smallest alarm accepted after `since`, negated; the files to watch;
-// the tiles numbered in name order), and `lit`, what the tile shows
-// (categories, files to watch, cause slots), null when nothing. Only the
-// rows that light anything are read, each through an index that holds what
-// is needed of it, and the values are worked out only for the objects they
-// light; of the alarms read, those with a close date are the ones accepted
-// after the bound. Its plan is made once, for any bound: the index of
-// accepted alarms serves them all, and parallel workers cost more to start
-// than the reading.
+// the tiles numbered in name order). Only the rows that light anything are
+// read, each through an index that holds what is needed of it, and the
+// values are worked out only for the objects they light; of the alarms
+// read, those with a close date are the ones accepted after the bound. Its
+// plan is made once, for any bound: the index of accepted alarms serves
+// them all, and parallel workers cost more to start than the reading.
 QString tilesFunctionSql() {
   QString aggregates, cases;
   int n = 0;
@@ -279,20 +282,10 @@ QString tilesFunctionSql() {
                  " when a.r%1 then -a.n%1 else 0 end as %2")
                  .arg(k, c.column);
   }
-  QString declared, outputs, litColumns;
-  QStringList shown;
-  for (const char* c : kTileCategories) {
-    declared += QString(", %1 integer").arg(c);
-    outputs += QString(", case when l.ac_id is null then 0 else l.%1 end").arg(c);
-    litColumns += QString(", %1").arg(c);
-    shown << QString("coalesce(%1, 0)").arg(c);
-  }
-  shown << "hasToWatch";
-  QString slotAggregates, slotColumns;
-  for (int c : kSlotCauses) {
-    slotAggregates += QString(", max(v) filter (where c_id=%1) as s%1").arg(c);
-    slotColumns += QString(", c.s%1").arg(c);
-    shown << QString("coalesce(s%1, 0)").arg(c);
+  QString declared, outputs;
+  for (const auto& c : categories()) {
+    declared += QString(", %1 integer").arg(c.column);
+    outputs += QString(", case when v.ac_id is null then 0 else v.%1 end").arg(c.column);
   }
   const QString alarms =
       "a as (select faa.ac_id" + aggregates +
@@ -300,53 +293,82 @@ QString tilesFunctionSql() {
       " from fail_atm_alarm where closedate is null union all"
       " select ac_id, c_id, ht_id, fc_id, closedate from fail_atm_alarm"
       " where closedate > since) as faa group by faa.ac_id)";
-  const QString causes =
-      "c as (select ac_id" + slotAggregates + " from (" + kOpenCauses + ") as s group by ac_id)";
   // What the join with vFailData2Watch gives (it has a row for every
   // object), without counting each object's files one by one.
   const QString files =
       "w as (select ac_id, cast(count(*) as integer) as hasToWatch"
       " from fail_data where ds_id = 2 group by ac_id)";
-  const QString values = "v as (select coalesce(a.ac_id, c.ac_id, w.ac_id) as ac_id" + cases +
-                         ", coalesce(w.hasToWatch, 0) as hasToWatch" + slotColumns +
-                         " from a full join c on c.ac_id = a.ac_id full join w"
-                         " on w.ac_id = coalesce(a.ac_id, c.ac_id))";
-  const QString lit = "l as (select ac_id" + litColumns + ", hasToWatch, case when (" +
-                      shown.join(" | ") + ") <> 0 then concat_ws(',', " + shown.join(", ") +
-                      ") end as lit from v)";
+  const QString values = "v as (select coalesce(a.ac_id, w.ac_id) as ac_id" + cases +
+                         ", coalesce(w.hasToWatch, 0) as hasToWatch"
+                         " from a full join w on w.ac_id = a.ac_id)";
   return QString("create or replace function ") + kTilesFunction +
          "(since timestamp, ignored boolean) returns table (ac_id integer, name citext,"
          " bind timestamp, dead timestamp" +
          declared +
-         ", hasToWatch integer, id integer, lit text) language plpgsql stable"
+         ", hasToWatch integer, id integer) language plpgsql stable"
          " set plan_cache_mode = force_generic_plan set max_parallel_workers_per_gather = 0"
          " as $body$ #variable_conflict use_column\n begin return query with " +
-         kRepeatedObjects + ", " + alarms + ", " + causes + ", " + files + ", " + values + ", " +
-         lit + " select o.ac_id, o.name, o.bind, o.dead" + outputs +
-         ", case when l.ac_id is null then 0 else l.hasToWatch end, o.id, l.lit from (" +
-         kObjectsInNameOrder + ") as o left join l on l.ac_id = o.ac_id; end $body$";
+         kRepeatedObjects + ", " + alarms + ", " + files + ", " + values +
+         " select o.ac_id, o.name, o.bind, o.dead" + outputs +
+         ", case when v.ac_id is null then 0 else v.hasToWatch end, o.id from (" +
+         kObjectsInNameOrder + ") as o left join v on v.ac_id = o.ac_id; end $body$";
+}
+
+// The session's function that reads the cause slots of every object with
+// an open cause of a slot's id, as the slots' comma-separated values.
+QString slotsFunctionSql() {
+  QString aggregates;
+  QStringList values;
+  for (int c : kSlotCauses) {
+    aggregates += QString(", max(v) filter (where c_id=%1) as s%1").arg(c);
+    values << QString("coalesce(s%1, 0)").arg(c);
+  }
+  return QString("create or replace function ") + kSlotsFunction +
+         "() returns table (ac_id integer, slots text) language plpgsql stable"
+         " as $body$ #variable_conflict use_column\n begin return query select ac_id,"
+         " concat_ws(',', " +
+         values.join(", ") + ") from (select ac_id" + aggregates + " from (" + kOpenCauses +
+         ") as s group by ac_id) as c; end $body$";
 }
 
 // The session's function that empties a panel's table and fills it from the
-// tiles, giving back what the tiles take: one statement, whole or not at
-// all. The values the filter's reset writes are the same in every row.
+// tiles: one statement, whole or not at all. Its first row (no object, no
+// id) holds the time of the data, as it is and as its text; the table is
+// filled only when that is the time the caller worked the bound out from
+// (`shown`), so that the time is read in the same statement as the rest and
+// the bound stays the caller's. Then a row per tile with what the tile
+// takes of it (`lit`: the categories and the files to watch,
+// comma-separated, null when all are 0), and a row without an id per
+// object with cause slots. The values the filter's reset writes are the
+// same in every row.
 QString loadFunctionSql() {
   QString names;
   for (const auto& c : categories()) names += QString(", ") + c.column;
+  QStringList shown;
+  for (const char* c : kTileCategories) shown << QString("coalesce(%1, 0)").arg(c);
+  shown << "hasToWatch";
   return QString("create or replace function ") + kLoadFunction +
-         "(tbl regclass, since timestamp, ignored boolean) returns table (ac_id integer,"
-         " name citext, id integer, lit text) language plpgsql as $body$ begin"
+         "(tbl regclass, shown timestamp, since timestamp, ignored boolean) returns table"
+         " (ac_id integer, name citext, id integer, lit text, at timestamp, at_text text)"
+         " language plpgsql as $body$ begin"
+         " at := (select LastLoad from sys_constant limit 1); at_text := cast(at as text);"
+         " return next;"
+         " if at is distinct from shown then return; end if;"
          " execute 'truncate ' || tbl;"
-         " return query execute 'with f as materialized (select * from " +
-         kTilesFunction +
-         "($1, $2)), t as (insert into ' || tbl || ' (ac_id, name, Bind, Dead, fa_id, minfa_id,"
-         " minbd, ed, bd, isAction, SolveTime, dd, isIgnore, isCmdFilter, isWork, isReq, ar_id,"
-         " fc_id6" +
+         " return query execute 'insert into ' || tbl || ' (ac_id, name, Bind, Dead, fa_id,"
+         " minfa_id, minbd, ed, bd, isAction, SolveTime, dd, isIgnore, isCmdFilter, isWork,"
+         " isReq, ar_id, fc_id6" +
          names +
          ", hasToWatch, id) select ac_id, name, bind, dead, 0, 0, null, null, null, null, null,"
          " null, 0, 0, 1, 0, 0, 0" +
-         names +
-         ", hasToWatch, id from f) select ac_id, name, id, lit from f' using since, ignored;"
+         names + ", hasToWatch, id from " + kTilesFunction +
+         "($1, $2) returning ac_id, name, id, case when (" + shown.join(" | ") +
+         ") <> 0 then concat_ws('','', " + shown.join(", ") +
+         ") end, cast(null as timestamp), cast(null as text)' using since, ignored;"
+         " return query select s.ac_id, cast(null as citext), cast(null as integer), s.slots,"
+         " cast(null as timestamp), cast(null as text) from " +
+         kSlotsFunction +
+         "() as s;"
          " end $body$";
 }
 
@@ -364,44 +386,60 @@ QString TView2Logic::SessionObjectsSql(const QString& tempTable) {
          " isWork smallint, isReq smallint, ar_id integer, fc_id6 integer, isSensor integer,"
          " TermWrn integer, UPS integer, UPSFail integer, Hdwr integer, SKD integer,"
          " OPS integer, Sensors integer, hasToWatch integer, id integer); " +
-         tilesFunctionSql() + "; " + loadFunctionSql();
+         tilesFunctionSql() + "; " + slotsFunctionSql() + "; " + loadFunctionSql();
 }
 
-QString TView2Logic::FillTableSql(const QString& tempTable, bool showIgnored,
+QString TView2Logic::FillTableSql(const QString& tempTable, bool showIgnored, const QString& shown,
                                   const QDateTime& since) {
   return "select * from " + QString(kLoadFunction) + "(" +
-         Glb::QuotedSQL("pg_temp." + sqld::Table(tempTable)) + ", " + sqld::Stamp(since) + ", " +
-         (showIgnored ? "true" : "false") + ")";
+         Glb::QuotedSQL("pg_temp." + sqld::Table(tempTable)) + ", " +
+         (shown.isNull() ? QString("null") : "cast(" + Glb::QuotedSQL(shown) + " as timestamp)") +
+         ", " + sqld::Stamp(since) + ", " + (showIgnored ? "true" : "false") + ")";
 }
 
 void TView2Logic::Load(TState& next) {
   next.lastFilterIndex = LastFilterIndex;
   next.lastDurationIndex = LastDurationIndex;
-  QSqlQuery q(dm_.cBase().database());
-  q.setForwardOnly(true);
-  Open(q, "select LastLoad from sys_constant");
-  const QVariant last = q.next() ? q.value(0) : QVariant();
-  q.finish();
-  next.displayTime = last.isNull() ? consoleClock().now() : last.toDateTime();
-  next.timeText = TimeTextOf(next.displayTime);
-
   if (!sessionReady_) {
     if (!SessionReady()) Exec(SessionObjectsSql(tempTable_));
     sessionReady_ = true;
   }
+  // The load works the alarms' bound out from the time of the data that the
+  // last one found; where the data has another time now, the statement
+  // gives back only that, and the load runs again from it.
   QSqlQuery fill(dm_.cBase().database());
   fill.setForwardOnly(true);
-  // The bound as its text, to the second: a timestamp without a zone must
-  // not move with the session's zone.
-  Open(fill, FillTableSql(tempTable_, showIgnored_, next.displayTime.addSecs(-5 * 60)));
+  QString shown = loadTimeText_;
+  QDateTime time = loadTime_;
+  for (int attempt = 1;; ++attempt) {
+    next.displayTime = shown.isNull() ? consoleClock().now() : time;
+    // The bound as its text, to the second: a timestamp without a zone must
+    // not move with the session's zone.
+    Open(fill, FillTableSql(tempTable_, showIgnored_, shown, next.displayTime.addSecs(-5 * 60)));
+    if (!fill.next() || !fill.value(2).isNull()) throw EConsoleError("no time of the data");
+    const QString found = fill.value(5).toString();
+    if (found == shown) break;
+    if (attempt == 3) throw EConsoleError("the time of the data changed at every attempt");
+    shown = found;
+    time = fill.value(4).toDateTime();
+  }
+  next.loadTimeText = shown;
+  next.loadTime = time;
+  next.timeText = TimeTextOf(next.displayTime);
   int total = 0;
+  // Rows without an id hold an object's cause slots.
+  QHash<qint32, QString> causeSlots;
   if (filterOn_) {
     // The objects counted are those of the table before the filter; the
     // tiles are the rows it leaves.
-    QHash<qint32, std::pair<QString, QVariant>> shown;
+    QHash<qint32, std::pair<QString, QVariant>> rows;
     while (fill.next()) {
+      if (fill.value(2).isNull()) {
+        causeSlots.insert(fill.value(0).toInt(), fill.value(3).toString());
+        continue;
+      }
       ++total;
-      shown.insert(fill.value(0).toInt(), {fill.value(1).toString(), fill.value(3)});
+      rows.insert(fill.value(0).toInt(), {fill.value(1).toString(), fill.value(3)});
     }
     fill.finish();
     // Nothing analyses a temporary table by itself; without statistics the
@@ -413,12 +451,14 @@ void TView2Logic::Load(TState& next) {
     // The tiles that passed, numbered again from 0 in the order they had.
     Exec("update " + T() + " as tbl set id=n.rn-1 from (select ctid as c, row_number() over " +
          "(order by id) as rn from " + T() + ") as n where tbl.ctid=n.c");
+    QSqlQuery q(dm_.cBase().database());
+    q.setForwardOnly(true);
     Open(q, "select ac_id, id from " + T());
     TileMarks marks = Marks();
     while (q.next()) {
       const qint32 ac = q.value(0).toInt();
-      const auto row = shown.constFind(ac);
-      if (row == shown.constEnd()) throw EConsoleError("tile of an object not loaded");
+      const auto row = rows.constFind(ac);
+      if (row == rows.constEnd()) throw EConsoleError("tile of an object not loaded");
       SetTile(next, marks, q.value(1).toInt(), ac, row->first, row->second);
     }
     q.finish();
@@ -429,12 +469,25 @@ void TView2Logic::Load(TState& next) {
     TileMarks marks = Marks();
     next.tiles.reserve(tiles_.size());
     while (fill.next()) {
+      if (fill.value(2).isNull()) {
+        causeSlots.insert(fill.value(0).toInt(), fill.value(3).toString());
+        continue;
+      }
       ++total;
       SetTile(next, marks, fill.value(2).toInt(), fill.value(0).toInt(), fill.value(1).toString(),
               fill.value(3));
     }
     fill.finish();
   }
+  // Objects without a tile have their slots read too; they are left out here.
+  if (!causeSlots.isEmpty())
+    for (TATMParam& t : next.tiles) {
+      const auto found = causeSlots.constFind(t.AcId);
+      if (found == causeSlots.constEnd()) continue;
+      qint32* values[] = {&t.Cause1, &t.Cause2,  &t.Cause20, &t.Cause3,
+                          &t.Cause4, &t.Cause21, &t.Cause5,  &t.Cause6};
+      SetValues(*found, values, std::size(values));
+    }
   next.countCaption = FormatText(Txt(103), {static_cast<int>(next.tiles.size()), total});
 }
 
@@ -445,8 +498,9 @@ bool TView2Logic::SessionReady() {
   // Where the question cannot be asked, the load's own error stands.
   if (!q.exec("select to_regclass(" + Glb::QuotedSQL("pg_temp." + T()) +
               ") is not null and to_regprocedure('" + kLoadFunction +
-              "(regclass,timestamp,boolean)') is not null and to_regprocedure('" + kTilesFunction +
-              "(timestamp,boolean)') is not null") ||
+              "(regclass,timestamp,timestamp,boolean)') is not null and to_regprocedure('" +
+              kTilesFunction + "(timestamp,boolean)') is not null and to_regprocedure('" +
+              kSlotsFunction + "()') is not null") ||
       !q.next())
     return true;
   return q.value(0).toBool();
@@ -468,13 +522,17 @@ void TView2Logic::SetTile(TState& next, const TileMarks& marks, int id, qint32 a
   t.AcId = acId;
   t.ObjectName = name;
   t.Marked = marks.contains(acId);
-  qint32* values[] = {&t.IsSensor, &t.TermWrn, &t.UPS,        &t.UPSFail, &t.Hdwr,   &t.SKD,
-                      &t.OPS,      &t.Sensors, &t.HasToWatch, &t.Cause1,  &t.Cause2, &t.Cause20,
-                      &t.Cause3,   &t.Cause4,  &t.Cause21,    &t.Cause5,  &t.Cause6};
-  for (qint32* v : values) *v = 0;
-  if (lit.isNull()) return;
-  const QStringList parts = lit.toString().split(',');
-  if (parts.size() != static_cast<int>(std::size(values)))
+  qint32* values[] = {&t.IsSensor, &t.TermWrn, &t.UPS,     &t.UPSFail,   &t.Hdwr,
+                      &t.SKD,      &t.OPS,     &t.Sensors, &t.HasToWatch};
+  if (lit.isNull())
+    for (qint32* v : values) *v = 0;
+  else
+    SetValues(lit.toString(), values, std::size(values));
+}
+
+void TView2Logic::SetValues(const QString& text, qint32* const* values, size_t count) {
+  const QStringList parts = text.split(',');
+  if (parts.size() != static_cast<qsizetype>(count))
     throw EConsoleError("tile values out of shape");
-  for (size_t i = 0; i < std::size(values); ++i) *values[i] = parts[int(i)].toInt();
+  for (size_t i = 0; i < count; ++i) *values[i] = parts[qsizetype(i)].toInt();
 }

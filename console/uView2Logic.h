@@ -95,9 +95,14 @@ class TView2Logic {
   // The statement that fills the table as a load leaves it before the
   // filter runs (reset, categories set, tiles numbered in name order) and
   // gives back each tile: ac_id, name, id and what it shows, as the
-  // comma-separated categories, files to watch and cause slots, or null
-  // when nothing. Alarms count as answered lately when closed after since.
-  static QString FillTableSql(const QString& tempTable, bool showIgnored, const QDateTime& since);
+  // comma-separated categories and files to watch, or null when nothing;
+  // then, without an id, the comma-separated cause slots of each object
+  // that has any. Alarms count as answered lately when closed after since.
+  // Its first row holds the time of the data (sys_constant.LastLoad, and
+  // its text); the table is filled only when that is `shown`, the text of
+  // the time that since was worked out from (null: none).
+  static QString FillTableSql(const QString& tempTable, bool showIgnored, const QString& shown,
+                              const QDateTime& since);
 
  private:
   struct TState;
@@ -109,6 +114,8 @@ class TView2Logic {
   // Tile id of next from one row of the fill.
   static void SetTile(TState& next, const TileMarks& marks, int id, qint32 acId,
                       const QString& name, const QVariant& lit);
+  // The fields from text, their comma-separated values.
+  static void SetValues(const QString& text, qint32* const* values, size_t count);
   void LoadCellPrm();
   void Exec(const QString& sql);
   void Open(class QSqlQuery& query, const QString& sql);
@@ -127,5 +134,8 @@ class TView2Logic {
   bool showIgnored_ = false;
   bool filterOn_ = false;
   bool sessionReady_ = false;  // known to have them
+  // The time of the data the last load found, as its text (null: none).
+  QString loadTimeText_;
+  QDateTime loadTime_;
   int statements_ = 0;
 };
