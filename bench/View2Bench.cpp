@@ -66,14 +66,15 @@ QString fillMark(const platform::dataloader::TNetworkOptions& o) {
 
 // A kept network filled by an earlier run; false when there is none.
 bool reuseNetwork(TNetwork& n, const platform::dataloader::TNetworkOptions& o) {
-  platform::ado::Connection c;
-  if (!c.open(n.server)) return false;
-  QSqlQuery q(c.database());
-  q.prepare("select shobj_description(oid, 'pg_database') from pg_database where datname = :n");
-  q.bindValue(":n", n.name);
-  if (!q.exec() || !q.next() || q.value(0).toString() != fillMark(o)) return false;
-  q.finish();
-  c.close();
+  {
+    platform::ado::Connection c;
+    if (!c.open(n.server)) return false;
+    // The statement goes before its connection.
+    QSqlQuery q(c.database());
+    q.prepare("select shobj_description(oid, 'pg_database') from pg_database where datname = :n");
+    q.bindValue(":n", n.name);
+    if (!q.exec() || !q.next() || q.value(0).toString() != fillMark(o)) return false;
+  }
   QString error;
   // A database filled before the load's latest indexes gets them as a
   // console's start-up gives them.

@@ -362,6 +362,42 @@ TEST_F(View2LogicTest, AFailedLoadKeepsTheLastCompleteState) {
   EXPECT_EQ(logic_->DisplayTime(), at(60));
 }
 
+// The time of the data is read in the load's one statement; where it has
+// changed since the last load, the load runs again from the new time, so
+// the alarms' bound always follows the time shown.
+TEST_F(View2LogicTest, TheTimeOfTheDataIsReadWithTheLoad) {
+  struct Case {
+    const char* name;
+    const char* lastLoad;   // SQL value before the first load
+    const char* changedTo;  // and before the second, or null: unchanged
+    QDateTime shown;        // after the second
+    int statements;         // of the second load
+    qint32 skd;             // the tile's, after the second
+  } cases[] = {
+      {"a: whole seconds", "'20260630 12:00:00'", nullptr, kLoad, 1, -100},
+      {"b: microseconds", "'20260630 12:00:00.123456'", nullptr, kLoad.addMSecs(123), 1, -100},
+      {"c: none, the workstation's clock", "null", nullptr, QDateTime(), 1, 0},
+      {"d: changed between the loads", "'20260630 12:00:00'", "'20260630 13:00:00'", at(60), 2, 0},
+      {"e: changed to none", "'20260630 12:00:00'", "null", QDateTime(), 2, 0},
+  };
+  atm(1, "a");
+  alarm(1, 16, 100, -30, -3);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    exec(QString("update sys_constant set lastload=%1").arg(c.lastLoad));
+    TView2Logic panel(dm_);
+    ASSERT_EQ(panel.LoadObj(), TView2Logic::TLoad::Loaded);
+    if (c.changedTo != nullptr)
+      exec(QString("update sys_constant set lastload=%1").arg(c.changedTo));
+    const int before = panel.Statements();
+    ASSERT_EQ(panel.LoadObj(), TView2Logic::TLoad::Loaded);
+    EXPECT_EQ(panel.Statements() - before, c.statements);
+    EXPECT_EQ(panel.DisplayTime(), c.shown.isValid() ? c.shown : clock_.now());
+    ASSERT_EQ(panel.Tiles().size(), 1u);
+    EXPECT_EQ(panel.Tiles()[0].SKD, c.skd);
+  }
+}
+
 // What the load keeps on its connection (its table and the functions that
 // fill it) is there for every load, however the session lost it or never
 // had it, and a load that makes it again reports nothing.
