@@ -2,12 +2,15 @@
 // 1,000 and 10,000 ATMs with a year of failures, against the baseline of the
 // same work: the fastest reading we can write for the same tiles over the
 // same rows and indexes. The two must give the same tiles, and those of the
-// tests' literal reading of the panel's rules.
+// tests' literal reading of the panel's rules; the run checks it at its end.
+// Each reading runs nine times, the runs of all readings in a random order
+// (--benchmark_repetitions given on the command line sets its own way).
 // Each network lives in a scratch database on the server that
 // ZRN_TEST_CONNECTION names, dropped at the end. ZRN_BENCH_SIZES (for
 // example "1000,10000") chooses the sizes; ZRN_BENCH_KEEP=1 keeps the
 // filled networks for the next run with it set.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -18,7 +21,6 @@
 #include <QUuid>
 #include <cstdio>
 #include <cstdlib>
-#include <malloc.h>
 #include <memory>
 
 #include "LoaderSim.h"
@@ -54,7 +56,6 @@ struct TNetwork {
 
 QMap<int, double> gSeconds[2];  // per size: LoadObj, baseline
 QMap<int, bool> gMedian[2];     // gSeconds holds the median of repetitions
-bool gDifferent = false;
 
 // What a kept network's database says of itself once it is filled.
 QString fillMark(const platform::dataloader::TNetworkOptions& o) {
@@ -123,6 +124,8 @@ bool fillNetwork(TNetwork& n, const platform::dataloader::TNetworkOptions& o) {
 
 // With ZRN_BENCH_KEEP set, each network lives in a database named after its
 // size that stays after the run, and the next such run uses it as it is.
+QString bestSql();
+
 bool makeNetwork(TNetwork& n, const QString& server, int atms, bool keep) {
   n.server = server;
   n.keep = keep;
@@ -133,7 +136,16 @@ bool makeNetwork(TNetwork& n, const QString& server, int atms, bool keep) {
   n.name = keep ? QString("zrn_bench_view2_%1").arg(atms)
                 : "zrn_bench_" + QUuid::createUuid().toString(QUuid::Id128).left(12);
   if (!(keep && reuseNetwork(n, o)) && !fillNetwork(n, o)) return false;
+  // Both readings are ready before the runs, which may come in any order:
+  // the panel has loaded once (the time of the data, the session's
+  // functions) and the fastest reading is prepared.
   n.logic = std::make_unique<TView2Logic>(n.dm);
+  n.best = std::make_unique<QSqlQuery>(n.dm.cBase().database());
+  n.best->setForwardOnly(true);
+  if (n.logic->LoadObj() != TView2Logic::TLoad::Loaded || !n.best->prepare(bestSql())) {
+    std::fprintf(stderr, "view2_bench: %s\n", qPrintable(n.best->lastError().text()));
+    return false;
+  }
   return true;
 }
 
@@ -266,15 +278,6 @@ bool sameTiles(const std::vector<TATMParam>& a, const std::vector<TATMParam>& b)
 
 void fastestReading(benchmark::State& state, TNetwork* n, int atms) {
   const QDateTime time = n->logic->DisplayTime();
-  if (!n->best) {
-    n->best = std::make_unique<QSqlQuery>(n->dm.cBase().database());
-    n->best->setForwardOnly(true);
-    if (!n->best->prepare(bestSql())) {
-      state.SkipWithError(qPrintable(n->best->lastError().text()));
-      gDifferent = true;
-      return;
-    }
-  }
   // Planned once for every run: the plan for any bound is the one the index
   // of answered alarms serves, so the server need not plan it again for
   // each value; and without parallel workers, whose start costs more than
@@ -292,16 +295,22 @@ void fastestReading(benchmark::State& state, TNetwork* n, int atms) {
   }
   session.exec("reset plan_cache_mode");
   session.exec("reset max_parallel_workers_per_gather");
-  // Both against the tiles as the panel's rules read literally give them.
-  const auto oracle = View2OracleTiles(n->dm.cBase().database(), time, false);
-  if (!sameTiles(n->logic->Tiles(), bestTiles(*n->best, time)) ||
-      !sameTiles(n->logic->Tiles(), oracle) || oracle.empty()) {
-    state.SkipWithError("LoadObj, the fastest reading and the rules give different tiles");
-    gDifferent = true;
-  }
   state.counters["statements"] = 1;
   state.counters["tiles"] = static_cast<double>(tiles);
   (void)atms;
+}
+
+// The tiles of LoadObj, of the fastest reading and of the panel's rules as
+// the tests read them literally, after the runs: false when they differ.
+bool sameTilesEverywhere(TNetwork& n, int atms) {
+  if (n.logic->LoadObj() != TView2Logic::TLoad::Loaded) return false;
+  const QDateTime time = n.logic->DisplayTime();
+  const auto oracle = View2OracleTiles(n.dm.cBase().database(), time, false);
+  const bool same = !oracle.empty() && sameTiles(n.logic->Tiles(), bestTiles(*n.best, time)) &&
+                    sameTiles(n.logic->Tiles(), oracle);
+  std::printf("%d ATMs: LoadObj, the fastest reading and the rules give %s tiles\n", atms,
+              same ? "the same" : "different");
+  return same;
 }
 
 // Keeps the time per iteration of every run for the ratio: the median of
@@ -365,10 +374,27 @@ int main(int argc, char** argv) {
         ->UseRealTime();
     networks.push_back(std::move(n));
   }
-  benchmark::Initialize(&argc, argv);
+  // Unless told otherwise, each reading runs nine times, the two readings'
+  // runs in a random order, and the ratio is of their medians: a machine
+  // that is slower for a while slows both alike.
+  std::vector<char*> args(argv, argv + argc);
+  char repetitions[] = "--benchmark_repetitions=9";
+  char interleaving[] = "--benchmark_enable_random_interleaving=true";
+  bool told = false;
+  for (int i = 1; i < argc; ++i)
+    told = told || QByteArray(argv[i]).startsWith("--benchmark_repetitions");
+  if (!told) {
+    args.insert(args.begin() + 1, interleaving);
+    args.insert(args.begin() + 1, repetitions);
+  }
+  int count = static_cast<int>(args.size());
+  benchmark::Initialize(&count, args.data());
   TRatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
+  bool same = true;
+  for (size_t i = 0; i < networks.size(); ++i)
+    same = sameTilesEverywhere(*networks[i], sizes[int(i)]) && same;
   for (int atms : sizes)
     if (gSeconds[0].contains(atms) && gSeconds[1].contains(atms) && gSeconds[1][atms] > 0)
       std::printf("%d ATMs: LoadObj %.1f ms, fastest reading %.1f ms, ratio %.2f\n", atms,
@@ -376,5 +402,5 @@ int main(int argc, char** argv) {
                   gSeconds[0][atms] / gSeconds[1][atms]);
   networks.clear();
   setI18n(nullptr);
-  return gDifferent ? 1 : 0;
+  return same ? 0 : 1;
 }
