@@ -90,7 +90,8 @@ class TView2Logic {
   static QImage DrawTimePicture(const QImage& clean, const QString& text);
 
   // The statements that make what a session's loads need: the table and
-  // the function that reads the tiles for it.
+  // the functions that read the tiles and their cause slots and fill the
+  // table from them.
   static QString SessionObjectsSql(const QString& tempTable);
   // The statement that fills the table as a load leaves it before the
   // filter runs (reset, categories set, tiles numbered in name order) and
