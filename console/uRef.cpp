@@ -251,6 +251,10 @@ void TfRef::PrepareView() {
 }
 
 void TfRef::Reopen() {
+  // Reading the rows anew drops an edit not yet posted: asked first, as a
+  // pick's locate does; a Cancel keeps the rows and the edit.
+  if (gv_->editing()) gv_->closeOpenEditor(true);
+  if (!CheckSaved()) return;
   QString error;
   if (!logic_->Reopen(&error)) showError(error);
 }
@@ -440,9 +444,12 @@ void TfRef::closeEvent(QCloseEvent* e) {
   // question about unsaved changes, which then covers it.
   gv_->closeOpenEditor(false);
   vg_->closeOpenEditor(true);
-  if (!CheckSaved()) return;
   TfRefRcd* editor = RecordEditorIfMade();
-  if (editor != nullptr && editor->isVisible() && editor->Opener() == this) editor->hide();
+  const bool ownEditor = editor != nullptr && editor->isVisible() && editor->Opener() == this;
+  // So is the record editor's, typed there and not yet entered.
+  if (ownEditor) editor->vg()->closeOpenEditor(true);
+  if (!CheckSaved()) return;
+  if (ownEditor) editor->hide();
   if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
     sub->hide();
   else

@@ -311,10 +311,12 @@ bool TRefLogic::IsReferenced(const QString& table, QString* error) {
 
 namespace {
 
-// The rows a delete takes: the selected ones, else the current one.
+// The rows a delete takes: the selected ones, else the current one while
+// it is in sight (an insert or edit under a filter is not).
 std::vector<int> rowsToDelete(const pg::BandedModel& view, const pg::DataSet& ds) {
   std::vector<int> records = view.selectedRecords();
-  if (records.empty() && ds.current() >= 0 && ds.current() < ds.recordCount())
+  if (records.empty() && ds.current() >= 0 && ds.current() < ds.recordCount() &&
+      view.rowOfRecord(ds.current()) >= 0)
     records.push_back(ds.current());
   return records;
 }

@@ -79,11 +79,15 @@ bool TfRefRcd::FormKeyDown(int key, Qt::KeyboardModifiers mods) {
   pg::DataSet* ds = rows_.dataSet();
   if (ds == nullptr) return false;
   QString error;
-  const bool browse = ds->isBrowse();
   const int shown = int(rows_.visibleRows().size());
   const bool lastRow = vg_->currentIndex().row() == shown - 1;
-  if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Down) && !browse &&
-      lastRow && !(mods & Qt::AltModifier)) {
+  const bool posting = (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Down) &&
+                       lastRow && !(mods & Qt::AltModifier);
+  // Down reaches us with the cell's editor still open: its value is part
+  // of the record posted, as it is with Enter.
+  if (posting) vg_->commitOpenEditor();
+  const bool browse = ds->isBrowse();
+  if (posting && !browse) {
     if (!ds->post(&error) && !error.isEmpty()) showError(error);
     return true;
   }

@@ -254,7 +254,8 @@ TEST_F(CompoundFilterLogicTest, AFiltersConditionsGoWithItOrStay) {
         ASSERT_TRUE(cond().edit());
         ASSERT_TRUE(cond().setFieldValue(c.pending.first, c.pending.second));
       }
-      ref_->gv().clearSelection();
+      // The rows as the window's grid shows them: only those are selected.
+      ref_->gv().reload();
       for (int id : doomed) ref_->gv().select(filters().locate({QVariant(id)}));
     };
     logic_->ClearChanged();

@@ -189,15 +189,16 @@ TEST_P(GridExportRead, TheFileReadsBackAsTheGridShowedIt) {
   }
 }
 
-// Grouped by the note and shut: every group is written open, its group row
+// Grouped by the note (and shut): every group is written open, its group row
 // a row of its own above its records.
 TEST_P(GridExportRead, AGroupedGridIsWrittenWithEveryGroupOpen) {
   const ExportCase& c = GetParam();
   if (*c.needs != 0 && !pythonHas(c.needs)) GTEST_SKIP() << "no reader: " << c.needs;
   model_.setGroupColumns({model_.columnIndex("note")});
-  model_.setAllExpanded(false);
   for (bool selectedOnly : {false, true}) {
     SCOPED_TRACE(selectedOnly ? "selected rows" : "all rows");
+    // Shut, but for the selected rows: only rows in sight are selected.
+    model_.setAllExpanded(selectedOnly);
     model_.clearSelection();
     if (selectedOnly) model_.select(0);
     const QString path = dir_.filePath(QString("grouped.") + TGridExport::Extension(int(c.kind)));

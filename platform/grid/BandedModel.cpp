@@ -637,7 +637,9 @@ void BandedModel::focusRecord(int record) { setFocusedRow(rowOfRecord(record)); 
 
 void BandedModel::select(int record, bool on) {
   const auto it = std::find(selected_.begin(), selected_.end(), record);
-  if (on && it == selected_.end()) selected_.push_back(record);
+  // Only a row in sight can be selected (a filter or a shut group hides
+  // the rest), however the selection is made.
+  if (on && it == selected_.end() && rowOfRecord(record) >= 0) selected_.push_back(record);
   if (!on && it != selected_.end()) selected_.erase(it);
   notify(Change::Focus);
 }

@@ -159,8 +159,9 @@ class BandedModel {
   static QString summaryText(const QVariant& value);
 
   // Focus and selection. Selecting appends; the order is the operator's.
-  // Records that a change of the rows hides (a filter, a shut group) leave
-  // the selection; reload() clears it.
+  // Only records in sight are selected: a record that is not shown is not
+  // taken, and records that a change of the rows hides (a filter, a shut
+  // group) leave the selection; reload() clears it.
   void setFocusedRow(int row);
   int focusedRow() const { return focusedRow_; }
   int focusedRecord() const;

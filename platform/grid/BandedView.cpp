@@ -1,5 +1,6 @@
 #include "grid/BandedView.h"
 
+#include <algorithm>
 #include <QAbstractTableModel>
 #include <QFont>
 #include <QHeaderView>
@@ -435,10 +436,7 @@ void BandedView::setModels(BandedModel* model, DataSet* dataSet) {
       // follows, unless its open edit cannot be posted.
       self->syncing_ = true;
       self->followFocus();
-      const int r = self->model_->focusedRow();
-      if (r >= 0 && self->items_->columnCount() > 0)
-        self->setCurrentIndex(self->items_->index(r, std::max(0, self->currentIndex().column())));
-      self->mirrorSelection();
+      self->showFocus(self->currentIndex().column());
       self->syncing_ = false;
       self->viewport()->update();
     } else {
@@ -449,31 +447,7 @@ void BandedView::setModels(BandedModel* model, DataSet* dataSet) {
     auto generation = std::make_shared<int>(-1);
     dataSet_->addObserver([self, generation]() {
       if (self.isNull() || self->syncing_) return;
-      // The data set moved itself: the grid follows it, not the other way
-      // (followFocus() holds back until it has).
-      DataSet* ds = self->dataSet_;
-      if (ds->generation() != *generation) {
-        *generation = ds->generation();
-        self->model_->reload();
-        const int record = ds->current();
-        if (record >= 0 && self->model_->rowOfRecord(record) < 0 && ds->isBrowse()) {
-          // Read anew onto a row the grid does not show (a delete in a
-          // filtered list): the data set takes the row the grid shows
-          // focused instead. An insert or edit keeps its record.
-          self->followed();
-          self->syncing_ = true;
-          self->followFocus();
-          self->syncing_ = false;
-          self->items_->repaint();
-        } else {
-          self->model_->focusRecord(record);
-        }
-      } else if (self->model_->focusedRecord() != ds->current()) {
-        self->model_->focusRecord(ds->current());
-      } else {
-        self->items_->repaint();
-      }
-      self->followed();
+      self->followDataSet(*generation);
     });
   }
   followed();
@@ -485,6 +459,46 @@ void BandedView::followed() {
   seenCurrent_ = dataSet_ != nullptr ? dataSet_->current() : -1;
 }
 
+void BandedView::followDataSet(int& generation) {
+  DataSet* ds = dataSet_;
+  // The data set moved itself: the grid follows it, not the other way
+  // (followFocus() holds back until it has).
+  const bool reread = ds->generation() != generation;
+  if (reread) {
+    generation = ds->generation();
+    model_->reload();
+  }
+  const int record = ds->current();
+  if (record >= 0 && model_->rowOfRecord(record) < 0 && ds->isBrowse()) {
+    // It stands on a row the grid does not show (rows read anew, a delete
+    // or a post in a filtered list): it takes the row the grid shows
+    // focused instead, after a re-read the first, as after a filter. An
+    // insert or edit keeps its record until it is posted or cancelled.
+    syncing_ = true;
+    if (reread) model_->setFocusedRow(model_->rowCount() > 0 ? 0 : -1);
+    followed();
+    followFocus();
+    showFocus(currentIndex().column());
+    syncing_ = false;
+    items_->repaint();
+  } else if (reread || model_->focusedRecord() != record) {
+    model_->focusRecord(record);
+  } else {
+    items_->repaint();
+  }
+  followed();
+}
+
+void BandedView::showFocus(int column) {
+  const int r = model_->focusedRow();
+  if (r >= 0 && items_->columnCount() > 0)
+    setCurrentIndex(items_->index(r, std::clamp(column, 0, items_->columnCount() - 1)));
+  else
+    // No row focused: a click on any row focuses it anew.
+    selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+  mirrorSelection();
+}
+
 void BandedView::followFocus() {
   if (dataSet_ == nullptr || !dataSet_->isOpen()) return;
   // A data set that changed since the grid last followed it leads; the
@@ -492,6 +506,10 @@ void BandedView::followFocus() {
   if (dataSet_->generation() != seenGeneration_ || dataSet_->current() != seenCurrent_) return;
   const int record = model_->focusedRecord();
   if (record == dataSet_->current()) return;
+  // An insert or edit stays the operator's current record, shown or not,
+  // until it is posted or cancelled: no row in sight leaves it open.
+  if (record < 0 && !dataSet_->isBrowse() && model_->rowOfRecord(dataSet_->current()) < 0)
+    return;
   // No data row focused (a group row, or no row at all): no current record,
   // so that nothing acts on a row the operator cannot see.
   QString error;
@@ -651,10 +669,7 @@ void BandedView::sync() {
   // The rows changed under the focus (a filter, a sort, a shut group): the
   // data set stands on the row shown focused.
   followFocus();
-  const int r = model_->focusedRow();
-  if (r >= 0 && items_->columnCount() > 0)
-    setCurrentIndex(items_->index(r, std::min(col, items_->columnCount() - 1)));
-  mirrorSelection();
+  showFocus(col);
   syncing_ = false;
   placeCellButton();
 }

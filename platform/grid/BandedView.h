@@ -160,6 +160,13 @@ class BandedView : public QTableView {
   // The data set onto the model's focused record, none where no data row is
   // focused; where its open edit cannot be posted, the focus back onto it.
   void followFocus();
+  // The grid onto the data set after it changed (generation: the rows as
+  // the grid last took them), or the data set onto the grid where it
+  // stands on a row not in sight.
+  void followDataSet(int& generation);
+  // The view's current cell on the model's focused row (none when no row
+  // is focused), and its selection.
+  void showFocus(int column);
   // The grid has taken the data set's rows and current record as they are.
   void followed();
   void buildFilterRow();

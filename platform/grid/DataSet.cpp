@@ -63,7 +63,14 @@ QString DataSet::ident(const QString& n) const {
 }
 
 bool DataSet::open(QString* error) {
-  close();
+  const bool wasOpen = isOpen();
+  const bool ok = read(error);
+  if (ok || wasOpen) changed();
+  return ok;
+}
+
+bool DataSet::read(QString* error) {
+  clear();
   if (!db_.isValid() || !db_.isOpen()) return fail(error, "The connection is not open.");
   QSqlQuery q(db_);
   bool ran = false;
@@ -89,7 +96,6 @@ bool DataSet::open(QString* error) {
   state_ = State::Browse;
   current_ = rows_.isEmpty() ? -1 : 0;
   ++generation_;
-  changed();
   return true;
 }
 
@@ -106,13 +112,17 @@ void DataSet::openInMemory(std::vector<Field> fields, QVector<QVariantList> rows
 
 void DataSet::close() {
   const bool wasOpen = isOpen();
+  clear();
+  if (wasOpen) changed();
+}
+
+void DataSet::clear() {
   inMemory_ = false;
   fields_.clear();
   rows_.clear();
   buffer_.clear();
   state_ = State::Inactive;
   current_ = -1;
-  if (wasOpen) changed();
 }
 
 bool DataSet::refresh(QString* error) {
@@ -124,7 +134,12 @@ bool DataSet::refresh(QString* error) {
   const int was = current_;
   // Read-only marks and labels are the window's; they outlive the reload.
   const std::vector<Field> kept = fields_;
-  if (!open(error)) return false;
+  // Told once, standing on its row: a view never sees the rows read anew
+  // with the first row current.
+  if (!read(error)) {
+    changed();
+    return false;
+  }
   for (const Field& f : kept)
     if (Field* now = field(f.name)) {
       now->readOnly = f.readOnly;

@@ -113,6 +113,9 @@ class DataSet : public RecordSource {
   QVariant value(int record, int f) const override;
 
  private:
+  // Open and close without telling the observers.
+  bool read(QString* error);
+  void clear();
   bool fail(QString* error, const QString& text);
   bool guard(const Guard& g, QString* error);
   bool writable(QString* error) const;

@@ -161,6 +161,10 @@ void VerticalGrid::currentChanged(const QModelIndex& current, const QModelIndex&
   if (model_ != nullptr) model_->setFocusedRow(items_->modelRow(current.row()));
 }
 
+void VerticalGrid::commitOpenEditor() {
+  if (QWidget* editor = openEditorOf(this)) commitData(editor);
+}
+
 void VerticalGrid::closeOpenEditor(bool accept) {
   QWidget* editor = openEditorOf(this);
   if (editor == nullptr) return;

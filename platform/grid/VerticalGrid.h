@@ -25,6 +25,8 @@ class VerticalGrid : public QTableView {
   void setRowHeaderWidth(int width);
   // Closes the open editor, its value taken or dropped.
   void closeOpenEditor(bool accept);
+  // Takes the open editor's value and leaves it open.
+  void commitOpenEditor();
   // The model row shown at a view row, -1.
   int modelRow(int viewRow) const;
   void setErrorHandler(std::function<void(const QString&)> h) { onError_ = std::move(h); }

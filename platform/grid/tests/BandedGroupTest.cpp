@@ -137,6 +137,9 @@ TEST_F(BandedGroupTest, ExpandedRowsOpenEveryGroupAndCountTheSelection) {
   model_.setAllExpanded(false);
   std::vector<BandedModel::Row> rows = model_.expandedRows(false);
   ASSERT_EQ(rows.size(), 9u) << "three groups, six records, no footers";
+  model_.select(5);
+  EXPECT_TRUE(model_.selectedRecords().empty()) << "a record in a shut group is not selected";
+  model_.setAllExpanded(true);
   model_.select(5);  // id 6, Oslo
   model_.select(2);  // id 3, Oslo
   rows = model_.expandedRows(true);

@@ -1,0 +1,252 @@
+// What the operator types into a list window is stored, and what is acted
+// on is the row in sight: a new record typed field by field under a filter,
+// the record editor ended by Enter or Down, the window closed over a cell
+// still being typed, and Delete after a refresh that follows another
+// connection's change.
+#include <gtest/gtest.h>
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <functional>
+
+#include "ListHand.h"
+#include "RefDbWindow.h"
+#include "uGridTexts.h"
+#include "ui18n.h"
+
+namespace pg = platform::grid;
+
+namespace {
+
+class RefEditTest : public TDbWindowTest<RefEditTest> {
+ public:
+  static constexpr const char* kDatabase = "refedit";
+
+ protected:
+  void registerForms() override { RegisterReferenceForms(dm_); }
+  void prepare() override {
+    dm_.Exec(
+        "delete from atm_list; delete from atm_model; delete from atm_owner;"
+        "insert into atm_owner (ao_id, name) overriding system value values (1, 'Acme'), "
+        "(2, 'Bravo');"
+        "select setval(pg_get_serial_sequence('atm_owner', 'ao_id'), 2);"
+        "insert into atm_model (am_id, name) values (1, 'Alpha'), (2, 'Alps'), (3, 'Alto'), "
+        "(4, 'Beta')");
+    showMain();
+  }
+  void TearDown() override {
+    if (TfRefRcd* editor = RecordEditorIfMade()) editor->hide();
+    TDbWindowTest::TearDown();
+  }
+  TListHand owners() { return {openFromMenu<TfRef>("miAtmOwner", "atm_owner")}; }
+  TListHand models() { return {openFromMenu<TfRef>("miAtmModel", "atm_model")}; }
+  std::string storedOwners() {
+    return tableRows(dm_.cBase().database(),
+                     "select name, person, phone, mail from atm_owner order by ao_id")
+        .join(" ")
+        .toStdString();
+  }
+  std::string storedModels() {
+    return tableRows(dm_.cBase().database(), "select am_id, name from atm_model order by am_id")
+        .join(" ")
+        .toStdString();
+  }
+  std::string boxes() const { return prompter_.messageTexts().join(" | ").toStdString(); }
+};
+
+struct TInsertCase {
+  const char* name;
+  bool modelList;     // the models (every field required), else the owners
+  const char* filter;  // typed into the name column's filter box; "" none
+  bool recordEditor;  // typed there, else in the inspector
+  bool post;          // posted, else cancelled
+};
+
+void PrintTo(const TInsertCase& c, std::ostream* os) { *os << c.name; }
+
+class RefInsertTest : public RefEditTest, public ::testing::WithParamInterface<TInsertCase> {};
+
+TEST_P(RefInsertTest, ANewRecordTypedFieldByFieldIsStoredWhenPostedAndOnlyThen) {
+  const TInsertCase& c = GetParam();
+  const TListHand list = c.modelList ? models() : owners();
+  ASSERT_NE(list.ref, nullptr);
+  const std::string before = c.modelList ? storedModels() : storedOwners();
+  if (*c.filter) list.filter("name", c.filter);
+  const std::vector<std::pair<QString, QString>> typed =
+      c.modelList ? std::vector<std::pair<QString, QString>>{{"am_id", "7"}, {"name", "Acme"}}
+                  : std::vector<std::pair<QString, QString>>{
+                        {"name", "Acme Two"}, {"person", "Petrov"}, {"phone", "555"}};
+  pg::VerticalGrid* vg = nullptr;
+  TfRefRcd* editor = nullptr;
+  if (c.recordEditor) {
+    editor = list.openRecordEditor();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(editor->FormKeyDown(Qt::Key_Insert, Qt::NoModifier));
+    vg = editor->vg();
+  } else {
+    list.openInspector();
+    list.press(pg::Navigator::Insert);
+    vg = list.ref->vg();
+  }
+  ASSERT_EQ(list.data().state(), pg::DataSet::State::Insert);
+  for (size_t i = 0; i < typed.size(); ++i) {
+    SCOPED_TRACE(typed[i].first.toStdString());
+    // Enter goes on to the next field; the last is left with Tab.
+    typeCell(vg, typed[i].first, typed[i].second,
+             i + 1 < typed.size() ? Qt::Key_Return : Qt::Key_Tab);
+    EXPECT_EQ(list.data().state(), pg::DataSet::State::Insert) << "still being typed";
+    EXPECT_EQ(c.modelList ? storedModels() : storedOwners(), before) << "nothing written yet";
+    EXPECT_EQ(boxes(), "");
+  }
+  if (c.post) {
+    (editor != nullptr ? editor->nav() : list.ref->nvRef())->perform(pg::Navigator::Post);
+  } else if (editor != nullptr) {
+    editor->FormKeyDown(Qt::Key_Escape, Qt::NoModifier);
+  } else {
+    list.press(pg::Navigator::Cancel);
+  }
+  QCoreApplication::processEvents();
+  std::string after = before;
+  if (c.post) after += c.modelList ? " 7/Acme" : " Acme Two/Petrov/555/-";
+  EXPECT_EQ(c.modelList ? storedModels() : storedOwners(), after);
+  EXPECT_TRUE(list.data().isBrowse());
+  EXPECT_EQ(boxes(), "");
+}
+
+const TInsertCase kInsertCases[] = {
+    {"OwnersInspector", false, "", false, true},
+    {"OwnersInspectorFiltered", false, "acm", false, true},
+    {"OwnersInspectorFilteredCancelled", false, "acm", false, false},
+    {"OwnersRecordEditorFiltered", false, "acm", true, true},
+    {"OwnersRecordEditorFilteredCancelled", false, "acm", true, false},
+    {"ModelsInspector", true, "", false, true},
+    {"ModelsInspectorFiltered", true, "alp", false, true},
+    {"ModelsInspectorFilteredCancelled", true, "alp", false, false},
+    {"ModelsRecordEditorFiltered", true, "alp", true, true},
+    {"ModelsRecordEditorCancelled", true, "", true, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Lists, RefInsertTest, ::testing::ValuesIn(kInsertCases),
+                         [](const ::testing::TestParamInfo<TInsertCase>& p) {
+                           return std::string(p.param.name);
+                         });
+
+TEST_F(RefEditTest, TheRecordEditorPostsTheValueTypedInItsLastRowWithEnterOrDown) {
+  for (const char* filter : {"", "acm"})
+    for (Qt::Key end : {Qt::Key_Return, Qt::Key_Down}) {
+      SCOPED_TRACE(std::string(end == Qt::Key_Down ? "Down" : "Enter") + " filter '" + filter +
+                   "'");
+      dm_.Exec("update atm_owner set person = null, phone = null, mail = null");
+      const TListHand list = owners();
+      ASSERT_NE(list.ref, nullptr);
+      ASSERT_TRUE(list.data().refresh());
+      if (*filter) list.filter("name", filter);
+      ASSERT_TRUE(list.click(1));
+      TfRefRcd* editor = list.openRecordEditor();
+      ASSERT_NE(editor, nullptr);
+      typeCell(editor->vg(), "person", "Ivanov", Qt::Key_Return);
+      typeCell(editor->vg(), "phone", "123", Qt::Key_Return);
+      typeCell(editor->vg(), "mail", "a@b", end);
+      EXPECT_EQ(storedOwners(), "Acme/Ivanov/123/a@b Bravo/-/-/-");
+      EXPECT_TRUE(list.data().isBrowse());
+      EXPECT_EQ(list.data().fieldValue("mail").toString(), "a@b");
+      if (auto* cell = qobject_cast<QLineEdit*>(pg::openEditorOf(editor->vg()))) {
+        EXPECT_EQ(cell->text(), "a@b") << "the open cell keeps what was typed";
+      }
+      EXPECT_EQ(boxes(), "");
+      editor->close();
+      if (*filter) list.filter("name", "");
+    }
+}
+
+TEST_F(RefEditTest, ClosingTheListAsksAboutACellOfTheRecordEditorNotYetEntered) {
+  for (TModalResult answer : {TModalResult::No, TModalResult::Yes}) {
+    SCOPED_TRACE(answer == TModalResult::Yes ? "Yes" : "No");
+    prompter_.clear();
+    const TListHand list = owners();
+    ASSERT_NE(list.ref, nullptr);
+    ASSERT_TRUE(list.click(2));
+    TfRefRcd* editor = list.openRecordEditor();
+    ASSERT_NE(editor, nullptr);
+    typeCell(editor->vg(), "mail", "x@y");
+    prompter_.answerMessage(answer);
+    list.ref->parentWidget()->close();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(prompter_.messageTexts(), QStringList{FormatText(Txt(805), {Txt(106)})});
+    EXPECT_EQ(storedOwners(),
+              answer == TModalResult::Yes ? "Acme/-/-/- Bravo/-/-/x@y" : "Acme/-/-/- Bravo/-/-/-");
+    EXPECT_TRUE(list.data().isBrowse());
+    EXPECT_FALSE(editor->isVisible());
+  }
+}
+
+// A second console's connection to the same database.
+class TSecondConnection {
+ public:
+  explicit TSecondConnection(const QSqlDatabase& first)
+      : db_(QSqlDatabase::cloneDatabase(first, "second console")) {
+    EXPECT_TRUE(db_.open()) << db_.lastError().text().toStdString();
+  }
+  ~TSecondConnection() {
+    db_.close();
+    db_ = QSqlDatabase();
+    QSqlDatabase::removeDatabase("second console");
+  }
+  void exec(const QString& sql) {
+    QSqlQuery q(db_);
+    EXPECT_TRUE(q.exec(sql)) << q.lastError().text().toStdString();
+  }
+
+ private:
+  QSqlDatabase db_;
+};
+
+struct TRefreshCase {
+  const char* name;
+  const char* filter;
+  int clicked;
+  const char* change;  // by the second connection
+  const char* left;    // after the refresh and Delete, Yes
+};
+
+void PrintTo(const TRefreshCase& c, std::ostream* os) { *os << c.name; }
+
+class RefRefreshTest : public RefEditTest, public ::testing::WithParamInterface<TRefreshCase> {};
+
+TEST_P(RefRefreshTest, DeleteAfterTheRefreshTakesTheRowTheGridShowsFocused) {
+  const TRefreshCase& c = GetParam();
+  const TListHand list = models();
+  ASSERT_NE(list.ref, nullptr);
+  if (*c.filter) list.filter("name", c.filter);
+  ASSERT_TRUE(list.click(c.clicked));
+  {
+    TSecondConnection second(dm_.cBase().database());
+    second.exec(c.change);
+  }
+  list.press(pg::Navigator::Refresh);
+  const int focused = list.model().focusedRecord();
+  EXPECT_EQ(list.data().current(), focused) << "the data set stands on the row shown focused";
+  prompter_.answerMessage(TModalResult::Yes);
+  list.key(Qt::Key_Delete);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(storedModels(), c.left);
+}
+
+const TRefreshCase kRefreshCases[] = {
+    {"RenamedOutOfTheFilter", "al", 2, "update atm_model set name = 'Zulu' where am_id = 2",
+     "2/Zulu 3/Alto 4/Beta"},
+    {"DeletedUnderTheFilter", "al", 3, "delete from atm_model where am_id = 3",
+     "2/Alps 4/Beta"},
+    {"RenamedWithoutAFilter", "", 2, "update atm_model set name = 'Zulu' where am_id = 2",
+     "1/Alpha 3/Alto 4/Beta"},
+    {"RenamedWithinTheFilter", "al", 2, "update atm_model set name = 'Alpine' where am_id = 2",
+     "1/Alpha 3/Alto 4/Beta"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Changes, RefRefreshTest, ::testing::ValuesIn(kRefreshCases),
+                         [](const ::testing::TestParamInfo<TRefreshCase>& p) {
+                           return std::string(p.param.name);
+                         });
+
+}  // namespace
