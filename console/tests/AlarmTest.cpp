@@ -276,6 +276,30 @@ INSTANTIATE_TEST_SUITE_P(Journal, AlarmWindowActions, ::testing::ValuesIn(kActio
 
 // The journal of one object: no caption under its filter mark, and neither
 // captions nor cells cut while the grid has room.
+// Grouped by date with the group of one open alarm shut: "select all rows"
+// takes the alarms in sight, and "accept selected" accepts only those.
+TEST_F(AlarmWindow, SelectAllWithAShutGroupTakesOnlyTheAlarmsInSight) {
+  const auto j = journal();
+  ASSERT_TRUE(waitFor([&] { return j->isVisible(); }));
+  platform::grid::BandedModel& m = j->logic().gv();
+  m.setGroupColumns({m.columnIndex("date")});
+  const int row = m.rowOfRecord(j->logic().qRef().locate({first_}));
+  ASSERT_GT(row, 0);
+  ASSERT_EQ(m.row(row - 1).kind, platform::grid::BandedModel::Row::Group);
+  j->gv()->toggleGroup(row - 1);
+  ASSERT_LT(m.rowOfRecord(j->logic().qRef().locate({first_})), 0);
+  j->findChild<QAction*>("actSelectAllRecords")->trigger();
+  EXPECT_EQ(m.selectedRecords().size(), 2u) << "the accepted alarm and the second";
+  type(*j, "seen");
+  QTest::mouseClick(j->findChild<QPushButton*>("btnCloseSelected"), Qt::LeftButton);
+  QCoreApplication::processEvents();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(closedBy(first_), "") << "shut in its group";
+  EXPECT_EQ(closedBy(second_), "Петров И.И.");
+  EXPECT_EQ(closedBy(accepted_), "First");
+  EXPECT_TRUE(prompter_.messageTexts().isEmpty());
+}
+
 TEST_F(AlarmWindow, CaptionsAndCellsShowWholeWhileTheGridHasRoom) {
   const auto j = journal();
   ASSERT_TRUE(waitFor([&] { return j->isVisible() && rows(*j) > 0; }));

@@ -32,6 +32,7 @@
 #include "RefDbWindow.h"
 #include "WaitFor.h"
 #include "grid/BandedView.h"
+#include "grid/EditorText.h"
 #include "grid/LookupCombo.h"
 #include "grid/Navigator.h"
 #include "registry/RegKey.h"
@@ -948,3 +949,54 @@ TEST_F(RequestWindowTest, DoubleClickOpensTheRecordEditor) {
 }
 
 }  // namespace
+
+// A location typed and left with Tab, then an item of the object filter
+// menu: the reopen asks about the edit first (805); Yes stores it, No drops
+// it, Cancel keeps it and the filter as they were.
+TEST_F(RequestWindowTest, TheObjectFilterAsksAboutAnEditNotYetPosted) {
+  pg::BandedView* view = form_->gv();
+  pg::DataSet& q = form_->logic().qRef();
+  auto* button = form_->findChild<QPushButton*>("btFilter");
+  const struct {
+    const char* name;
+    TModalResult answer;
+    const char* stored;  // object 11's location afterwards
+    bool filtered;       // the menu's filter applied
+  } cases[] = {
+      {"Yes", TModalResult::Yes, "Street 99", true},
+      {"No", TModalResult::No, "Street 1", true},
+      {"Cancel", TModalResult::Cancel, "Street 1", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    dm_.Exec("update atm_list set location = 'Street 1' where ac_id = 11");
+    trigger("miAllAtm");
+    ASSERT_TRUE(form_->LocateObject(11));
+    prompter_.clear();
+    pg::BandedModel& m = form_->logic().gv();
+    const QModelIndex cell =
+        view->model()->index(m.focusedRow(), view->viewColumn(m.columnIndex("Location")));
+    view->setCurrentIndex(cell);
+    view->edit(cell);
+    QCoreApplication::processEvents();
+    auto* editor = qobject_cast<QLineEdit*>(pg::openEditorOf(view));
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, "Street 99");
+    QTest::keyClick(editor, Qt::Key_Tab);
+    ASSERT_FALSE(q.isBrowse());
+    prompter_.answerMessage(c.answer);
+    trigger("miWorkAtm");
+    EXPECT_EQ(prompter_.messageTexts(), QStringList{FormatText(Txt(805), {form_->logic().Caption()})});
+    EXPECT_EQ(scalar("select location from atm_list where ac_id = 11").toString(), c.stored);
+    EXPECT_EQ(button->text(), Txt(c.filtered ? 510 : 509));
+    EXPECT_EQ(objects().join(" "), c.filtered ? "T11" : "T11 T22 T33");
+    if (c.filtered) {
+      EXPECT_TRUE(q.isBrowse());
+    } else {
+      EXPECT_FALSE(q.isBrowse()) << "the edit is kept";
+      EXPECT_EQ(q.fieldValue("Location").toString(), "Street 99");
+      q.cancel();
+    }
+  }
+}
