@@ -181,27 +181,6 @@ TEST_F(RefEditTest, ClosingTheListAsksAboutACellOfTheRecordEditorNotYetEntered) 
   }
 }
 
-// A second console's connection to the same database.
-class TSecondConnection {
- public:
-  explicit TSecondConnection(const QSqlDatabase& first)
-      : db_(QSqlDatabase::cloneDatabase(first, "second console")) {
-    EXPECT_TRUE(db_.open()) << db_.lastError().text().toStdString();
-  }
-  ~TSecondConnection() {
-    db_.close();
-    db_ = QSqlDatabase();
-    QSqlDatabase::removeDatabase("second console");
-  }
-  void exec(const QString& sql) {
-    QSqlQuery q(db_);
-    EXPECT_TRUE(q.exec(sql)) << q.lastError().text().toStdString();
-  }
-
- private:
-  QSqlDatabase db_;
-};
-
 struct TRefreshCase {
   const char* name;
   const char* filter;

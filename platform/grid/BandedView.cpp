@@ -329,6 +329,9 @@ class FrozenView : public QTableView {
     closeEditor(editor,
                 accept ? QAbstractItemDelegate::NoHint : QAbstractItemDelegate::RevertModelCache);
   }
+  void focusInEvent(QFocusEvent* e) override {
+    static_cast<BandedView*>(parentWidget())->focusArrives([&] { QTableView::focusInEvent(e); });
+  }
   void setExtra(int top, int bottom) {
     top_ = top;
     bottom_ = bottom;
@@ -499,6 +502,22 @@ void BandedView::showFocus(int column) {
   mirrorSelection();
 }
 
+void BandedView::focusInEvent(QFocusEvent* e) {
+  focusArrives([&] { QTableView::focusInEvent(e); });
+}
+
+void BandedView::focusArrives(const std::function<void()>& base) {
+  // Qt makes the first row current when a view without a current cell
+  // gains the focus: the focus arriving moves neither the grid's focus nor
+  // the data set.
+  const bool none = !selectionModel()->currentIndex().isValid();
+  const bool was = syncing_;
+  syncing_ = true;
+  base();
+  if (none) selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+  syncing_ = was;
+}
+
 void BandedView::followFocus() {
   if (dataSet_ == nullptr || !dataSet_->isOpen()) return;
   // A data set that changed since the grid last followed it leads; the
@@ -667,8 +686,12 @@ void BandedView::sync() {
   buildGroupByBox();
   placeStrips();
   // The rows changed under the focus (a filter, a sort, a shut group): the
-  // data set stands on the row shown focused.
-  followFocus();
+  // data set stands on the row shown focused; an insert or edit stays
+  // current, in sight or not, until it is posted or cancelled.
+  if (dataSet_ == nullptr || dataSet_->isBrowse())
+    followFocus();
+  else if (model_->rowOfRecord(dataSet_->current()) < 0)
+    model_->setFocusedRow(-1);  // the grid shows none of its rows as the one edited
   showFocus(col);
   syncing_ = false;
   placeCellButton();

@@ -137,6 +137,9 @@ class BandedView : public QTableView {
   // The ellipsis button at the right of the focused cell of a column with
   // a button hook; nullptr while none is shown.
   class QToolButton* cellButton() const;
+  // Runs a view's own focus-in (this one's or its fixed columns') so that
+  // the focus arriving makes no row current where none is.
+  void focusArrives(const std::function<void()>& base);
 
  protected:
   void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
@@ -144,6 +147,7 @@ class BandedView : public QTableView {
   void updateGeometries() override;
   bool viewportEvent(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
 
  private:
   void applyWidths();
