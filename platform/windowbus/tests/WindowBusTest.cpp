@@ -520,6 +520,38 @@ TEST(WindowBus, AMessageToAWindowOfAnotherUserIsNotDelivered) {
   }
 }
 
+// A lock file whose holder died before writing its record is taken over, as
+// its stale socket and record are; a lock someone holds is not, and its
+// file stays. (A leftover lock file used to refuse every new window with
+// its id.)
+TEST(WindowBus, ALockFileLeftWithoutItsHolderIsTakenOver) {
+  testing::TempRoot root;
+  struct Case {
+    const char* name;
+    bool fileLeft;
+    bool held;
+  } cases[] = {{"no file", false, false},
+               {"a file left without its holder", true, false},
+               {"a file whose lock is held", true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path file = windowFolder() / (std::string(c.name) + detail::kLockSuffix);
+    std::string error;
+    detail::UniqueFd holder;
+    if (c.held) {
+      holder = detail::holdLock(file, error);
+      ASSERT_TRUE(holder.valid()) << error;
+    } else if (c.fileLeft) {
+      std::ofstream{file};
+    }
+    error.clear();
+    const detail::UniqueFd lock = detail::holdLock(file, error);
+    EXPECT_EQ(lock.valid(), !c.held) << error;
+    EXPECT_TRUE(fs::exists(file));
+    EXPECT_EQ(detail::probeLock(file), detail::LockProbe::held);
+  }
+}
+
 TEST(Winbus, ListsPostsSendsAndCopiesData) {
   testing::TempRoot root;
   Inbox inbox;
