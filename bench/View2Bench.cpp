@@ -14,6 +14,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QMap>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -126,6 +128,20 @@ bool fillNetwork(TNetwork& n, const platform::dataloader::TNetworkOptions& o) {
 // size that stays after the run, and the next such run uses it as it is.
 QString bestSql();
 
+// Why a load failed: the panel logs it (text 190) and says only that it did.
+QString lastLogEntry() {
+  const QFileInfo base(Globals().LogBase);
+  QString last;
+  for (const QFileInfo& f : base.dir().entryInfoList({base.fileName() + "_*.log"}, QDir::Files)) {
+    QFile file(f.filePath());
+    if (!file.open(QIODevice::ReadOnly)) continue;
+    // An entry ends in CR LF; its text may hold line feeds of its own.
+    for (const QString& entry : QString::fromUtf8(file.readAll()).split("\r\n"))
+      if (!entry.trimmed().isEmpty()) last = entry.simplified();
+  }
+  return last.isEmpty() ? QString("nothing in the log") : last;
+}
+
 bool makeNetwork(TNetwork& n, const QString& server, int atms, bool keep) {
   n.server = server;
   n.keep = keep;
@@ -142,8 +158,20 @@ bool makeNetwork(TNetwork& n, const QString& server, int atms, bool keep) {
   n.logic = std::make_unique<TView2Logic>(n.dm);
   n.best = std::make_unique<QSqlQuery>(n.dm.cBase().database());
   n.best->setForwardOnly(true);
-  if (n.logic->LoadObj() != TView2Logic::TLoad::Loaded || !n.best->prepare(bestSql())) {
-    std::fprintf(stderr, "view2_bench: %s\n", qPrintable(n.best->lastError().text()));
+  switch (n.logic->LoadObj()) {
+    case TView2Logic::TLoad::Loaded:
+      break;
+    case TView2Logic::TLoad::NotConnected:
+      std::fprintf(stderr, "view2_bench: the panel's first load: not connected\n");
+      return false;
+    case TView2Logic::TLoad::Failed:
+      std::fprintf(stderr, "view2_bench: the panel's first load failed: %s\n",
+                   qPrintable(lastLogEntry()));
+      return false;
+  }
+  if (!n.best->prepare(bestSql())) {
+    std::fprintf(stderr, "view2_bench: the fastest reading: %s\n",
+                 qPrintable(n.best->lastError().text()));
     return false;
   }
   return true;

@@ -348,12 +348,13 @@ QString loadFunctionSql() {
   for (const char* c : kTileCategories) shown << QString("coalesce(%1, 0)").arg(c);
   shown << "hasToWatch";
   return QString("create or replace function ") + kLoadFunction +
-         "(tbl regclass, shown timestamp, since timestamp, ignored boolean) returns table"
+         "(tbl regclass, shown timestamp, since timestamp, ignored boolean, anyway boolean)"
+         " returns table"
          " (ac_id integer, name citext, id integer, lit text, at timestamp, at_text text)"
          " language plpgsql as $body$ begin"
          " at := (select LastLoad from sys_constant limit 1); at_text := cast(at as text);"
          " return next;"
-         " if at is distinct from shown then return; end if;"
+         " if at is distinct from shown and not anyway then return; end if;"
          " execute 'truncate ' || tbl;"
          " return query execute 'insert into ' || tbl || ' (ac_id, name, Bind, Dead, fa_id,"
          " minfa_id, minbd, ed, bd, isAction, SolveTime, dd, isIgnore, isCmdFilter, isWork,"
@@ -390,11 +391,12 @@ QString TView2Logic::SessionObjectsSql(const QString& tempTable) {
 }
 
 QString TView2Logic::FillTableSql(const QString& tempTable, bool showIgnored, const QString& shown,
-                                  const QDateTime& since) {
+                                  const QDateTime& since, bool anyway) {
   return "select * from " + QString(kLoadFunction) + "(" +
          Glb::QuotedSQL("pg_temp." + sqld::Table(tempTable)) + ", " +
          (shown.isNull() ? QString("null") : "cast(" + Glb::QuotedSQL(shown) + " as timestamp)") +
-         ", " + sqld::Stamp(since) + ", " + (showIgnored ? "true" : "false") + ")";
+         ", " + sqld::Stamp(since) + ", " + (showIgnored ? "true" : "false") + ", " +
+         (anyway ? "true" : "false") + ")";
 }
 
 void TView2Logic::Load(TState& next) {
@@ -406,7 +408,9 @@ void TView2Logic::Load(TState& next) {
   }
   // The load works the alarms' bound out from the time of the data that the
   // last one found; where the data has another time now, the statement
-  // gives back only that, and the load runs again from it.
+  // gives back only that, and the load runs again from it. The last attempt
+  // loads with the time it worked from, however often the data changes.
+  constexpr int kAttempts = 3;
   QSqlQuery fill(dm_.cBase().database());
   fill.setForwardOnly(true);
   QString shown = loadTimeText_;
@@ -415,11 +419,12 @@ void TView2Logic::Load(TState& next) {
     next.displayTime = shown.isNull() ? consoleClock().now() : time;
     // The bound as its text, to the second: a timestamp without a zone must
     // not move with the session's zone.
-    Open(fill, FillTableSql(tempTable_, showIgnored_, shown, next.displayTime.addSecs(-5 * 60)));
+    const bool last = attempt == kAttempts;
+    Open(fill,
+         FillTableSql(tempTable_, showIgnored_, shown, next.displayTime.addSecs(-5 * 60), last));
     if (!fill.next() || !fill.value(2).isNull()) throw EConsoleError("no time of the data");
     const QString found = fill.value(5).toString();
-    if (found == shown) break;
-    if (attempt == 3) throw EConsoleError("the time of the data changed at every attempt");
+    if (found == shown || last) break;
     shown = found;
     time = fill.value(4).toDateTime();
   }
@@ -498,7 +503,7 @@ bool TView2Logic::SessionReady() {
   // Where the question cannot be asked, the load's own error stands.
   if (!q.exec("select to_regclass(" + Glb::QuotedSQL("pg_temp." + T()) +
               ") is not null and to_regprocedure('" + kLoadFunction +
-              "(regclass,timestamp,timestamp,boolean)') is not null and to_regprocedure('" +
+              "(regclass,timestamp,timestamp,boolean,boolean)') is not null and to_regprocedure('" +
               kTilesFunction + "(timestamp,boolean)') is not null and to_regprocedure('" +
               kSlotsFunction + "()') is not null") ||
       !q.next())

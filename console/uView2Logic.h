@@ -101,9 +101,9 @@ class TView2Logic {
   // that has any. Alarms count as answered lately when closed after since.
   // Its first row holds the time of the data (sys_constant.LastLoad, and
   // its text); the table is filled only when that is `shown`, the text of
-  // the time that since was worked out from (null: none).
+  // the time that since was worked out from (null: none), or `anyway`.
   static QString FillTableSql(const QString& tempTable, bool showIgnored, const QString& shown,
-                              const QDateTime& since);
+                              const QDateTime& since, bool anyway);
 
  private:
   struct TState;

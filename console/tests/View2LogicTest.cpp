@@ -398,6 +398,33 @@ TEST_F(View2LogicTest, TheTimeOfTheDataIsReadWithTheLoad) {
   }
 }
 
+// A time of the data that is new at every read still gives a load: the last
+// attempt loads with the time it worked from, and the next load runs from
+// the time found then. (It used to fail with text 190 after three attempts,
+// and a first load left the panel empty.)
+TEST_F(View2LogicTest, ATimeOfTheDataThatChangesAtEveryReadStillLoads) {
+  atm(1, "a");
+  alarm(1, 16, 100, -30, -2.5);  // answered lately while the time shown is before 2.5
+  // In the panel's session: each read of the time is a minute on.
+  exec("create temp sequence lastload_reads");
+  exec("create temp view sys_constant as select timestamp " + ts(0) +
+       " + nextval('lastload_reads') * interval '1 minute' as LastLoad");
+  struct Load {
+    const char* name;
+    QDateTime shown;  // the time of the second of three reads
+    qint32 skd;
+  } loads[] = {{"the first, on an empty panel", at(2), -100}, {"the next", at(5), 0}};
+  for (const Load& l : loads) {
+    SCOPED_TRACE(l.name);
+    ASSERT_EQ(logic_->LoadObj(), TView2Logic::TLoad::Loaded);
+    EXPECT_EQ(logic_->DisplayTime(), l.shown);
+    ASSERT_EQ(logic_->Tiles().size(), 1u);
+    EXPECT_EQ(logic_->Tiles()[0].SKD, l.skd);
+  }
+  EXPECT_EQ(scalar("select last_value from lastload_reads").toInt(), 6);
+  EXPECT_FALSE(log().contains(FormatText(Txt(190), {"TfView2.LoadObj", ""}).section('\n', 0, 0)));
+}
+
 // What the load keeps on its connection (its table and the functions that
 // fill it) is there for every load, however the session lost it or never
 // had it, and a load that makes it again reports nothing.

@@ -128,21 +128,40 @@ UniqueFd connectTo(const std::filesystem::path& path, std::chrono::milliseconds 
 }
 
 UniqueFd holdLock(const std::filesystem::path& path, std::string& error) {
-  // Readable by all: a lookup of another user (root) tests it read-only.
-  UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644));
-  if (!fd.valid()) {
-    error = "open " + path.native() + ": " + systemText(errno);
-    return {};
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    // Readable by all: a lookup of another user (root) tests it read-only.
+    // A file left by a host that died before its record was written is
+    // taken over once its lock is free.
+    bool created = true;
+    UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644));
+    if (!fd.valid() && errno == EEXIST) {
+      created = false;
+      fd = UniqueFd(::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW));
+      if (!fd.valid() && errno == ENOENT) continue;  // removed meanwhile
+    }
+    if (!fd.valid()) {
+      error = "open " + path.native() + ": " + systemText(errno);
+      return {};
+    }
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;  // l_start 0, l_len 0: the whole file; l_pid 0 as OFD locks need
+    if (::fcntl(fd.get(), F_OFD_SETLK, &fl) != 0) {
+      const int why = errno;
+      error = "lock " + path.native() + ": " + systemText(why);
+      // A held lock is its holder's file to remove.
+      if (created && why != EAGAIN && why != EACCES) ::unlink(path.c_str());
+      return {};
+    }
+    // A lookup that found the file stale may have removed it before the
+    // lock was taken: only the file still at the path counts.
+    struct stat held {}, named {};
+    if (::fstat(fd.get(), &held) == 0 && ::stat(path.c_str(), &named) == 0 &&
+        held.st_dev == named.st_dev && held.st_ino == named.st_ino)
+      return fd;
   }
-  struct flock fl {};
-  fl.l_type = F_WRLCK;
-  fl.l_whence = SEEK_SET;  // l_start 0, l_len 0: the whole file; l_pid 0 as OFD locks need
-  if (::fcntl(fd.get(), F_OFD_SETLK, &fl) != 0) {
-    error = "lock " + path.native() + ": " + systemText(errno);
-    ::unlink(path.c_str());
-    return {};
-  }
-  return fd;
+  error = "lock " + path.native() + ": removed at every attempt";
+  return {};
 }
 
 LockProbe probeLock(const std::filesystem::path& path) {

@@ -52,9 +52,11 @@ bool peerCredentials(int fd, PeerCredentials& peer);
 UniqueFd connectTo(const std::filesystem::path& path, std::chrono::milliseconds timeout,
                    bool& refused, std::string& error);
 
-// A lock on the whole of a new file at `path`, held while the descriptor
+// A lock on the whole of the file at `path`, held while the descriptor
 // stays open: the kernel drops it when the descriptor closes or the process
-// dies (an open-file-description lock). Invalid with a reason in `error`.
+// dies (an open-file-description lock). The file is made, or taken over
+// when it is there and its lock free. Invalid with a reason in `error`
+// (also when someone holds it).
 UniqueFd holdLock(const std::filesystem::path& path, std::string& error);
 
 enum class LockProbe { held, free, unknown };

@@ -74,6 +74,17 @@ std::optional<std::int64_t> deliver(const WindowInfo& window, const detail::Fram
     setError(error, why);
     return std::nullopt;
   }
+  // The window drops a connection of another user unread unless it is
+  // root's; its user is that of the connection's peer.
+  detail::PeerCredentials peer;
+  if (!detail::peerCredentials(fd.get(), peer)) {
+    setError(error, "the window's user is unknown: " + detail::systemText(errno));
+    return std::nullopt;
+  }
+  if (peer.uid != ::geteuid() && ::geteuid() != 0) {
+    setError(error, "the window belongs to another user (uid " + std::to_string(peer.uid) + ")");
+    return std::nullopt;
+  }
   const std::vector<unsigned char> bytes = detail::encodeFrame(frame);
   if (!detail::sendPacket(fd.get(), bytes.data(), bytes.size(), why)) {
     setError(error, why);

@@ -46,6 +46,8 @@ std::vector<WindowInfo> enumWindows();
 // EnumThreadWindows: the live windows of one thread of one process.
 std::vector<WindowInfo> enumThreadWindows(pid_t pid, std::uint64_t threadId);
 
+// A message to a window of another user is not delivered (the window drops
+// it unread) unless the sender is root.
 // PostMessage: true when the frame reached the window's socket. Waits at
 // most kPostTimeout (or `timeout`; 0: only when there is room at once).
 // `error` (optional) tells why not.

@@ -3,11 +3,16 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
+#include "eventlog/EventLog.h"
+
 namespace platform::winpath {
 namespace {
+
+std::atomic<detail::FolderSync> gFolderSync{&::fsync};
 
 bool fail(std::string* error, const std::filesystem::path& file, int why) {
   if (error != nullptr) *error = file.string() + ": " + std::strerror(why);
@@ -20,7 +25,7 @@ bool syncFolder(const std::filesystem::path& folder, std::string* error) {
   const std::filesystem::path path = folder.empty() ? std::filesystem::path(".") : folder;
   const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return fail(error, path, errno);
-  const bool synced = ::fsync(fd) == 0 || errno == EINVAL;
+  const bool synced = gFolderSync.load()(fd) == 0 || errno == EINVAL;
   const int why = errno;
   ::close(fd);
   return synced || fail(error, path, why);
@@ -60,7 +65,18 @@ bool replaceFileSynced(const std::filesystem::path& target, const std::filesyste
     ::unlink(temp.c_str());
     return fail(error, target, why);
   }
-  return syncFolder(target.parent_path(), error);
+  std::string why;
+  if (!syncFolder(target.parent_path(), &why)) {
+    // The new file is in place; only its rename may not outlive a power loss.
+    eventlog::reportEvent(
+        kSyncedFileSource, eventlog::EVENTLOG_WARNING_TYPE, 0, 0,
+        {"replaceFileSynced", target.string(), "folder not flushed after the rename: " + why});
+  }
+  return true;
+}
+
+detail::FolderSync detail::setFolderSync(FolderSync sync) {
+  return gFolderSync.exchange(sync != nullptr ? sync : &::fsync);
 }
 
 }  // namespace platform::winpath

@@ -3,12 +3,62 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <mutex>
 
 #include "clientlib/Debug.h"
 
 namespace consolelink {
 
 namespace wb = platform::windowbus;
+
+namespace {
+
+// What the module has seen of the console's pumping, for all its objects.
+// A console that let a try wait out the budget is hung: later tries take
+// only the room there is at once, so that it costs the platform one budget
+// in all, not one per event. Room where a try found none shows that it
+// accepts again. Without room ever running out, nothing shows that it
+// pumps, and nothing needs to: every try gets in at once.
+class Pumping {
+ public:
+  std::chrono::milliseconds wait(const ConsoleCall& call, const wb::WindowInfo& window) {
+    std::scoped_lock lock(mutex_);
+    return window_ == window.id && hung_ ? std::chrono::milliseconds(0) : call.left();
+  }
+  // After a try that waited at most `waited`: whether its frame got into
+  // the console's socket and whether the console answered it.
+  void tried(const ConsoleCall& call, const wb::WindowInfo& window,
+             std::chrono::milliseconds waited, bool delivered, bool answered) {
+    std::scoped_lock lock(mutex_);
+    if (window_ != window.id) {
+      window_ = window.id;
+      hung_ = full_ = false;
+    }
+    if (waited.count() > 0) {
+      if (!answered && call.left().count() == 0) {
+        hung_ = true;
+        full_ = !delivered;
+      }
+    } else if (hung_ && !delivered) {
+      full_ = true;
+    } else if (hung_ && full_) {
+      hung_ = full_ = false;
+    }
+  }
+
+ private:
+  std::mutex mutex_;
+  std::uint64_t window_ = 0;  // the console's window that the rest is about
+  bool hung_ = false;
+  bool full_ = false;  // a try found no room since it hung
+};
+
+Pumping& pumping() {
+  static Pumping instance;
+  return instance;
+}
+
+}  // namespace
 
 std::chrono::milliseconds ConsoleCall::left() const {
   const auto rest =
@@ -30,10 +80,14 @@ bool sendText(const ConsoleCall& call, const wb::WindowInfo& window, std::uint64
               const std::string& text) {
   std::string bytes = text;
   bytes.push_back('\0');
-  const auto waitMs = static_cast<std::uint32_t>(call.left().count());
+  const std::chrono::milliseconds wait = pumping().wait(call, window);
   std::string error;
   bool delivered = false;
-  wb::sendCopyData(window, 0, code, bytes, waitMs, &error, &delivered);
+  const bool answered =
+      wb::sendCopyData(window, 0, code, bytes, static_cast<std::uint32_t>(wait.count()), &error,
+                       &delivered)
+          .has_value();
+  pumping().tried(call, window, wait, delivered, answered);
   if (!delivered)
     KavrelLog::GetLogger()->Warning("Console: message %llu not delivered: %s",
                                     static_cast<unsigned long long>(code), error.c_str());
@@ -42,8 +96,11 @@ bool sendText(const ConsoleCall& call, const wb::WindowInfo& window, std::uint64
 
 bool post(const ConsoleCall& call, const wb::WindowInfo& window, std::uint32_t code,
           std::uint64_t wParam) {
+  const std::chrono::milliseconds wait = pumping().wait(call, window);
   std::string error;
-  if (wb::postMessage(window, code, wParam, 0, call.left(), &error)) return true;
+  const bool delivered = wb::postMessage(window, code, wParam, 0, wait, &error);
+  pumping().tried(call, window, wait, delivered, delivered);
+  if (delivered) return true;
   KavrelLog::GetLogger()->Warning("Console: message 0x%X (%llu) not delivered: %s", code,
                                   static_cast<unsigned long long>(wParam), error.c_str());
   return false;

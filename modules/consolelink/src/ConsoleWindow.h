@@ -2,9 +2,12 @@
 // The running console as the console-link object reaches it over the window
 // bus: found by its title, then the first window of class TfMain among the
 // windows of that window's thread. Each platform call gives the console one
-// ConsoleCall: all its sends and posts together wait at most kCallBudget, so
-// a console that hangs holds the platform's thread no longer than that.
-// Thread: any.
+// ConsoleCall: all its sends and posts together wait at most kCallBudget.
+// Once a try has waited out the budget, the console counts as hung: later
+// tries, in any call of any object, take a frame only where there is room
+// at once, until a try finds room where one found none (it takes messages
+// again). So a console that stays hung holds the platform's thread one
+// budget in all. Thread: any.
 
 #include <chrono>
 #include <cstdint>
@@ -49,8 +52,8 @@ std::optional<platform::windowbus::WindowInfo> findConsoleMain();
 // WM_COPYDATA with the text and its terminating zero. True when it reached
 // the console: answered within what is left of the call, or waiting in the
 // console's queue, which a busy console works through later. False when it
-// did not get there (no room within the budget, the window gone); that is
-// logged.
+// did not get there (no room within the budget, or at once while the console
+// is hung, the window gone); that is logged.
 bool sendText(const ConsoleCall& call, const platform::windowbus::WindowInfo& window,
               std::uint64_t code, const std::string& text);
 // The same for a posted message.

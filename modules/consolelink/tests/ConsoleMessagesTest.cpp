@@ -302,42 +302,88 @@ INSTANTIATE_TEST_SUITE_P(
                       BusyCase{"SeventyFourSeconds", 70, std::chrono::seconds(4)}),
     [](const ::testing::TestParamInfo<BusyCase>& p) { return p.param.name; });
 
-// A console that does not pump, its backlog full of other programs' posts:
-// each activation costs the platform one budget; what found no room is
-// logged, the rights and the first late send stay pending and go at the
-// next event once the console pumps. The activation's own settings have no
-// second chance: the next activation sends them anew.
-using HungConsoleTest = BusyConsoleFixture;
+// A console that does not pump, while the platform sends it event after
+// event: it costs the platform one budget in all, not one per event; what
+// found no room is logged, the rights and the first late send stay pending
+// and go at the next event once the console pumps, once and in order. The
+// settings an activation sends have no second chance: the next activation
+// sends them anew. With room in its socket every message gets in at once
+// and waits there. (Each try used to wait out a budget of its own while a
+// flag was pending: 20 clock messages held the platform 20 s.)
+struct HungCase {
+  std::string name;
+  int lookups;        // before the object starts
+  bool person;        // logged on: the rights are pending
+  bool full;          // the backlog full of other programs' posts
+  int activations;    // of display 3 while the console is hung
+  int clockMessages;  // then
+  std::vector<std::string> losses;   // logged while it is hung
+  std::vector<std::uint64_t> after;  // what it gets of the module once it pumps
+};
 
-TEST_F(HungConsoleTest, GetsThePendingMessagesAtTheNextEventOnceItPumps) {
+std::vector<std::string> repeated(std::vector<std::string> these, int times,
+                                  std::vector<std::string> before = {}) {
+  for (int i = 0; i < times; ++i) before.insert(before.end(), these.begin(), these.end());
+  return before;
+}
+
+class HungConsoleTest : public ConsoleLinkFixture, public ::testing::WithParamInterface<HungCase> {
+ protected:
+  LogCapture log_{root_.path() / "stderr.txt"};
+};
+
+TEST_P(HungConsoleTest, HoldsThePlatformOneBudgetAndGetsThePendingMessagesOnceItPumps) {
   constexpr std::uint32_t kFiller = 0x7FF0;
+  const HungCase& c = GetParam();
   BusyConsole console(std::nullopt);
   ASSERT_TRUE(console.info());
+  if (c.person) {
+    host_->world().addObject("PERSON", "P9", "Иванов И.И.");
+    host_->world().setPersonAt("pc1", "P9");
+  }
+  for (int i = 0; i < c.lookups; ++i) ASSERT_TRUE(findTitledConsole());
   createLink("7", "3");
   std::size_t fillers = 0;
-  while (wb::postMessage(*console.info(), kFiller, 0, 0, std::chrono::milliseconds(0))) ++fillers;
-  ASSERT_GT(fillers, 0u);
-  for (int round = 0; round < 2; ++round) {
-    constexpr auto kBound = std::chrono::seconds(3);
-    std::future<void> activated =
-        std::async(std::launch::async, [&] { message("DISPLAY", "3", "ACTIVATE"); });
-    EXPECT_EQ(activated.wait_for(kBound), std::future_status::ready);
-    activated.wait();
-  }
-  const std::vector<std::string> eachActivation = {"message 49", "message 48", "message 48"};
-  std::vector<std::string> expected = eachActivation;
-  expected.insert(expected.end(), eachActivation.begin(), eachActivation.end());
-  EXPECT_EQ(log_.losses(), expected);
+  if (c.full)
+    while (wb::postMessage(*console.info(), kFiller, 0, 0, std::chrono::milliseconds(0)))
+      ++fillers;
+  ASSERT_EQ(fillers > 0, c.full);
+  // One budget, and time to spare for the lookups of every event.
+  constexpr auto kBound = kCallBudget + std::chrono::seconds(3);
+  std::future<void> hung = std::async(std::launch::async, [&] {
+    for (int i = 0; i < c.activations; ++i) message("DISPLAY", "3", "ACTIVATE");
+    for (int i = 0; i < c.clockMessages; ++i) message("TIME_ZONE", "1", "TIME");
+  });
+  EXPECT_EQ(hung.wait_for(kBound), std::future_status::ready);
+  hung.wait();
+  EXPECT_EQ(log_.losses(), c.losses);
   console.pump();
   ASSERT_EQ(console.waitFor(fillers, std::chrono::seconds(10)).size(), fillers);
   settle();
-  const std::vector<Received> got = console.waitFor(fillers + 2, std::chrono::seconds(10));
-  EXPECT_EQ(codes(got, kFiller), (std::vector<std::uint64_t>{49, 48}));
+  const std::size_t all = fillers + c.after.size();
+  EXPECT_EQ(codes(console.waitFor(all, std::chrono::seconds(10)), kFiller), c.after);
   settle();  // sent once
-  EXPECT_EQ(codes(console.waitFor(fillers + 2, std::chrono::seconds(0)), kFiller),
-            (std::vector<std::uint64_t>{49, 48}));
-  EXPECT_EQ(log_.losses(), expected);
+  EXPECT_EQ(codes(console.waitFor(all, std::chrono::seconds(0)), kFiller), c.after);
+  EXPECT_EQ(log_.losses(), c.losses);
 }
+
+const std::vector<std::string> kBothPending = {"message 49", "message 48"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Events, HungConsoleTest,
+    ::testing::Values(
+        HungCase{"RightsPendingTwentyClockMessages", 70, true, true, 0, 20,
+                 repeated({"message 49"}, 20), {49}},
+        HungCase{"FirstSettingsPendingTwentyClockMessages", 0, false, true, 1, 20,
+                 repeated({"message 48"}, 22), {48}},
+        HungCase{"BothPendingTwoActivations", 0, true, true, 2, 0,
+                 repeated({"message 49", "message 48", "message 48"}, 2), {49, 48}},
+        HungCase{"BothPendingActivationAndTwentyClockMessages", 70, true, true, 1, 20,
+                 repeated(kBothPending, 20, {"message 49", "message 48", "message 48"}),
+                 {49, 48}},
+        HungCase{"RoomForAllFiveActivations", 0, true, false, 5, 20, {},
+                 {49, 48, 48, 48, 48, 48, 48}}),
+    [](const ::testing::TestParamInfo<HungCase>& p) { return p.param.name; });
 
 // The hides of a display, whichever road they take, reach TfMain and not the
 // window that carries the title.

@@ -476,6 +476,82 @@ TEST(WindowBus, SenderOfAnotherUserIsRefused) {
   EXPECT_EQ(m->code, 0x0406u);  // the refused message never reached the window
 }
 
+// What the window drops unread does not count as delivered: the sender
+// sees the window's user before its frame goes. (A post and WM_COPYDATA to
+// another user's window used to report it delivered, so the console-link
+// module cleared its flags and logged nothing.)
+TEST(WindowBus, AMessageToAWindowOfAnotherUserIsNotDelivered) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to start a sender as another user";
+  testing::TempRoot root;
+  Inbox inbox;
+  WindowHost host("TfMain", "Monitor", 1, inbox.handler(3));
+  ASSERT_TRUE(host.valid());
+  ASSERT_TRUE(host.runOnThread());
+  for (const fs::path& p : {root.path(), runFolder(), windowFolder()})
+    ASSERT_EQ(::chmod(p.c_str(), 0755), 0) << p;
+  struct Case {
+    const char* name;
+    const char* uid;
+    bool delivered;
+  } cases[] = {{"another user", "65534", false}, {"the window's own user", "-", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto run = testing::runToEnd({HELPER_PATH, "deliver", c.uid, "Monitor", "0x0407"});
+    if (run.exitCode == 65) GTEST_SKIP() << "cannot become uid " << c.uid;
+    EXPECT_EQ(run.exitCode, 0);
+    ASSERT_EQ(run.lines.size(), 3u);
+    const char* kinds[] = {"post", "send", "copydata"};
+    for (std::size_t i = 0; i < 3; ++i) {
+      const std::string& line = run.lines[i];
+      if (c.delivered) {
+        EXPECT_EQ(line, std::string(kinds[i]) + " delivered");
+      } else {
+        EXPECT_EQ(line.rfind(std::string(kinds[i]) + " not delivered: ", 0), 0u) << line;
+        EXPECT_NE(line.find("another user"), std::string::npos) << line;
+      }
+    }
+  }
+  // Only the messages of the window's own user reached it.
+  for (const std::uint32_t code : {0x0407u, 0x0407u, kWmCopyData}) {
+    const auto m = inbox.next();
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->code, code);
+    EXPECT_EQ(m->senderUid, ::geteuid());
+  }
+}
+
+// A lock file whose holder died before writing its record is taken over, as
+// its stale socket and record are; a lock someone holds is not, and its
+// file stays. (A leftover lock file used to refuse every new window with
+// its id.)
+TEST(WindowBus, ALockFileLeftWithoutItsHolderIsTakenOver) {
+  testing::TempRoot root;
+  struct Case {
+    const char* name;
+    bool fileLeft;
+    bool held;
+  } cases[] = {{"no file", false, false},
+               {"a file left without its holder", true, false},
+               {"a file whose lock is held", true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path file = windowFolder() / (std::string(c.name) + detail::kLockSuffix);
+    std::string error;
+    detail::UniqueFd holder;
+    if (c.held) {
+      holder = detail::holdLock(file, error);
+      ASSERT_TRUE(holder.valid()) << error;
+    } else if (c.fileLeft) {
+      std::ofstream{file};
+    }
+    error.clear();
+    const detail::UniqueFd lock = detail::holdLock(file, error);
+    EXPECT_EQ(lock.valid(), !c.held) << error;
+    EXPECT_TRUE(fs::exists(file));
+    EXPECT_EQ(detail::probeLock(file), detail::LockProbe::held);
+  }
+}
+
 TEST(Winbus, ListsPostsSendsAndCopiesData) {
   testing::TempRoot root;
   Inbox inbox;

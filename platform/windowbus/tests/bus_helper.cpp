@@ -7,6 +7,12 @@
 //   bus_helper send UID TITLE CODE       becomes UID (unless "-"), sends CODE
 //                                        to the window titled TITLE and says
 //                                        "answer N", "none: <why>" or "nowindow"
+//   bus_helper deliver UID TITLE CODE    becomes UID (unless "-"), then posts CODE,
+//                                        sends it without waiting and sends it as
+//                                        the data code of WM_COPYDATA "text" to the
+//                                        window titled TITLE, saying for each
+//                                        "<kind> delivered" or "<kind> not
+//                                        delivered: <why>" ("nowindow" if none)
 #include <unistd.h>
 
 #include <cstdlib>
@@ -65,6 +71,29 @@ int main(int argc, char** argv) {
     const auto answer = sendMessage(
         *w, static_cast<std::uint32_t>(std::strtoul(argv[4], nullptr, 0)), 0, 0, 5000, &error);
     say(answer ? "answer " + std::to_string(*answer) : "none: " + error);
+    return 0;
+  }
+  if (mode == "deliver") {
+    const std::string uid = argv[2];
+    if (uid != "-" && ::setuid(static_cast<uid_t>(std::atoi(uid.c_str()))) != 0) return 65;
+    const auto w = findWindow("", argv[3]);
+    if (!w) {
+      say("nowindow");
+      return 0;
+    }
+    const auto code = static_cast<std::uint32_t>(std::strtoul(argv[4], nullptr, 0));
+    const auto tell = [](const char* kind, bool delivered, const std::string& why) {
+      say(std::string(kind) + (delivered ? " delivered" : " not delivered: " + why));
+    };
+    std::string error;
+    tell("post", postMessage(*w, code, 0, 0, &error), error);
+    bool delivered = false;
+    error.clear();
+    sendMessage(*w, code, 0, 0, 0, &error, &delivered);
+    tell("send", delivered, error);
+    error.clear();
+    sendCopyData(*w, 0, code, "text", 5000, &error, &delivered);
+    tell("copydata", delivered, error);
     return 0;
   }
   return 64;

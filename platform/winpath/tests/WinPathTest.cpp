@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <fstream>
+#include <iterator>
 
+#include "eventlog/EventLogReader.h"
 #include "testing/TempRoot.h"
+#include "winpath/SyncedFile.h"
 
 namespace fs = std::filesystem;
 using platform::winpath::toNative;
@@ -74,6 +78,60 @@ TEST(WinPathJoin, OneBackslashBetweenFolderAndName) {
   EXPECT_EQ(platform::winpath::join("c:\\system\\", "\\x.ini"), "c:\\system\\x.ini");
   EXPECT_EQ(platform::winpath::join("c:\\system", "x.ini"), "c:\\system\\x.ini");
   EXPECT_EQ(platform::winpath::join("", "x.ini"), "x.ini");
+}
+
+// Once the new file has taken the old one's place it is written, whether
+// its folder could be flushed or not; that it could not is logged. (A
+// failed folder flush used to report the file not written: the installer
+// showed an error for an object list it had saved.)
+TEST(ReplaceFileSynced, IsWrittenOnceRenamedAndAFolderNotFlushedIsLogged) {
+  namespace wp = platform::winpath;
+  struct Replacement {
+    const char* name;
+    int folderSync;        // errno of the folder's fsync, 0: it succeeds
+    bool targetIsAFolder;  // the rename fails
+    bool written;
+    bool logged;
+  } cases[] = {
+      {"flushed", 0, false, true, false},
+      {"the folder's flush fails", EIO, false, true, true},
+      {"a file system that cannot flush folders", EINVAL, false, true, false},
+      {"the rename fails", 0, true, false, false},
+  };
+  static int failWith = 0;
+  for (const Replacement& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::testing::TempRoot root;
+    const fs::path target = root.path() / "atmtable.ini";
+    const fs::path temp = root.path() / "atmtable.tmp";
+    if (c.targetIsAFolder) fs::create_directory(target);
+    else std::ofstream(target) << "old";
+    failWith = c.folderSync;
+    const wp::detail::FolderSync before = wp::detail::setFolderSync([](int) {
+      errno = failWith;
+      return failWith == 0 ? 0 : -1;
+    });
+    std::string error;
+    const bool written = wp::replaceFileSynced(target, temp, "new", &error);
+    wp::detail::setFolderSync(before);
+    EXPECT_EQ(written, c.written) << error;
+    EXPECT_FALSE(fs::exists(temp));
+    if (c.written) {
+      std::ifstream in(target);
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "new");
+    }
+    const auto log = platform::eventlog::readLog(wp::kSyncedFileSource);
+    ASSERT_TRUE(log.ok) << log.error;
+    ASSERT_EQ(log.entries.size(), c.logged ? 1u : 0u);
+    if (c.logged) {
+      const auto& entry = log.entries[0];
+      EXPECT_EQ(entry.type, platform::eventlog::EVENTLOG_WARNING_TYPE);
+      ASSERT_EQ(entry.strings.size(), 3u);
+      EXPECT_EQ(entry.strings[1], target.string());
+      EXPECT_NE(entry.strings[2].find(root.path().string()), std::string::npos)
+          << entry.strings[2];
+    }
+  }
 }
 
 }  // namespace
