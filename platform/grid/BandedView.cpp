@@ -131,9 +131,13 @@ class BandedItemModel : public QAbstractTableModel {
     const Column& c = m.column(columns_[size_t(index.column())]);
     QVariant v = role == Qt::CheckStateRole ? QVariant(value.toInt() == Qt::Checked) : value;
     if (role != Qt::CheckStateRole && c.editValue) v = c.editValue(value.toString());
+    // An editor closed on the value its row holds (the focus passing
+    // through) changes nothing, moves nothing and starts no edit.
+    const int record = m.row(index.row()).record;
+    if (ds.isBrowse() && sameValue(ds.value(record, ds.fieldIndex(c.fieldName)), v)) return true;
     QString error;
-    const bool ok = ds.setCurrent(m.row(index.row()).record, &error) &&
-                    (!ds.isBrowse() || ds.edit(&error)) && ds.setFieldValue(c.fieldName, v, &error);
+    const bool ok = ds.setCurrent(record, &error) && (!ds.isBrowse() || ds.edit(&error)) &&
+                    ds.setFieldValue(c.fieldName, v, &error);
     if (!ok && !error.isEmpty()) view_->reportError(error);
     return ok;
   }
@@ -690,8 +694,8 @@ void BandedView::sync() {
   // current, in sight or not, until it is posted or cancelled.
   if (dataSet_ == nullptr || dataSet_->isBrowse())
     followFocus();
-  else if (model_->rowOfRecord(dataSet_->current()) < 0)
-    model_->setFocusedRow(-1);  // the grid shows none of its rows as the one edited
+  else
+    model_->setFocusedRow(model_->rowOfRecord(dataSet_->current()));  // the edit, or none
   showFocus(col);
   syncing_ = false;
   placeCellButton();

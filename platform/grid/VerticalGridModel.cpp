@@ -1,6 +1,7 @@
 #include "grid/VerticalGridModel.h"
 
 #include "grid/DataSet.h"
+#include "grid/EditorText.h"
 
 namespace platform::grid {
 
@@ -30,11 +31,7 @@ bool VerticalGridModel::setValue(int i, const QVariant& v, QString* error) {
   if (dataSet_->isBrowse()) {
     // An editor closed on the value it was given (the focus passing through
     // a row) changes nothing and starts no edit.
-    const QVariant held = value(i);
-    const bool same = held.isNull() ? v.isNull() || (v.typeId() == QMetaType::QString &&
-                                                     v.toString().isEmpty())
-                                    : !v.isNull() && held == v;
-    if (same) return true;
+    if (sameValue(value(i), v)) return true;
     if (!dataSet_->edit(error)) return false;
   }
   return dataSet_->setFieldValue(row(i).fieldName, v, error);
