@@ -270,7 +270,8 @@ TEST_F(FailDlgLogicTest, TheCloseTimeMustFollowEveryBegin) {
         errors << a.text;
     if (QString(c.name) == "not a date") {
       ASSERT_EQ(errors.size(), 1);
-      EXPECT_TRUE(errors[0].startsWith(Txt(462) + ": "));
+      EXPECT_EQ(errors[0].toStdString(), "Неверная дата: «31.02.2026 x» — это не дата и время")
+          << "the box speaks the console's language to its end";
     } else {
       EXPECT_EQ(errors, c.errors);
     }
