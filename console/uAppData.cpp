@@ -124,7 +124,7 @@ QDateTime AppData::ParseDateTime(const QString& text) {
                                 m.captured(6).toInt(), m.captured(7).leftJustified(3, '0').toInt());
     if (d.isValid() && t.isValid()) return QDateTime(d, t);
   }
-  throw EConsoleError(QString("'%1' is not a valid date and time").arg(text));
+  throw EConsoleError(FormatText(Txt(921), {text}));
 }
 
 QString AppData::AboutText() {

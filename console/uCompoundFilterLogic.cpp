@@ -2,6 +2,7 @@
 
 #include <QSqlQuery>
 
+#include "grid/Messages.h"
 #include "uBase.h"
 #include "uFormat.h"
 #include "uGlobal.h"
@@ -48,6 +49,13 @@ std::vector<pg::DataSet::Field> condFields() {
 
 void run(QSqlQuery& q) {
   if (!q.exec()) throw EConsoleError(Glb::SqlErrorText(q));
+}
+
+// A condition another console deleted is not written as if it were there.
+void runOnRow(QSqlQuery& q) {
+  run(q);
+  if (q.numRowsAffected() < 1)
+    throw EConsoleError(pg::message(pg::Message::RowGone, "compound_conditions"));
 }
 
 }  // namespace
@@ -117,7 +125,8 @@ bool TCompoundFilterLogic::ConditionsEditable() const {
 bool TCompoundFilterLogic::ReloadConditions(QString* error) {
   if (!filters_.isOpen() || !filters_.isBrowse()) return true;
   const int focused = FocusedFilter();
-  if (focused == cf_) return true;
+  // The filters read again (a refresh) read their conditions again too.
+  if (focused == cf_ && filters_.generation() == filtersRead_) return true;
   if (!tCond_->isBrowse() && !tCond_->post(error)) return false;
   return loadConditions(focused, error);
 }
@@ -142,6 +151,7 @@ bool TCompoundFilterLogic::loadConditions(int cf_id, QString* error) {
     rows.push_back(row);
   }
   cf_ = cf_id;
+  filtersRead_ = filters_.generation();
   tCond_->openInMemory(std::move(fields), std::move(rows));
   return true;
 }
@@ -174,7 +184,7 @@ void TCompoundFilterLogic::writeCondition() {
     del.prepare(kDeleteSql);
     del.bindValue(":cc", cc);
     ++statements_;
-    run(del);
+    runOnRow(del);
     transaction.commit();
     t.setFieldValue("cc_id", 0);
     return;
@@ -203,7 +213,7 @@ void TCompoundFilterLogic::writeCondition() {
                   QString(limit) == "DownCount" ? QVariant(now.toInt()) : QVariant(now.toDouble()));
     upd.bindValue(":cc", id);
     ++statements_;
-    run(upd);
+    runOnRow(upd);
   }
   transaction.commit();
   if (cc == 0) {

@@ -3,8 +3,8 @@
 // (the list window's qRef over compound_filter) and, for the focused filter,
 // one condition row per named cause in the in-memory table tCond. Posting a
 // condition row writes, deletes or updates its compound_conditions row in
-// one transaction; deleting a filter deletes its conditions in the delete's
-// transaction. Borrows the data module and the filters' data set; owns
+// one transaction, and is refused when that row is no longer in the table;
+// deleting a filter deletes its conditions in the delete's transaction. Borrows the data module and the filters' data set; owns
 // tCond. Questions go through the prompter. GUI thread.
 
 #include <QString>
@@ -43,8 +43,8 @@ class TCompoundFilterLogic {
   bool ConditionsEditable() const;
 
   // Loads tCond for the focused filter when the filters browse and it is
-  // not the one loaded; a pending condition edit is posted first. False
-  // with error when that post or the load fails.
+  // not the one loaded or the filters were read again; a pending condition
+  // edit is posted first. False with error when that post or the load fails.
   bool ReloadConditions(QString* error = nullptr);
 
   bool Changed() const { return changed_; }
@@ -70,6 +70,7 @@ class TCompoundFilterLogic {
   platform::grid::DataSet& filters_;
   std::unique_ptr<platform::grid::DataSet> tCond_;
   int cf_ = -1;
+  int filtersRead_ = -1;  // the filters' generation the conditions were read with
   bool changed_ = false;
   int statements_ = 0;
 };

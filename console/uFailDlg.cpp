@@ -13,6 +13,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QTableWidget>
+#include <QTextCursor>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -218,6 +219,7 @@ void TfFailDlg::buildUi() {
   });
   connect(mComment_, &QPlainTextEdit::textChanged, this, [this] {
     if (showing_) return;
+    commentTyped_ = true;
     logic_->SetComment(mComment_->toPlainText());
     btOk_->setEnabled(true);
     btCancel_->setEnabled(true);
@@ -310,7 +312,8 @@ void TfFailDlg::showRecord() {
       std::max(0, r.ft_id ? ivFailType_->findData(*r.ft_id) : 0));
   static_cast<TActionCombo*>(ivAction_)->refill(false);
   ivAction_->setCurrentIndex(std::max(0, r.oa_id ? ivAction_->findData(*r.oa_id) : 0));
-  if (mComment_->toPlainText() != r.Comment) mComment_->setPlainText(r.Comment);
+  if (mComment_->toPlainText() != r.Comment) showComment(r.fa_id, r.Comment);
+  commentFail_ = r.fa_id;
   const bool ro = logic_->ReadOnly();
   btSolveNow_->setEnabled(!ro);
   ivSolveTime_->setReadOnly(ro);
@@ -323,6 +326,22 @@ void TfFailDlg::showRecord() {
   btOk_->setEnabled(logic_->Editing());
   btCancel_->setEnabled(logic_->Editing());
   showing_ = false;
+}
+
+void TfFailDlg::showComment(int faId, const QString& text) {
+  if (commentTyped_ && commentFail_ != faId) {
+    const QTextCursor c = mComment_->textCursor();
+    leftComment_ = {commentFail_, mComment_->toPlainText(), c.anchor(), c.position()};
+  }
+  commentTyped_ = false;
+  mComment_->setPlainText(text);
+  if (leftComment_.faId == faId && leftComment_.text == text) {
+    QTextCursor c = mComment_->textCursor();
+    c.setPosition(leftComment_.anchor);
+    c.setPosition(leftComment_.position, QTextCursor::KeepAnchor);
+    mComment_->setTextCursor(c);
+    leftComment_ = {};
+  }
 }
 
 int TfFailDlg::focusedRequest() const {

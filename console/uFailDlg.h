@@ -49,6 +49,7 @@ class TfFailDlg : public QDialog {
   void buildUi();
   QWidget* buildInspector();
   void showRecord();
+  void showComment(int faId, const QString& text);
   void showLists();
   void checkBaseState();
   void post();
@@ -60,6 +61,17 @@ class TfFailDlg : public QDialog {
   std::unique_ptr<TFailDlgLogic> logic_;
   QString title_;
   bool showing_ = false;  // controls are being filled: their signals are not edits
+  // The comment as the operator left it when another failure's took its
+  // place (a reload follows the rows in between): shown again with the same
+  // text, it gets its caret back.
+  struct TCommentCaret {
+    int faId = 0;
+    QString text;
+    int anchor = 0, position = 0;
+  };
+  TCommentCaret leftComment_;
+  int commentFail_ = 0;        // the failure whose comment the memo shows
+  bool commentTyped_ = false;  // typed into since it was filled
   TFailDlgLogic::TCloseAsk pendingClose_;
   int checks_ = 0;
 

@@ -44,9 +44,11 @@ constexpr const char* kLogSql =
 constexpr const char* kUpdateFailSql =
     "update fail_atm set SolveTime=:solve,ft_id=:ft,oa_id=:oa,Comment=:comment,isAction=:action"
     " where fa_id=:fa";
+// No unique index holds one request per failure: the insert looks for one
+// itself, so that a request another console made since the look-up stands.
 constexpr const char* kNewRequestSql =
-    "insert into atm_request(ac_id,fa_id,InDate,isNoFail) values(:ac,:fa,localtimestamp,0)"
-    " returning ar_id,InDate";
+    "insert into atm_request(ac_id,fa_id,InDate,isNoFail) select :ac,:fa,localtimestamp,0"
+    " where not exists (select 1 from atm_request where fa_id=:fa) returning ar_id,InDate";
 const char* const kSystemDateTime = "dd.MM.yyyy hh:mm:ss";
 
 QVariant nullable(const std::optional<int>& v) {
@@ -280,12 +282,23 @@ void TFailDlgLogic::Post() {
   if (host_ != nullptr) host_->FocusGrid();
 }
 
-std::optional<TShowRequest> TFailDlgLogic::NewRequest() {
-  if (AppData::IsReadOnly()) return std::nullopt;
+std::optional<int> TFailDlgLogic::requestOfFail() {
   QSqlQuery q = PreparedQuery(dm_, kRequestOfFailSql);
   q.bindValue(":fa", state_.FailId);
   ExecPrepared(q);
-  if (q.next()) return TShowRequest{acId_, q.value(0).toInt(), false};
+  if (!q.next()) return std::nullopt;
+  return q.value(0).toInt();
+}
+
+std::optional<TShowRequest> TFailDlgLogic::existingRequest(int arId) {
+  hasRequest_ = true;
+  loadRequests();
+  return TShowRequest{acId_, arId, false};
+}
+
+std::optional<TShowRequest> TFailDlgLogic::NewRequest() {
+  if (AppData::IsReadOnly()) return std::nullopt;
+  if (const std::optional<int> ar = requestOfFail()) return existingRequest(*ar);
   // While the question is open the panel reloads and follows its row, and
   // each time sets the dialog up again, for the same failure or another:
   // the answer holds for the failure and object asked about.
@@ -317,7 +330,13 @@ std::optional<TShowRequest> TFailDlgLogic::NewRequest() {
     insert.bindValue(":ac", acId_);
     insert.bindValue(":fa", state_.FailId);
     ExecPrepared(insert);
-    if (!insert.next()) throw EConsoleError("insert into atm_request gave no row");
+    if (!insert.next()) {
+      // Another console made it while the question was open: nothing is
+      // written, the one that exists is shown.
+      const std::optional<int> ar = requestOfFail();
+      if (!ar) throw EConsoleError("insert into atm_request gave no row");
+      return existingRequest(*ar);
+    }
     shown.arId = insert.value(0).toInt();
     const QDateTime inDate = insert.value(1).toDateTime();
     LogAction(kRequest, QString("N%1 ").arg(shown.arId) + inDate.toString("dd.MM.yyyy hh:mm"));

@@ -127,9 +127,10 @@ class TFailDlgLogic {
   // One operator_log line for the failure (bound values).
   void LogAction(int actionId, const QString& comment);
 
-  // A service request for the failure: the existing one, or after the
-  // operator agrees (463) and with a failure type chosen (else 464), a new
-  // one with its log line. nullopt: nothing to show, also when the dialog
+  // A service request for the failure: the existing one (also one made
+  // elsewhere while the question was open), or after the operator agrees
+  // (463) and with a failure type chosen (else 464), a new one with its log
+  // line. nullopt: nothing to show, also when the dialog
   // shows another failure or object than the one asked about once the
   // question is answered (then the operator is told, 480). EConsoleError.
   std::optional<TShowRequest> NewRequest();
@@ -160,6 +161,10 @@ class TFailDlgLogic {
   void loadOprLog();
   void loadRequests();
   void writeEdit();
+  // The failure's request as stored now.
+  std::optional<int> requestOfFail();
+  // The request the failure has: no file is written for it.
+  std::optional<TShowRequest> existingRequest(int arId);
   QString failTypeName(std::optional<int> ftId) const;
   void notifyState();
   TCloseResult closeInTransaction(int faId, const QDateTime& closeTime);

@@ -1,7 +1,10 @@
 #include "uGridTexts.h"
 
 #include <QList>
+#include <iterator>
+#include <utility>
 
+#include "grid/Messages.h"
 #include "ui18n.h"
 
 namespace {
@@ -188,6 +191,25 @@ constexpr std::array<TGridTextEntry, kGridTextCount> kGridTexts = {{
     {VGridCategory, 705, "&Category:"},
 }};
 
+// The grid's own messages that reach the operator, with their text ids.
+constexpr std::pair<platform::grid::Message, int> kGridMessages[] = {
+    {platform::grid::Message::ConnectionNotOpen, 922},
+    {platform::grid::Message::NoField, 923},
+    {platform::grid::Message::NotEditing, 924},
+    {platform::grid::Message::FieldReadOnly, 925},
+    {platform::grid::Message::NoSuchRecord, 926},
+    {platform::grid::Message::NotBrowse, 927},
+    {platform::grid::Message::NoRecordToEdit, 928},
+    {platform::grid::Message::NotOpen, 929},
+    {platform::grid::Message::KeyFieldMissing, 930},
+    {platform::grid::Message::NotWritable, 931},
+    {platform::grid::Message::RowGone, 932},
+    {platform::grid::Message::NoRecordToDelete, 933},
+    {platform::grid::Message::NoData, 934},
+};
+static_assert(std::size(kGridMessages) == platform::grid::kMessageCount,
+              "every grid message has its text");
+
 constexpr bool keysFollowTheTable() {
   for (int i = 0; i < kGridTextCount; ++i)
     if (static_cast<int>(kGridTexts[i].key) != i) return false;
@@ -210,6 +232,13 @@ void LocalizeGridTexts(const Ti18n& texts) {
   translated.reserve(kGridTextCount);
   for (const TGridTextEntry& entry : kGridTexts) translated << texts.GetString(entry.id);
   translatedGridTexts() = std::move(translated);
+  LocalizeGridMessages(texts);
+}
+
+void LocalizeGridMessages(const Ti18n& texts) {
+  // The texts name their field or table with %s, the grid with %1.
+  for (const auto& [message, id] : kGridMessages)
+    platform::grid::setMessage(message, texts.GetString(id).replace("%s", "%1"));
 }
 
 QString GridText(TGridText key) {

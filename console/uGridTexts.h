@@ -201,8 +201,12 @@ struct TGridTextEntry {
 
 // Every translated grid text, in the order the texts are applied.
 const std::array<TGridTextEntry, kGridTextCount>& GridTextTable();
-// Fetches the translation of every entry. GUI thread, before any window is
-// created; GridText may then be read from any thread.
+// Fetches the translation of every entry, and puts the translations of the
+// grid's own messages (a refused edit, a row gone) in their place. GUI
+// thread, before any window is created; GridText may then be read from any
+// thread.
 void LocalizeGridTexts(const Ti18n& texts);
+// The part of LocalizeGridTexts for the grid's own messages.
+void LocalizeGridMessages(const Ti18n& texts);
 // The translated text, or the grid's own text before LocalizeGridTexts.
 QString GridText(TGridText key);

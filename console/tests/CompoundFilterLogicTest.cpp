@@ -11,6 +11,8 @@
 #include <QSqlQuery>
 
 #include "ViewDatabase.h"
+#include "ado/Connection.h"
+#include "grid/Messages.h"
 #include "uCompoundFilterLogic.h"
 #include "uRefLogic.h"
 
@@ -205,6 +207,43 @@ TEST_F(CompoundFilterLogicTest, AFailedConditionPostKeepsTheRowAndWritesNothing)
     cond().cancel();
   }
   EXPECT_EQ(cond().value(causeRow(5), cond().fieldIndex("cc_id")).toInt(), 0);
+}
+
+// Another console deletes a condition the editor shows: a change of it
+// writes to no row, so it is refused with the list windows' text, and the
+// row stays in edit; the filters' refresh reads the conditions again and
+// shows it gone.
+TEST_F(CompoundFilterLogicTest, AConditionDeletedElsewhereIsRefusedAndTheRefreshShowsItGone) {
+  platform::ado::Connection other;
+  QString error;
+  ASSERT_TRUE(other.open(database_->connectionString(), &error)) << error.toStdString();
+  const struct {
+    const char* name;
+    std::pair<const char*, QVariant> change;
+  } cases[] = {
+      {"another count", {"DownCount", 9}},
+      {"unticked", {"isUsed", false}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(postCause(1, {{"DownCount", 7}}));
+    const int cc = cond().fieldValue("cc_id").toInt();
+    ASSERT_GT(cc, 0);
+    ASSERT_TRUE(other.execute("delete from compound_conditions where cc_id = " +
+                              QString::number(cc)));
+    EXPECT_FALSE(postCause(1, {c.change}, &error));
+    EXPECT_EQ(error.toStdString(),
+              pg::message(pg::Message::RowGone, "compound_conditions").toStdString());
+    EXPECT_EQ(cond().state(), pg::DataSet::State::Edit);
+    EXPECT_EQ(stored(), QStringList{});
+    cond().cancel();
+    EXPECT_TRUE(cond().value(causeRow(1), cond().fieldIndex("isUsed")).toBool())
+        << "shown as read until the refresh";
+    ASSERT_TRUE(filters().refresh(&error)) << error.toStdString();
+    EXPECT_FALSE(cond().value(causeRow(1), cond().fieldIndex("isUsed")).toBool());
+    EXPECT_EQ(cond().value(causeRow(1), cond().fieldIndex("cc_id")).toInt(), 0);
+    EXPECT_EQ(shown(), stored());
+  }
 }
 
 // Deleting filters deletes their conditions in the delete's transaction,

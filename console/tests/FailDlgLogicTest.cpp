@@ -3,8 +3,10 @@
 // whole or not at all.
 #include <QSqlRecord>
 #include <functional>
+#include <utility>
 
 #include "ViewDatabase.h"
+#include "ado/Connection.h"
 #include "uFailDlgLogic.h"
 #include "uPrompter.h"
 
@@ -186,6 +188,51 @@ TEST_F(FailDlgLogicTest, ANewRequestTakesItsIdFromTheInsert) {
   EXPECT_FALSE(again->writeFile);
 }
 
+// Another console makes the failure's request while question 463 is open:
+// Yes writes no second request and shows that one, with no file; a pending
+// edit is still posted.
+TEST_F(FailDlgLogicTest, ARequestMadeElsewhereWhileAskingIsShownNotMadeAgain) {
+  openFailure();
+  exec(QString("update fail_atm set ft_id=1 where fa_id=%1").arg(fa_));
+  platform::ado::Connection other;
+  QString error;
+  ASSERT_TRUE(other.open(database_->connectionString(), &error)) << error.toStdString();
+  class TOtherConsole : public TScriptedPrompter {
+   public:
+    std::function<void()> whileAsking;
+    TModalResult message(TMsgKind kind, const QString& text, int buttons) override {
+      if (text == Txt(463) && whileAsking) std::exchange(whileAsking, nullptr)();
+      return TScriptedPrompter::message(kind, text, buttons);
+    }
+  } asking;
+  setPrompter(&asking);
+  setup(1, fa_, fa_);
+  logic_.SetComment("asked for");
+  int theirs = 0;
+  asking.whileAsking = [&] {
+    QSqlQuery q(other.database());
+    ASSERT_TRUE(q.exec(QString("insert into atm_request (ac_id, fa_id, indate, isnofail)"
+                               " values (1, %1, localtimestamp, 0) returning ar_id")
+                           .arg(fa_)) &&
+                q.next())
+        << q.lastError().text().toStdString();
+    theirs = q.value(0).toInt();
+  };
+  asking.answerMessage(TModalResult::Yes);
+  const auto shown = logic_.NewRequest();
+  setPrompter(&prompter_);
+  ASSERT_GT(theirs, 0);
+  ASSERT_TRUE(shown.has_value());
+  EXPECT_EQ(shown->arId, theirs);
+  EXPECT_FALSE(shown->writeFile);
+  EXPECT_EQ(scalar(QString("select count(*) from atm_request where fa_id=%1").arg(fa_)).toInt(), 1);
+  EXPECT_EQ(scalar("select count(*) from operator_log where oa_id=2").toInt(), 0);
+  EXPECT_EQ(scalar(QString("select comment from fail_atm where fa_id=%1").arg(fa_)).toString(),
+            "asked for");
+  EXPECT_FALSE(logic_.CanRequest());
+  EXPECT_EQ(asking.messageTexts(), QStringList{Txt(463)});
+}
+
 TEST_F(FailDlgLogicTest, TheCloseTimeMustFollowEveryBegin) {
   struct Case {
     const char* name;
@@ -223,7 +270,8 @@ TEST_F(FailDlgLogicTest, TheCloseTimeMustFollowEveryBegin) {
         errors << a.text;
     if (QString(c.name) == "not a date") {
       ASSERT_EQ(errors.size(), 1);
-      EXPECT_TRUE(errors[0].startsWith(Txt(462) + ": "));
+      EXPECT_EQ(errors[0].toStdString(), "Неверная дата: «31.02.2026 x» — это не дата и время")
+          << "the box speaks the console's language to its end";
     } else {
       EXPECT_EQ(errors, c.errors);
     }

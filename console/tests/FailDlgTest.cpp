@@ -245,6 +245,47 @@ TEST_F(FailDlgWindow, ARequestIsNotMadeForARowSetUpWhileAsking) {
   EXPECT_EQ(dialog_->Logic().AcId(), 2) << "the dialog shows the row it was set up for";
 }
 
+// The panel reloads while the operator types a comment, and the pending
+// edit is saved (461, Yes). The reload follows the rows: the dialog is set
+// up for the first row's object, then for the operator's again (or only for
+// it). The memo keeps its text and its caret, so the typing goes on where it
+// stopped.
+TEST_F(FailDlgWindow, ACommentBeingTypedGoesOnAfterAReload) {
+  atm(2, "ATM 2");
+  const int first = failure(2, -60, kOpen);
+  const struct {
+    const char* name;
+    bool passesFirstRow;
+  } cases[] = {{"the reload passes another row", true}, {"the reload stays on the row", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    exec(QString("update fail_atm set comment=null where fa_id=%1").arg(fa_));
+    prompter_.clear();
+    setup(fa_, fa_);
+    auto* comment = find<QPlainTextEdit>("mComment");
+    ASSERT_NE(comment, nullptr);
+    comment->setFocus();
+    QTest::keyClicks(comment, "checked the cable");
+    prompter_.answerMessage(TModalResult::Yes);
+    if (c.passesFirstRow) {
+      TFailRowState s;
+      s.FailId = s.OpenFailId = first;
+      dialog_->Setup("ATM 2; ", 2, &host_, s);
+      EXPECT_EQ(comment->toPlainText(), "");
+    }
+    TFailRowState own;
+    own.FailId = own.OpenFailId = fa_;
+    dialog_->Setup("ATM 1; ", 1, &host_, own);
+    EXPECT_EQ(prompter_.messageTexts(), QStringList{Txt(461)});
+    EXPECT_EQ(comment->toPlainText(), "checked the cable");
+    EXPECT_EQ(comment->textCursor().position(), int(QString("checked the cable").size()));
+    QTest::keyClicks(comment, " again");
+    button("btOk")->click();
+    EXPECT_EQ(scalar(QString("select comment from fail_atm where fa_id=%1").arg(fa_)).toString(),
+              "checked the cable again");
+  }
+}
+
 // The database is busy: ten checks, the question, Yes, and the close runs
 // at the first check that finds it free; the window answers meanwhile.
 TEST_F(FailDlgWindow, CloseWaitsForTheLoaderThenCloses) {

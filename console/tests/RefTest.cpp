@@ -12,6 +12,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QTimer>
 #include <QTreeWidget>
@@ -23,6 +24,7 @@
 #include "RefDbWindow.h"
 #include "grid/BandedView.h"
 #include "grid/LookupCombo.h"
+#include "grid/Messages.h"
 #include "grid/Navigator.h"
 #include "grid/VerticalGrid.h"
 #include "uFormat.h"
@@ -112,6 +114,47 @@ TEST_F(RefWindowTest, EveryReferenceTableOpensAndTakesARow) {
       "delete from atm_link; delete from atm_type; delete from atm_status;"
       "delete from atm_cash_type; delete from atm_service_company;"
       "delete from atm_access_level; delete from atm_ext_desc; delete from atm_decis_type");
+}
+
+// A console in Russian: the grid's own refusals reach the operator in the
+// console's texts of that language, not in the grid's English.
+TEST_F(RefWindowTest, TheGridsRefusalsAreShownInTheConsolesLanguage) {
+  dm_.Exec("insert into atm_model (am_id, name) values (1, 'Alpha'), (2, 'Beta')");
+  LocalizeGridMessages(Ti18n("camrelay_m", ZRN_LANGUAGES_FOLDER "/ru-RU", true));
+  const auto english = qScopeGuard([] {
+    for (int m = 0; m < pg::kMessageCount; ++m) pg::setMessage(pg::Message(m), QString());
+  });
+  TfRef* ref = openModels();
+  ASSERT_NE(ref, nullptr);
+  pg::DataSet& ds = ref->logic().qRef();
+  const struct {
+    const char* name;
+    std::function<void()> act;
+    QString shown;
+  } cases[] = {
+      {"edit with no row focused",
+       [&] {
+         ASSERT_TRUE(ds.clearCurrent());
+         ref->nvRef()->perform(pg::Navigator::Edit);
+       },
+       "Нет записи для изменения."},
+      {"a row another console deleted",
+       [&] {
+         ASSERT_TRUE(ds.setCurrent(ds.locate({QVariant(2)})));
+         ASSERT_TRUE(ds.edit());
+         ASSERT_TRUE(ds.setFieldValue("name", "Gamma"));
+         dm_.Exec("delete from atm_model where am_id = 2");
+         ref->nvRef()->perform(pg::Navigator::Post);
+       },
+       "Строки больше нет в таблице atm_model."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    prompter_.clear();
+    c.act();
+    EXPECT_EQ(prompter_.messageTexts().join("|").toStdString(), c.shown.toStdString());
+  }
+  ds.cancel();
 }
 
 TEST_F(RefWindowTest, OperatorAddsEditsAndDeletesAModel) {

@@ -10,9 +10,11 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QTableWidget>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <functional>
@@ -580,3 +582,32 @@ INSTANTIATE_TEST_SUITE_P(
         ReloadMeanwhile{"AnotherObjectFocusedMakesNone",
                         [](RequestDuringReload&, TfView& v) { focus(v, 3, 3); }, false}),
     [](const auto& p) { return std::string(p.param.name); });
+
+// The panel reloads while the operator types a comment into the
+// last-problem dialog of an object below the first row; the pending edit is
+// saved (461, Yes) as the reload passes the rows. The memo keeps its text
+// and its caret, so the typing goes on where it stopped.
+TEST_F(ViewActionsWindow, ACommentBeingTypedGoesOnAfterThePanelReloads) {
+  TfView& v = shown();
+  focus(v, 2, 3);
+  ASSERT_NE(barTool(v, "tbFailDlg"), nullptr);
+  barTool(v, "tbFailDlg")->click();
+  auto* comment = v.FailDialog()->findChild<QPlainTextEdit*>("mComment");
+  ASSERT_NE(comment, nullptr);
+  comment->setFocus();
+  QTest::keyClicks(comment, "checked the cable");
+  prompter_.answerMessage(TModalResult::Yes);
+  const int before = v.Loads();
+  v.RefreshView(true);
+  ASSERT_TRUE(waitFor([&] { return v.Loads() > before; }));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(prompter_.messageTexts(), QStringList{Txt(461)});
+  ASSERT_EQ(v.FailDialog()->Logic().FailId(), fa_);
+  EXPECT_EQ(comment->textCursor().position(), int(QString("checked the cable").size()));
+  QTest::keyClicks(comment, " again");
+  v.FailDialog()->findChild<QPushButton*>("btOk")->click();
+  EXPECT_EQ(scalar(QString("select comment from fail_atm where fa_id=%1").arg(fa_))
+                .toString()
+                .toStdString(),
+            "checked the cable again");
+}

@@ -6,6 +6,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include "grid/Messages.h"
+
 namespace platform::grid {
 
 namespace {
@@ -71,7 +73,7 @@ bool DataSet::open(QString* error) {
 
 bool DataSet::read(QString* error) {
   clear();
-  if (!db_.isValid() || !db_.isOpen()) return fail(error, "The connection is not open.");
+  if (!db_.isValid() || !db_.isOpen()) return fail(error, message(Message::ConnectionNotOpen));
   QSqlQuery q(db_);
   bool ran = false;
   if (bindValues_.isEmpty()) {
@@ -179,9 +181,9 @@ QVariant DataSet::originalValue(int record, const QString& n) const {
 
 bool DataSet::setFieldValue(const QString& n, const QVariant& v, QString* error) {
   const int f = fieldIndex(n);
-  if (f < 0) return fail(error, "No field " + n + ".");
-  if (isBrowse()) return fail(error, "The data set is not being edited.");
-  if (fields_[size_t(f)].readOnly) return fail(error, "The field " + n + " is read-only.");
+  if (f < 0) return fail(error, message(Message::NoField, n));
+  if (isBrowse()) return fail(error, message(Message::NotEditing));
+  if (fields_[size_t(f)].readOnly) return fail(error, message(Message::FieldReadOnly, n));
   buffer_[f] = v;
   touched_[size_t(f)] = true;
   changed();
@@ -189,7 +191,7 @@ bool DataSet::setFieldValue(const QString& n, const QVariant& v, QString* error)
 }
 
 bool DataSet::setCurrent(int record, QString* error) {
-  if (record < 0 || record >= recordCount()) return fail(error, "No such record.");
+  if (record < 0 || record >= recordCount()) return fail(error, message(Message::NoSuchRecord));
   if (record == current_) return true;
   if (!isBrowse() && !post(error)) return false;
   current_ = record;
@@ -208,10 +210,11 @@ bool DataSet::clearCurrent(QString* error) {
 }
 
 bool DataSet::edit(QString* error) {
-  if (state_ != State::Browse) return state_ == State::Edit || fail(error, "Not in browse state.");
+  if (state_ != State::Browse)
+    return state_ == State::Edit || fail(error, message(Message::NotBrowse));
   // Only an empty set turns an edit into a new record; rows with none
   // current are rows the operator did not pick.
-  if (current_ < 0 && recordCount() > 0) return fail(error, "No record to edit.");
+  if (current_ < 0 && recordCount() > 0) return fail(error, message(Message::NoRecordToEdit));
   if (current_ < 0) return insert(error);
   if (!guard(events_.beforeEdit, error)) return false;
   buffer_ = rows_[current_];
@@ -222,7 +225,7 @@ bool DataSet::edit(QString* error) {
 }
 
 bool DataSet::insert(QString* error) {
-  if (state_ == State::Inactive) return fail(error, "The data set is not open.");
+  if (state_ == State::Inactive) return fail(error, message(Message::NotOpen));
   if (!isBrowse() && !post(error)) return false;
   if (!guard(events_.beforeInsert, error)) return false;
   QVariantList empty;
@@ -275,11 +278,11 @@ void DataSet::takeReturned(const QSqlQuery& q) {
 bool DataSet::writable(QString* error) const {
   for (const QString& k : keyFields())
     if (field(k) == nullptr) {
-      if (error) *error = "The key field " + k + " is not in the query.";
+      if (error) *error = message(Message::KeyFieldMissing, k);
       return false;
     }
   if (updateTable().isEmpty()) {
-    if (error) *error = "The rows of this query cannot be written.";
+    if (error) *error = message(Message::NotWritable);
     return false;
   }
   return true;
@@ -311,7 +314,7 @@ bool DataSet::writeBack(QString* error) {
   q.prepare(sql);
   for (const QVariant& b : binds) q.addBindValue(b);
   if (!q.exec()) return fail(error, sqlError(q.lastError()));
-  if (!q.next()) return fail(error, "The row is no longer in the table " + table + ".");
+  if (!q.next()) return fail(error, message(Message::RowGone, table));
   takeReturned(q);
   return true;
 }
@@ -340,12 +343,12 @@ bool DataSet::deleteRow(QString* error) {
   for (const QVariant& b : binds) q.addBindValue(b);
   if (!q.exec()) return fail(error, sqlError(q.lastError()));
   if (q.numRowsAffected() < 1)
-    return fail(error, "The row is no longer in the table " + table + ".");
+    return fail(error, message(Message::RowGone, table));
   return true;
 }
 
 bool DataSet::remove(QString* error) {
-  if (current_ < 0) return fail(error, "No record to delete.");
+  if (current_ < 0) return fail(error, message(Message::NoRecordToDelete));
   if (state_ == State::Insert) {
     cancel();
     return true;

@@ -2,6 +2,7 @@
 
 #include "grid/DataSet.h"
 #include "grid/EditorText.h"
+#include "grid/Messages.h"
 
 namespace platform::grid {
 
@@ -25,7 +26,7 @@ QString VerticalGridModel::displayText(int i) const {
 
 bool VerticalGridModel::setValue(int i, const QVariant& v, QString* error) {
   if (dataSet_ == nullptr) {
-    if (error) *error = "No data.";
+    if (error) *error = message(Message::NoData);
     return false;
   }
   if (dataSet_->isBrowse()) {
