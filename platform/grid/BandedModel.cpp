@@ -11,6 +11,12 @@ int RecordSource::fieldIndex(const QString& name) const {
   return -1;
 }
 
+bool sameValue(const QVariant& held, const QVariant& v) {
+  if (held.isNull())
+    return v.isNull() || (v.typeId() == QMetaType::QString && v.toString().isEmpty());
+  return !v.isNull() && held == v;
+}
+
 bool isNumber(const QVariant& v) {
   if (v.isNull()) return false;
   switch (v.typeId()) {

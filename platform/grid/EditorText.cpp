@@ -1,7 +1,6 @@
 #include "grid/EditorText.h"
 
 #include <QAbstractItemView>
-#include <QVariant>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QLineEdit>
@@ -28,12 +27,6 @@ QWidget* openEditorOf(const QAbstractItemView* view) {
                            w->geometry().intersects(cell)))
       return w;
   return nullptr;
-}
-
-bool sameValue(const QVariant& held, const QVariant& v) {
-  if (held.isNull())
-    return v.isNull() || (v.typeId() == QMetaType::QString && v.toString().isEmpty());
-  return !v.isNull() && held == v;
 }
 
 }  // namespace platform::grid

@@ -3,7 +3,6 @@
 // whole when it opens. GUI thread.
 
 class QAbstractItemView;
-class QVariant;
 class QWidget;
 
 namespace platform::grid {
@@ -15,8 +14,5 @@ void keepTextUnselected(QWidget* editor);
 // The editor a view has open (the viewport's child that holds the focus or
 // covers the current cell); nullptr when none is.
 QWidget* openEditorOf(const QAbstractItemView* view);
-// An editor gives back the value it was given: null and an empty text
-// stand for one another.
-bool sameValue(const QVariant& held, const QVariant& given);
 
 }  // namespace platform::grid

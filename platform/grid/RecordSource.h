@@ -24,6 +24,9 @@ class RecordSource {
 // A value that is a number and not null: it sorts by value and the
 // exporters write it as a number.
 bool isNumber(const QVariant& v);
+// What an editor gives back is the value it was given: null and an empty
+// text stand for one another.
+bool sameValue(const QVariant& held, const QVariant& given);
 
 // Records held in memory.
 class MemoryRecords : public RecordSource {

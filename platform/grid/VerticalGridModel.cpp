@@ -1,7 +1,6 @@
 #include "grid/VerticalGridModel.h"
 
 #include "grid/DataSet.h"
-#include "grid/EditorText.h"
 #include "grid/Messages.h"
 
 namespace platform::grid {
