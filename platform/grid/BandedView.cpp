@@ -132,9 +132,12 @@ class BandedItemModel : public QAbstractTableModel {
     QVariant v = role == Qt::CheckStateRole ? QVariant(value.toInt() == Qt::Checked) : value;
     if (role != Qt::CheckStateRole && c.editValue) v = c.editValue(value.toString());
     // An editor closed on the value its row holds (the focus passing
-    // through) changes nothing, moves nothing and starts no edit.
+    // through) changes nothing, moves nothing and starts no edit; a check
+    // box is only ever set to the other state.
     const int record = m.row(index.row()).record;
-    if (ds.isBrowse() && sameValue(ds.value(record, ds.fieldIndex(c.fieldName)), v)) return true;
+    if (role != Qt::CheckStateRole && ds.isBrowse() &&
+        sameValue(ds.value(record, ds.fieldIndex(c.fieldName)), v))
+      return true;
     QString error;
     const bool ok = ds.setCurrent(record, &error) && (!ds.isBrowse() || ds.edit(&error)) &&
                     ds.setFieldValue(c.fieldName, v, &error);

@@ -14,6 +14,7 @@
 
 #include "grid/BandedView.h"
 #include "grid/DataSet.h"
+#include "grid/EditorText.h"
 
 namespace platform::grid {
 namespace {
@@ -211,6 +212,23 @@ TEST(BandedFocusNone, NothingIsEditedOrDeletedWhileNoRecordIsFocused) {
   EXPECT_FALSE(grid.ds_.remove(&error));
   EXPECT_EQ(grid.ds_.recordCount(), 4);
   EXPECT_TRUE(grid.ds_.isBrowse());
+}
+
+// Tab through the cells of rows without typing: each editor closes on the
+// value it was given, which changes nothing and starts no edit.
+TEST(BandedFocusNone, TabbingThroughCellsStartsNoEdit) {
+  FocusGrid grid;
+  grid.click("alpha");
+  grid.view_.edit(grid.view_.currentIndex());
+  for (int tab = 0; tab < 3; ++tab) {
+    SCOPED_TRACE(tab);
+    QWidget* editor = openEditorOf(&grid.view_);
+    ASSERT_NE(qobject_cast<QLineEdit*>(editor), nullptr);
+    QTest::keyClick(editor, Qt::Key_Tab);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(grid.ds_.isBrowse()) << "no edit of " << grid.current().toStdString();
+  }
+  EXPECT_EQ(grid.ds_.value(grid.ds_.locate({"alpha"}), 1).toString(), "Rome");
 }
 
 }  // namespace
