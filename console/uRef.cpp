@@ -253,8 +253,7 @@ void TfRef::PrepareView() {
 void TfRef::Reopen() {
   // Reading the rows anew drops an edit not yet posted: asked first, as a
   // pick's locate does; a Cancel keeps the rows and the edit.
-  if (gv_->editing()) gv_->closeOpenEditor(true);
-  if (!CheckSaved()) return;
+  if (!CheckCellSaved()) return;
   QString error;
   if (!logic_->Reopen(&error)) showError(error);
 }
@@ -264,6 +263,11 @@ bool TfRef::EndEdit(bool post) {
   const bool browse = logic_->EndEdit(post, &error);
   if (!error.isEmpty()) showError(error);
   return browse;
+}
+
+bool TfRef::CheckCellSaved() {
+  if (gv_->editing()) gv_->closeOpenEditor(true);
+  return CheckSaved();
 }
 
 bool TfRef::CheckSaved() {

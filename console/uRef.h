@@ -87,6 +87,9 @@ class TfRef : public QWidget, public TFormEntry {
   virtual bool IsBrowse() { return logic_->IsBrowse(); }
   virtual bool EndEdit(bool post);
   virtual bool CheckSaved();
+  // The grid's open cell taken into the edit, then CheckSaved: what a step
+  // that reads the rows anew asks first.
+  bool CheckCellSaved();
   virtual void ShowHelp() {}
   virtual void UserHook(int, int) {}
   virtual TfRefRcd* GetRecordForm();

@@ -443,10 +443,7 @@ void TfRequest::Localize() {
 
 void TfRequest::SetObjectFilter(int kind, const QString& caption) {
   // An edit the operator keeps (Cancel) keeps the filter as it was.
-  if (!InitPending()) {
-    if (gv()->editing()) gv()->closeOpenEditor(true);
-    if (!CheckSaved()) return;
-  }
+  if (!InitPending() && !CheckCellSaved()) return;
   logic().Where = TRequestLogic::ObjectFilter(kind);
   if (!InitPending()) {
     Reopen();

@@ -9,7 +9,6 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTest>
@@ -105,31 +104,6 @@ inline void typeCell(platform::grid::VerticalGrid* vg, const QString& field, con
   if (end != Qt::Key_unknown) QTest::keyClick(line, end);
   QCoreApplication::processEvents();
 }
-
-// A second console's connection to the same database.
-class TSecondConnection {
- public:
-  explicit TSecondConnection(const QSqlDatabase& first)
-      : db_(QSqlDatabase::cloneDatabase(first, "second console")) {
-    EXPECT_TRUE(db_.open()) << db_.lastError().text().toStdString();
-  }
-  ~TSecondConnection() {
-    db_.close();
-    db_ = QSqlDatabase();
-    QSqlDatabase::removeDatabase("second console");
-  }
-  TSecondConnection(const TSecondConnection&) = delete;
-  TSecondConnection& operator=(const TSecondConnection&) = delete;
-  bool exec(const QString& sql) {
-    QSqlQuery q(db_);
-    const bool ok = q.exec(sql);
-    EXPECT_TRUE(ok) << q.lastError().text().toStdString();
-    return ok;
-  }
-
- private:
-  QSqlDatabase db_;
-};
 
 // The rows of a table as "a/b/c" texts (nulls as "-"), in the order given.
 inline QStringList tableRows(const QSqlDatabase& db, const QString& select) {

@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "ListHand.h"
+#include "ado/Connection.h"
 #include "RefDbWindow.h"
 #include "uGridTexts.h"
 #include "ui18n.h"
@@ -200,8 +201,10 @@ TEST_P(RefRefreshTest, DeleteAfterTheRefreshTakesTheRowTheGridShowsFocused) {
   if (*c.filter) list.filter("name", c.filter);
   ASSERT_TRUE(list.click(c.clicked));
   {
-    TSecondConnection second(dm_.cBase().database());
-    second.exec(c.change);
+    platform::ado::Connection second;
+    QString error;
+    ASSERT_TRUE(second.open(database_->connectionString(), &error)) << error.toStdString();
+    ASSERT_TRUE(second.execute(c.change, &error)) << error.toStdString();
   }
   list.press(pg::Navigator::Refresh);
   const int focused = list.model().focusedRecord();

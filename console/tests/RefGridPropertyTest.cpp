@@ -27,6 +27,7 @@
 
 #include "ListHand.h"
 #include "OperatorHand.h"
+#include "ado/Connection.h"
 #include "RefDbWindow.h"
 #include "registry/RegKey.h"
 #include "uForms.h"
@@ -64,11 +65,12 @@ struct TStep {
 
 class TGridSut {
  public:
-  TGridSut(TListHand list, TScriptedPrompter& prompter, TSecondConnection& second)
+  TGridSut(TListHand list, TScriptedPrompter& prompter, platform::ado::Connection& second)
       : list_(list), prompter_(prompter), second_(second) {}
 
   TListHand& list() { return list_; }
-  TSecondConnection& second() { return second_; }
+  // Another console's connection to the same database.
+  platform::ado::Connection& second() { return second_; }
   pg::DataSet& data() { return list_.data(); }
   pg::BandedModel& model() { return list_.model(); }
   QString token(const QString& stem) { return stem + QString::number(++tokens_); }
@@ -238,7 +240,7 @@ class TGridSut {
 
   TListHand list_;
   TScriptedPrompter& prompter_;
-  TSecondConnection& second_;
+  platform::ado::Connection& second_;
   std::optional<TSession> session_;
   int tokens_ = 0;
   std::ostringstream trail_;
@@ -446,7 +448,8 @@ struct TSecondChange : TCmd {
                     : "delete from atm_owner where ao_id = " + row;
     TStep step;
     s.run("another console: " + sql.toStdString() + "; Refresh", step, [&] {
-      s.second().exec(sql);
+      QString error;
+      if (!s.second().execute(sql, &error)) RC_FAIL("another console: " + error.toStdString());
       s.list().press(pg::Navigator::Refresh);
     });
   }
@@ -500,7 +503,9 @@ class RefGridPropertyTest : public TDbWindowTest<RefGridPropertyTest> {
 };
 
 TEST_F(RefGridPropertyTest, TheOperatorsActionsKeepTheGridsRules) {
-  TSecondConnection second(dm_.cBase().database());
+  platform::ado::Connection second;
+  QString error;
+  ASSERT_TRUE(second.open(database_->connectionString(), &error)) << error.toStdString();
   rc::detail::TestParams params;
   // Another seed or more runs, to look further: ZRN_GRID_PROPERTY="seed runs steps".
   const QStringList wanted = qEnvironmentVariable("ZRN_GRID_PROPERTY").split(' ', Qt::SkipEmptyParts);
