@@ -1,8 +1,8 @@
 // What the operator types into a list window is stored, and what is acted
 // on is the row in sight: a new record typed field by field under a filter,
 // the record editor ended by Enter or Down, the window closed over a cell
-// still being typed, and Delete after a refresh that follows another
-// connection's change.
+// still being typed, Delete after a refresh that follows another
+// connection's change, and the row an insert given up goes back to.
 #include <gtest/gtest.h>
 
 #include <QSqlDatabase>
@@ -54,6 +54,10 @@ class RefEditTest : public TDbWindowTest<RefEditTest> {
         .toStdString();
   }
   std::string boxes() const { return prompter_.messageTexts().join(" | ").toStdString(); }
+  static std::string focusedName(const TListHand& list) {
+    const int r = list.model().focusedRecord();
+    return r < 0 ? "none" : list.model().displayText(r, list.column("name")).toStdString();
+  }
 };
 
 struct TInsertCase {
@@ -230,5 +234,46 @@ INSTANTIATE_TEST_SUITE_P(Changes, RefRefreshTest, ::testing::ValuesIn(kRefreshCa
                          [](const ::testing::TestParamInfo<TRefreshCase>& p) {
                            return std::string(p.param.name);
                          });
+
+// Cancel or Escape of an insert begun on the second row: the grid's focus
+// and the data set go back to that row, not to the last one read.
+TEST_F(RefEditTest, AnInsertGivenUpGoesBackToTheRowItBeganOn) {
+  dm_.Exec(
+      "insert into atm_owner (ao_id, name) overriding system value values (3, 'Acorn');"
+      "select setval(pg_get_serial_sequence('atm_owner', 'ao_id'), 3)");
+  const struct {
+    const char* name;
+    bool recordEditor;  // typed there and given up with Escape, else the navigator's Cancel
+  } cases[] = {{"TheNavigatorsCancel", false}, {"EscapeInTheRecordEditor", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TListHand list = owners();
+    ASSERT_NE(list.ref, nullptr);
+    list.clickRow(1);
+    ASSERT_EQ(focusedName(list), "Acorn");
+    const int acorn = list.data().current();
+    ASSERT_EQ(list.model().focusedRecord(), acorn);
+    if (c.recordEditor) {
+      TfRefRcd* editor = list.openRecordEditor();
+      ASSERT_NE(editor, nullptr);
+      ASSERT_TRUE(editor->FormKeyDown(Qt::Key_Insert, Qt::NoModifier));
+      typeCell(editor->vg(), "name", "Zeta", Qt::Key_Return);
+      editor->FormKeyDown(Qt::Key_Escape, Qt::NoModifier);
+      editor->close();
+    } else {
+      list.openInspector();
+      list.press(pg::Navigator::Insert);
+      typeCell(list.ref->vg(), "name", "Zeta", Qt::Key_Return);
+      list.press(pg::Navigator::Cancel);
+    }
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(list.data().isBrowse());
+    EXPECT_EQ(list.data().current(), acorn);
+    EXPECT_EQ(list.model().focusedRecord(), acorn);
+    EXPECT_EQ(list.model().focusedRow(), 1);
+    EXPECT_EQ(storedOwners(), "Acme/-/-/- Bravo/-/-/- Acorn/-/-/-");
+    EXPECT_EQ(boxes(), "");
+  }
+}
 
 }  // namespace

@@ -233,6 +233,7 @@ bool DataSet::insert(QString* error) {
   rows_.push_back(empty);
   ++generation_;
   const int was = current_;
+  beforeInsert_ = was;
   current_ = recordCount() - 1;
   buffer_ = empty;
   touched_.assign(fields_.size(), false);
@@ -251,7 +252,8 @@ void DataSet::cancel() {
   if (state_ == State::Insert) {
     rows_.removeLast();
     ++generation_;
-    current_ = std::min(current_, recordCount() - 1);
+    // Back to the row the operator was on, not to the last one read.
+    current_ = std::min(beforeInsert_, recordCount() - 1);
   }
   if (!isBrowse()) state_ = State::Browse;
   buffer_.clear();

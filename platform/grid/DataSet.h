@@ -95,6 +95,8 @@ class DataSet : public RecordSource {
   // A new record after the last; the buffer is the current record.
   bool insert(QString* error = nullptr);
   bool post(QString* error = nullptr);
+  // An insert is dropped and the record current before it began is current
+  // again; an edit's buffer is dropped.
   void cancel();
   // Deletes the current record.
   bool remove(QString* error = nullptr);
@@ -140,6 +142,7 @@ class DataSet : public RecordSource {
   State state_ = State::Inactive;
   int current_ = -1;
   int generation_ = 0;
+  int beforeInsert_ = -1;  // the record current when the insert began
   bool inMemory_ = false;
   std::vector<std::function<void()>> observers_;
 };
