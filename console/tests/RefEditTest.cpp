@@ -2,7 +2,8 @@
 // on is the row in sight: a new record typed field by field under a filter,
 // the record editor ended by Enter or Down, the window closed over a cell
 // still being typed, Delete after a refresh that follows another
-// connection's change, and the row an insert given up goes back to.
+// connection's change, a posted record placed where the grid shows it,
+// and the row an insert given up goes back to.
 #include <gtest/gtest.h>
 
 #include <QSqlDatabase>
@@ -11,6 +12,7 @@
 #include <functional>
 
 #include "ListHand.h"
+#include "OperatorHand.h"
 #include "ado/Connection.h"
 #include "RefDbWindow.h"
 #include "uGridTexts.h"
@@ -54,6 +56,19 @@ class RefEditTest : public TDbWindowTest<RefEditTest> {
         .toStdString();
   }
   std::string boxes() const { return prompter_.messageTexts().join(" | ").toStdString(); }
+  // The rows in sight: group rows as "[value count]", data rows by name.
+  static std::string shown(const TListHand& list) {
+    const pg::BandedModel& m = list.model();
+    QStringList out;
+    for (int r = 0; r < m.rowCount(); ++r) {
+      const pg::BandedModel::Row& row = m.row(r);
+      if (row.kind == pg::BandedModel::Row::Group)
+        out << QString("[%1 %2]").arg(row.groupText).arg(row.count);
+      else if (row.kind == pg::BandedModel::Row::Data)
+        out << m.displayText(row.record, list.column("name"));
+    }
+    return out.join(" ").toStdString();
+  }
   static std::string focusedName(const TListHand& list) {
     const int r = list.model().focusedRecord();
     return r < 0 ? "none" : list.model().displayText(r, list.column("name")).toStdString();
@@ -232,6 +247,83 @@ const TRefreshCase kRefreshCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Changes, RefRefreshTest, ::testing::ValuesIn(kRefreshCases),
                          [](const ::testing::TestParamInfo<TRefreshCase>& p) {
+                           return std::string(p.param.name);
+                         });
+
+// A record posted in a filtered, sorted or grouped list is placed where a
+// re-read would show it: in its sort position and group, focused, or,
+// where it does not show, the data set on the row shown focused. A click
+// on another row that posts the edit keeps the clicked row focused.
+struct TPlaceCase {
+  const char* name;
+  const char* filter;
+  bool sortByName;
+  bool groupByPerson;
+  bool shutPetrov;
+  const char* typedName;
+  bool clickOnBravo;  // the edit of Acme ended so, else an insert posted
+  const char* shown;  // afterwards
+  const char* focused;
+};
+
+void PrintTo(const TPlaceCase& c, std::ostream* os) { *os << c.name; }
+
+class RefPlaceTest : public RefEditTest, public ::testing::WithParamInterface<TPlaceCase> {};
+
+TEST_P(RefPlaceTest, APostedRecordIsPlacedAsARereadWouldShowIt) {
+  const TPlaceCase& c = GetParam();
+  dm_.Exec(
+      "update atm_owner set person = 'Petrov' where ao_id = 1;"
+      "update atm_owner set person = 'Ivanov' where ao_id = 2;"
+      "insert into atm_owner (ao_id, name, person) overriding system value values"
+      " (3, 'Acorn', 'Petrov');"
+      "select setval(pg_get_serial_sequence('atm_owner', 'ao_id'), 3)");
+  const TListHand list = owners();
+  ASSERT_NE(list.ref, nullptr);
+  if (*c.filter) list.filter("name", c.filter);
+  if (c.sortByName) clickHeader(*list.ref->gv(), list.column("name"));
+  if (c.groupByPerson) list.ref->gv()->groupByColumn(list.column("person"));
+  for (int r = 0; c.shutPetrov && r < list.model().rowCount(); ++r)
+    if (list.model().row(r).kind == pg::BandedModel::Row::Group &&
+        list.model().row(r).groupText == "Petrov")
+      list.clickRow(r);
+  list.openInspector();
+  if (c.clickOnBravo) {
+    ASSERT_TRUE(list.click(1));
+    typeCell(list.ref->vg(), "name", c.typedName, Qt::Key_Return);
+    ASSERT_EQ(list.data().state(), pg::DataSet::State::Edit);
+    ASSERT_TRUE(list.click(2));
+  } else {
+    list.press(pg::Navigator::Insert);
+    typeCell(list.ref->vg(), "name", c.typedName, Qt::Key_Return);
+    typeCell(list.ref->vg(), "person", "Petrov", Qt::Key_Return);
+    typeCell(list.ref->vg(), "phone", "777", Qt::Key_Tab);
+    list.press(pg::Navigator::Post);
+  }
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(list.data().isBrowse());
+  EXPECT_EQ(tableRows(dm_.cBase().database(), QString("select person from atm_owner where "
+                                                      "name = '%1'").arg(c.typedName)),
+            QStringList{"Petrov"});
+  EXPECT_EQ(shown(list), c.shown);
+  EXPECT_EQ(focusedName(list), c.focused);
+  EXPECT_EQ(list.data().current(), list.model().focusedRecord())
+      << "the data set stands on the row shown focused";
+  EXPECT_EQ(boxes(), "");
+}
+
+const TPlaceCase kPlaceCases[] = {
+    {"FilteredAndSorted", "ac", true, false, false, "Acne", false, "Acme Acne Acorn", "Acne"},
+    {"FilteredOutOfSight", "ac", true, false, false, "Zeta", false, "Acme Acorn", "Acme"},
+    {"GroupedAndSorted", "ac", true, true, false, "Acne", false, "[Petrov 3] Acme Acne Acorn",
+     "Acne"},
+    {"GroupedWithItsGroupShut", "ac", false, true, true, "Acute", false, "[Petrov 3]", "none"},
+    {"AClickOnAnotherRowPostsTheEdit", "", true, false, false, "Zulu", true,
+     "Acorn Bravo Zulu", "Bravo"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Lists, RefPlaceTest, ::testing::ValuesIn(kPlaceCases),
+                         [](const ::testing::TestParamInfo<TPlaceCase>& p) {
                            return std::string(p.param.name);
                          });
 

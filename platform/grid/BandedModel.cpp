@@ -282,6 +282,18 @@ void BandedModel::refilter() {
   notify(Change::Rows);
 }
 
+void BandedModel::placeAnew() {
+  const int focused = focusedRecord();
+  const bool onGroup = focusedRow_ >= 0 && focusedRow_ < rowCount() && focused < 0;
+  const Row group = onGroup ? rows_[size_t(focusedRow_)] : Row{};
+  rebuildRows();
+  focusedRow_ = rowOfRecord(focused);
+  for (int r = 0; onGroup && focusedRow_ < 0 && r < rowCount(); ++r)
+    if (rows_[size_t(r)].kind == group.kind && rows_[size_t(r)].path == group.path) focusedRow_ = r;
+  if (focusedRow_ < 0 && !rows_.empty()) focusedRow_ = 0;
+  notify(Change::Rows);
+}
+
 int BandedModel::fieldOf(int col) const {
   if (fieldOf_.size() != columns_.size()) {
     fieldOf_.clear();

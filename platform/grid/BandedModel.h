@@ -75,6 +75,11 @@ class BandedModel {
   void setSource(const RecordSource* source);
   const RecordSource* source() const { return source_; }
   void reload();
+  // The rows placed again over the same records after their values changed
+  // (a post), as a filter, the sort and the groups put them: the focus and
+  // the selection stay on their records, or the focus on its group row,
+  // while they show; a focus that does not goes to the first row.
+  void placeAnew();
 
   int rowCount() const { return int(rows_.size()); }
   const Row& row(int i) const { return rows_[size_t(i)]; }

@@ -461,12 +461,20 @@ void BandedView::setModels(BandedModel* model, DataSet* dataSet) {
     });
   }
   followed();
+  placedPosts_ = seenPosts_;
   sync();
 }
 
 void BandedView::followed() {
   seenGeneration_ = dataSet_ != nullptr ? dataSet_->generation() : -1;
   seenCurrent_ = dataSet_ != nullptr ? dataSet_->current() : -1;
+  seenPosts_ = dataSet_ != nullptr ? dataSet_->posts() : 0;
+}
+
+void BandedView::placePosted() {
+  if (model_ == nullptr || dataSet_ == nullptr || dataSet_->posts() == placedPosts_) return;
+  placedPosts_ = dataSet_->posts();
+  model_->placeAnew();
 }
 
 void BandedView::followDataSet(int& generation) {
@@ -476,7 +484,11 @@ void BandedView::followDataSet(int& generation) {
   const bool reread = ds->generation() != generation;
   if (reread) {
     generation = ds->generation();
+    placedPosts_ = ds->posts();
     model_->reload();
+  } else {
+    // A record posted goes where a re-read would show it.
+    placePosted();
   }
   const int record = ds->current();
   if (record >= 0 && model_->rowOfRecord(record) < 0 && ds->isBrowse()) {
@@ -529,7 +541,9 @@ void BandedView::followFocus() {
   if (dataSet_ == nullptr || !dataSet_->isOpen()) return;
   // A data set that changed since the grid last followed it leads; the
   // grid's focus is not yet over its rows.
-  if (dataSet_->generation() != seenGeneration_ || dataSet_->current() != seenCurrent_) return;
+  if (dataSet_->generation() != seenGeneration_ || dataSet_->current() != seenCurrent_ ||
+      dataSet_->posts() != seenPosts_)
+    return;
   const int record = model_->focusedRecord();
   if (record == dataSet_->current()) return;
   // An insert or edit stays the operator's current record, shown or not,
@@ -539,9 +553,15 @@ void BandedView::followFocus() {
   // No data row focused (a group row, or no row at all): no current record,
   // so that nothing acts on a row the operator cannot see.
   QString error;
+  const int posts = dataSet_->posts();
   const bool moved =
       record >= 0 ? dataSet_->setCurrent(record, &error) : dataSet_->clearCurrent(&error);
   followed();
+  // The move posted the edit (a click on another row): the rows are placed
+  // anew once the click is over, the row it focused still focused; not
+  // under the click, whose row is taken from where it pressed.
+  if (moved && dataSet_->posts() != posts)
+    QMetaObject::invokeMethod(this, [this] { placePosted(); }, Qt::QueuedConnection);
   if (moved) return;
   // The edit could not be posted: the focus stays on the row being edited.
   model_->focusRecord(dataSet_->current());

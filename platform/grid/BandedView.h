@@ -173,6 +173,8 @@ class BandedView : public QTableView {
   void showFocus(int column);
   // The grid has taken the data set's rows and current record as they are.
   void followed();
+  // The rows placed anew over what was posted since they last were.
+  void placePosted();
   void buildFilterRow();
   void buildGroupByBox();
   void placeStrips();
@@ -195,6 +197,8 @@ class BandedView : public QTableView {
   bool syncing_ = false;
   int seenGeneration_ = -1;  // the data set as the grid last followed it
   int seenCurrent_ = -1;
+  int seenPosts_ = 0;
+  int placedPosts_ = 0;  // the posts the rows have been placed after
   bool fitting_ = false;
   std::vector<ColumnNeed> needs_;  // of the view columns, taken at the last sync
   bool placing_ = false;

@@ -193,7 +193,7 @@ bool DataSet::setFieldValue(const QString& n, const QVariant& v, QString* error)
 bool DataSet::setCurrent(int record, QString* error) {
   if (record < 0 || record >= recordCount()) return fail(error, message(Message::NoSuchRecord));
   if (record == current_) return true;
-  if (!isBrowse() && !post(error)) return false;
+  if (!isBrowse() && !post(error, false)) return false;
   current_ = record;
   if (events_.afterScroll) events_.afterScroll(*this);
   changed();
@@ -202,7 +202,7 @@ bool DataSet::setCurrent(int record, QString* error) {
 
 bool DataSet::clearCurrent(QString* error) {
   if (current_ < 0) return true;
-  if (!isBrowse() && !post(error)) return false;
+  if (!isBrowse() && !post(error, false)) return false;
   current_ = -1;
   if (events_.afterScroll) events_.afterScroll(*this);
   changed();
@@ -321,15 +321,18 @@ bool DataSet::writeBack(QString* error) {
   return true;
 }
 
-bool DataSet::post(QString* error) {
+bool DataSet::post(QString* error) { return post(error, true); }
+
+bool DataSet::post(QString* error, bool tell) {
   if (isBrowse()) return true;
   if (!guard(events_.beforePost, error)) return false;
   if (!inMemory_ && !writeBack(error)) return false;
   rows_[current_] = buffer_;
   buffer_.clear();
   state_ = State::Browse;
+  ++posts_;
   if (events_.afterPost) events_.afterPost(*this);
-  changed();
+  if (tell) changed();
   return true;
 }
 

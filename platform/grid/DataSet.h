@@ -106,6 +106,9 @@ class DataSet : public RecordSource {
   // Counts the times the set of rows changed (open, insert, delete), so a
   // view knows when to take the rows anew rather than repaint.
   int generation() const { return generation_; }
+  // Counts the posts, so a view knows to place a posted record anew where
+  // its filter, sort and groups put it.
+  int posts() const { return posts_; }
   // Told after the rows or the state changed.
   void addObserver(std::function<void()> observer) { observers_.push_back(std::move(observer)); }
 
@@ -126,6 +129,8 @@ class DataSet : public RecordSource {
   QString keyCondition(int record, QVariantList& binds) const;
   QString ident(const QString& name) const;
   void takeReturned(const class QSqlQuery& q);
+  // tell: the observers are told; a move that posts tells them once, moved.
+  bool post(QString* error, bool tell);
   void changed();
 
   QString name_;
@@ -142,6 +147,7 @@ class DataSet : public RecordSource {
   State state_ = State::Inactive;
   int current_ = -1;
   int generation_ = 0;
+  int posts_ = 0;
   int beforeInsert_ = -1;  // the record current when the insert began
   bool inMemory_ = false;
   std::vector<std::function<void()>> observers_;

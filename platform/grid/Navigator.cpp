@@ -90,12 +90,14 @@ bool Navigator::move(Button b) {
   while (r >= 0 && r < m->rowCount() && m->row(r).kind != BandedModel::Row::Data)
     r += (b == Last) ? -1 : (b == First ? 1 : step);
   if (r < 0 || r >= m->rowCount()) return false;
+  // By its record: a post on the way out may place the rows anew.
+  const int record = m->row(r).record;
   QString error;
-  if (!dataSet_->setCurrent(m->row(r).record, &error)) {
+  if (!dataSet_->setCurrent(record, &error)) {
     if (onError_ && !error.isEmpty()) onError_(error);
     return false;
   }
-  m->setFocusedRow(r);
+  m->focusRecord(record);
   return true;
 }
 
