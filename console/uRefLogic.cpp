@@ -2,6 +2,7 @@
 
 #include <QSqlError>
 #include <QSqlQuery>
+#include <algorithm>
 
 #include "uBase.h"
 #include "uFormat.h"
@@ -333,13 +334,37 @@ bool TRefLogic::AskDelete(const pg::BandedModel& view, const pg::DataSet& ds) {
   return prompter().message(TMsgKind::Confirmation, text, mbYes | mbNo) == TModalResult::Yes;
 }
 
+bool TRefLogic::settleBeforeDelete(pg::DataSet& ds, bool going, QString* error) {
+  if (ds.isBrowse()) return true;
+  // One of the rows that go: it goes with them, as a delete of it alone.
+  if (going) {
+    ds.cancel();
+    return true;
+  }
+  const TModalResult answer = prompter().message(
+      TMsgKind::Confirmation, FormatText(Txt(805), {caption_}), mbYes | mbNo | mbCancel);
+  if (answer == TModalResult::Yes) return ds.post(error);
+  if (answer != TModalResult::No) return false;
+  ds.cancel();
+  return true;
+}
+
 bool TRefLogic::DeleteSelected(const pg::BandedModel& view, pg::DataSet& ds, QString* error) {
+  const std::vector<int> records = rowsToDelete(view, ds);
+  if (records.empty()) return true;
+  const bool inserting = ds.state() == pg::DataSet::State::Insert;
   std::vector<QVariantList> keys;
-  for (int r : rowsToDelete(view, ds)) {
+  for (int r : records) {
+    if (inserting && r == ds.current()) continue;  // nothing stored yet
     QVariantList key;
     for (const QString& k : ds.keyFields()) key << ds.originalValue(r, k);
     keys.push_back(key);
   }
+  // An insert or edit still open is settled before, outside the delete's
+  // transaction: moving onto each row in there would post it, and a
+  // rollback take it back unsaid.
+  const bool going = std::find(records.begin(), records.end(), ds.current()) != records.end();
+  if (!settleBeforeDelete(ds, going, error)) return false;
   if (keys.empty()) return true;
   QString why;
   try {

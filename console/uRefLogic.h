@@ -114,7 +114,11 @@ class TRefLogic {
 
   // Deletes the selected rows (the current one when none is selected) by
   // their keys, in one transaction: a failure gives the server's text and
-  // every row stays. Without arguments: qRef's rows in the main view.
+  // every row stays. An insert or edit open on another row is asked about
+  // first (805): Yes posts it (a failed post stops the delete with its
+  // text), No drops it, Cancel stops the delete (false, no text); one of
+  // the rows that go is dropped. Without arguments: qRef's rows in the
+  // main view.
   bool DeleteSelected(QString* error = nullptr);
   bool DeleteSelected(const platform::grid::BandedModel& view, platform::grid::DataSet& ds,
                       QString* error = nullptr);
@@ -183,6 +187,9 @@ class TRefLogic {
   void fillList(platform::grid::LookupList& list, int lookUp, const QString& lookUpField) const;
   void refillLists();
   void writeLog(const QString& text) const;
+  // An insert or edit open as a delete begins: dropped where its row goes
+  // (going), else asked about; false stops the delete.
+  bool settleBeforeDelete(platform::grid::DataSet& ds, bool going, QString* error);
 
   TdmBase& dm_;
   QString name_;

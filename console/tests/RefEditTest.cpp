@@ -2,8 +2,9 @@
 // on is the row in sight: a new record typed field by field under a filter,
 // the record editor ended by Enter or Down, the window closed over a cell
 // still being typed, Delete after a refresh that follows another
-// connection's change, a posted record placed where the grid shows it,
-// and the row an insert given up goes back to.
+// connection's change, Delete over an insert the filter hides, a posted
+// record placed where the grid shows it, and the row an insert given up
+// goes back to.
 #include <gtest/gtest.h>
 
 #include <QSqlDatabase>
@@ -14,6 +15,7 @@
 #include "ListHand.h"
 #include "OperatorHand.h"
 #include "ado/Connection.h"
+#include "grid/Messages.h"
 #include "RefDbWindow.h"
 #include "uGridTexts.h"
 #include "ui18n.h"
@@ -56,6 +58,13 @@ class RefEditTest : public TDbWindowTest<RefEditTest> {
         .toStdString();
   }
   std::string boxes() const { return prompter_.messageTexts().join(" | ").toStdString(); }
+  // Another console's statement on the same database.
+  void secondConsole(const QString& sql) {
+    platform::ado::Connection second;
+    QString error;
+    ASSERT_TRUE(second.open(database_->connectionString(), &error)) << error.toStdString();
+    ASSERT_TRUE(second.execute(sql, &error)) << error.toStdString();
+  }
   // The rows in sight: group rows as "[value count]", data rows by name.
   static std::string shown(const TListHand& list) {
     const pg::BandedModel& m = list.model();
@@ -247,6 +256,73 @@ const TRefreshCase kRefreshCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Changes, RefRefreshTest, ::testing::ValuesIn(kRefreshCases),
                          [](const ::testing::TestParamInfo<TRefreshCase>& p) {
+                           return std::string(p.param.name);
+                         });
+
+// An insert a filter hides, then Ctrl+A and Delete over the rows in sight:
+// the insert is asked about before the delete begins (805) and settled
+// outside its transaction, so a delete that fails because another console
+// took one of its rows takes back only the delete. An insert that is
+// itself one of the rows going goes with them, unasked.
+struct THiddenInsertCase {
+  const char* name;
+  const char* filter;
+  TModalResult answer;  // to 805
+  bool acornGone;       // another console deleted Acorn before the Delete
+  const char* stored;
+  bool asked;           // 805 is asked
+  bool rowGone;         // the delete fails on Acorn
+};
+
+void PrintTo(const THiddenInsertCase& c, std::ostream* os) { *os << c.name; }
+
+class RefHiddenInsertTest : public RefEditTest,
+                            public ::testing::WithParamInterface<THiddenInsertCase> {};
+
+TEST_P(RefHiddenInsertTest, DeleteSettlesAnInsertBeforeItBegins) {
+  const THiddenInsertCase& c = GetParam();
+  dm_.Exec(
+      "insert into atm_owner (ao_id, name) overriding system value values (3, 'Acorn');"
+      "select setval(pg_get_serial_sequence('atm_owner', 'ao_id'), 3)");
+  const TListHand list = owners();
+  ASSERT_NE(list.ref, nullptr);
+  if (*c.filter) list.filter("name", c.filter);
+  list.openInspector();
+  list.press(pg::Navigator::Insert);
+  typeCell(list.ref->vg(), "name", "Zeta", Qt::Key_Return);
+  typeCell(list.ref->vg(), "person", "Sidorov", Qt::Key_Return);
+  ASSERT_EQ(list.data().state(), pg::DataSet::State::Insert);
+  list.key(Qt::Key_A, Qt::ControlModifier);
+  ASSERT_EQ(list.model().selectedRecords().size(), *c.filter ? 2u : 4u);
+  if (c.acornGone) secondConsole("delete from atm_owner where ao_id = 3");
+  prompter_.clear();
+  prompter_.answerMessage(TModalResult::Yes);
+  prompter_.answerMessage(c.answer);
+  list.key(Qt::Key_Delete);
+  QCoreApplication::processEvents();
+  QStringList expected{GridText(TGridText::GridDeleteSelectedQuestion)};
+  if (c.asked) expected << FormatText(Txt(805), {Txt(106)});
+  if (c.rowGone) expected << pg::message(pg::Message::RowGone, "atm_owner");
+  EXPECT_EQ(boxes(), expected.join(" | ").toStdString());
+  EXPECT_EQ(storedOwners(), c.stored);
+  EXPECT_EQ(list.data().isBrowse(), c.answer != TModalResult::Cancel);
+  if (!list.data().isBrowse()) list.press(pg::Navigator::Cancel);
+}
+
+const THiddenInsertCase kHiddenInsertCases[] = {
+    {"Yes", "ac", TModalResult::Yes, false, "Bravo/-/-/- Zeta/Sidorov/-/-", true, false},
+    {"YesWhileAnotherConsoleDeletedARow", "ac", TModalResult::Yes, true,
+     "Acme/-/-/- Bravo/-/-/- Zeta/Sidorov/-/-", true, true},
+    {"No", "ac", TModalResult::No, false, "Bravo/-/-/-", true, false},
+    {"NoWhileAnotherConsoleDeletedARow", "ac", TModalResult::No, true, "Acme/-/-/- Bravo/-/-/-",
+     true, true},
+    {"Cancel", "ac", TModalResult::Cancel, false, "Acme/-/-/- Bravo/-/-/- Acorn/-/-/-", true,
+     false},
+    {"TheInsertInSightGoesWithTheRows", "", TModalResult::None, false, "", false, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Answers, RefHiddenInsertTest, ::testing::ValuesIn(kHiddenInsertCases),
+                         [](const ::testing::TestParamInfo<THiddenInsertCase>& p) {
                            return std::string(p.param.name);
                          });
 

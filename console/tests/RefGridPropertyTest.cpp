@@ -30,6 +30,7 @@
 #include "ado/Connection.h"
 #include "RefDbWindow.h"
 #include "registry/RegKey.h"
+#include "uFormat.h"
 #include "uForms.h"
 #include "uStorer.h"
 
@@ -161,6 +162,9 @@ class TGridSut {
     QStringList boxes = prompter_.messageTexts();
     boxes.removeAll(GridText(TGridText::GridDeleteQuestion));
     boxes.removeAll(GridText(TGridText::GridDeleteSelectedQuestion));
+    // Delete asks about an insert or edit of another row first; the
+    // prompter's Yes posts it.
+    boxes.removeAll(FormatText(Txt(805), {list_.ref->logic().Caption()}));
 
     for (int r : m.selectedRecords())
       if (m.rowOfRecord(r) < 0) fail("a selected record is not in sight");
