@@ -207,6 +207,10 @@ void TfRef::bindModels() {
     }
   });
   connect(gv_, &QAbstractItemView::doubleClicked, this, [this] { StdEventViewDblClick(gv_); });
+  // The question about unsaved changes and the audit lines name the window
+  // as its title does, whoever sets it (a descendant's texts, a language).
+  connect(this, &QWidget::windowTitleChanged, this,
+          [this](const QString& title) { logic_->SetCaption(title); });
 }
 
 void TfRef::showError(const QString& text) const { CPr::ShowError(text); }

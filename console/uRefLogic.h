@@ -92,7 +92,10 @@ class TRefLogic {
   const QString& KeyField() const { return keyField_; }
   // Field name and caption, in order, without duplicates (any case).
   const std::vector<std::pair<QString, QString>>& RequiredFields() const { return required_; }
+  // The window's caption, in the unsaved-changes question and the audit
+  // lines; the window keeps it to the title it shows.
   const QString& Caption() const { return caption_; }
+  void SetCaption(const QString& caption) { caption_ = caption; }
   void SetHooks(TRefHooks hooks) { hooks_ = std::move(hooks); }
 
   // Read-only datasets; an empty name means qRef.

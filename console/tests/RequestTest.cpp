@@ -987,7 +987,7 @@ TEST_F(RequestWindowTest, TheObjectFilterAsksAboutAnEditNotYetPosted) {
     ASSERT_FALSE(q.isBrowse());
     prompter_.answerMessage(c.answer);
     trigger("miWorkAtm");
-    EXPECT_EQ(prompter_.messageTexts(), QStringList{FormatText(Txt(805), {form_->logic().Caption()})});
+    EXPECT_EQ(prompter_.messageTexts(), QStringList{FormatText(Txt(805), {Txt(495)})});
     EXPECT_EQ(scalar("select location from atm_list where ac_id = 11").toString(), c.stored);
     EXPECT_EQ(button->text(), Txt(c.filtered ? 510 : 509));
     EXPECT_EQ(objects().join(" "), c.filtered ? "T11" : "T11 T22 T33");
