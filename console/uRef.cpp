@@ -183,8 +183,10 @@ void TfRef::bindModels() {
   nvRef_->setErrorHandler([this](const QString& text) { showError(text); });
   nvRef_->setBeforeAction([this](pg::Navigator::Button b) {
     if (b == pg::Navigator::Refresh) {
-      // The lookups first, so that the rows find their texts; then the
-      // navigator's own refresh keeps the row.
+      // What is typed and not yet entered goes into the edit, which the
+      // refresh posts. The lookups first, so that the rows find their
+      // texts; then the navigator's own refresh keeps the row.
+      TakeOpenEditors();
       QStringList names;
       for (const TLookUpSpecifier& l : logic_->LookUps()) names << l.Name;
       logic_->RefreshLookUps(nullptr, names);
@@ -269,8 +271,16 @@ bool TfRef::EndEdit(bool post) {
   return browse;
 }
 
+void TfRef::TakeOpenEditors(bool gridTaken) {
+  gv_->closeOpenEditor(gridTaken);
+  vg_->closeOpenEditor(true);
+  TfRefRcd* editor = RecordEditorIfMade();
+  if (editor != nullptr && editor->isVisible() && editor->Opener() == this)
+    editor->vg()->closeOpenEditor(true);
+}
+
 bool TfRef::CheckCellSaved() {
-  if (gv_->editing()) gv_->closeOpenEditor(true);
+  TakeOpenEditors();
   return CheckSaved();
 }
 
@@ -448,14 +458,12 @@ void TfRef::closeEvent(QCloseEvent* e) {
     EndPick(kMrCancel);
     return;
   }
-  // The grid's open editor is dropped, the inspector's taken, before the
-  // question about unsaved changes, which then covers it.
-  gv_->closeOpenEditor(false);
-  vg_->closeOpenEditor(true);
+  // The grid's open editor is dropped (a close gives a cell's typing up),
+  // the inspector's and the record editor's taken, before the question
+  // about unsaved changes, which then covers them.
   TfRefRcd* editor = RecordEditorIfMade();
   const bool ownEditor = editor != nullptr && editor->isVisible() && editor->Opener() == this;
-  // So is the record editor's, typed there and not yet entered.
-  if (ownEditor) editor->vg()->closeOpenEditor(true);
+  TakeOpenEditors(false);
   if (!CheckSaved()) return;
   if (ownEditor) editor->hide();
   if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))

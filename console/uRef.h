@@ -87,8 +87,12 @@ class TfRef : public QWidget, public TFormEntry {
   virtual bool IsBrowse() { return logic_->IsBrowse(); }
   virtual bool EndEdit(bool post);
   virtual bool CheckSaved();
-  // The grid's open cell taken into the edit, then CheckSaved: what a step
-  // that reads the rows anew asks first.
+  // Every open editor of the window closed, its value taken into the edit:
+  // the grid's (dropped instead when gridTaken is false, as the close
+  // does), the inspector's and the shared record editor's while it is open
+  // for this window. What a step that reads the rows anew does first.
+  void TakeOpenEditors(bool gridTaken = true);
+  // TakeOpenEditors, then CheckSaved: what a reopen asks first.
   bool CheckCellSaved();
   virtual void ShowHelp() {}
   virtual void UserHook(int, int) {}

@@ -453,9 +453,10 @@ void TfRequest::SetObjectFilter(int kind, const QString& caption) {
 }
 
 void TfRequest::refreshObjects() {
-  // A refresh, not a reopen: the operator's edit is posted, not dropped,
-  // and the focus stays on its object.
-  if (gv()->editing()) gv()->closeOpenEditor(true);
+  // A refresh, not a reopen: the operator's edit, typed into any of the
+  // window's editors, is posted, not dropped, and the focus stays on its
+  // object.
+  TakeOpenEditors();
   QString error;
   if (!logic().RefreshAll(&error)) CPr::ShowError(error);
   RequestsChanged(true);

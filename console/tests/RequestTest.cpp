@@ -28,6 +28,7 @@
 #include <QWheelEvent>
 #include <functional>
 
+#include "ListHand.h"
 #include "ToolBarItems.h"
 #include "RefDbWindow.h"
 #include "WaitFor.h"
@@ -998,5 +999,63 @@ TEST_F(RequestWindowTest, TheObjectFilterAsksAboutAnEditNotYetPosted) {
       EXPECT_EQ(q.fieldValue("Location").toString(), "Street 99");
       q.cancel();
     }
+  }
+}
+
+// A location typed into the inspector or the record editor and not yet
+// entered, then the objects read again (0x5F5, the change poll, the
+// navigator's refresh, the object filter's reopen) under the filter row
+// "A ": the value typed goes into the edit, which the re-read posts (the
+// reopen asks first, naming the window), never dropped unsaid.
+TEST_F(RequestWindowTest, ARereadTakesWhatIsTypedIntoEveryEditorOfTheWindow) {
+  const TListHand list{form_};
+  auto poll = [&] {
+    dm_.Exec("update sys_constant set LastRequest=localtimestamp");
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(form_->parentWidget()))
+      sub->mdiArea()->setActiveSubWindow(sub);
+    form_->PollRequests();
+    settle();
+  };
+  const struct {
+    const char* name;
+    bool recordEditor;  // typed there, else into the inspector
+    std::function<void()> reread;
+    QStringList boxes;
+  } cases[] = {
+      {"0x5F5", false, [&] { post(WinMsg::kMsg5F5); }, {}},
+      {"the poll", false, poll, {}},
+      {"the navigator's refresh", false, [&] { list.press(pg::Navigator::Refresh); }, {}},
+      {"the object filter, Yes", false, [&] { trigger("miAllAtm"); },
+       {FormatText(Txt(805), {Txt(495)})}},
+      {"0x5F5 in the record editor", true, [&] { post(WinMsg::kMsg5F5); }, {}},
+  };
+  pg::DataSet& q = form_->logic().qRef();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    dm_.Exec("update atm_list set location = 'Street 1' where ac_id = 11");
+    list.press(pg::Navigator::Refresh);
+    list.filter("Name", "A ");
+    ASSERT_EQ(objects(), QStringList{"T11"});
+    list.clickRow(0);
+    prompter_.clear();
+    pg::VerticalGrid* vg = form_->vg();
+    if (c.recordEditor) {
+      TfRefRcd* editor = list.openRecordEditor();
+      ASSERT_NE(editor, nullptr);
+      vg = editor->vg();
+    } else {
+      list.openInspector();
+    }
+    typeCell(vg, "Location", "Street 99");
+    ASSERT_TRUE(q.isBrowse()) << "typed, not entered";
+    prompter_.answerMessage(TModalResult::Yes);
+    c.reread();
+    EXPECT_EQ(scalar("select location from atm_list where ac_id = 11").toString().toStdString(),
+              "Street 99");
+    EXPECT_TRUE(q.isBrowse());
+    EXPECT_EQ(prompter_.messageTexts().join(" | ").toStdString(),
+              c.boxes.join(" | ").toStdString());
+    if (TfRefRcd* editor = RecordEditorIfMade()) editor->close();
+    list.filter("Name", "");
   }
 }
