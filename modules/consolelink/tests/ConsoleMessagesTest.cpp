@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <climits>
 #include <condition_variable>
 #include <cstdio>
 #include <fstream>
@@ -223,12 +224,17 @@ class BusyConsole {
 };
 
 // The module's log while this lives: each line also goes to the debugger
-// output, which the stand-in writes to standard error at once.
+// output, which the stand-in writes to standard error at once. The log and
+// its writer thread stay until the process ends (the host keeps modules
+// mapped), while later tests of the process change the environment for
+// roots of their own: the writer sleeps until the log ends and so wakes
+// only after the last change, which it then sees.
 class LogCapture {
  public:
   explicit LogCapture(const fs::path& file) : file_(file) {
     setMachineNumber(kDebugKey, "DebugOptions", 0x10);  // the debugger only
     setMachineText(kDebugKey, "DebugLevel", "1");       // warnings
+    setMachineText(kDebugKey, "DebugFlushPeriod", std::to_string(INT_MAX));
     setMachineText(kDebugKey, "Path", "C:\\logs");
     std::fflush(stderr);
     saved_ = ::dup(STDERR_FILENO);
