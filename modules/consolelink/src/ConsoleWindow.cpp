@@ -79,7 +79,7 @@ class Pumping {
   std::mutex mutex_;
   std::uint64_t window_ = 0;  // the console's window that the rest is about
   bool hung_ = false;
-  bool full_ = false;  // a try found no room since it hung
+  bool full_ = false;             // a try found no room since it hung
   wb::PendingAnswer unanswered_;  // the send that found it hung, while hung
 };
 

@@ -218,7 +218,7 @@ class BusyConsole {
   std::optional<wb::WindowInfo> info_;  // guarded by mutex_, as are the flags
   bool failed_ = false, pump_ = false, stop_ = false, returned_ = false;
   std::optional<std::chrono::milliseconds> hold_;
-  std::vector<Received> received_;  // guarded by mutex_
+  std::vector<Received> received_;                       // guarded by mutex_
   std::vector<std::pair<std::uint64_t, bool>> awaited_;  // guarded by mutex_
   std::thread thread_;
 };
@@ -438,8 +438,7 @@ struct BackCase {
 };
 void PrintTo(const BackCase& c, std::ostream* out) { *out << c.name; }
 
-class BackFromBusyTest : public ConsoleLinkFixture,
-                         public ::testing::WithParamInterface<BackCase> {
+class BackFromBusyTest : public ConsoleLinkFixture, public ::testing::WithParamInterface<BackCase> {
  protected:
   LogCapture log_{root_.path() / "stderr.txt"};
 };
