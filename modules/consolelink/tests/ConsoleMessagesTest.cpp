@@ -396,7 +396,8 @@ TEST_P(HungConsoleTest, HoldsThePlatformOneBudgetAndGetsThePendingMessagesOnceIt
   hung.wait();
   EXPECT_EQ(log_.losses(), c.losses);
   console.pump();
-  ASSERT_EQ(console.waitFor(fillers, std::chrono::seconds(10)).size(), fillers);
+  // The fillers come first; what the module left in the socket may follow.
+  ASSERT_GE(console.waitFor(fillers, std::chrono::seconds(10)).size(), fillers);
   settle();
   const std::size_t all = fillers + c.after.size();
   EXPECT_EQ(codes(console.waitFor(all, std::chrono::seconds(10)), kFiller), c.after);
