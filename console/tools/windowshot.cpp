@@ -53,6 +53,7 @@
 
 #include "ado/Connection.h"
 #include "uAppData.h"
+#include "uApplicationTexts.h"
 #include "uBase.h"
 #include "uEditPopUpMenu.h"
 #include "uUserCommands.h"
@@ -513,8 +514,7 @@ int main(int argc, char** argv) {
 
   // The texts the console puts in place at its start, the grids' too.
   setI18n(std::make_unique<Ti18n>("camrelay_m", parser.value("languages"), true));
-  PatchDialogTexts(i18n(), false);
-  LocalizeGridTexts(i18n());
+  TApplicationTexts texts;
   Glb::InitGlobals(QDir::temp().filePath("windowshot"));
   AppData::LoadParams();
 
