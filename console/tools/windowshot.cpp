@@ -449,10 +449,11 @@ int shootSmall(const QString& name, const QCommandLineParser& parser, QTextStrea
     form = std::move(frame);
   } else if (name == "fEditPopUpMenu") {
     std::vector<TUserCommand> commands;
+    const std::vector<TUserCommand> examples{
+        {"Ping", "C:\\Windows\\system32\\ping.exe", "-t <ip>"},
+        {"Telnet", "C:\\Windows\\system32\\telnet.exe", "<ip> 23"}};
     if ((!userCommands::Load(commands) || commands.empty()) &&
-        !userCommands::Save({{"Ping", "C:\\Windows\\system32\\ping.exe", "-t <ip>"},
-                             {"Telnet", "C:\\Windows\\system32\\telnet.exe", "<ip> 23"}},
-                            error))
+        !userCommands::Save(examples, error))
       err << "windowshot: the example commands were not written: " << error << "\n";
     auto editor = std::make_unique<TfEditPopUpMenu>();
     editor->resize(620, 300);
