@@ -5,6 +5,7 @@
 
 #include "namedlocks/NamedMutex.h"
 #include "uAlarm.h"
+#include "uApplicationTexts.h"
 #include "uVideodata.h"
 #include "uBase.h"
 #include "uCompoundFilter.h"
@@ -54,8 +55,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   setI18n(std::make_unique<Ti18n>("camrelay_m", QCoreApplication::applicationDirPath(), false));
-  PatchDialogTexts(i18n(), false);
-  LocalizeGridTexts(i18n());
+  TApplicationTexts texts;
 
   int rc = 0;
   {

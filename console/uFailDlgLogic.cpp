@@ -46,6 +46,10 @@ constexpr const char* kUpdateFailSql =
     " where fa_id=:fa";
 // No unique index holds one request per failure: the insert looks for one
 // itself, so that a request another console made since the look-up stands.
+// Its look sees only what was committed when it began, so the failure's row
+// is locked first: a console that answered at the same instant waits for
+// the other's transaction and then finds its request.
+constexpr const char* kLockFailSql = "select fa_id from fail_atm where fa_id=:fa for update";
 constexpr const char* kNewRequestSql =
     "insert into atm_request(ac_id,fa_id,InDate,isNoFail) select :ac,:fa,localtimestamp,0"
     " where not exists (select 1 from atm_request where fa_id=:fa) returning ar_id,InDate";
@@ -326,6 +330,9 @@ std::optional<TShowRequest> TFailDlgLogic::NewRequest() {
   const TFailRecord before = edit_;
   try {
     TTransactionGuard tx(dm_.cBase().database());
+    QSqlQuery lock = PreparedQuery(dm_, kLockFailSql);
+    lock.bindValue(":fa", state_.FailId);
+    ExecPrepared(lock);
     QSqlQuery insert = PreparedQuery(dm_, kNewRequestSql);
     insert.bindValue(":ac", acId_);
     insert.bindValue(":fa", state_.FailId);

@@ -19,14 +19,18 @@ class TLegendDelegate : public QStyledItemDelegate {
     const QRect r = option.rect;
     p->fillRect(r, option.palette.base());
     const QImage picture = index.data(Qt::DecorationRole).value<QImage>();
-    if (!picture.isNull()) p->drawImage(QPoint(r.left() + 4, r.top() + 4), picture);
+    if (!picture.isNull()) {
+      p->setRenderHint(QPainter::SmoothPixmapTransform);
+      p->drawImage(TfLegend2::PictureRect(r, picture.size()), picture);
+    }
     p->setPen(option.palette.text().color());
-    p->drawText(QRect(r.left() + 30, r.top() + 4, r.width() - 30, r.height() - 4),
+    p->drawText(QRect(r.left() + TfLegend2::kTextLeft, r.top() + 4,
+                      r.width() - TfLegend2::kTextLeft, r.height() - 4),
                 Qt::AlignLeft | Qt::AlignTop, index.data(Qt::DisplayRole).toString());
   }
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     const QSize s = QStyledItemDelegate::sizeHint(option, index);
-    return {s.width() + 30, std::max(s.height(), 26)};
+    return {s.width() + TfLegend2::kTextLeft, std::max(s.height(), 26)};
   }
 };
 
@@ -44,6 +48,14 @@ void add(QListWidget* l, int text, const QImage& picture) {
 }
 
 }  // namespace
+
+QRect TfLegend2::PictureRect(const QRect& line, const QSize& picture) {
+  QSize drawn = picture;
+  if (drawn.width() > kPictureWidth)
+    drawn = QSize(kPictureWidth, (picture.height() * kPictureWidth + picture.width() / 2) /
+                                     picture.width());
+  return {QPoint(line.left() + kPictureLeft, line.top() + 4), drawn};
+}
 
 TfLegend2::TfLegend2(const view2::TIconPictures& pictures, QWidget* parent) : QDialog(parent) {
   setObjectName("fLegend2");

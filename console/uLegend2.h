@@ -16,6 +16,14 @@ class TfLegend2 : public QDialog {
   QListWidget* lbLegend() const { return lbLegend_; }
   QListWidget* lbColors() const { return lbColors_; }
 
+  // A line's picture at (4, 4) and its text from 30: the picture is drawn
+  // no wider than 22 pixels (a wider one scaled down to that, keeping its
+  // shape), so that a gap stays before the text.
+  static constexpr int kPictureLeft = 4;
+  static constexpr int kTextLeft = 30;
+  static constexpr int kPictureWidth = 22;
+  static QRect PictureRect(const QRect& line, const QSize& picture);
+
  private:
   QListWidget* lbLegend_ = nullptr;
   QListWidget* lbColors_ = nullptr;

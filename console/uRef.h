@@ -168,7 +168,8 @@ class TfRef : public QWidget, public TFormEntry {
   // The header menu of a registered view for one of its columns, built and
   // not shown; a right click on the header pops it up.
   QMenu* HeaderMenu(platform::grid::BandedView* view, int column);
-  // The inspector's menu (pmVG): its default layout, restored or saved.
+  // The inspector's menu (pmVG): empty, so a right press on its row
+  // headers shows nothing.
   QMenu* InspectorMenu();
   bool HasLayoutStore() const { return storer_ != nullptr; }
   // A section's default layout applied; false when there is none.

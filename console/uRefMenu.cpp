@@ -1,5 +1,5 @@
 // TfRef's menus: the grid header menu with the export, and the inspector's
-// menu with its default layout.
+// menu, which offers nothing.
 #include <QApplication>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -35,6 +35,8 @@ QMenu* TfRef::HeaderMenu(pg::BandedView* view, int column) {
 void TfRef::popUpMenu(QMenu* menu, const QPoint& globalPos) {
   if (popup_) popup_->deleteLater();
   popup_ = menu;
+  // A menu that offers nothing is not shown.
+  if (menu->actions().isEmpty()) return;
   menu->popup(globalPos);
 }
 
@@ -101,17 +103,9 @@ bool TfRef::AskSaveDefaultLayout(const QString& section, int question) {
 }
 
 QMenu* TfRef::InspectorMenu() {
+  // Its items (expand, collapse, the default view) are hidden in every
+  // window of this system.
   auto* menu = new QMenu(this);
   menu->setObjectName("pmVG");
-  if (!storer_) return menu;
-  QMenu* view = menu->addMenu(Txt(387));
-  view->setObjectName("miDefaultView");
-  view->menuAction()->setObjectName("miDefaultView");
-  QAction* restore = view->addAction(Txt(763));
-  restore->setObjectName("miRestoreDefault");
-  connect(restore, &QAction::triggered, this, [this] { LoadDefaultLayout("vg"); });
-  QAction* save = view->addAction(Txt(632));
-  save->setObjectName("miSaveDefault");
-  connect(save, &QAction::triggered, this, [this] { AskSaveDefaultLayout("vg", 807); });
   return menu;
 }

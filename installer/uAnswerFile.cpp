@@ -75,8 +75,12 @@ std::optional<QString> TAnswerFile::selectFolder(const QString& start) {
 
 std::optional<QString> TAnswerFile::Edit(const QString&) {
   if (connections_.empty()) return std::nullopt;
-  std::optional<QString> next = connections_.front();
+  // The text is taken out before the optional is made again: a copy of the
+  // optional itself is one g++ 12 takes for a read of an unset QString.
+  const bool cancelled = !connections_.front().has_value();
+  QString next = cancelled ? QString() : std::move(*connections_.front());
   connections_.pop_front();
+  if (cancelled) return std::nullopt;
   return next;
 }
 

@@ -2,7 +2,11 @@
 // lines, new requests, and the manual close with its time bounds, written
 // whole or not at all.
 #include <QSqlRecord>
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <future>
+#include <thread>
 #include <utility>
 
 #include "ViewDatabase.h"
@@ -231,6 +235,72 @@ TEST_F(FailDlgLogicTest, ARequestMadeElsewhereWhileAskingIsShownNotMadeAgain) {
             "asked for");
   EXPECT_FALSE(logic_.CanRequest());
   EXPECT_EQ(asking.messageTexts(), QStringList{Txt(463)});
+}
+
+// Two consoles answer Yes at the same instant: the first has made its
+// request and holds its transaction while the second answers. The second
+// waits for it, writes nothing and shows the first's request.
+TEST_F(FailDlgLogicTest, TwoConsolesAnsweringAtOnceMakeOneRequest) {
+  openFailure();
+  exec(QString("update fail_atm set ft_id=1 where fa_id=%1").arg(fa_));
+  setup(1, fa_, fa_);
+  const int ours = scalar("select pg_backend_pid()").toInt();
+  std::promise<int> made;
+  std::atomic<bool> answered{false};
+  // The first console, on a thread of its own so that it can end its
+  // transaction while the second waits for it.
+  std::thread first([&] {
+    platform::ado::Connection other;
+    QString error;
+    if (!other.open(database_->connectionString(), &error)) {
+      ADD_FAILURE() << error.toStdString();
+      made.set_value(0);
+      return;
+    }
+    QSqlDatabase db = other.database();
+    QSqlQuery q(db);
+    if (!db.transaction() ||
+        !q.exec(QString("select fa_id from fail_atm where fa_id=%1 for update").arg(fa_)) ||
+        !q.exec(QString("insert into atm_request (ac_id, fa_id, indate, isnofail)"
+                        " values (1, %1, localtimestamp, 0) returning ar_id")
+                    .arg(fa_)) ||
+        !q.next()) {
+      ADD_FAILURE() << q.lastError().text().toStdString();
+      made.set_value(0);
+      return;
+    }
+    made.set_value(q.value(0).toInt());
+    // Held until the second console waits for a lock, or has answered
+    // without waiting.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    QSqlQuery waiting(db);
+    while (!answered && std::chrono::steady_clock::now() < deadline) {
+      if (waiting.exec(QString("select 1 from pg_locks where pid=%1 and not granted").arg(ours)) &&
+          waiting.next())
+        break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_TRUE(db.commit()) << db.lastError().text().toStdString();
+  });
+  std::future<int> request = made.get_future();
+  const int theirs =
+      request.wait_for(std::chrono::seconds(15)) == std::future_status::ready ? request.get() : 0;
+  if (theirs == 0) {
+    answered = true;
+    first.join();
+    FAIL() << "the first console made no request";
+  }
+  prompter_.answerMessage(TModalResult::Yes);
+  std::optional<TShowRequest> shown;
+  EXPECT_NO_THROW(shown = logic_.NewRequest());
+  answered = true;
+  first.join();
+  EXPECT_EQ(scalar(QString("select count(*) from atm_request where fa_id=%1").arg(fa_)).toInt(), 1);
+  ASSERT_TRUE(shown.has_value());
+  EXPECT_EQ(shown->arId, theirs);
+  EXPECT_FALSE(shown->writeFile);
+  EXPECT_EQ(scalar("select count(*) from operator_log where oa_id=2").toInt(), 0);
+  EXPECT_FALSE(logic_.CanRequest());
 }
 
 TEST_F(FailDlgLogicTest, TheCloseTimeMustFollowEveryBegin) {

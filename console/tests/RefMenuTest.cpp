@@ -3,6 +3,7 @@
 // written, read and opened with the machine's document program.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QHeaderView>
@@ -449,7 +450,7 @@ TEST_F(RefMenuTest, AnExportTheOperatorCancelsWritesNothing) {
 
 // Saving a default asks, keeps it for the window and tells that the main
 // window did not take it; the default comes back when restored.
-TEST_F(RefMenuTest, DefaultLayoutsOfTheGridAndTheInspector) {
+TEST_F(RefMenuTest, DefaultLayoutOfTheGrid) {
   TfRefWithLayouts ref(dm_, "layouts", "Models", "select am_id, name from atm_model", "",
                        "order by name", {"am_id,Number,0", "name,Model,0"}, {}, false);
   ref.show();
@@ -474,24 +475,11 @@ TEST_F(RefMenuTest, DefaultLayoutsOfTheGridAndTheInspector) {
          ASSERT_TRUE(choose(&ref, "name", "TcxGridStorerLoad"));
        },
        {}, [&] { EXPECT_EQ(ref.logic().gv().column(name).width, 222); }},
-      {"save the inspector's default", [&] {
-         prompter_.answerMessage(TModalResult::Yes);
-         std::unique_ptr<QMenu> menu(ref.InspectorMenu());
-         menu->findChild<QAction*>("miSaveDefault")->trigger();
-       },
-       {Txt(807), FormatText(Txt(783), {"TCmdWriteIniParam"}), Txt(762)}, [] {}},
-      {"restore the inspector's", [&] {
-         ref.logic().vg().row(1).visible = false;
-         std::unique_ptr<QMenu> menu(ref.InspectorMenu());
-         menu->findChild<QAction*>("miRestoreDefault")->trigger();
-       },
-       {}, [&] { EXPECT_TRUE(ref.logic().vg().row(1).visible); }},
       {"a question answered no saves nothing", [&] {
          prompter_.answerMessage(TModalResult::No);
-         std::unique_ptr<QMenu> menu(ref.InspectorMenu());
-         menu->findChild<QAction*>("miSaveDefault")->trigger();
+         ASSERT_TRUE(choose(&ref, "name", "TcxGridStorerSave"));
        },
-       {Txt(807)}, [] {}},
+       {Txt(760)}, [] {}},
   };
   for (const Step& s : steps) {
     SCOPED_TRACE(s.what);
@@ -502,7 +490,7 @@ TEST_F(RefMenuTest, DefaultLayoutsOfTheGridAndTheInspector) {
   }
 }
 
-TEST_F(RefMenuTest, ARightClickOnTheHeaderOrTheRowHeadersOpensTheirMenu) {
+TEST_F(RefMenuTest, ARightClickOnTheHeaderOpensItsMenuAndOnTheRowHeadersNone) {
   TfRef* ref = models();
   ASSERT_NE(ref, nullptr);
   QHeaderView* header = ref->gv()->horizontalHeader();
@@ -519,11 +507,11 @@ TEST_F(RefMenuTest, ARightClickOnTheHeaderOrTheRowHeadersOpensTheirMenu) {
   QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), rowHeaders->mapToGlobal(QPointF(5, 5)),
                     Qt::RightButton, Qt::RightButton, Qt::NoModifier);
   QCoreApplication::sendEvent(rowHeaders, &press);
-  auto* pmVG = ref->findChild<QMenu*>("pmVG");
-  ASSERT_NE(pmVG, nullptr);
-  EXPECT_TRUE(pmVG->isVisible());
-  EXPECT_NE(pmVG->findChild<QAction*>("miRestoreDefault"), nullptr);
-  pmVG->hide();
+  // The inspector's menu offers nothing, and nothing pops up.
+  EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+  for (auto* menu : ref->findChildren<QMenu*>()) EXPECT_FALSE(menu->isVisible());
+  std::unique_ptr<QMenu> pmVG(ref->InspectorMenu());
+  EXPECT_TRUE(pmVG->actions().isEmpty());
 }
 
 }  // namespace

@@ -253,6 +253,45 @@ TEST_F(View2Window, LegendListsTheCategoriesWithThePanelsPictures) {
   EXPECT_EQ(legend.lbColors()->item(3)->text(), Txt(160));
 }
 
+// A line's picture ends before its text, with a gap: a picture wider than
+// the space is drawn narrower, keeping its shape; a smaller one as it is.
+TEST_F(View2Window, LegendPicturesLeaveAGapBeforeTheirText) {
+  struct Case {
+    const char* name;
+    QSize picture;
+    QRect drawn;
+  } cases[] = {
+      {"state picture", {28, 18}, {4, 4, 22, 14}},
+      {"category icon", {16, 16}, {4, 4, 16, 16}},
+      {"as wide as the space", {22, 18}, {4, 4, 22, 18}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QRect drawn = TfLegend2::PictureRect(QRect(0, 0, 300, 26), c.picture);
+    EXPECT_EQ(drawn, c.drawn);
+    EXPECT_LT(drawn.right() + 1, TfLegend2::kTextLeft);
+  }
+  // As the operator sees it: the swatch is there, and nothing of it lies in
+  // the columns just before the caption.
+  const view2::TIconPictures pictures = view2::BuiltInPictures();
+  TfLegend2 legend(pictures);
+  legend.show();
+  QListWidget* colors = legend.lbColors();
+  const QImage shot = colors->viewport()->grab().toImage();
+  const QColor base = colors->palette().base().color();
+  for (int row = 0; row < colors->count(); ++row) {
+    SCOPED_TRACE(row);
+    const QRect line = colors->visualItemRect(colors->item(row));
+    auto colour = [&shot](int x, int y) { return shot.pixelColor(x, y).name().toStdString(); };
+    EXPECT_EQ(colour(line.left() + 12, line.top() + 11),
+              pictures.states[size_t(row)].pixelColor(14, 9).name().toStdString());
+    for (int x = line.left() + TfLegend2::kPictureLeft + TfLegend2::kPictureWidth;
+         x < line.left() + TfLegend2::kTextLeft - 1; ++x)
+      for (int y = line.top(); y <= line.bottom(); ++y)
+        ASSERT_EQ(colour(x, y), base.name().toStdString()) << "at " << x << "," << y;
+  }
+}
+
 class View2WindowDb : public ViewDatabase {};
 
 TEST_F(View2WindowDb, TilesOfTheDatabaseAndCompoundFiltersAfter0x40E) {

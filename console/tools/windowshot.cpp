@@ -53,6 +53,7 @@
 
 #include "ado/Connection.h"
 #include "uAppData.h"
+#include "uApplicationTexts.h"
 #include "uBase.h"
 #include "uEditPopUpMenu.h"
 #include "uUserCommands.h"
@@ -448,10 +449,11 @@ int shootSmall(const QString& name, const QCommandLineParser& parser, QTextStrea
     form = std::move(frame);
   } else if (name == "fEditPopUpMenu") {
     std::vector<TUserCommand> commands;
+    const std::vector<TUserCommand> examples{
+        {"Ping", "C:\\Windows\\system32\\ping.exe", "-t <ip>"},
+        {"Telnet", "C:\\Windows\\system32\\telnet.exe", "<ip> 23"}};
     if ((!userCommands::Load(commands) || commands.empty()) &&
-        !userCommands::Save({{"Ping", "C:\\Windows\\system32\\ping.exe", "-t <ip>"},
-                             {"Telnet", "C:\\Windows\\system32\\telnet.exe", "<ip> 23"}},
-                            error))
+        !userCommands::Save(examples, error))
       err << "windowshot: the example commands were not written: " << error << "\n";
     auto editor = std::make_unique<TfEditPopUpMenu>();
     editor->resize(620, 300);
@@ -513,8 +515,7 @@ int main(int argc, char** argv) {
 
   // The texts the console puts in place at its start, the grids' too.
   setI18n(std::make_unique<Ti18n>("camrelay_m", parser.value("languages"), true));
-  PatchDialogTexts(i18n(), false);
-  LocalizeGridTexts(i18n());
+  TApplicationTexts texts;
   Glb::InitGlobals(QDir::temp().filePath("windowshot"));
   AppData::LoadParams();
 

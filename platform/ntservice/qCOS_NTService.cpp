@@ -75,10 +75,16 @@ int qCOS_NTService::qCOS_NTS_ControlBreak(unsigned long type) {
 }
 
 int qCOS_NTService::qCOS_NTS_GoToService(int argc, char** argv) {
-  if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
-    std::printf("%s (%s): runs in the foreground; SIGTERM or SIGINT stops it.\n", name_,
-                displayName_);
-    return 1;
+  if (argc > 1) {
+    // A mistyped option must not start the service and take its links.
+    const bool help = argc == 2 && std::strcmp(argv[1], "--help") == 0;
+    const char* program = argv[0] != nullptr ? std::strrchr(argv[0], '/') : nullptr;
+    program = program != nullptr ? program + 1 : (argv[0] != nullptr ? argv[0] : name_);
+    std::fprintf(help ? stdout : stderr,
+                 "usage: %s [--help]\n%s (%s) runs in the foreground; SIGTERM or SIGINT stops"
+                 " it.\n",
+                 program, name_, displayName_);
+    return help ? 1 : kCommandLineRefused;
   }
   if (::pipe2(signalPipe, O_CLOEXEC) != 0) {
     qCOS_NTS_EventLog("SERVICE", std::strerror(errno));

@@ -40,9 +40,11 @@ class qCOS_NTService {
   virtual void OnRun() = 0;
   virtual void OnHalt() = 0;
 
-  // Takes the command line ("--help" shows the use; anything else runs the
-  // service), runs the service and returns when the process is to end: 1
-  // after a run, 0 when it could not wait for the stop signals.
+  // Takes the command line: none runs the service, "--help" shows the use
+  // on stdout, anything else shows it on stderr and runs nothing. Returns
+  // when the process is to end: 1 after a run or the help, 0 when it could
+  // not wait for the stop signals, kCommandLineRefused for a bad argument.
+  static constexpr int kCommandLineRefused = 2;
   int qCOS_NTS_GoToService(int argc, char** argv);
   // The wrapper's event-log writer: one error entry with the two texts
   // under the service name. Thread: any.

@@ -15,9 +15,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   g_service = service.get();
-  service->qCOS_NTS_GoToService(argc, argv);
+  const int ran = service->qCOS_NTS_GoToService(argc, argv);
   service->retireSystemTask();
   service.reset();
   g_service = nullptr;
-  return 0;
+  // A bad argument ends as in every program of ours: the usage and 2.
+  return ran == qCOS_NTService::kCommandLineRefused ? 2 : 0;
 }

@@ -13,6 +13,7 @@
 #include "PeerSocket.h"
 #include "ServiceFixture.h"
 #include "eventlog/EventLogReader.h"
+#include "process/Pipe.h"
 #include "process/Process.h"
 
 namespace {
@@ -126,6 +127,53 @@ TEST_F(ServiceProcess, NdcFirstThenVideoAndHostOnHelloAndFramesFlow) {
             "12" +
                 FS + "ATM42" + FS + "OK\x04");
   EXPECT_EQ(stop(SIGTERM), 0);
+}
+
+// Its command line: "--help" shows the usage; any other argument shows it
+// on stderr and ends with 2 without running the service, so that a typing
+// mistake takes no link from the running one.
+TEST_F(ServiceProcess, OnlyHelpIsTakenFromTheCommandLine) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    int exitCode;
+    bool usageOut, usageErr;
+  } cases[] = {
+      {"help", {"--help"}, 0, true, false},
+      {"mistyped option", {"--hepl"}, 2, false, true},
+      {"a word", {"start"}, 2, false, true},
+      {"help and more", {"--help", "now"}, 2, false, true},
+  };
+  const auto hasUsage = [](const std::vector<std::string>& lines) {
+    for (const std::string& line : lines)
+      if (line.starts_with("usage: zelservice")) return true;
+    return false;
+  };
+  PeerSocket ndc(sock("NDC"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> argv{ZELSERVICE_PATH};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    platform::process::Pipe out, err;
+    platform::process::SpawnOptions options;
+    options.stdoutFd = out.writeFd();
+    options.stderrFd = err.writeFd();
+    const auto r = platform::process::spawn(argv, options);
+    ASSERT_TRUE(r.ok) << r.error;
+    pid_ = r.pid;
+    out.closeWrite();
+    err.closeWrite();
+    const auto w = platform::process::waitForExit(pid_, kPatienceMs);
+    ASSERT_EQ(w.state, platform::process::WaitState::exited) << "it runs the service";
+    pid_ = -1;
+    std::vector<std::string> lines, errors;
+    for (std::string line; out.readLine(line, kPatienceMs);) lines.push_back(line);
+    for (std::string line; err.readLine(line, kPatienceMs);) errors.push_back(line);
+    EXPECT_EQ(w.exitCode, c.exitCode);
+    EXPECT_EQ(hasUsage(lines), c.usageOut);
+    EXPECT_EQ(hasUsage(errors), c.usageErr);
+    EXPECT_FALSE(ndc.accept(0)) << "the NDC link was opened";
+  }
 }
 
 TEST_F(ServiceProcess, AutostartAfterTheDelay) {
