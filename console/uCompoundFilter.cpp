@@ -185,10 +185,12 @@ bool TfCompoundFilter::closeRules() {
   gvCond_->closeOpenEditor(true);
   QString error;
   pg::DataSet& cond = logic_->tCond();
-  // A condition that cannot be written keeps the window open on it.
+  // A condition not written yet goes with the close; one that cannot be
+  // written says why and is asked about as the filters are: Yes tries
+  // again, No drops it, Cancel keeps the window open on it.
   if (!cond.isBrowse() && !cond.post(&error)) {
     if (!error.isEmpty()) CPr::ShowError(error);
-    return false;
+    if (!logic().CheckSaved(cond)) return false;
   }
   closeResult_ = logic_->Changed() ? kMrOk : kMrCancel;
   return true;

@@ -206,6 +206,7 @@ constexpr std::pair<platform::grid::Message, int> kGridMessages[] = {
     {platform::grid::Message::RowGone, 932},
     {platform::grid::Message::NoRecordToDelete, 933},
     {platform::grid::Message::NoData, 934},
+    {platform::grid::Message::InvalidInput, 658},
 };
 static_assert(std::size(kGridMessages) == platform::grid::kMessageCount,
               "every grid message has its text");

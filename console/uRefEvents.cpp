@@ -129,7 +129,10 @@ bool TfRef::StdEventViewKeyDown(pg::BandedView* view, int key, Qt::KeyboardModif
     return true;
   }
   if (key == Qt::Key_I && (mods & Qt::ControlModifier)) {
-    if (set->Splitter) setSplitterOpen(set->Splitter, !InspectorOpen());
+    // The key does what the inspector's button does; a window that offers
+    // no inspector keeps it hidden.
+    const bool offered = set->Button == nullptr || !set->Button->isHidden();
+    if (set->Splitter && offered) setSplitterOpen(set->Splitter, !InspectorOpen());
     return true;
   }
   if (key == Qt::Key_Delete && !view->editing()) {

@@ -372,22 +372,22 @@ bool TRefLogic::EndEdit(bool post, QString* error) {
   return IsBrowse();
 }
 
-bool TRefLogic::CheckSaved(QString* error) {
-  if (IsBrowse()) return true;
+bool TRefLogic::CheckSaved(pg::DataSet& ds, QString* error) {
+  if (ds.isBrowse()) return true;
   const TModalResult answer = prompter().message(
       TMsgKind::Confirmation, FormatText(Txt(805), {caption_}), mbYes | mbNo | mbCancel);
   if (answer == TModalResult::Yes) {
     QString why;
-    if (!EndEdit(true, &why)) {
+    if (!ds.post(&why)) {
       if (!why.isEmpty()) prompter().message(TMsgKind::Error, why, mbOK);
       if (error) *error = why;
       if (prompter().message(TMsgKind::Confirmation, Txt(806), mbYes | mbNo) == TModalResult::Yes)
-        EndEdit(false);
+        ds.cancel();
     }
   } else if (answer == TModalResult::No) {
-    EndEdit(false);
+    ds.cancel();
   }
-  return IsBrowse();
+  return ds.isBrowse();
 }
 
 int TRefLogic::FindRow(const pg::BandedModel& view, int column, const QString& text) {
@@ -448,6 +448,7 @@ void TRefLogic::BuildInspector(const pg::BandedModel& view, pg::VerticalGridMode
     row.editor = c.editor;
     row.properties = c.properties;
     row.displayText = c.displayText;
+    row.editValue = c.editValue;
     row.lookup = c.lookup;
     inspector.addRow(std::move(row));
   }

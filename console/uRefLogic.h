@@ -127,7 +127,10 @@ class TRefLogic {
   // Posts or cancels; the result is IsBrowse. A failed post leaves error.
   bool EndEdit(bool post, QString* error = nullptr);
   // Asks about unsaved changes (805, 806); the result is IsBrowse.
-  bool CheckSaved(QString* error = nullptr);
+  bool CheckSaved(QString* error = nullptr) { return CheckSaved(*qRef_, error); }
+  // The same over another data set of the window: the result is whether it
+  // is in browse.
+  bool CheckSaved(platform::grid::DataSet& ds, QString* error = nullptr);
 
   // Search in the focused column of view from the row after focusedRow,
   // wrapping once; the row found, or -1.

@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -18,9 +20,13 @@
 
 #include "ToolBarItems.h"
 #include "MessageProbe.h"
+#include "ListHand.h"
 #include "RefDbWindow.h"
+#include "ado/Connection.h"
 #include "WaitFor.h"
 #include "grid/BandedView.h"
+#include "grid/EditorText.h"
+#include "grid/Navigator.h"
 #include "grid/VerticalGrid.h"
 #include "uCompoundFilter.h"
 #include "uFormat.h"
@@ -346,5 +352,134 @@ INSTANTIATE_TEST_SUITE_P(Buttons, CompoundFilterPickTest,
                                            TPickButton{"CancelUnchanged", "btCancel", false},
                                            TPickButton{"LeaveUnchanged", "btLeaveShow", false}),
                          [](const auto& p) { return std::string(p.param.name); });
+
+// A condition write that another console's delete refuses can be given up:
+// Escape drops the row's change, and the filters' refresh then shows the
+// conditions as they stand; closing over it asks as the list windows do.
+class CompoundFilterRefusedTest : public CompoundFilterWindowTest {
+ protected:
+  void refuseAWrite() {
+    const QString cf = stored(
+        "insert into compound_filter (filtername, filterdelta) values ('Ночные', 0) returning cf_id");
+    dm_.Exec("insert into compound_conditions (cf_id, c_id, downduration, downcount, sumduration)"
+             " values (" + cf + ", 1, 0, 2, 0)");
+    f_ = open();
+    ASSERT_NE(f_, nullptr);
+    ASSERT_TRUE(f_->plCond()->isEnabled());
+    ASSERT_EQ(conditions(), "1/2/0/0");
+    ASSERT_TRUE(setCond("DownCount", 5));
+    {
+      platform::ado::Connection other;
+      QString error;
+      ASSERT_TRUE(other.open(database_->connectionString(), &error)) << error.toStdString();
+      ASSERT_TRUE(other.execute("delete from compound_conditions", &error)) << error.toStdString();
+    }
+    moveOn();
+    ASSERT_EQ(prompter_.messageTexts().size(), 1) << "the refusal says so";
+    ASSERT_EQ(f_->Logic().tCond().state(), pg::DataSet::State::Edit);
+    prompter_.clear();
+  }
+};
+
+TEST_F(CompoundFilterRefusedTest, EscapeGivesTheRowUpAndTheRefreshShowsItGone) {
+  refuseAWrite();
+  f_->gvCond()->setFocus();
+  QTest::keyClick(f_->gvCond(), Qt::Key_Escape);
+  EXPECT_TRUE(f_->Logic().tCond().isBrowse());
+  EXPECT_EQ(f_->Logic().tCond().fieldValue("DownCount").toInt(), 2) << "the value as read";
+  f_->nvRef()->perform(pg::Navigator::Refresh);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(prompter_.messageTexts(), QStringList{});
+  EXPECT_FALSE(f_->Logic().tCond().fieldValue("isUsed").toBool()) << "the condition is gone";
+  EXPECT_EQ(conditions(), "");
+  f_->close();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(f_->isVisible());
+}
+
+TEST_F(CompoundFilterRefusedTest, ClosingOverARowItCannotWriteAsks) {
+  const struct {
+    const char* name;
+    std::vector<TModalResult> answers;  // to 805, then to 806
+    bool closed;
+  } cases[] = {
+      {"No drops the row", {TModalResult::No}, true},
+      {"Cancel stays", {TModalResult::Cancel}, false},
+      {"Yes tries again, then the row is dropped", {TModalResult::Yes, TModalResult::Yes}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    dm_.Exec("delete from compound_conditions; delete from compound_filter");
+    refuseAWrite();
+    for (TModalResult a : c.answers) prompter_.answerMessage(a);
+    f_->close();
+    QCoreApplication::processEvents();
+    const QStringList shown = prompter_.messageTexts();
+    ASSERT_GE(shown.size(), 2) << "why, then the question";
+    EXPECT_TRUE(shown[1].startsWith(Txt(805).left(10))) << shown[1].toStdString();
+    EXPECT_EQ(f_->isVisible(), !c.closed);
+    EXPECT_EQ(f_->Logic().tCond().isBrowse(), c.closed);
+    EXPECT_EQ(conditions(), "");
+    if (!c.closed) {
+      f_->Logic().tCond().cancel();
+      f_->close();
+      QCoreApplication::processEvents();
+    }
+    prompter_.clear();
+  }
+}
+
+// A period typed into the filters' cell and into the inspector's row of the
+// same column is stored alike; the window offers no inspector, and Ctrl+I
+// opens none.
+TEST_F(CompoundFilterWindowTest, APeriodTypedIntoTheCellOrItsRowIsStoredAlike) {
+  dm_.Exec("insert into compound_filter (filtername, filterdelta) values ('Ночные', 0)");
+  f_ = open();
+  ASSERT_NE(f_, nullptr);
+  QKeyEvent ctrlI(QEvent::KeyPress, Qt::Key_I, Qt::ControlModifier);
+  QCoreApplication::sendEvent(f_->gv(), &ctrlI);
+  EXPECT_FALSE(f_->InspectorOpen());
+  EXPECT_TRUE(f_->vg()->isHidden());
+  // Whole days only: a fraction says why and leaves the period as it was.
+  const struct {
+    const char* typed;
+    const char* stored;
+    bool refused;
+  } periods[] = {{"0 12:00:00", "0.5", false},
+                 {"3 00:00:00", "3", false},
+                 {"12:00:00", "0.5", false},
+                 {"2,5", "0", true}};
+  for (bool inspector : {false, true})
+    for (const auto& p : periods) {
+      SCOPED_TRACE(std::string(inspector ? "inspector: " : "cell: ") + p.typed);
+      dm_.Exec("update compound_filter set filterdelta = 0");
+      ASSERT_TRUE(f_->logic().qRef().refresh());
+      pg::BandedView* gv = f_->gv();
+      gv->setFocus();
+      gv->setCurrentIndex(filterCell("FilterDelta"));
+      if (inspector) {
+        // Shown as Ctrl+I showed it before: its row edits as the column does.
+        f_->vg()->setEnabled(true);
+        f_->vg()->show();
+        typeCell(f_->vg(), "FilterDelta", p.typed, Qt::Key_Tab);
+        f_->vg()->hide();
+        f_->vg()->setEnabled(false);
+      } else {
+        gv->edit(filterCell("FilterDelta"));
+        auto* line = qobject_cast<QLineEdit*>(pg::openEditorOf(gv));
+        ASSERT_NE(line, nullptr);
+        line->selectAll();
+        QTest::keyClicks(line, p.typed);
+        QTest::keyClick(line, Qt::Key_Return);
+        QCoreApplication::processEvents();
+      }
+      EXPECT_EQ(prompter_.messageTexts(),
+                p.refused ? QStringList{FormatText(Txt(730), {p.typed})} : QStringList{});
+      EXPECT_EQ(f_->logic().qRef().fieldValue("FilterDelta").toString(), p.stored) << "in the record";
+      ASSERT_TRUE(f_->EndEdit(true));
+      EXPECT_EQ(stored("select filterdelta from compound_filter"), p.stored);
+      prompter_.clear();
+    }
+}
 
 }  // namespace

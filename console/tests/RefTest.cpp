@@ -451,7 +451,11 @@ TEST_F(RefWindowTest, RecordEditorInspectorSearchAndClose) {
            };
            QWidget* cell = editorOf();
            ASSERT_NE(cell, nullptr);
-           if (auto* line = qobject_cast<QLineEdit*>(cell); line && text) line->setText(*text);
+           if (auto* line = qobject_cast<QLineEdit*>(cell); line && text) {
+             // As typed: an editor the operator left alone gives nothing back.
+             line->setText(*text);
+             line->setModified(true);
+           }
            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
            QCoreApplication::sendEvent(cell, &enter);
          };
@@ -655,6 +659,7 @@ TEST_F(RefWindowTest, ClosingDropsTheGridsEditorAndAsksAboutTheInspectorsValue) 
     auto* line = view->viewport()->findChild<QLineEdit*>();
     ASSERT_NE(line, nullptr);
     line->setText(text);
+    line->setModified(true);
   };
   struct Step {
     const char* action;

@@ -33,6 +33,7 @@
 #include "WaitFor.h"
 #include "grid/BandedView.h"
 #include "grid/EditorText.h"
+#include "grid/FieldEditor.h"
 #include "grid/LookupCombo.h"
 #include "grid/Navigator.h"
 #include "registry/RegKey.h"
@@ -307,6 +308,7 @@ TEST_F(RequestWindowTest, PollAndRefreshMessageKeepTheEditAndTheFocus) {
       auto* editor = view->viewport()->findChild<QLineEdit*>();
       ASSERT_NE(editor, nullptr);
       editor->setText(location);
+      editor->setModified(true);
     } else {
       QString error;
       ASSERT_TRUE(q.edit(&error)) << error.toStdString();
@@ -809,9 +811,11 @@ TEST_F(RequestWindowTest, FailureTypeAndControlTimeAreEditedInTheGrid) {
       {"the control time is typed", {},
        [&] {
          openEditor("SolveTime");
-         auto* editor = items->findChild<QDateTimeEdit*>();
+         auto* editor = dynamic_cast<pg::FieldEditor*>(pg::openEditorOf(items));
          ASSERT_NE(editor, nullptr);
-         editor->setDateTime(solve);
+         EXPECT_EQ(editor->text(), "05.01.2026 10:00:00");
+         editor->selectAll();
+         QTest::keyClicks(editor, "06012026093000");
          items->closeOpenEditor(true);
        },
        [&] { EXPECT_EQ(q.fieldValue("SolveTime").toDateTime(), solve); }},
@@ -1000,3 +1004,58 @@ TEST_F(RequestWindowTest, TheObjectFilterAsksAboutAnEditNotYetPosted) {
     }
   }
 }
+
+namespace {
+
+// Tab through an object's cells, typing nothing, then a click on another
+// object: with Bind and Dead NULL nothing is written, no edit starts and no
+// box comes up.
+TEST_F(RequestWindowTest, TabThroughAnObjectsCellsWritesNothing) {
+  dm_.Exec("update atm_list set bind = null, dead = null where ac_id = 11");
+  trigger("miAllAtm");
+  pg::BandedView* view = form_->gv();
+  pg::DataSet& q = form_->logic().qRef();
+  pg::BandedModel& m = form_->logic().gv();
+  ASSERT_TRUE(form_->LocateObject(11));
+  prompter_.clear();
+  const QString before =
+      scalar("select concat_ws('/', location, bind, dead) from atm_list where ac_id = 11")
+          .toString();
+  view->setFocus();
+  view->setCurrentIndex(
+      view->model()->index(m.focusedRow(), view->viewColumn(m.columnIndex("Location"))));
+  view->edit(view->currentIndex());
+  const int dead = view->viewColumn(m.columnIndex("Dead"));
+  for (int tab = 0; tab < 8 && view->currentIndex().column() < dead; ++tab) {
+    SCOPED_TRACE(tab);
+    QWidget* editor = pg::openEditorOf(view);
+    QTest::keyClick(editor != nullptr ? editor : static_cast<QWidget*>(view), Qt::Key_Tab);
+    QCoreApplication::processEvents();
+    // The operator may open any cell passed through.
+    if (pg::openEditorOf(view) == nullptr) view->edit(view->currentIndex());
+    EXPECT_TRUE(q.isBrowse()) << "an edit started at view column " << view->currentIndex().column();
+  }
+  ASSERT_EQ(view->currentIndex().column(), dead);
+  auto* editor = qobject_cast<QLineEdit*>(pg::openEditorOf(view));
+  ASSERT_NE(editor, nullptr);
+  EXPECT_TRUE(editor->text().remove('.').remove(':').trimmed().isEmpty())
+      << "an empty date shows empty: " << editor->text().toStdString();
+  // A click on another object.
+  int other = -1;
+  for (int r = 0; r < m.rowCount(); ++r)
+    if (q.value(m.row(r).record, q.fieldIndex("ac_id")).toInt() == 22) other = r;
+  ASSERT_GE(other, 0);
+  view->setCurrentIndex(view->model()->index(other, 0));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(q.fieldValue("ac_id").toInt(), 22);
+  EXPECT_TRUE(q.isBrowse());
+  EXPECT_EQ(scalar("select concat_ws('/', location, bind, dead) from atm_list where ac_id = 11")
+                .toString(),
+            before);
+  EXPECT_EQ(scalar("select count(*) from atm_list where ac_id = 11 and bind is null and dead is null")
+                .toInt(),
+            1);
+  EXPECT_EQ(prompter_.messageTexts(), QStringList{});
+}
+
+}  // namespace

@@ -16,6 +16,7 @@
 
 #include "grid/DataSet.h"
 #include "grid/EditorText.h"
+#include "grid/FieldEditor.h"
 #include "grid/LookupCombo.h"
 
 namespace platform::grid {
@@ -93,6 +94,8 @@ class BandedItemModel : public QAbstractTableModel {
       case Qt::EditRole:
         if (c.editValue) return m.displayText(row.record, col);
         return m.value(row.record, col);
+      case kFieldTypeRole:
+        return fieldType(c, m.value(row.record, col));
       case Qt::CheckStateRole:
         if (c.editor != EditorKind::Check) return {};
         return checkState(m.value(row.record, col));
@@ -146,6 +149,15 @@ class BandedItemModel : public QAbstractTableModel {
   }
 
  private:
+  // What the cell's editor edits: the text a converting column takes, else
+  // the field's own type (a null value carries none).
+  int fieldType(const Column& c, const QVariant& v) const {
+    if (c.editValue) return QMetaType::QString;
+    const DataSet* ds = view_->dataSet();
+    const DataSet::Field* f = ds != nullptr ? ds->field(c.fieldName) : nullptr;
+    if (f != nullptr && f->type != QMetaType::UnknownType) return f->type;
+    return v.isValid() ? v.typeId() : int(QMetaType::QString);
+  }
   bool editable(const QModelIndex& index) const {
     const BandedModel* m = view_->bandedModel();
     const DataSet* ds = view_->dataSet();
@@ -310,6 +322,7 @@ class HookDelegate : public LookupDelegate {
     return (m != nullptr && col >= 0) ? m->column(col).lookup : nullptr;
   }
   bool autoSelect() const override { return view_->autoSelect(); }
+  void reportInvalid(const QString& text) const override { view_->reportError(text); }
 
  private:
   BandedView* view_;
@@ -413,6 +426,7 @@ void BandedView::toggleGroup(int r) {
 }
 
 void BandedView::keyPressEvent(QKeyEvent* e) {
+  if (!editing() && cancelsRecord(e, dataSet_)) return e->accept();
   const int r = currentIndex().row();
   if (model_ != nullptr && r >= 0 && r < model_->rowCount() &&
       model_->row(r).kind == BandedModel::Row::Group) {

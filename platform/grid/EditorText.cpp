@@ -3,8 +3,11 @@
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTimer>
+
+#include "grid/DataSet.h"
 
 namespace platform::grid {
 
@@ -13,10 +16,16 @@ void keepTextUnselected(QWidget* editor) {
   if (line == nullptr)
     if (auto* spin = qobject_cast<QAbstractSpinBox*>(editor)) line = spin->findChild<QLineEdit*>();
   if (line == nullptr) return;
-  // After the view's own select-all on opening.
+  // After the view's own select-all on opening; a key that opened the
+  // editor has been typed by then and stays where it went.
   QTimer::singleShot(0, line, [line] {
+    if (line->isModified()) return;
     line->deselect();
-    line->end(false);
+    // A masked editor's end lies past its blanks, where nothing is typed.
+    if (line->inputMask().isEmpty())
+      line->end(false);
+    else
+      line->home(false);
   });
 }
 
@@ -27,6 +36,13 @@ QWidget* openEditorOf(const QAbstractItemView* view) {
                            w->geometry().intersects(cell)))
       return w;
   return nullptr;
+}
+
+bool cancelsRecord(const QKeyEvent* e, DataSet* ds) {
+  if (e->key() != Qt::Key_Escape || e->modifiers() != Qt::NoModifier) return false;
+  if (ds == nullptr || ds->isBrowse()) return false;
+  ds->cancel();
+  return true;
 }
 
 }  // namespace platform::grid

@@ -10,6 +10,8 @@
 #include <QTimer>
 
 #include "grid/EditorText.h"
+#include "grid/FieldEditor.h"
+#include "grid/Messages.h"
 #include "grid/RecordSource.h"
 
 namespace platform::grid {
@@ -155,22 +157,54 @@ bool setLookupModelData(QWidget* editor, QAbstractItemModel* model, const QModel
 
 }  // namespace
 
-QWidget* LookupDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+QWidget* LookupDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
                                       const QModelIndex& index) const {
   if (LookupCombo* combo = createLookupEditor(parent, lookupOf(index))) return combo;
-  QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
-  if (editor != nullptr && !autoSelect()) keepTextUnselected(editor);
+  const QVariant type = index.data(kFieldTypeRole);
+  auto* editor = new FieldEditor(type.isValid() ? type.toInt() : int(QMetaType::QString), parent);
+  if (!autoSelect()) keepTextUnselected(editor);
   return editor;
 }
 
 void LookupDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
-  if (!setLookupEditorData(editor, index)) QStyledItemDelegate::setEditorData(editor, index);
+  if (setLookupEditorData(editor, index)) return;
+  if (auto* field = dynamic_cast<FieldEditor*>(editor)) return field->setValue(index.data(Qt::EditRole));
+  QStyledItemDelegate::setEditorData(editor, index);
+}
+
+bool LookupDelegate::refusesTyped(QWidget* editor) const {
+  auto* field = dynamic_cast<FieldEditor*>(editor);
+  QVariant value;
+  if (field == nullptr || !field->changed() || field->value(value)) return false;
+  reportInvalid(message(Message::InvalidInput));
+  return true;
+}
+
+bool LookupDelegate::eventFilter(QObject* object, QEvent* e) {
+  if (e->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(e)->key();
+    const bool leaves = key == Qt::Key_Tab || key == Qt::Key_Backtab || key == Qt::Key_Return ||
+                        key == Qt::Key_Enter;
+    if (leaves && refusesTyped(qobject_cast<QWidget*>(object))) return true;
+  }
+  return QStyledItemDelegate::eventFilter(object, e);
 }
 
 void LookupDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
                                   const QModelIndex& index) const {
-  if (!setLookupModelData(editor, model, index))
-    QStyledItemDelegate::setModelData(editor, model, index);
+  if (setLookupModelData(editor, model, index)) return;
+  auto* field = dynamic_cast<FieldEditor*>(editor);
+  if (field == nullptr) return QStyledItemDelegate::setModelData(editor, model, index);
+  // An editor the operator left alone gives nothing back: passing through
+  // a cell changes no value and starts no edit.
+  if (!field->changed()) return;
+  QVariant value;
+  if (!field->value(value)) {
+    reportInvalid(message(Message::InvalidInput));
+    return;
+  }
+  // Taken: the editor holds the value now, and a repaint may show it anew.
+  if (model->setData(index, value, Qt::EditRole)) field->setModified(false);
 }
 
 }  // namespace platform::grid

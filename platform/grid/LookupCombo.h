@@ -57,8 +57,9 @@ class LookupCombo : public QComboBox {
 
 // The grids' item delegate: a lookup box for a cell or row with a lookup
 // list (only list entries are taken; another text leaves the cell as it
-// was), the standard editor otherwise, its text left unselected unless the
-// grid selects it whole.
+// was), a field editor of the cell's type otherwise (kFieldTypeRole), its
+// text left unselected unless the grid selects it whole. An editor the
+// operator did not change writes nothing when it closes.
 class LookupDelegate : public QStyledItemDelegate {
  public:
   using QStyledItemDelegate::QStyledItemDelegate;
@@ -69,9 +70,16 @@ class LookupDelegate : public QStyledItemDelegate {
                     const QModelIndex& index) const override;
 
  protected:
+  // Tab and Enter over a typed text that is no value say so and leave the
+  // editor open, for the operator to mend or give up with Escape.
+  bool eventFilter(QObject* object, QEvent* e) override;
+  // True (the box shown) when the editor holds such a text.
+  bool refusesTyped(QWidget* editor) const;
   // The list of the cell's column or row; nullptr without one.
   virtual std::shared_ptr<LookupList> lookupOf(const QModelIndex& index) const = 0;
   virtual bool autoSelect() const = 0;
+  // A typed text that is no value of its field: the grid's error box.
+  virtual void reportInvalid(const QString& text) const = 0;
 };
 
 }  // namespace platform::grid

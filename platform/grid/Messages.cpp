@@ -21,6 +21,7 @@ constexpr std::array<const char*, kMessageCount> kDefaults = {
     "The row is no longer in the table %1.",
     "No record to delete.",
     "No data.",
+    "Invalid input value. Use escape key to abandon changes",
 };
 
 struct Table {

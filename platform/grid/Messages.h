@@ -22,8 +22,9 @@ enum class Message : int {
   RowGone,  // %1: the table
   NoRecordToDelete,
   NoData,
+  InvalidInput,  // a typed text that is no value of its field
 };
-inline constexpr int kMessageCount = static_cast<int>(Message::NoData) + 1;
+inline constexpr int kMessageCount = static_cast<int>(Message::InvalidInput) + 1;
 
 // The grid's own English text, with %1 where it names something.
 const char* defaultMessage(Message m);

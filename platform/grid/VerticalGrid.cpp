@@ -8,6 +8,7 @@
 
 #include "grid/DataSet.h"
 #include "grid/EditorText.h"
+#include "grid/FieldEditor.h"
 #include "grid/LookupCombo.h"
 
 namespace platform::grid {
@@ -41,7 +42,9 @@ class VerticalItemModel : public QAbstractTableModel {
     const InspectorRow& row = m.row(r);
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
       return row.editor == EditorKind::Check ? QVariant() : QVariant(m.displayText(r));
-    if (role == Qt::EditRole) return m.value(r);
+    // A row edits as its column does: a converting one shows its text.
+    if (role == Qt::EditRole) return row.editValue ? QVariant(m.displayText(r)) : m.value(r);
+    if (role == kFieldTypeRole) return fieldType(r);
     if (role == Qt::CheckStateRole && row.editor == EditorKind::Check)
       return checkState(m.value(r));
     return {};
@@ -61,7 +64,9 @@ class VerticalItemModel : public QAbstractTableModel {
   bool setData(const QModelIndex& index, const QVariant& value, int role) override {
     const int r = modelRow(index.row());
     if (r < 0 || !editable(r)) return false;
-    const QVariant v = role == Qt::CheckStateRole ? QVariant(value.toInt() == Qt::Checked) : value;
+    const InspectorRow& row = view_->gridModel()->row(r);
+    QVariant v = role == Qt::CheckStateRole ? QVariant(value.toInt() == Qt::Checked) : value;
+    if (role != Qt::CheckStateRole && row.editValue) v = row.editValue(value.toString());
     QString error;
     const bool ok = view_->gridModel()->setValue(r, v, &error);
     if (!ok && !error.isEmpty()) view_->reportError(error);
@@ -69,6 +74,15 @@ class VerticalItemModel : public QAbstractTableModel {
   }
 
  private:
+  int fieldType(int r) const {
+    const VerticalGridModel& m = *view_->gridModel();
+    if (m.row(r).editValue) return QMetaType::QString;
+    const DataSet* ds = m.dataSet();
+    const DataSet::Field* f = ds ? ds->field(m.row(r).fieldName) : nullptr;
+    if (f != nullptr && f->type != QMetaType::UnknownType) return f->type;
+    const QVariant v = m.value(r);
+    return v.isValid() ? v.typeId() : int(QMetaType::QString);
+  }
   bool editable(int r) const {
     const VerticalGridModel& m = *view_->gridModel();
     const DataSet* ds = m.dataSet();
@@ -94,13 +108,14 @@ class EnterDelegate : public LookupDelegate {
       auto* key = static_cast<QKeyEvent*>(e);
       if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
           !(key->modifiers() & Qt::AltModifier)) {
+        if (refusesTyped(editor)) return true;
         emit commitData(editor);
         const bool taken = grid_->enterHook() && grid_->enterHook()(key->modifiers());
         emit closeEditor(editor, taken ? NoHint : EditNextItem);
         return true;
       }
     }
-    return QStyledItemDelegate::eventFilter(object, e);
+    return LookupDelegate::eventFilter(object, e);
   }
 
   std::shared_ptr<LookupList> lookupOf(const QModelIndex& index) const override {
@@ -108,6 +123,7 @@ class EnterDelegate : public LookupDelegate {
     return (r >= 0 && grid_->gridModel() != nullptr) ? grid_->gridModel()->row(r).lookup : nullptr;
   }
   bool autoSelect() const override { return grid_->autoSelect(); }
+  void reportInvalid(const QString& text) const override { grid_->reportError(text); }
 
  private:
   VerticalGrid* grid_;
@@ -159,6 +175,12 @@ void VerticalGrid::reportError(const QString& text) const {
 void VerticalGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
   QTableView::currentChanged(current, previous);
   if (model_ != nullptr) model_->setFocusedRow(items_->modelRow(current.row()));
+}
+
+void VerticalGrid::keyPressEvent(QKeyEvent* e) {
+  DataSet* ds = model_ != nullptr ? model_->dataSet() : nullptr;
+  if (state() != EditingState && cancelsRecord(e, ds)) return e->accept();
+  QTableView::keyPressEvent(e);
 }
 
 void VerticalGrid::commitOpenEditor() {

@@ -43,6 +43,7 @@ class VerticalGrid : public QTableView {
 
  protected:
   void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+  void keyPressEvent(QKeyEvent* e) override;
 
  private:
   VerticalGridModel* model_ = nullptr;

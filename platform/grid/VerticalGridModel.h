@@ -24,6 +24,9 @@ struct InspectorRow {
   EditorKind editor = EditorKind::Text;
   QVariantMap properties;
   std::function<QString(const QVariant&)> displayText;
+  // The value a typed text stands for, as its column converts it; empty:
+  // the text itself (see Column::editValue).
+  std::function<QVariant(const QString&)> editValue;
   std::shared_ptr<LookupList> lookup;  // a lookup row's list
 };
 

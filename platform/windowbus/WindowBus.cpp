@@ -62,9 +62,30 @@ void setError(std::string* out, const std::string& text) {
   if (out) *out = text;
 }
 
+// The answer on a connection whose frame went out, waiting at most waitMs
+// (0: only one that is there already).
+struct Answer {
+  std::optional<std::int64_t> result;
+  bool gone = false;  // none will come
+  const char* why = nullptr;
+};
+
+Answer readAnswer(int fd, int waitMs) {
+  unsigned char reply[sizeof(detail::FrameHeader)];
+  std::size_t size = 0;
+  const detail::Receive r = detail::receivePacket(fd, reply, sizeof reply, size, waitMs);
+  if (r == detail::Receive::wouldBlock) return {std::nullopt, false, "no answer in time"};
+  if (r != detail::Receive::packet) return {std::nullopt, true, "the window closed the connection"};
+  const std::optional<detail::Frame> answer = detail::decodeFrame(reply, size, 0);
+  if (!answer || answer->kind != detail::FrameKind::reply)
+    return {std::nullopt, true, "malformed answer"};
+  return {answer->result};
+}
+
 std::optional<std::int64_t> deliver(const WindowInfo& window, const detail::Frame& frame,
                                     std::chrono::milliseconds timeout, std::string* error,
-                                    bool* delivered = nullptr) {
+                                    bool* delivered = nullptr,
+                                    PendingAnswer* unanswered = nullptr) {
   if (delivered) *delivered = false;
   const auto deadline = Clock::now() + timeout;
   bool refused = false;
@@ -96,27 +117,29 @@ std::optional<std::int64_t> deliver(const WindowInfo& window, const detail::Fram
   if (frame.kind == detail::FrameKind::post) return 0;
   if (timeout.count() <= 0) {
     setError(error, "delivered, its answer not waited for");
+    if (unanswered) *unanswered = PendingAnswer(std::move(fd));
     return std::nullopt;
   }
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-  unsigned char reply[sizeof(detail::FrameHeader)];
-  std::size_t size = 0;
   const int waitMs = static_cast<int>(std::max<std::int64_t>(left.count(), 1));
-  const detail::Receive r = detail::receivePacket(fd.get(), reply, sizeof reply, size, waitMs);
-  if (r != detail::Receive::packet) {
-    setError(error, r == detail::Receive::wouldBlock ? "no answer in time"
-                                                     : "the window closed the connection");
-    return std::nullopt;
-  }
-  const std::optional<detail::Frame> answer = detail::decodeFrame(reply, size, 0);
-  if (!answer || answer->kind != detail::FrameKind::reply) {
-    setError(error, "malformed answer");
-    return std::nullopt;
-  }
-  return answer->result;
+  const Answer answer = readAnswer(fd.get(), waitMs);
+  if (answer.result) return answer.result;
+  setError(error, answer.why);
+  if (unanswered && !answer.gone) *unanswered = PendingAnswer(std::move(fd));
+  return std::nullopt;
 }
 
 }  // namespace
+
+std::optional<std::int64_t> PendingAnswer::read(std::chrono::milliseconds wait, bool* gone) {
+  if (gone) *gone = !connection_.valid();
+  if (!connection_.valid()) return std::nullopt;
+  const Answer answer =
+      readAnswer(connection_.get(), static_cast<int>(std::max<std::int64_t>(wait.count(), 0)));
+  if (answer.result || answer.gone) connection_.reset();
+  if (gone) *gone = answer.gone;
+  return answer.result;
+}
 
 fs::path windowFolder() {
   const fs::path folder = runFolder() / "windows";
@@ -165,19 +188,19 @@ bool postMessage(const WindowInfo& window, std::uint32_t code, std::uint64_t wPa
 std::optional<std::int64_t> sendMessage(const WindowInfo& window, std::uint32_t code,
                                         std::uint64_t wParam, std::uint64_t lParam,
                                         std::uint32_t timeoutMs, std::string* error,
-                                        bool* delivered) {
+                                        bool* delivered, PendingAnswer* unanswered) {
   detail::Frame f;
   f.kind = detail::FrameKind::send;
   f.code = code;
   f.wParam = wParam;
   f.lParam = lParam;
-  return deliver(window, f, std::chrono::milliseconds(timeoutMs), error, delivered);
+  return deliver(window, f, std::chrono::milliseconds(timeoutMs), error, delivered, unanswered);
 }
 
 std::optional<std::int64_t> sendCopyData(const WindowInfo& window, std::uint64_t wParamSender,
                                          std::uint64_t dwData, const std::string& bytes,
                                          std::uint32_t timeoutMs, std::string* error,
-                                         bool* delivered) {
+                                         bool* delivered, PendingAnswer* unanswered) {
   if (delivered) *delivered = false;
   if (bytes.size() > kMaxCopyData) {
     setError(error, "WM_COPYDATA payload of " + std::to_string(bytes.size()) +
@@ -190,7 +213,7 @@ std::optional<std::int64_t> sendCopyData(const WindowInfo& window, std::uint64_t
   f.wParam = wParamSender;
   f.dwData = dwData;
   f.data = bytes;
-  return deliver(window, f, std::chrono::milliseconds(timeoutMs), error, delivered);
+  return deliver(window, f, std::chrono::milliseconds(timeoutMs), error, delivered, unanswered);
 }
 
 }  // namespace platform::windowbus

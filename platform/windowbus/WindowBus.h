@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "windowbus/Socket.h"
+
 namespace platform::windowbus {
 
 inline constexpr std::uint32_t kWmCopyData = 0x004A;
@@ -57,22 +59,46 @@ bool postMessage(const WindowInfo& window, std::uint32_t code, std::uint64_t wPa
                  std::uint64_t lParam, std::chrono::milliseconds timeout,
                  std::string* error = nullptr);
 
+// The answer to a sent message that its sender stopped waiting for: the
+// window writes it into the message's connection when it handles the
+// message, however late. Owns that connection. Movable, not copyable.
+// Thread: one at a time.
+class PendingAnswer {
+ public:
+  PendingAnswer() = default;
+  explicit PendingAnswer(detail::UniqueFd connection) : connection_(std::move(connection)) {}
+
+  // Whether an answer may still come.
+  bool valid() const { return connection_.valid(); }
+  // The answer, waiting at most `wait` for it (0: only one that is there
+  // already); nullopt while none has come. `gone` (optional) tells that none
+  // ever will (the window dropped the message or went away). An answer or
+  // its loss ends it.
+  std::optional<std::int64_t> read(std::chrono::milliseconds wait, bool* gone = nullptr);
+
+ private:
+  detail::UniqueFd connection_;
+};
+
 // SendMessage(Timeout): the window's answer, or nullopt when it did not come
 // within timeoutMs (or the window refused or does not exist). With 0 the
 // message is delivered when there is room at once and no answer is waited
 // for (nullopt). `delivered` (optional) tells whether the message reached
 // the window: then it is handled when the window pumps, answered in time or
-// not.
+// not; `unanswered` (optional) then takes the answer that was not waited
+// for, to be read later.
 std::optional<std::int64_t> sendMessage(const WindowInfo& window, std::uint32_t code,
                                         std::uint64_t wParam, std::uint64_t lParam,
                                         std::uint32_t timeoutMs, std::string* error = nullptr,
-                                        bool* delivered = nullptr);
+                                        bool* delivered = nullptr,
+                                        PendingAnswer* unanswered = nullptr);
 
 // SendMessage(WM_COPYDATA): wParam is the sender's window handle, dwData and
 // bytes the COPYDATASTRUCT. More than kMaxCopyData bytes is refused unsent.
 std::optional<std::int64_t> sendCopyData(const WindowInfo& window, std::uint64_t wParamSender,
                                          std::uint64_t dwData, const std::string& bytes,
                                          std::uint32_t timeoutMs, std::string* error = nullptr,
-                                         bool* delivered = nullptr);
+                                         bool* delivered = nullptr,
+                                         PendingAnswer* unanswered = nullptr);
 
 }  // namespace platform::windowbus

@@ -5,9 +5,12 @@
 // ConsoleCall: all its sends and posts together wait at most kCallBudget.
 // Once a try has waited out the budget, the console counts as hung: later
 // tries, in any call of any object, take a frame only where there is room
-// at once, until a try finds room where one found none (it takes messages
-// again). So a console that stays hung holds the platform's thread one
-// budget in all. Thread: any.
+// at once, until the console shows that it pumps again: it answers the
+// message that found it hung (each try reads that answer, waiting at most
+// kAnswerSlice while there is room in the socket), or a try finds room
+// where one found none. So a console that stays hung holds the platform's
+// thread one budget in all, and a slice for each frame its socket still
+// takes. Thread: any.
 
 #include <chrono>
 #include <cstdint>
@@ -26,6 +29,8 @@ inline constexpr std::uint32_t kHidePanels = 0x402;
 inline constexpr std::uint32_t kShutdown = 0xBD0;
 // What one platform call may wait on the console in all.
 inline constexpr std::chrono::milliseconds kCallBudget{1000};
+// What a try to a hung console waits for the answer that would show it back.
+inline constexpr std::chrono::milliseconds kAnswerSlice{10};
 
 // The console's share of one platform call, made where the call comes in.
 // Once it is spent, a message still goes out when the console has room for

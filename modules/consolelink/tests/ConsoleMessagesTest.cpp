@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <climits>
 #include <condition_variable>
 #include <cstdio>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "ConsoleLinkFixture.h"
@@ -154,17 +156,46 @@ class BusyConsole {
     return received_;
   }
 
+  // From now on the console answers a sent message once the platform call
+  // that sent it has returned, or after `hold`: whether that call waited
+  // for the answer shows in awaited().
+  void watchAnswers(std::chrono::milliseconds hold) {
+    std::scoped_lock lock(mutex_);
+    hold_ = hold;
+  }
+  // Around each platform call while answers are watched.
+  void callStarts() { setReturned(false); }
+  void callReturned() { setReturned(true); }
+  // For each message sent since watchAnswers, its code and whether its call
+  // was still waiting when the console answered.
+  std::vector<std::pair<std::uint64_t, bool>> awaited() {
+    std::scoped_lock lock(mutex_);
+    return awaited_;
+  }
+
  private:
+  void setReturned(bool returned) {
+    {
+      std::scoped_lock lock(mutex_);
+      returned_ = returned;
+    }
+    changed_.notify_all();
+  }
+  std::int64_t handle(const wb::Message& m) {
+    std::unique_lock lock(mutex_);
+    received_.push_back({kConsoleClass, m.code, m.wParam, m.dwData, m.data});
+    changed_.notify_all();
+    if (hold_ && m.delivery == wb::Delivery::sent) {
+      const bool returned = changed_.wait_for(lock, *hold_, [this] { return returned_; });
+      awaited_.emplace_back(m.code == wb::kWmCopyData ? m.dwData : m.code, !returned);
+    }
+    return 0;
+  }
+
   // The window belongs to this thread, which lets it pump once it is free.
   void run(std::optional<std::chrono::milliseconds> busy) {
-    wb::WindowHost host(kConsoleClass, kConsoleTitle, 77, [this](const wb::Message& m) {
-      {
-        std::scoped_lock lock(mutex_);
-        received_.push_back({kConsoleClass, m.code, m.wParam, m.dwData, m.data});
-      }
-      changed_.notify_all();
-      return std::int64_t{0};
-    });
+    wb::WindowHost host(kConsoleClass, kConsoleTitle, 77,
+                        [this](const wb::Message& m) { return handle(m); });
     std::unique_lock lock(mutex_);
     if (!host.valid()) {
       failed_ = true;
@@ -185,18 +216,25 @@ class BusyConsole {
   std::mutex mutex_;
   std::condition_variable changed_;
   std::optional<wb::WindowInfo> info_;  // guarded by mutex_, as are the flags
-  bool failed_ = false, pump_ = false, stop_ = false;
-  std::vector<Received> received_;  // guarded by mutex_
+  bool failed_ = false, pump_ = false, stop_ = false, returned_ = false;
+  std::optional<std::chrono::milliseconds> hold_;
+  std::vector<Received> received_;                       // guarded by mutex_
+  std::vector<std::pair<std::uint64_t, bool>> awaited_;  // guarded by mutex_
   std::thread thread_;
 };
 
 // The module's log while this lives: each line also goes to the debugger
-// output, which the stand-in writes to standard error at once.
+// output, which the stand-in writes to standard error at once. The log and
+// its writer thread stay until the process ends (the host keeps modules
+// mapped), while later tests of the process change the environment for
+// roots of their own: the writer sleeps until the log ends and so wakes
+// only after the last change, which it then sees.
 class LogCapture {
  public:
   explicit LogCapture(const fs::path& file) : file_(file) {
     setMachineNumber(kDebugKey, "DebugOptions", 0x10);  // the debugger only
     setMachineText(kDebugKey, "DebugLevel", "1");       // warnings
+    setMachineText(kDebugKey, "DebugFlushPeriod", std::to_string(INT_MAX));
     setMachineText(kDebugKey, "Path", "C:\\logs");
     std::fflush(stderr);
     saved_ = ::dup(STDERR_FILENO);
@@ -358,7 +396,8 @@ TEST_P(HungConsoleTest, HoldsThePlatformOneBudgetAndGetsThePendingMessagesOnceIt
   hung.wait();
   EXPECT_EQ(log_.losses(), c.losses);
   console.pump();
-  ASSERT_EQ(console.waitFor(fillers, std::chrono::seconds(10)).size(), fillers);
+  // The fillers come first; what the module left in the socket may follow.
+  ASSERT_GE(console.waitFor(fillers, std::chrono::seconds(10)).size(), fillers);
   settle();
   const std::size_t all = fillers + c.after.size();
   EXPECT_EQ(codes(console.waitFor(all, std::chrono::seconds(10)), kFiller), c.after);
@@ -384,6 +423,71 @@ INSTANTIATE_TEST_SUITE_P(
         HungCase{"RoomForAllFiveActivations", 0, true, false, 5, 20, {},
                  {49, 48, 48, 48, 48, 48, 48}}),
     [](const ::testing::TestParamInfo<HungCase>& p) { return p.param.name; });
+
+// A console busy for longer than a call's budget while a message waited in
+// its socket, then quick again: it answers that message, and from then on
+// the module waits for every answer again, so that each display's settings
+// have been handled before the platform's call returns and before the
+// display's hide is posted. (Such a console used to count as hung for good:
+// the settings went without waiting, a hide could overtake them, and a
+// burst filled the socket and lost settings for good.)
+struct BackCase {
+  std::string name;
+  bool person;                        // logged on: the rights are due
+  int activations;                    // of display 3 while the console is busy
+  std::vector<std::uint64_t> before;  // what it gets of those once it pumps
+};
+void PrintTo(const BackCase& c, std::ostream* out) { *out << c.name; }
+
+class BackFromBusyTest : public ConsoleLinkFixture, public ::testing::WithParamInterface<BackCase> {
+ protected:
+  LogCapture log_{root_.path() / "stderr.txt"};
+};
+
+TEST_P(BackFromBusyTest, EachMessageWaitsForItsAnswerAgainAndInOrder) {
+  constexpr std::uint32_t kPing = 0x7FF1;
+  // Well within the budget, so that a module that waits gets every answer.
+  constexpr auto kHold = std::chrono::milliseconds(200);
+  constexpr int kPairs = 3;
+  const BackCase& c = GetParam();
+  BusyConsole console(std::nullopt);
+  ASSERT_TRUE(console.info());
+  if (c.person) {
+    host_->world().addObject("PERSON", "P9", "Иванов И.И.");
+    host_->world().setPersonAt("pc1", "P9");
+  }
+  createLink("7", "3");
+  settle();  // the rights, when due, wait out the budget here
+  for (int i = 0; i < c.activations; ++i) message("DISPLAY", "3", "ACTIVATE");
+  console.pump();
+  // What did not arrive in time fails here: nothing is lost while it is busy.
+  ASSERT_EQ(codes(console.waitFor(c.before.size(), std::chrono::seconds(10))), c.before);
+  // Once this answer is in, so is the one to the message that found it hung.
+  ASSERT_EQ(wb::sendMessage(*console.info(), kPing, 0, 0, 10000), std::optional<std::int64_t>(0));
+
+  console.watchAnswers(kHold);
+  std::vector<std::uint64_t> expected = c.before;
+  for (int i = 0; i < kPairs; ++i) {
+    console.callStarts();
+    message("DISPLAY", "3", "ACTIVATE");
+    console.callReturned();
+    message("DISPLAY", "3", "DEACTIVATE");
+    expected.insert(expected.end(), {48, 0x402});
+    // A hide that does not come in time fails here; posts are not waited for.
+    const std::size_t all = expected.size() + 1;  // and the ping
+    ASSERT_EQ(codes(console.waitFor(all, std::chrono::seconds(10)), kPing), expected);
+  }
+  const std::vector<std::pair<std::uint64_t, bool>> waited(kPairs, {48, true});
+  EXPECT_EQ(console.awaited(), waited);
+  EXPECT_EQ(log_.losses(), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Spells, BackFromBusyTest,
+    ::testing::Values(BackCase{"SettingsWhileBusy", false, 1, {48}},
+                      BackCase{"RightsWhileBusy", true, 0, {49}},
+                      BackCase{"RightsAndTwoSettingsWhileBusy", true, 2, {49, 48, 48}}),
+    [](const ::testing::TestParamInfo<BackCase>& p) { return p.param.name; });
 
 // The hides of a display, whichever road they take, reach TfMain and not the
 // window that carries the title.

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <iterator>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -226,6 +227,60 @@ TEST(WindowBus, SendGivesUpAfterItsTimeOutAndAThrowingHandlerAnswersNothing) {
   const auto next = inbox.next();
   ASSERT_TRUE(next);
   EXPECT_EQ(next->code, 0x0503u);
+}
+
+// A sender that stopped waiting, or never waited, still reads the answer
+// once the window has handled its message; a message the window drops
+// unanswered leaves nothing to wait for.
+TEST(WindowBus, AnAnswerNotWaitedForIsReadOnceTheWindowHandlesTheMessage) {
+  testing::TempRoot root;
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  WindowHost host("TfMain", "Monitor", 1, [&](const Message& m) -> std::int64_t {
+    if (m.code == 0x0601) released.wait_for(kPatience);
+    if (m.code == 0x0603) throw std::runtime_error("window procedure failed");
+    return static_cast<std::int64_t>(m.wParam);
+  });
+  ASSERT_TRUE(host.valid()) << host.error();
+  ASSERT_TRUE(host.runOnThread());
+  const WindowInfo w = host.info();
+  struct Case {
+    const char* name;
+    std::uint32_t code;
+    std::uint32_t timeoutMs;
+    std::optional<std::int64_t> answer;  // nullopt: none ever comes
+  };
+  const Case cases[] = {{"gave up waiting", 0x0601, 50, 601},
+                        {"never waited", 0x0602, 0, 602},
+                        {"dropped unanswered", 0x0603, 0, std::nullopt}};
+  std::vector<PendingAnswer> pending(std::size(cases));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.name);
+    bool delivered = false;
+    EXPECT_FALSE(sendMessage(w, c.code, static_cast<std::uint64_t>(c.answer.value_or(0)), 0,
+                             c.timeoutMs, nullptr, &delivered, &pending[i]));
+    EXPECT_TRUE(delivered);
+    ASSERT_TRUE(pending[i].valid());
+    bool gone = true;
+    EXPECT_FALSE(pending[i].read(std::chrono::milliseconds(0), &gone)) << "the window is held";
+    EXPECT_FALSE(gone);
+  }
+  release.set_value();
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.name);
+    bool gone = false;
+    EXPECT_EQ(pending[i].read(kPatience, &gone), c.answer);
+    EXPECT_EQ(gone, !c.answer.has_value());
+    EXPECT_FALSE(pending[i].valid()) << "read once";
+    EXPECT_FALSE(pending[i].read(std::chrono::milliseconds(0), &gone));
+    EXPECT_TRUE(gone);
+  }
+  PendingAnswer none;
+  EXPECT_EQ(sendMessage(w, 0x0604, 4, 0, kPatienceMs, nullptr, nullptr, &none),
+            std::optional<std::int64_t>(4));
+  EXPECT_FALSE(none.valid()) << "an answer in time leaves nothing pending";
 }
 
 // Writes one raw packet to the window and tells whether the host hung up.

@@ -1,0 +1,195 @@
+// A list window over rows with NULLs, where the operator passes through
+// fields without typing, clears a value, or gives a change up with Escape:
+// passing through stores nothing, a cleared value is stored as NULL, and
+// Escape drops what was typed.
+#include <gtest/gtest.h>
+
+#include <QSqlQuery>
+#include <functional>
+
+#include "ListHand.h"
+#include "RefDbWindow.h"
+#include "grid/FieldEditor.h"
+#include "ui18n.h"
+
+namespace pg = platform::grid;
+
+namespace {
+
+class RefEmptyValueTest : public TDbWindowTest<RefEmptyValueTest> {
+ public:
+  static constexpr const char* kDatabase = "refempty";
+
+ protected:
+  void registerForms() override { RegisterReferenceForms(dm_); }
+  void prepare() override {
+    dm_.Exec(
+        "delete from atm_service_type;"
+        "insert into atm_service_type (ast_id, name, arrival, recovery) overriding system value"
+        " values (1, 'Fast', null, null), (2, 'Slow', 4, 8)");
+    showMain();
+  }
+  void TearDown() override {
+    if (TfRefRcd* editor = RecordEditorIfMade()) editor->hide();
+    TDbWindowTest::TearDown();
+  }
+  TListHand types() { return {openFromMenu<TfRef>("miAtmServiceType", "atm_service_type")}; }
+  std::string stored() {
+    return tableRows(dm_.cBase().database(),
+                     "select ast_id, name, arrival, recovery from atm_service_type order by ast_id")
+        .join(" ")
+        .toStdString();
+  }
+  std::string boxes() const { return prompter_.messageTexts().join(" | ").toStdString(); }
+};
+
+// The inspector or the record editor of a service type's row, its editor
+// open on the first field shown.
+pg::VerticalGrid* rowsOf(const TListHand& list, bool recordEditor) {
+  if (recordEditor) {
+    TfRefRcd* editor = list.openRecordEditor();
+    return editor != nullptr ? editor->vg() : nullptr;
+  }
+  list.openInspector();
+  return list.ref->vg();
+}
+
+// The open editor of a field's row, nothing typed.
+pg::FieldEditor* openRow(pg::VerticalGrid* vg, const char* field) {
+  const int v = rowOfField(vg, field);
+  if (v < 0) return nullptr;
+  vg->setFocus();
+  vg->setCurrentIndex(vg->model()->index(v, 0));
+  QCoreApplication::processEvents();
+  if (pg::openEditorOf(vg) == nullptr) vg->edit(vg->model()->index(v, 0));
+  return dynamic_cast<pg::FieldEditor*>(pg::openEditorOf(vg));
+}
+
+TEST_F(RefEmptyValueTest, EnterThroughEveryRowStoresNothing) {
+  for (bool recordEditor : {false, true})
+    for (int id : {1, 2}) {
+      SCOPED_TRACE(std::string(recordEditor ? "record editor" : "inspector") + " row " +
+                   std::to_string(id));
+      const std::string before = stored();
+      const TListHand list = types();
+      ASSERT_NE(list.ref, nullptr);
+      ASSERT_TRUE(list.click(id));
+      pg::VerticalGrid* vg = rowsOf(list, recordEditor);
+      ASSERT_NE(vg, nullptr);
+      pg::FieldEditor* cell = openRow(vg, "name");
+      ASSERT_NE(cell, nullptr);
+      // Enter goes on from row to row; on the record editor's last row it
+      // posts, which with nothing typed is nothing.
+      for (int row = 0; row < 3; ++row) {
+        QWidget* open = pg::openEditorOf(vg);
+        ASSERT_NE(open, nullptr) << row;
+        QTest::keyClick(open, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(list.data().isBrowse()) << "an edit started at row " << row;
+      }
+      EXPECT_EQ(stored(), before);
+      EXPECT_EQ(boxes(), "");
+      if (TfRefRcd* editor = RecordEditorIfMade()) editor->hide();
+    }
+}
+
+struct TClearCase {
+  const char* name;
+  bool recordEditor;
+  const char* field;
+  const char* typed;  // nullptr: the value cleared
+  const char* after;
+};
+
+void PrintTo(const TClearCase& c, std::ostream* os) { *os << c.name; }
+
+class RefClearTest : public RefEmptyValueTest, public ::testing::WithParamInterface<TClearCase> {};
+
+// Typed or cleared in row 2 (Slow/4/8), entered and posted.
+TEST_P(RefClearTest, WhatIsEnteredIsStoredAndAClearedNumberIsNull) {
+  const TClearCase& c = GetParam();
+  const TListHand list = types();
+  ASSERT_NE(list.ref, nullptr);
+  ASSERT_TRUE(list.click(2));
+  pg::VerticalGrid* vg = rowsOf(list, c.recordEditor);
+  ASSERT_NE(vg, nullptr);
+  pg::FieldEditor* cell = openRow(vg, c.field);
+  ASSERT_NE(cell, nullptr);
+  cell->selectAll();
+  if (c.typed == nullptr)
+    QTest::keyClick(cell, Qt::Key_Delete);
+  else
+    QTest::keyClicks(cell, c.typed);
+  QTest::keyClick(cell, Qt::Key_Tab);
+  QCoreApplication::processEvents();
+  ASSERT_FALSE(list.data().isBrowse()) << boxes();
+  list.ref->nvRef()->perform(pg::Navigator::Post);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(stored(), std::string("1/Fast/-/- ") + c.after);
+  EXPECT_EQ(boxes(), "");
+}
+
+const TClearCase kClearCases[] = {
+    {"InspectorNumberCleared", false, "arrival", nullptr, "2/Slow/-/8"},
+    {"RecordEditorNumberCleared", true, "recovery", nullptr, "2/Slow/4/-"},
+    {"InspectorNumberTyped", false, "arrival", "12", "2/Slow/12/8"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Fields, RefClearTest, ::testing::ValuesIn(kClearCases),
+                         [](const ::testing::TestParamInfo<TClearCase>& p) {
+                           return std::string(p.param.name);
+                         });
+
+// A number that is no number is refused with the grid's box and stored as
+// it was; Escape then gives the text up.
+TEST_F(RefEmptyValueTest, EscapeGivesUpTheCellAndThenTheRecord) {
+  const TListHand list = types();
+  ASSERT_NE(list.ref, nullptr);
+  ASSERT_TRUE(list.click(2));
+  const struct {
+    const char* name;
+    bool inspector;
+  } where[] = {{"grid", false}, {"inspector", true}};
+  for (const auto& w : where) {
+    SCOPED_TRACE(w.name);
+    QAbstractItemView* view = w.inspector ? static_cast<QAbstractItemView*>(list.ref->vg())
+                                          : list.ref->gv();
+    auto openField = [&](const char* field) -> pg::FieldEditor* {
+      if (w.inspector) return openRow(list.ref->vg(), field);
+      pg::BandedView* gv = list.ref->gv();
+      const QModelIndex at = gv->model()->index(list.model().focusedRow(),
+                                                gv->viewColumn(list.column(field)));
+      gv->setFocus();
+      gv->setCurrentIndex(at);
+      gv->edit(at);
+      return dynamic_cast<pg::FieldEditor*>(pg::openEditorOf(gv));
+    };
+    if (w.inspector) list.openInspector();
+    // One value entered: the row is in edit.
+    pg::FieldEditor* cell = openField("arrival");
+    ASSERT_NE(cell, nullptr);
+    cell->selectAll();
+    QTest::keyClicks(cell, "5");
+    QTest::keyClick(cell, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(list.data().state(), pg::DataSet::State::Edit);
+    // Another typed and given up in its editor: the cell's value comes back.
+    cell = openField("recovery");
+    ASSERT_NE(cell, nullptr);
+    cell->selectAll();
+    QTest::keyClicks(cell, "9");
+    QTest::keyClick(cell, Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(list.data().fieldValue("recovery").toInt(), 8);
+    EXPECT_EQ(list.data().state(), pg::DataSet::State::Edit);
+    // No editor open: Escape gives the record up.
+    QTest::keyClick(view, Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(list.data().isBrowse());
+    EXPECT_EQ(list.data().fieldValue("arrival").toInt(), 4);
+    EXPECT_EQ(stored(), "1/Fast/-/- 2/Slow/4/8");
+    EXPECT_EQ(boxes(), "");
+  }
+}
+
+}  // namespace

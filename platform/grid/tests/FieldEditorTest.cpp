@@ -1,0 +1,398 @@
+// The grids' field editors on the offscreen platform, over every kind of
+// field with NULLs among the rows: passing through a cell or inspector row
+// writes nothing, an empty value is shown empty and given back as null,
+// Escape gives a change up, and an inspector row converts what is typed as
+// its column does.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDateTime>
+#include <QKeyEvent>
+#include <QTest>
+#include <ostream>
+
+#include "grid/BandedView.h"
+#include "grid/DataSet.h"
+#include "grid/EditorText.h"
+#include "grid/FieldEditor.h"
+#include "grid/Messages.h"
+#include "grid/VerticalGrid.h"
+
+namespace platform::grid {
+namespace {
+
+struct ParseCase {
+  const char* name;
+  int type;
+  const char* text;
+  bool ok;
+  QVariant expected;  // null of the type for an empty text
+};
+
+void PrintTo(const ParseCase& c, std::ostream* os) { *os << c.name; }
+
+const QDate kDay(2024, 3, 12);
+
+const ParseCase kParseCases[] = {
+    {"EmptyDateIsNull", QMetaType::QDate, "", true, QVariant(QMetaType(QMetaType::QDate))},
+    {"MaskBlanksAreNull", QMetaType::QDateTime, "  .  .       :  :  ", true,
+     QVariant(QMetaType(QMetaType::QDateTime))},
+    {"MaskSeparatorsAreNull", QMetaType::QDate, "..", true, QVariant(QMetaType(QMetaType::QDate))},
+    {"DayMonthYear", QMetaType::QDate, "12.03.2024", true, kDay},
+    {"ShortYear", QMetaType::QDate, "12.3.24", true, kDay},
+    {"NoSuchDay", QMetaType::QDate, "31.02.2024", false, {}},
+    {"MonthFirstIsNoDate", QMetaType::QDate, "03/12/2024", false, {}},
+    {"PartOfADate", QMetaType::QDate, "12.03.", false, {}},
+    {"DateTimeWithTime", QMetaType::QDateTime, "12.03.2024 10:05:07", true,
+     QDateTime(kDay, QTime(10, 5, 7))},
+    {"DateTimeWithoutTime", QMetaType::QDateTime, "12.03.2024", true, QDateTime(kDay, QTime(0, 0))},
+    {"DateTimeMaskedTimeLeftBlank", QMetaType::QDateTime, "12.03.2024 ::", true,
+     QDateTime(kDay, QTime(0, 0))},
+    {"NoSuchHour", QMetaType::QDateTime, "12.03.2024 25:00:00", false, {}},
+    {"EmptyNumberIsNull", QMetaType::Int, " ", true, QVariant(QMetaType(QMetaType::Int))},
+    {"Integer", QMetaType::Int, "-42", true, QVariant(-42)},
+    {"IntegerTooLarge", QMetaType::Int, "3000000000", false, {}},
+    {"FractionIsNoInteger", QMetaType::Int, "2.5", false, {}},
+    {"FractionWithComma", QMetaType::Double, "2,5", true, QVariant(2.5)},
+    {"FractionWithPoint", QMetaType::Double, "0.5", true, QVariant(0.5)},
+    {"DurationTextIsNoNumber", QMetaType::Double, "0 12:00:00", false, {}},
+    {"Flag", QMetaType::Bool, "1", true, QVariant(true)},
+    {"EmptyTextIsNull", QMetaType::QString, "", true, QVariant(QMetaType(QMetaType::QString))},
+    {"TextAsTyped", QMetaType::QString, " a b ", true, QVariant(QString(" a b "))},
+};
+
+class FieldText : public ::testing::TestWithParam<ParseCase> {};
+
+TEST_P(FieldText, TypedTextGivesItsValue) {
+  const ParseCase& c = GetParam();
+  QVariant v;
+  ASSERT_EQ(fieldValueOf(c.text, c.type, v), c.ok);
+  if (!c.ok) return;
+  EXPECT_EQ(v.isNull(), c.expected.isNull());
+  EXPECT_EQ(v.typeId(), c.type);
+  if (!c.expected.isNull()) {
+    EXPECT_EQ(v, c.expected);
+  }
+  // What the editor shows for the value reads back as the same value.
+  QVariant again;
+  ASSERT_TRUE(fieldValueOf(fieldEditText(v, c.type), c.type, again));
+  EXPECT_EQ(again.isNull(), v.isNull());
+  if (!v.isNull()) {
+    EXPECT_EQ(again, v);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, FieldText, ::testing::ValuesIn(kParseCases),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// Days typed "d hh:mm:ss", as the compound filters' period columns take them.
+QVariant durationOf(const QString& text) {
+  const QStringList parts = text.trimmed().split(' ');
+  const QTime t = QTime::fromString(parts.value(1, "00:00:00"), "hh:mm:ss");
+  if (text.trimmed().isEmpty()) return {};
+  return parts.value(0).toDouble() + (t.isValid() ? t.msecsSinceStartOfDay() / 86400000.0 : 0);
+}
+
+// Every kind of field; the first row all NULL but its name.
+class KindsGrid {
+ public:
+  static constexpr const char* kFields[] = {"name", "count", "amount", "born", "seen", "period"};
+
+  KindsGrid() {
+    ds_.openInMemory({{"name", QMetaType::QString, {}, false, {}},
+                      {"count", QMetaType::Int, {}, false, {}},
+                      {"amount", QMetaType::Double, {}, false, {}},
+                      {"born", QMetaType::QDate, {}, false, {}},
+                      {"seen", QMetaType::QDateTime, {}, false, {}},
+                      {"period", QMetaType::Double, {}, false, {}}},
+                     {{"empty", null(QMetaType::Int), null(QMetaType::Double),
+                       null(QMetaType::QDate), null(QMetaType::QDateTime), null(QMetaType::Double)},
+                      {"full", 3, 2.5, kDay, QDateTime(kDay, QTime(10, 0)), 1.5}});
+    const int band = model_.addBand("Main");
+    for (const char* f : kFields) {
+      Column c;
+      c.fieldName = c.caption = f;
+      c.band = band;
+      if (QString(f) == "period") {
+        c.displayText = [](const QVariant& v) {
+          return v.isNull() ? QString() : QString::number(v.toDouble());
+        };
+        c.editValue = durationOf;
+      }
+      model_.addColumn(c);
+    }
+    model_.setSource(&ds_);
+    view_.setModels(&model_, &ds_);
+    view_.setErrorHandler([this](const QString& text) { errors_ << text; });
+    view_.resize(700, 200);
+    for (int i = 0; i < model_.columnCount(); ++i) {
+      const Column& c = model_.column(i);
+      InspectorRow row;
+      row.fieldName = row.caption = c.fieldName;
+      row.displayText = c.displayText;
+      row.editValue = c.editValue;
+      inspectorModel_.addRow(row);
+    }
+    inspectorModel_.setDataSet(&ds_);
+    inspector_.setGridModel(&inspectorModel_);
+    inspector_.setErrorHandler([this](const QString& text) { errors_ << text; });
+    inspector_.resize(300, 300);
+  }
+
+  static QVariant null(int type) { return QVariant(QMetaType(type)); }
+
+  // Opens the editor of a record's cell.
+  QWidget* openCell(int record, int column) {
+    view_.show();
+    const QModelIndex cell = view_.model()->index(model_.rowOfRecord(record), column);
+    view_.setCurrentIndex(cell);
+    view_.edit(cell);
+    return openEditorOf(&view_);
+  }
+  QWidget* openRow(int record, int row) {
+    ds_.setCurrent(record);
+    inspector_.show();
+    const QModelIndex at = inspector_.model()->index(row, 0);
+    inspector_.setCurrentIndex(at);
+    if (openEditorOf(&inspector_) == nullptr) inspector_.edit(at);
+    return openEditorOf(&inspector_);
+  }
+  static void key(QWidget* w, Qt::Key k, Qt::KeyboardModifiers mods = {}) {
+    QKeyEvent press(QEvent::KeyPress, k, mods);
+    QCoreApplication::sendEvent(w, &press);
+    QCoreApplication::processEvents();
+  }
+  QVariantList stored(int record) const {
+    QVariantList out;
+    for (int f = 0; f < ds_.fieldCount(); ++f) out << ds_.originalValue(record, ds_.fieldName(f));
+    return out;
+  }
+
+  DataSet ds_;
+  BandedModel model_;
+  BandedView view_;
+  VerticalGridModel inspectorModel_;
+  VerticalGrid inspector_;
+  QStringList errors_;
+};
+
+enum class Leave { Tab, Enter, OtherRow, Taken };
+const char* leaveName(Leave l) {
+  switch (l) {
+    case Leave::Tab:
+      return "Tab";
+    case Leave::Enter:
+      return "Enter";
+    case Leave::OtherRow:
+      return "OtherRow";
+    default:
+      return "Taken";
+  }
+}
+
+struct PassCase {
+  int record;
+  int column;
+  Leave leave;
+};
+
+std::string passName(const ::testing::TestParamInfo<PassCase>& info) {
+  return std::string(info.param.record == 0 ? "Null" : "Held") + KindsGrid::kFields[info.param.column] +
+         leaveName(info.param.leave);
+}
+
+std::vector<PassCase> passCases(bool inspector) {
+  std::vector<PassCase> out;
+  for (int record : {0, 1})
+    for (int column = 1; column < 6; ++column)
+      for (Leave l : {Leave::Tab, Leave::Enter, Leave::OtherRow, Leave::Taken})
+        if (!inspector || l != Leave::OtherRow) out.push_back({record, column, l});
+  return out;
+}
+
+class PassingThrough : public ::testing::TestWithParam<PassCase> {};
+class PassingThroughRows : public ::testing::TestWithParam<PassCase> {};
+
+// The grid's cell: nothing typed, however the editor closes, nothing is
+// written and no edit starts.
+TEST_P(PassingThrough, GridCellWritesNothing) {
+  const PassCase& c = GetParam();
+  KindsGrid g;
+  const QVariantList before = g.stored(c.record);
+  QWidget* editor = g.openCell(c.record, c.column);
+  ASSERT_NE(dynamic_cast<FieldEditor*>(editor), nullptr);
+  // An empty value shows empty, whatever its kind.
+  if (c.record == 0) {
+    EXPECT_TRUE(static_cast<FieldEditor*>(editor)->text().remove('.').remove(':').trimmed().isEmpty());
+  }
+  switch (c.leave) {
+    case Leave::Tab:
+      KindsGrid::key(editor, Qt::Key_Tab);
+      EXPECT_EQ(g.view_.currentIndex().column(), c.column + 1 < 6 ? c.column + 1 : 0)
+          << "Tab moves on";
+      break;
+    case Leave::Enter:
+      KindsGrid::key(editor, Qt::Key_Return);
+      break;
+    case Leave::OtherRow:
+      g.view_.setCurrentIndex(g.view_.model()->index(g.model_.rowOfRecord(1 - c.record), 0));
+      break;
+    case Leave::Taken:
+      g.view_.closeOpenEditor(true);
+      break;
+  }
+  EXPECT_TRUE(g.ds_.isBrowse());
+  EXPECT_EQ(g.stored(c.record), before);
+  EXPECT_TRUE(g.errors_.isEmpty()) << g.errors_.join('\n').toStdString();
+}
+
+// The inspector's row (it shows one record): the same, Tab and Enter
+// moving on to the next row.
+TEST_P(PassingThroughRows, InspectorRowWritesNothing) {
+  const PassCase& c = GetParam();
+  KindsGrid g;
+  const QVariantList before = g.stored(c.record);
+  QWidget* editor = g.openRow(c.record, c.column);
+  ASSERT_NE(dynamic_cast<FieldEditor*>(editor), nullptr);
+  if (c.leave == Leave::Taken)
+    g.inspector_.closeOpenEditor(true);
+  else
+    KindsGrid::key(editor, c.leave == Leave::Tab ? Qt::Key_Tab : Qt::Key_Return);
+  EXPECT_TRUE(g.ds_.isBrowse());
+  EXPECT_EQ(g.stored(c.record), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryKind, PassingThrough, ::testing::ValuesIn(passCases(false)),
+                         passName);
+INSTANTIATE_TEST_SUITE_P(EveryKind, PassingThroughRows, ::testing::ValuesIn(passCases(true)),
+                         passName);
+
+// Typed or cleared into the grid or the inspector, then posted: the record
+// holds what was typed, NULL where a value was cleared.
+struct TypeCase {
+  const char* name;
+  bool inspector;
+  int record;
+  int column;
+  const char* typed;  // nullptr: the value cleared
+  QVariant expected;
+};
+
+void PrintTo(const TypeCase& c, std::ostream* os) { *os << c.name; }
+
+const TypeCase kTypeCases[] = {
+    {"GridDateTyped", false, 0, 3, "12032024", kDay},
+    {"GridDateCleared", false, 1, 3, nullptr, QVariant()},
+    {"GridDateTimeCleared", false, 1, 4, nullptr, QVariant()},
+    {"GridNumberCleared", false, 1, 1, nullptr, QVariant()},
+    {"GridFractionWithComma", false, 0, 2, "2,5", 2.5},
+    {"GridPeriodConverted", false, 0, 5, "0 12:00:00", 0.5},
+    {"InspectorDateTimeTyped", true, 0, 4, "120320241005", QDateTime(kDay, QTime(10, 5))},
+    {"InspectorNumberCleared", true, 1, 1, nullptr, QVariant()},
+    {"InspectorDateCleared", true, 1, 3, nullptr, QVariant()},
+    {"InspectorNumberTyped", true, 0, 1, "17", 17},
+    // A row takes what is typed as its column does.
+    {"InspectorPeriodConverted", true, 0, 5, "0 12:00:00", 0.5},
+    {"InspectorPeriodDays", true, 0, 5, "3 00:00:00", 3.0},
+};
+
+class Typing : public ::testing::TestWithParam<TypeCase> {};
+
+TEST_P(Typing, PostedRecordHoldsWhatWasTyped) {
+  const TypeCase& c = GetParam();
+  KindsGrid g;
+  QWidget* editor = c.inspector ? g.openRow(c.record, c.column) : g.openCell(c.record, c.column);
+  auto* field = dynamic_cast<FieldEditor*>(editor);
+  ASSERT_NE(field, nullptr);
+  if (c.typed == nullptr) {
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_Delete);
+  } else {
+    field->selectAll();
+    QTest::keyClicks(field, c.typed);
+  }
+  KindsGrid::key(editor, Qt::Key_Return);
+  ASSERT_FALSE(g.ds_.isBrowse()) << g.errors_.join('\n').toStdString();
+  ASSERT_TRUE(g.ds_.post());
+  const QVariant v = g.ds_.originalValue(c.record, KindsGrid::kFields[c.column]);
+  if (c.expected.isNull()) {
+    EXPECT_TRUE(v.isNull()) << v.toString().toStdString();
+  } else {
+    EXPECT_EQ(v, c.expected);
+  }
+  EXPECT_TRUE(g.errors_.isEmpty()) << g.errors_.join('\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, Typing, ::testing::ValuesIn(kTypeCases),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// A text that is no value is refused with the grid's message: Tab and
+// Enter leave the editor open on it, Escape gives it up; an editor closed
+// over it all the same says why.
+TEST(FieldEditorRefusal, BadTextIsRefusedAndEscapeGivesItUp) {
+  for (bool inspector : {false, true}) {
+    SCOPED_TRACE(inspector ? "inspector" : "grid");
+    KindsGrid g;
+    auto* field = dynamic_cast<FieldEditor*>(inspector ? g.openRow(1, 3) : g.openCell(1, 3));
+    ASSERT_NE(field, nullptr);
+    field->selectAll();
+    QTest::keyClicks(field, "31022024");
+    for (Qt::Key k : {Qt::Key_Return, Qt::Key_Tab}) {
+      KindsGrid::key(field, k);
+      EXPECT_EQ(openEditorOf(inspector ? static_cast<QAbstractItemView*>(&g.inspector_) : &g.view_),
+                field);
+    }
+    EXPECT_EQ(g.errors_, QStringList(2, message(Message::InvalidInput)));
+    KindsGrid::key(field, Qt::Key_Escape);
+    EXPECT_TRUE(g.ds_.isBrowse());
+    EXPECT_EQ(g.ds_.originalValue(1, "born"), QVariant(kDay));
+    g.errors_.clear();
+    field = dynamic_cast<FieldEditor*>(inspector ? g.openRow(1, 3) : g.openCell(1, 3));
+    ASSERT_NE(field, nullptr);
+    field->selectAll();
+    QTest::keyClicks(field, "12.13");
+    if (inspector)
+      g.inspector_.closeOpenEditor(true);
+    else
+      g.view_.closeOpenEditor(true);
+    EXPECT_EQ(g.errors_, QStringList{message(Message::InvalidInput)});
+    EXPECT_TRUE(g.ds_.isBrowse());
+  }
+}
+
+// Escape: in an open editor the cell's own value comes back; with none open
+// the record's change is given up, an insert dropped and the row before it
+// current again.
+TEST(FieldEditorEscape, GridAndInspectorGiveChangesUp) {
+  for (bool inspector : {false, true}) {
+    SCOPED_TRACE(inspector ? "inspector" : "grid");
+    KindsGrid g;
+    QWidget* view = inspector ? static_cast<QWidget*>(&g.inspector_) : &g.view_;
+    // A first value entered puts the record in edit.
+    QWidget* editor = inspector ? g.openRow(1, 1) : g.openCell(1, 1);
+    auto* field = dynamic_cast<FieldEditor*>(editor);
+    ASSERT_NE(field, nullptr);
+    field->selectAll();
+    QTest::keyClicks(field, "9");
+    KindsGrid::key(field, Qt::Key_Return);
+    ASSERT_EQ(g.ds_.state(), DataSet::State::Edit);
+    ASSERT_EQ(g.ds_.fieldValue("count"), QVariant(9));
+    // A second one typed and given up in its editor.
+    field = dynamic_cast<FieldEditor*>(inspector ? g.openRow(1, 2) : g.openCell(1, 2));
+    ASSERT_NE(field, nullptr);
+    field->selectAll();
+    QTest::keyClicks(field, "7");
+    KindsGrid::key(field, Qt::Key_Escape);
+    EXPECT_EQ(openEditorOf(static_cast<QAbstractItemView*>(view)), nullptr);
+    EXPECT_EQ(g.ds_.fieldValue("amount"), QVariant(2.5));
+    EXPECT_EQ(g.ds_.state(), DataSet::State::Edit);
+    // With no editor open, Escape gives the record up.
+    KindsGrid::key(view, Qt::Key_Escape);
+    EXPECT_TRUE(g.ds_.isBrowse());
+    EXPECT_EQ(g.ds_.fieldValue("count"), QVariant(3));
+    EXPECT_EQ(g.ds_.originalValue(1, "count"), QVariant(3));
+  }
+}
+
+}  // namespace
+}  // namespace platform::grid
