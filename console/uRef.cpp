@@ -182,11 +182,13 @@ void TfRef::bindModels() {
   nvRef_->bind(gv_, &logic_->qRef());
   nvRef_->setErrorHandler([this](const QString& text) { showError(text); });
   nvRef_->setBeforeAction([this](pg::Navigator::Button b) {
+    // What is typed and not yet entered goes into the edit first, whatever
+    // the button does with it (a refresh or an insert posts it, Cancel
+    // gives it up with the rest).
+    TakeOpenEditors();
     if (b == pg::Navigator::Refresh) {
-      // What is typed and not yet entered goes into the edit, which the
-      // refresh posts. The lookups first, so that the rows find their
-      // texts; then the navigator's own refresh keeps the row.
-      TakeOpenEditors();
+      // The lookups first, so that the rows find their texts; then the
+      // navigator's own refresh keeps the row.
       QStringList names;
       for (const TLookUpSpecifier& l : logic_->LookUps()) names << l.Name;
       logic_->RefreshLookUps(nullptr, names);

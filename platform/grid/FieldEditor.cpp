@@ -1,6 +1,7 @@
 #include "grid/FieldEditor.h"
 
 #include <QDateTime>
+#include <QKeyEvent>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 #include <limits>
@@ -192,6 +193,28 @@ FieldEditor::FieldEditor(int type, QWidget* parent) : QLineEdit(parent), type_(t
   static const QRegularExpression fraction(R"([-+]?\d*([.,]\d*)?([eE][-+]?\d*)?)");
   if (isInteger(type)) setValidator(new QRegularExpressionValidator(integer, this));
   if (isFraction(type)) setValidator(new QRegularExpressionValidator(fraction, this));
+}
+
+void FieldEditor::keyPressEvent(QKeyEvent* e) {
+  const QString typed = e->text();
+  if (!inputMask().isEmpty() && typed.size() == 1 && QString(" .:").contains(typed)) {
+    // The mask's literals stand where the blanks are: the next one that is
+    // this separator, in the displayed text, if any.
+    const QString shown = displayText();
+    const QString mask = inputMask().section(';', 0, 0);
+    const int from = cursorPosition();
+    // A full part has put the cursor past its separator already.
+    if (from > 0 && from <= mask.size() && mask.at(from - 1) == typed.at(0) && !hasSelectedText())
+      return e->accept();
+    for (int at = from; at < shown.size() && at < mask.size(); ++at)
+      if (mask.at(at) == typed.at(0)) {
+        if (hasSelectedText()) deselect();
+        setCursorPosition(at + 1);
+        return e->accept();
+      }
+    return e->accept();
+  }
+  QLineEdit::keyPressEvent(e);
 }
 
 void FieldEditor::setValue(const QVariant& v) {

@@ -33,6 +33,11 @@ class FieldEditor : public QLineEdit {
   // What the text stands for; false when it is no value of the type.
   bool value(QVariant& out) const;
 
+ protected:
+  // A separator typed over a masked editor goes past the mask's own (the
+  // mask would take it for a blank digit otherwise).
+  void keyPressEvent(QKeyEvent* e) override;
+
  private:
   int type_;
 };
