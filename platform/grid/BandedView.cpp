@@ -488,6 +488,8 @@ void BandedView::followed() {
 void BandedView::placePosted() {
   if (model_ == nullptr || dataSet_ == nullptr || dataSet_->posts() == placedPosts_) return;
   placedPosts_ = dataSet_->posts();
+  // A cell still being typed goes into its record before its row moves.
+  if (editing()) closeOpenEditor(true);
   model_->placeAnew();
 }
 

@@ -38,6 +38,11 @@ void DataSet::changed() {
   for (auto& o : observers_) o();
 }
 
+void DataSet::leaving() {
+  // An observer may give the record a value, which starts its edit.
+  for (auto& o : leaveObservers_) o();
+}
+
 QStringList DataSet::keyFields() const {
   if (!keyFields_.isEmpty() || fields_.empty()) return keyFields_;
   return {fields_.front().name};
@@ -128,6 +133,7 @@ void DataSet::clear() {
 }
 
 bool DataSet::refresh(QString* error) {
+  if (isOpen()) leaving();
   if (!isBrowse() && !post(error)) return false;
   // Rows held in memory are their own source.
   if (inMemory_) return true;
@@ -193,6 +199,7 @@ bool DataSet::setFieldValue(const QString& n, const QVariant& v, QString* error)
 bool DataSet::setCurrent(int record, QString* error) {
   if (record < 0 || record >= recordCount()) return fail(error, message(Message::NoSuchRecord));
   if (record == current_) return true;
+  leaving();
   if (!isBrowse() && !post(error, false)) return false;
   current_ = record;
   if (events_.afterScroll) events_.afterScroll(*this);
@@ -202,6 +209,7 @@ bool DataSet::setCurrent(int record, QString* error) {
 
 bool DataSet::clearCurrent(QString* error) {
   if (current_ < 0) return true;
+  leaving();
   if (!isBrowse() && !post(error, false)) return false;
   current_ = -1;
   if (events_.afterScroll) events_.afterScroll(*this);
@@ -226,6 +234,7 @@ bool DataSet::edit(QString* error) {
 
 bool DataSet::insert(QString* error) {
   if (state_ == State::Inactive) return fail(error, message(Message::NotOpen));
+  leaving();
   if (!isBrowse() && !post(error)) return false;
   if (!guard(events_.beforeInsert, error)) return false;
   QVariantList empty;

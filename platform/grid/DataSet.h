@@ -111,6 +111,12 @@ class DataSet : public RecordSource {
   int posts() const { return posts_; }
   // Told after the rows or the state changed.
   void addObserver(std::function<void()> observer) { observers_.push_back(std::move(observer)); }
+  // Told before the current record is left (a move, an insert, a re-read),
+  // so that an editor still open gives what was typed to the record it was
+  // typed for, which the move then posts.
+  void addLeaveObserver(std::function<void()> observer) {
+    leaveObservers_.push_back(std::move(observer));
+  }
 
   int recordCount() const override { return int(rows_.size()); }
   int fieldCount() const override { return int(fields_.size()); }
@@ -132,6 +138,7 @@ class DataSet : public RecordSource {
   // tell: the observers are told; a move that posts tells them once, moved.
   bool post(QString* error, bool tell);
   void changed();
+  void leaving();
 
   QString name_;
   QSqlDatabase db_;
@@ -151,6 +158,7 @@ class DataSet : public RecordSource {
   int beforeInsert_ = -1;  // the record current when the insert began
   bool inMemory_ = false;
   std::vector<std::function<void()>> observers_;
+  std::vector<std::function<void()>> leaveObservers_;
 };
 
 }  // namespace platform::grid

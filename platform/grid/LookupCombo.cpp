@@ -151,7 +151,10 @@ bool setLookupModelData(QWidget* editor, QAbstractItemModel* model, const QModel
   auto* combo = dynamic_cast<LookupCombo*>(editor);
   if (combo == nullptr) return false;
   QVariant key;
-  if (combo->key(key) && key != index.data(Qt::EditRole)) model->setData(index, key, Qt::EditRole);
+  if (!combo->key(key)) return true;
+  // Taken (or nothing to take): the editor holds the record's value again.
+  if (key == index.data(Qt::EditRole) || model->setData(index, key, Qt::EditRole))
+    combo->setKey(key);
   return true;
 }
 
@@ -167,6 +170,10 @@ QWidget* LookupDelegate::createEditor(QWidget* parent, const QStyleOptionViewIte
 }
 
 void LookupDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
+  // A repaint of the record leaves what the operator is typing; a record
+  // left takes it first (DataSet::addLeaveObserver, the re-reads).
+  if (auto* combo = dynamic_cast<LookupCombo*>(editor); combo != nullptr && combo->changed()) return;
+  if (auto* field = dynamic_cast<FieldEditor*>(editor); field != nullptr && field->changed()) return;
   if (setLookupEditorData(editor, index)) return;
   if (auto* field = dynamic_cast<FieldEditor*>(editor)) return field->setValue(index.data(Qt::EditRole));
   QStyledItemDelegate::setEditorData(editor, index);

@@ -34,6 +34,8 @@ class LookupCombo : public QComboBox {
   // emptied the text, whether or not the list has the key given. False
   // when the typed text is not an entry of the list.
   bool key(QVariant& out) const;
+  // The operator changed the text or the pick since setKey.
+  bool changed() const { return touched_; }
   // Set by the one who picked a value through the hook.
   void setReadOnly(bool on) { readOnly_ = on; }
   bool readOnly() const { return readOnly_; }

@@ -153,6 +153,12 @@ void VerticalGrid::setGridModel(VerticalGridModel* model) {
     model_->dataSet()->addObserver([self]() {
       if (!self.isNull()) self->items_->repaint();
     });
+    // Typed and not yet entered: it goes to the record it was typed for
+    // before that record is left, as it would when the focus left it (a
+    // value refused there says why), and the editor closes with it.
+    model_->dataSet()->addLeaveObserver([self]() {
+      if (!self.isNull() && self->isVisible()) self->closeOpenEditor(true);
+    });
   }
   rebuild();
 }
