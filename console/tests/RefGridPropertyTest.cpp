@@ -1321,10 +1321,7 @@ TEST_F(RefGridPropertyTest, TheOperatorsActionsKeepTheGridsRules) {
   // Another seed or more runs, to look further: ZRN_GRID_PROPERTY="seed runs steps".
   const QStringList wanted = qEnvironmentVariable("ZRN_GRID_PROPERTY").split(' ', Qt::SkipEmptyParts);
   params.seed = wanted.size() > 0 ? wanted[0].toULongLong() : 2026;
-  // The default budget passes today; more runs still find a value typed
-  // into an open cell and dropped when the rows change under it (a group,
-  // a filter), not yet mended.
-  params.maxSuccess = wanted.size() > 1 ? wanted[1].toInt() : 15;
+  params.maxSuccess = wanted.size() > 1 ? wanted[1].toInt() : 40;
   params.maxSize = wanted.size() > 2 ? wanted[2].toInt() : 50;
   rc::detail::TestMetadata metadata;
   metadata.id = metadata.description = "TheOperatorsActionsKeepTheGridsRules";

@@ -269,9 +269,12 @@ void BandedModel::setSource(const RecordSource* source) {
 }
 
 void BandedModel::reload() {
-  // The records may be others now: a selection of theirs means nothing.
+  // The records may be others now: a selection of theirs means nothing,
+  // and an editor open over the old rows has nothing to give them.
   selected_.clear();
+  reloading_ = true;
   refilter();
+  reloading_ = false;
 }
 
 void BandedModel::refilter() {
@@ -414,6 +417,8 @@ void BandedModel::appendGroup(const std::vector<int>& order, size_t from, size_t
 }
 
 void BandedModel::rebuildRows() {
+  // The same records placed anew: what is being typed over them goes in first.
+  if (!reloading_ && beforeRows_) beforeRows_();
   rows_.clear();
   filtered_.clear();
   rowOf_.clear();

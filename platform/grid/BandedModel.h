@@ -189,6 +189,9 @@ class BandedModel {
   void addObserver(std::function<void(Change)> observer) {
     observers_.push_back(std::move(observer));
   }
+  // Told before the rows over the same records are built anew (a filter, a
+  // sort, a group; not a reload), while every row still shows its record.
+  void setBeforeRows(std::function<void()> hook) { beforeRows_ = std::move(hook); }
   void beginUpdate() { ++updating_; }
   void endUpdate();
 
@@ -232,6 +235,8 @@ class BandedModel {
   bool summarySelectedOnly_ = false;
   bool groupFooters_ = false;
   bool pending_ = false;
+  bool reloading_ = false;
+  std::function<void()> beforeRows_;
 };
 
 }  // namespace platform::grid

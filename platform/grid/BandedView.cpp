@@ -453,6 +453,10 @@ void BandedView::setModels(BandedModel* model, DataSet* dataSet) {
   model_ = model;
   dataSet_ = dataSet;
   QPointer<BandedView> self(this);
+  // A cell being typed goes into its record before the rows move under it.
+  model_->setBeforeRows([self] {
+    if (!self.isNull() && self->editing()) self->closeOpenEditor(true);
+  });
   model_->addObserver([self](BandedModel::Change c) {
     if (self.isNull() || self->syncing_) return;
     if (c == BandedModel::Change::Focus) {
@@ -488,8 +492,6 @@ void BandedView::followed() {
 void BandedView::placePosted() {
   if (model_ == nullptr || dataSet_ == nullptr || dataSet_->posts() == placedPosts_) return;
   placedPosts_ = dataSet_->posts();
-  // A cell still being typed goes into its record before its row moves.
-  if (editing()) closeOpenEditor(true);
   model_->placeAnew();
 }
 
