@@ -171,12 +171,13 @@ void TfAlarm::buildAlarmUi() {
       p->fillRect(o.rect, QColor(kMoneyGreen));
     return false;
   });
-  nvRef()->setBeforeAction([this](pg::Navigator::Button b) {
-    if (b == pg::Navigator::Delete) return false;
-    if (b != pg::Navigator::Refresh) return true;
-    RefreshJournal();
-    return false;
-  });
+}
+
+bool TfAlarm::NavigatorAction(pg::Navigator::Button b) {
+  if (b == pg::Navigator::Delete) return false;
+  if (b != pg::Navigator::Refresh) return true;
+  RefreshJournal();
+  return false;
 }
 
 void TfAlarm::Localize() {

@@ -53,6 +53,7 @@ class TfAlarm : public TfRef {
   QString GetExtWhere() override;
   void Localize() override;
   void StdEventViewDblClick(platform::grid::BandedView* view) override;
+  bool NavigatorAction(platform::grid::Navigator::Button b) override;
   void StdEventViewMouseUp(platform::grid::BandedView* view, QObject* where,
                            const QPoint& at) override;
 

@@ -184,19 +184,9 @@ void TfRef::bindModels() {
   nvRef_->setBeforeAction([this](pg::Navigator::Button b) {
     // What is typed and not yet entered goes into the edit first, whatever
     // the button does with it (a refresh or an insert posts it, Cancel
-    // gives it up with the rest).
+    // gives it up with the rest), in every window.
     TakeOpenEditors();
-    if (b == pg::Navigator::Refresh) {
-      // The lookups first, so that the rows find their texts; then the
-      // navigator's own refresh keeps the row.
-      QStringList names;
-      for (const TLookUpSpecifier& l : logic_->LookUps()) names << l.Name;
-      logic_->RefreshLookUps(nullptr, names);
-      return true;
-    }
-    if (b != pg::Navigator::Delete) return true;
-    DeleteRecords();
-    return false;  // done here, over every selected row
+    return NavigatorAction(b);
   });
   logic_->gv().addObserver([this](pg::BandedModel::Change c) {
     updateRecordCount();
@@ -271,6 +261,20 @@ bool TfRef::EndEdit(bool post) {
   const bool browse = logic_->EndEdit(post, &error);
   if (!error.isEmpty()) showError(error);
   return browse;
+}
+
+bool TfRef::NavigatorAction(pg::Navigator::Button b) {
+  if (b == pg::Navigator::Refresh) {
+    // The lookups first, so that the rows find their texts; then the
+    // navigator's own refresh keeps the row.
+    QStringList names;
+    for (const TLookUpSpecifier& l : logic_->LookUps()) names << l.Name;
+    logic_->RefreshLookUps(nullptr, names);
+    return true;
+  }
+  if (b != pg::Navigator::Delete) return true;
+  DeleteRecords();
+  return false;  // done here, over every selected row
 }
 
 void TfRef::TakeOpenEditors(bool gridTaken) {
@@ -391,6 +395,9 @@ bool TfRef::DeleteRecords(pg::BandedView* view) {
   if (ds == nullptr || !ds->isOpen() || IsReadOnly(ds->name())) return false;
   QString error;
   if (ds == &logic_->qRef()) {
+    // What is typed and not entered becomes the record's change, which the
+    // delete then settles: dropped with its row, or asked about.
+    TakeOpenEditors();
     if (logic_->IsReferenced("atm_list", &error)) {
       showError(Txt(892));
       return false;

@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 
+#include "grid/Navigator.h"
 #include "uCmd.h"
 #include "uRefLogic.h"
 #include "uStorer.h"
@@ -32,7 +33,6 @@ struct Column;
 class DataSet;
 struct InspectorRow;
 class LookupCombo;
-class Navigator;
 class VerticalGrid;
 }  // namespace platform::grid
 
@@ -94,6 +94,9 @@ class TfRef : public QWidget, public TFormEntry {
   void TakeOpenEditors(bool gridTaken = true);
   // TakeOpenEditors, then CheckSaved: what a reopen asks first.
   bool CheckCellSaved();
+  // A button of the window's navigator, after every open editor was taken:
+  // true lets the navigator do what the button does, false means done here.
+  virtual bool NavigatorAction(platform::grid::Navigator::Button b);
   virtual void ShowHelp() {}
   virtual void UserHook(int, int) {}
   virtual TfRefRcd* GetRecordForm();

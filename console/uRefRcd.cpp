@@ -11,6 +11,7 @@
 #include "grid/Navigator.h"
 #include "grid/VerticalGrid.h"
 #include "uProc.h"
+#include "uRef.h"
 #include "ui18n.h"
 
 namespace pg = platform::grid;
@@ -52,6 +53,16 @@ void TfRefRcd::buildUi() {
         pg::Navigator::Insert, pg::Navigator::Delete, pg::Navigator::Edit, pg::Navigator::Refresh})
     nav_->setButtonVisible(b, false);
   nav_->setErrorHandler([this](const QString& text) { showError(text); });
+  // What is typed and not entered, here or in the opener's grid and
+  // inspector, goes into the edit before Post or Cancel acts on it, as the
+  // click that brought the focus here would take it.
+  nav_->setBeforeAction([this](pg::Navigator::Button) {
+    if (auto* ref = dynamic_cast<TfRef*>(opener_.data()))
+      ref->TakeOpenEditors();
+    else
+      vg_->closeOpenEditor(true);
+    return true;
+  });
   bottom->addWidget(nav_);
   layout->addLayout(bottom);
   resize(480, 360);

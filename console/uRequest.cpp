@@ -184,14 +184,6 @@ TfRequest::TfRequest(TdmBase& dm, QWidget* parent)
   connect(cbAll_, &QCheckBox::toggled, this, [this] { RequestsChanged(true); });
   connect(cbOpenOnly_, &QCheckBox::toggled, this, [this] { RequestsChanged(true); });
   hookDataSets();
-  // The object list's refresh reads the lookups and the objects again at
-  // their row, and the requests with them.
-  nvRef()->setBeforeAction([this](pg::Navigator::Button b) {
-    if (b == pg::Navigator::Delete) return false;
-    if (b != pg::Navigator::Refresh) return true;
-    refreshObjects();
-    return false;
-  });
   Localize();
 }
 
@@ -203,6 +195,15 @@ TfRequest::~TfRequest() {
   SaveGridSection("gItems", *gvItems_, mItems_);
   if (!TRequestLogic::WriteChecks(cbAll_->isChecked(), cbOpenOnly_->isChecked()))
     Glb::WriteLog("fRequest: the request check boxes were not saved", 1);
+}
+
+bool TfRequest::NavigatorAction(pg::Navigator::Button b) {
+  // The object list's refresh reads the lookups and the objects again at
+  // their row, and the requests with them; objects are not deleted here.
+  if (b == pg::Navigator::Delete) return false;
+  if (b != pg::Navigator::Refresh) return true;
+  refreshObjects();
+  return false;
 }
 
 void TfRequest::buildFilter() {

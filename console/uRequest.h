@@ -40,6 +40,7 @@ class TfRequest : public TfRef {
   void StdEventViewDblClick(platform::grid::BandedView* view) override;
   bool StdEventViewKeyDown(platform::grid::BandedView* view, int key,
                            Qt::KeyboardModifiers mods) override;
+  bool NavigatorAction(platform::grid::Navigator::Button b) override;
 
   void SetObjectFilter(int kind, const QString& caption);
   bool LocateObject(int acId);

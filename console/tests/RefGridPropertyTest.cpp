@@ -541,7 +541,10 @@ class TGridSut {
     const bool kept = b.session && onSession(*b.session);
     // A re-read over a change not yet saved posts it first (the refresh and
     // 0x5F5 do, the record then checked as posted below) or asks.
-    if (step.rereads && d.generation() != b.generation && !asked805 && !d.isBrowse() &&
+    // (A value taken into an empty list starts an insert, which changes the
+    // rows too; its refused post says why and nothing is read.)
+    if (step.rereads && d.generation() != b.generation && !asked805 && told.isEmpty() &&
+        !d.isBrowse() &&
         ((b.session && !b.session->entered.empty()) || b.changeOpen))
       fail("the rows were read again over a change not yet saved, and nothing was asked");
     const bool mayEnd = step.mayEnd || (asked805 && answer805 != TModalResult::Cancel);
@@ -725,7 +728,12 @@ class TGridSut {
 
     // A value typed and given up with Escape is neither stored nor held.
     if (step.abandoned) {
-      if (!d.isBrowse() && bufferValue(step.field) != b.field &&
+      // A value left open in that field before went into the record when
+      // the editor it was typed into lost the focus: Escape goes back to it.
+      const bool leftBefore = b.editorOpen && pendingOpen_->field == step.field &&
+                              bufferValue(step.field) == pendingOpen_->value &&
+                              (pendingOpen_->key.isEmpty() || pendingOpen_->key == keyOf(d.current()));
+      if (!d.isBrowse() && bufferValue(step.field) != b.field && !leftBefore &&
           !(b.session && kept && fieldHolds(bufferValue(step.field), step.field, *b.session)))
         fail("Escape in the open editor kept " + step.field.toStdString() + " = " +
              bufferValue(step.field).toStdString() + ", not " + b.field.toStdString());
@@ -752,7 +760,9 @@ class TGridSut {
       return false;
     };
     const bool said = !told.isEmpty() || asked805;
-    if (step.enters && !said) {
+    // The value a record in browse already held (NULL where no row shows)
+    // changes nothing: there is nothing to hold.
+    if (step.enters && !said && !(b.browse && step.typed.value == b.field)) {
       const QString key = step.intoCurrent ? b.currentKey : b.focusedKey;
       if (!heldAnywhere(step.field, step.typed.value, step.typed.unique,
                         b.session && b.session->insert && step.intoCurrent ? QString() : key))
@@ -764,7 +774,14 @@ class TGridSut {
     if (b.editorOpen && !said && !step.cancels && !step.mustCancel && !pendingShown() &&
         step.editor != pendingOpen_->editor) {
       const TPendingOpen& o = *pendingOpen_;
-      if (!heldAnywhere(o.field, o.value, o.unique, o.key))
+      // The same field of the same record typed again: the later value
+      // stands in for the one left open.
+      const QString typedKey = b.session && b.session->insert && step.intoCurrent ? QString()
+                               : step.intoCurrent                                ? b.currentKey
+                                                                                 : b.focusedKey;
+      const bool typedOver = step.typing && (step.enters || step.leftOpen) &&
+                             step.field == o.field && typedKey == o.key;
+      if (o.changes && !typedOver && !heldAnywhere(o.field, o.value, o.unique, o.key))
         fail(std::string(step.rereads ? "the re-read" : "the step") +
              " dropped the value typed into " + o.field.toStdString() + " (" +
              o.value.toStdString() + ") and not entered, without a word");
@@ -1016,6 +1033,34 @@ QWidget* openCellEditor(TGridSut& s, const QString& field) {
   return pg::openEditorOf(gv);
 }
 
+// The operator's click into a view before typing there: its window made
+// the active one and the focus in the view, unless it is there already. An
+// editor open in another view or window loses the focus and gives its value
+// to its record, as on a screen; a step of its own, so that the model sees
+// that value taken before anything is typed over it.
+void clickInto(TGridSut& s, QAbstractItemView* view, const std::string& where) {
+  if (view == nullptr) return;
+  QWidget* focus = QApplication::focusWidget();
+  if (view->window()->isActiveWindow() && focus != nullptr &&
+      (focus == view || view->isAncestorOf(focus)))
+    return;
+  s.run("click into " + where, {}, [&] {
+    view->window()->activateWindow();
+    QCoreApplication::processEvents();
+    view->setFocus(Qt::MouseFocusReason);
+  });
+}
+
+// The vertical grid about to be typed into, shown and holding the focus:
+// the record editor opened (Alt+Enter) as a step of its own where asked.
+pg::VerticalGrid* enterVerticalGrid(TGridSut& s, TWhere where) {
+  if (where == TWhere::RecordEditor && s.editor() == nullptr)
+    s.run("Alt+Enter: the record editor", {}, [&] { verticalGrid(s, where); });
+  pg::VerticalGrid* vg = verticalGrid(s, where);
+  clickInto(s, vg, whereName(where));
+  return vg;
+}
+
 struct TType : TCmd {
   TWhere where = *rc::gen::element(TWhere::Inspector, TWhere::RecordEditor, TWhere::Inline);
   QString field;
@@ -1059,6 +1104,8 @@ struct TType : TCmd {
     };
     if (where == TWhere::Inline) {
       pg::BandedView* gv = s.list().ref->gv();
+      if (s.model().focusedRecord() < 0) return;
+      clickInto(s, gv, "the grid");
       const int row = s.model().focusedRow();
       const int column = gv->viewColumn(s.list().column(field.toUtf8().constData()));
       if (s.model().focusedRecord() < 0 || column < 0) return;
@@ -1077,8 +1124,7 @@ struct TType : TCmd {
       return;
     }
     if (where == TWhere::Inspector) s.list().openInspector();
-    pg::VerticalGrid* vg = where == TWhere::Inspector ? s.list().ref->vg() : nullptr;
-    if (where == TWhere::RecordEditor && s.editor() != nullptr) vg = s.editor()->vg();
+    pg::VerticalGrid* vg = enterVerticalGrid(s, where);
     // The record editor shows the inspector's rows.
     pg::VerticalGrid* rows = vg != nullptr ? vg : s.list().ref->vg();
     const bool last = rowOfField(rows, field) == rows->model()->rowCount() - 1;
@@ -1137,10 +1183,13 @@ struct TPass : TCmd {
     };
     if (where == TWhere::Inline) {
       if (s.model().focusedRecord() < 0) return;
+      clickInto(s, s.list().ref->gv(), "the grid");
+      if (s.model().focusedRecord() < 0) return;
       s.run(what, step, [&] { press(s.list().ref->gv(), openCellEditor(s, field)); });
       return;
     }
     if (where == TWhere::Inspector) s.list().openInspector();
+    enterVerticalGrid(s, where);
     s.run(what, step, [&] {
       pg::VerticalGrid* vg = verticalGrid(s, where);
       if (vg != nullptr) press(vg, openRowEditor(vg, field));

@@ -472,6 +472,12 @@ void BandedView::setModels(BandedModel* model, DataSet* dataSet) {
     }
   });
   if (dataSet_ != nullptr) {
+    // A cell typed for a record whose change is given up, or which is
+    // deleted, goes with them (a move takes it through the focus).
+    dataSet_->addLeaveObserver([self](DataSet::Leave how) {
+      if (how == DataSet::Leave::GiveUp && !self.isNull() && self->editing())
+        self->closeOpenEditor(false);
+    });
     auto generation = std::make_shared<int>(-1);
     dataSet_->addObserver([self, generation]() {
       if (self.isNull() || self->syncing_) return;

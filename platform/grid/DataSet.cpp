@@ -38,9 +38,9 @@ void DataSet::changed() {
   for (auto& o : observers_) o();
 }
 
-void DataSet::leaving() {
+void DataSet::leaving(Leave how) {
   // An observer may give the record a value, which starts its edit.
-  for (auto& o : leaveObservers_) o();
+  for (auto& o : leaveObservers_) o(how);
 }
 
 QStringList DataSet::keyFields() const {
@@ -258,6 +258,7 @@ bool DataSet::insert(QString* error) {
 }
 
 void DataSet::cancel() {
+  if (!isBrowse()) leaving(Leave::GiveUp);
   if (state_ == State::Insert) {
     rows_.removeLast();
     ++generation_;
@@ -370,6 +371,7 @@ bool DataSet::remove(QString* error) {
   if (state_ == State::Edit) cancel();
   if (!guard(events_.beforeDelete, error)) return false;
   if (!inMemory_ && !deleteRow(error)) return false;
+  leaving(Leave::GiveUp);
   rows_.removeAt(current_);
   ++generation_;
   current_ = std::min(current_, recordCount() - 1);

@@ -111,10 +111,13 @@ class DataSet : public RecordSource {
   int posts() const { return posts_; }
   // Told after the rows or the state changed.
   void addObserver(std::function<void()> observer) { observers_.push_back(std::move(observer)); }
-  // Told before the current record is left (a move, an insert, a re-read),
-  // so that an editor still open gives what was typed to the record it was
-  // typed for, which the move then posts.
-  void addLeaveObserver(std::function<void()> observer) {
+  // What an editor still open over the current record does with what was
+  // typed for it. Take: the record is being left (a move, an insert, a
+  // re-read) and gets it, which the move then posts. GiveUp: the record's
+  // change was given up or the record deleted, and it is dropped with them.
+  // Either way no editor writes what was typed for one record into another.
+  enum class Leave { Take, GiveUp };
+  void addLeaveObserver(std::function<void(Leave)> observer) {
     leaveObservers_.push_back(std::move(observer));
   }
 
@@ -138,7 +141,7 @@ class DataSet : public RecordSource {
   // tell: the observers are told; a move that posts tells them once, moved.
   bool post(QString* error, bool tell);
   void changed();
-  void leaving();
+  void leaving(Leave how = Leave::Take);
 
   QString name_;
   QSqlDatabase db_;
@@ -158,7 +161,7 @@ class DataSet : public RecordSource {
   int beforeInsert_ = -1;  // the record current when the insert began
   bool inMemory_ = false;
   std::vector<std::function<void()>> observers_;
-  std::vector<std::function<void()>> leaveObservers_;
+  std::vector<std::function<void(Leave)>> leaveObservers_;
 };
 
 }  // namespace platform::grid

@@ -155,9 +155,11 @@ void VerticalGrid::setGridModel(VerticalGridModel* model) {
     });
     // Typed and not yet entered: it goes to the record it was typed for
     // before that record is left, as it would when the focus left it (a
-    // value refused there says why), and the editor closes with it.
-    model_->dataSet()->addLeaveObserver([self]() {
-      if (!self.isNull() && self->isVisible()) self->closeOpenEditor(true);
+    // value refused there says why), and the editor closes with it; it
+    // goes with the record's change or the record when those are dropped.
+    model_->dataSet()->addLeaveObserver([self](DataSet::Leave how) {
+      if (!self.isNull() && self->isVisible())
+        self->closeOpenEditor(how == DataSet::Leave::Take);
     });
   }
   rebuild();
