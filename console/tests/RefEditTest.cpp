@@ -326,6 +326,46 @@ INSTANTIATE_TEST_SUITE_P(Answers, RefHiddenInsertTest, ::testing::ValuesIn(kHidd
                            return std::string(p.param.name);
                          });
 
+// A name typed into the inspector and not entered, then Delete pressed on
+// the grid (the focus not moved): the value becomes the record's change,
+// which goes with the row on Yes and is held on No, to be posted; the
+// refresh after a Yes never writes it into the row that took its place.
+TEST_F(RefEditTest, DeleteTakesWhatIsTypedForTheRowFirst) {
+  const TListHand list = owners();
+  ASSERT_NE(list.ref, nullptr);
+  const struct {
+    TModalResult answer;
+    const char* held;  // the name in the edit after the Delete, "" none
+    const char* stored;  // after the post or refresh that follows
+  } cases[] = {
+      {TModalResult::Yes, "", "Bravo/-/-/-"},
+      {TModalResult::No, "Typed", "Typed/-/-/- Bravo/-/-/-"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answer == TModalResult::Yes ? "Yes" : "No");
+    dm_.Exec(
+        "delete from atm_owner;"
+        "insert into atm_owner (ao_id, name) overriding system value values (1, 'Acme'), "
+        "(2, 'Bravo')");
+    list.press(pg::Navigator::Refresh);
+    ASSERT_TRUE(list.click(1));
+    list.openInspector();
+    typeCell(list.ref->vg(), "name", "Typed");
+    ASSERT_TRUE(list.data().isBrowse()) << "typed, not entered";
+    prompter_.clear();
+    prompter_.answerMessage(c.answer);
+    list.key(Qt::Key_Delete);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(boxes(), GridText(TGridText::GridDeleteQuestion).toStdString());
+    EXPECT_EQ(list.data().isBrowse() ? std::string() : list.data().fieldValue("name").toString().toStdString(),
+              c.held);
+    // The edit held is posted; else the rows are read again.
+    list.press(list.data().isBrowse() ? pg::Navigator::Refresh : pg::Navigator::Post);
+    EXPECT_EQ(storedOwners(), c.stored);
+    EXPECT_TRUE(list.data().isBrowse());
+  }
+}
+
 // A record posted in a filtered, sorted or grouped list is placed where a
 // re-read would show it: in its sort position and group, focused, or,
 // where it does not show, the data set on the row shown focused. A click

@@ -1064,6 +1064,54 @@ TEST_F(RequestWindowTest, ARereadTakesWhatIsTypedIntoEveryEditorOfTheWindow) {
   }
 }
 
+// An object in edit (its address entered in the inspector), then a
+// location typed into the grid's cell or the inspector and not entered,
+// then Post clicked, the window's or the record editor's, the focus not
+// moved: both values are posted, and no edit is left behind.
+TEST_F(RequestWindowTest, PostTakesWhatIsTypedIntoEveryEditorOfTheWindow) {
+  const TListHand list{form_};
+  pg::DataSet& q = form_->logic().qRef();
+  pg::BandedView* view = form_->gv();
+  for (const bool inGrid : {true, false})
+    for (const bool recordEditor : {false, true}) {
+      SCOPED_TRACE(std::string(inGrid ? "the grid's cell" : "the inspector") + ", " +
+                   (recordEditor ? "the record editor's Post" : "the window's Post"));
+      dm_.Exec("update atm_list set location = 'Street 1', al_object = null where ac_id = 11");
+      list.press(pg::Navigator::Refresh);
+      ASSERT_TRUE(form_->LocateObject(11));
+      list.openInspector();
+      typeCell(form_->vg(), "al_Object", "Hall", Qt::Key_Return);
+      ASSERT_FALSE(q.isBrowse());
+      TfRefRcd* editor = recordEditor ? list.openRecordEditor() : nullptr;
+      if (recordEditor) {
+        ASSERT_NE(editor, nullptr);
+      }
+      prompter_.clear();
+      if (inGrid) {
+        view->setFocus();
+        view->setCurrentIndex(view->model()->index(
+            form_->logic().gv().focusedRow(), view->viewColumn(list.column("Location"))));
+        view->edit(view->currentIndex());
+        auto* cell = qobject_cast<QLineEdit*>(pg::openEditorOf(view));
+        ASSERT_NE(cell, nullptr);
+        cell->selectAll();
+        QTest::keyClicks(cell, "Street 99");
+      } else {
+        typeCell(form_->vg(), "Location", "Street 99");
+      }
+      ASSERT_EQ(q.fieldValue("Location").toString(), "Street 1") << "typed, not entered";
+      (recordEditor ? editor->nav() : form_->nvRef())->button(pg::Navigator::Post)->click();
+      QCoreApplication::processEvents();
+      EXPECT_EQ(scalar("select concat_ws('/', location, al_object) from atm_list where ac_id = 11")
+                    .toString()
+                    .toStdString(),
+                "Street 99/Hall");
+      EXPECT_TRUE(q.isBrowse());
+      EXPECT_EQ(prompter_.messageTexts().join(" | ").toStdString(), "");
+      if (editor != nullptr) editor->close();
+    }
+}
+
 namespace {
 
 // Tab through an object's cells, typing nothing, then a click on another

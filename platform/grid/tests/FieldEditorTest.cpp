@@ -398,5 +398,84 @@ TEST(FieldEditorEscape, GridAndInspectorGiveChangesUp) {
   }
 }
 
+// A text typed for a record and left in its editor goes with the record
+// when it is deleted, or with its change when that is given up: the re-read
+// that follows (which takes every editor still open) writes it nowhere. A
+// refused delete leaves it, and the re-read takes it into its own record.
+enum class Drop { Remove, RefusedRemove, CancelInsert, CancelEdit };
+struct DropCase {
+  const char* name;
+  Drop how;
+  bool inspector;
+};
+class DroppingTheRecord : public ::testing::TestWithParam<DropCase> {};
+
+TEST_P(DroppingTheRecord, TextTypedForItLandsNowhereElse) {
+  const DropCase& c = GetParam();
+  KindsGrid g;
+  if (c.how == Drop::RefusedRemove)
+    g.ds_.events().beforeDelete = [](DataSet&, QString& error) {
+      error = "refused";
+      return false;
+    };
+  int record = 1;
+  if (c.how == Drop::CancelEdit) {
+    // A first value entered puts the record in edit.
+    auto* count = dynamic_cast<FieldEditor*>(c.inspector ? g.openRow(1, 1) : g.openCell(1, 1));
+    ASSERT_NE(count, nullptr);
+    count->selectAll();
+    QTest::keyClicks(count, "9");
+    KindsGrid::key(count, Qt::Key_Return);
+    ASSERT_EQ(g.ds_.state(), DataSet::State::Edit);
+  }
+  if (c.how == Drop::CancelInsert) {
+    g.ds_.setCurrent(0);
+    ASSERT_TRUE(g.ds_.insert());
+    record = g.ds_.current();
+  }
+  auto* name = dynamic_cast<FieldEditor*>(c.inspector ? g.openRow(record, 0) : g.openCell(record, 0));
+  ASSERT_NE(name, nullptr);
+  name->selectAll();
+  QTest::keyClicks(name, "typed");
+  QString error;
+  switch (c.how) {
+    case Drop::Remove:
+    case Drop::RefusedRemove:
+      EXPECT_EQ(g.ds_.remove(&error), c.how == Drop::Remove);
+      break;
+    case Drop::CancelInsert:
+    case Drop::CancelEdit:
+      g.ds_.cancel();
+      break;
+  }
+  // What a window's re-read does first: every editor still open is taken.
+  g.view_.closeOpenEditor(true);
+  g.inspector_.closeOpenEditor(true);
+  ASSERT_TRUE(g.ds_.refresh(&error)) << error.toStdString();
+  EXPECT_TRUE(g.ds_.isBrowse());
+  QStringList names;
+  for (int r = 0; r < g.ds_.recordCount(); ++r) names << g.ds_.originalValue(r, "name").toString();
+  const QStringList expected = c.how == Drop::Remove          ? QStringList{"empty"}
+                               : c.how == Drop::RefusedRemove ? QStringList{"empty", "typed"}
+                                                              : QStringList{"empty", "full"};
+  EXPECT_EQ(names, expected);
+  if (c.how == Drop::CancelEdit) {
+    EXPECT_EQ(g.ds_.originalValue(1, "count"), QVariant(3));
+  }
+}
+
+const DropCase kDropCases[] = {
+    {"GridRemove", Drop::Remove, false},
+    {"InspectorRemove", Drop::Remove, true},
+    {"GridRefusedRemove", Drop::RefusedRemove, false},
+    {"InspectorRefusedRemove", Drop::RefusedRemove, true},
+    {"GridCancelInsert", Drop::CancelInsert, false},
+    {"InspectorCancelInsert", Drop::CancelInsert, true},
+    {"GridCancelEdit", Drop::CancelEdit, false},
+    {"InspectorCancelEdit", Drop::CancelEdit, true},
+};
+INSTANTIATE_TEST_SUITE_P(Ways, DroppingTheRecord, ::testing::ValuesIn(kDropCases),
+                         [](const auto& p) { return std::string(p.param.name); });
+
 }  // namespace
 }  // namespace platform::grid
