@@ -629,7 +629,13 @@ class TGridSut {
       if (step.otherText.isEmpty() ||
           rowsAfter.at(key).at(p_.fields.front().name) != step.otherText)
         addedByUs.insert(key);
-    if (addedByUs.size() > 1 || (addedByUs.size() == 1 && !(b.session && b.session->insert)))
+    // A value left open over an empty list is a new record once taken (an
+    // edit of no row inserts one), which a re-read then posts.
+    const bool leftIntoEmpty =
+        b.editorOpen && pendingOpen_->key.isEmpty() && addedByUs.size() == 1 &&
+        rowsAfter.at(*addedByUs.begin()).at(pendingOpen_->field) == pendingOpen_->value;
+    if (addedByUs.size() > 1 ||
+        (addedByUs.size() == 1 && !(b.session && b.session->insert) && !leftIntoEmpty))
       fail(std::to_string(addedByUs.size()) + " rows were added without an insert posted");
 
     // Passing through cells without typing starts no edit.
