@@ -473,7 +473,8 @@ void BandedView::setModels(BandedModel* model, DataSet* dataSet) {
   });
   if (dataSet_ != nullptr) {
     // A cell typed for a record whose change is given up, or which is
-    // deleted, goes with them (a move takes it through the focus).
+    // deleted, goes with them. A move is the grid's own and takes the cell
+    // itself; the rows placed anew take it too (setBeforeRows).
     dataSet_->addLeaveObserver([self](DataSet::Leave how) {
       if (how == DataSet::Leave::GiveUp && !self.isNull() && self->editing())
         self->closeOpenEditor(false);
