@@ -278,14 +278,19 @@ class TAnsweringPrompter : public TPrompter {
   }
   bool input(const QString&, const QString&, QString&, const QString&) override { return false; }
   std::optional<QString> selectFolder(const QString&) override { return std::nullopt; }
-  // The boxes that only tell (a refusal, a server's text).
-  QStringList told() const {
+  // The boxes that only tell (a refusal, a server's text); from the delete
+  // question on, the delete's own.
+  QStringList told(bool fromDelete = false) const {
     QStringList out;
-    for (const QString& t : texts)
-      if (t != GridText(TGridText::GridDeleteQuestion) &&
+    bool asked = !fromDelete;
+    for (const QString& t : texts) {
+      asked = asked || t == GridText(TGridText::GridDeleteQuestion) ||
+              t == GridText(TGridText::GridDeleteSelectedQuestion);
+      if (asked && t != GridText(TGridText::GridDeleteQuestion) &&
           t != GridText(TGridText::GridDeleteSelectedQuestion) && !saveTexts.contains(t) &&
           t != Txt(806))
         out << t;
+    }
     return out;
   }
 };
@@ -805,10 +810,12 @@ class TGridSut {
       for (const QString& k : gone)
         if (k != step.otherKey) goneOurs.insert(k);
       const bool yes = prompter_.deleteAsked > 0 && prompter_.deleteRows == TModalResult::Yes;
-      if (told.isEmpty() && yes && !stopped && goneOurs != b.doomed)
+      // A box before the question refused a value typed and not entered.
+      const QStringList refused = prompter_.told(true);
+      if (refused.isEmpty() && yes && !stopped && goneOurs != b.doomed)
         fail("Delete took " + std::to_string(goneOurs.size()) + " rows, not the " +
              std::to_string(b.doomed.size()) + " in sight selected or focused");
-      if ((!yes || !told.isEmpty()) && !goneOurs.empty())
+      if ((!yes || !refused.isEmpty()) && !goneOurs.empty())
         fail("a refused or declined delete took rows");
     }
 
