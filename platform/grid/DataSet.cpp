@@ -368,9 +368,10 @@ bool DataSet::remove(QString* error) {
     cancel();
     return true;
   }
-  if (state_ == State::Edit) cancel();
+  // A refused or failed delete leaves an edit as it was.
   if (!guard(events_.beforeDelete, error)) return false;
   if (!inMemory_ && !deleteRow(error)) return false;
+  if (state_ == State::Edit) cancel();
   leaving(Leave::GiveUp);
   rows_.removeAt(current_);
   ++generation_;

@@ -115,6 +115,13 @@ TEST_F(DataSetTest, ABeforeEventRefusesWithOrWithoutAText) {
     EXPECT_FALSE(ds_.remove(&error));
     EXPECT_EQ(error, c.text);
     EXPECT_EQ(tableNames(), (QStringList{"b", "d", "f"}));
+    // A refused delete of a record in edit keeps the edit.
+    ASSERT_TRUE(ds_.edit(&error));
+    ASSERT_TRUE(ds_.setFieldValue("name", "y", &error));
+    EXPECT_FALSE(ds_.remove(&error));
+    EXPECT_EQ(ds_.state(), DataSet::State::Edit);
+    EXPECT_EQ(ds_.fieldValue("name").toString(), "y");
+    ds_.cancel();
   }
 }
 
@@ -138,6 +145,10 @@ TEST_F(DataSetTest, ARowGoneFromTheTableIsNotWrittenOrDeleted) {
   ASSERT_TRUE(ds_.setFieldValue("note", "x", &error));
   EXPECT_FALSE(ds_.post(&error));
   EXPECT_TRUE(error.contains("no longer")) << error.toStdString();
+  // A failed delete of a record in edit keeps the edit.
+  EXPECT_FALSE(ds_.remove(&error));
+  EXPECT_EQ(ds_.state(), DataSet::State::Edit);
+  EXPECT_EQ(ds_.fieldValue("note").toString(), "x");
   ds_.cancel();
   EXPECT_FALSE(ds_.remove(&error));
   EXPECT_EQ(ds_.recordCount(), 3);
