@@ -3,9 +3,11 @@
 // (the owners list: texts; the service types: a text and two numbers; the
 // objects window: texts, two date-times and a lookup key, NULLs in the
 // starting rows), through the grid, the inspector and the record editor:
-// filter, sort, group and shut a group, click and select, insert, type a
-// value or clear one and end it by Enter, Tab, Down or Escape or leave it
-// in the open editor, pass through cells with nothing typed, post, cancel
+// filter, sort, group and shut a group, click and select, insert, click
+// into the view or window to type in (which takes what another one's open
+// editor holds, as on a screen), type a value or clear one and end it by
+// Enter, Tab, Down or Escape or leave it in the open editor, pass through
+// cells with nothing typed, post, cancel
 // and Escape with no editor open, a re-read (the navigator's refresh, the
 // objects window's 0x5F5) after another console changed a row, Delete;
 // every question answered Yes, No or Cancel. Checked after every step:
