@@ -95,7 +95,8 @@ class BandedItemModel : public QAbstractTableModel {
         if (c.editValue) return m.displayText(row.record, col);
         return m.value(row.record, col);
       case kFieldTypeRole:
-        return fieldType(c, m.value(row.record, col));
+        return fieldEditType(view_->dataSet(), c.fieldName, bool(c.editValue),
+                             m.value(row.record, col));
       case Qt::CheckStateRole:
         if (c.editor != EditorKind::Check) return {};
         return checkState(m.value(row.record, col));
@@ -149,15 +150,6 @@ class BandedItemModel : public QAbstractTableModel {
   }
 
  private:
-  // What the cell's editor edits: the text a converting column takes, else
-  // the field's own type (a null value carries none).
-  int fieldType(const Column& c, const QVariant& v) const {
-    if (c.editValue) return QMetaType::QString;
-    const DataSet* ds = view_->dataSet();
-    const DataSet::Field* f = ds != nullptr ? ds->field(c.fieldName) : nullptr;
-    if (f != nullptr && f->type != QMetaType::UnknownType) return f->type;
-    return v.isValid() ? v.typeId() : int(QMetaType::QString);
-  }
   bool editable(const QModelIndex& index) const {
     const BandedModel* m = view_->bandedModel();
     const DataSet* ds = view_->dataSet();

@@ -6,7 +6,16 @@
 #include <QRegularExpressionValidator>
 #include <limits>
 
+#include "grid/DataSet.h"
+
 namespace platform::grid {
+
+int fieldEditType(const DataSet* ds, const QString& field, bool converts, const QVariant& value) {
+  if (converts) return QMetaType::QString;
+  const DataSet::Field* f = ds != nullptr ? ds->field(field) : nullptr;
+  if (f != nullptr && f->type != QMetaType::UnknownType) return f->type;
+  return value.isValid() ? value.typeId() : int(QMetaType::QString);
+}
 
 namespace {
 

@@ -12,9 +12,16 @@
 
 namespace platform::grid {
 
+class DataSet;
+
 // The role under which the grids' item models give the QMetaType id of the
 // value a cell edits (a text for columns that convert what is typed).
 inline constexpr int kFieldTypeRole = Qt::UserRole + 0x101;
+
+// What a cell or row of field edits (given under kFieldTypeRole): a text
+// where it converts what is typed, else the field's own type; value's type
+// where the data set has none (a null value carries none either).
+int fieldEditType(const DataSet* ds, const QString& field, bool converts, const QVariant& value);
 
 // The text an editor of that type shows for a value (empty for null).
 QString fieldEditText(const QVariant& value, int type);

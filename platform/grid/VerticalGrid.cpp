@@ -44,7 +44,8 @@ class VerticalItemModel : public QAbstractTableModel {
       return row.editor == EditorKind::Check ? QVariant() : QVariant(m.displayText(r));
     // A row edits as its column does: a converting one shows its text.
     if (role == Qt::EditRole) return row.editValue ? QVariant(m.displayText(r)) : m.value(r);
-    if (role == kFieldTypeRole) return fieldType(r);
+    if (role == kFieldTypeRole)
+      return fieldEditType(m.dataSet(), row.fieldName, bool(row.editValue), m.value(r));
     if (role == Qt::CheckStateRole && row.editor == EditorKind::Check)
       return checkState(m.value(r));
     return {};
@@ -74,15 +75,6 @@ class VerticalItemModel : public QAbstractTableModel {
   }
 
  private:
-  int fieldType(int r) const {
-    const VerticalGridModel& m = *view_->gridModel();
-    if (m.row(r).editValue) return QMetaType::QString;
-    const DataSet* ds = m.dataSet();
-    const DataSet::Field* f = ds ? ds->field(m.row(r).fieldName) : nullptr;
-    if (f != nullptr && f->type != QMetaType::UnknownType) return f->type;
-    const QVariant v = m.value(r);
-    return v.isValid() ? v.typeId() : int(QMetaType::QString);
-  }
   bool editable(int r) const {
     const VerticalGridModel& m = *view_->gridModel();
     const DataSet* ds = m.dataSet();
