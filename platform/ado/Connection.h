@@ -5,7 +5,10 @@
 
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 #include <optional>
+
+class QTimeZone;
 
 namespace platform::ado {
 
@@ -23,7 +26,8 @@ class Connection {
   Connection& operator=(const Connection&) = delete;
 
   // Opens the connection that an ADO connection string names; an open
-  // connection is closed first. False with the server's or driver's text.
+  // connection is closed first. The session takes the system's zone
+  // (setSessionZone). False with the server's or driver's text.
   bool open(const QString& connectionString, QString* error = nullptr);
   void close();
   bool isOpen() const;
@@ -58,6 +62,20 @@ class Connection {
   int commandTimeout_ = 0;
   int connectTimeout_ = 0;
 };
+
+// Date-times are wall-clock values. The driver binds a local QDateTime as
+// UTC and reads a timestamp as local time: a session in the client's own
+// zone turns the one back into the digits given and hands the other over as
+// stored. localtimestamp and now() then read the client's wall clock.
+// Sets the session's zone to the first of the zone's names the server
+// takes; false with the server's text when it takes none.
+bool setSessionZone(const QSqlDatabase& db, const QTimeZone& zone, QString* error = nullptr);
+
+// The names a session may take for a zone, best first: its id, the rule its
+// zone file ends with (for a server whose zone database lacks the id), its
+// offset from UTC now in hours (a last resort: right only while the offset
+// is today's).
+QStringList sessionZoneNames(const QTimeZone& zone);
 
 // The catalog a batch switches to when it is a "use" statement ("use x",
 // "use [x]", "use \"x\"", with or without ";"); empty otherwise.
