@@ -124,7 +124,10 @@ bool parseDateTime(const QString& text, int type, QVariant& out) {
   }
   QTime at;
   if (!parseTime(m.captured(4), m.captured(5), m.captured(6), at)) return false;
-  out = QDateTime(day, at);
+  // A wall-clock time the spring change skips is no time of the local zone.
+  const QDateTime stamp(day, at);
+  if (!stamp.isValid()) return false;
+  out = stamp;
   return true;
 }
 

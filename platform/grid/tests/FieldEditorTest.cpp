@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QKeyEvent>
 #include <QTest>
+#include <QTimeZone>
 #include <ostream>
 
 #include "grid/BandedView.h"
@@ -61,28 +62,65 @@ const ParseCase kParseCases[] = {
     {"TextAsTyped", QMetaType::QString, " a b ", true, QVariant(QString(" a b "))},
 };
 
-class FieldText : public ::testing::TestWithParam<ParseCase> {};
+// Date-times compare as the wall-clock time they stand for: an hour that
+// the autumn change repeats is two instants, and local time may pick either.
+void expectSame(const QVariant& a, const QVariant& b) {
+  if (a.typeId() == QMetaType::QDateTime && b.typeId() == QMetaType::QDateTime) {
+    const char* digits = "yyyy-MM-dd hh:mm:ss.zzz";
+    EXPECT_EQ(a.toDateTime().toString(digits).toStdString(),
+              b.toDateTime().toString(digits).toStdString());
+  } else {
+    EXPECT_EQ(a, b);
+  }
+}
 
-TEST_P(FieldText, TypedTextGivesItsValue) {
-  const ParseCase& c = GetParam();
+void expectParsed(const ParseCase& c) {
   QVariant v;
   ASSERT_EQ(fieldValueOf(c.text, c.type, v), c.ok);
   if (!c.ok) return;
   EXPECT_EQ(v.isNull(), c.expected.isNull());
   EXPECT_EQ(v.typeId(), c.type);
-  if (!c.expected.isNull()) {
-    EXPECT_EQ(v, c.expected);
-  }
+  if (!c.expected.isNull()) expectSame(v, c.expected);
   // What the editor shows for the value reads back as the same value.
   QVariant again;
   ASSERT_TRUE(fieldValueOf(fieldEditText(v, c.type), c.type, again));
   EXPECT_EQ(again.isNull(), v.isNull());
-  if (!v.isNull()) {
-    EXPECT_EQ(again, v);
-  }
+  if (!v.isNull()) expectSame(again, v);
 }
 
+class FieldText : public ::testing::TestWithParam<ParseCase> {};
+
+TEST_P(FieldText, TypedTextGivesItsValue) { expectParsed(GetParam()); }
+
 INSTANTIATE_TEST_SUITE_P(Kinds, FieldText, ::testing::ValuesIn(kParseCases),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// Typed in a zone with daylight saving (CTest runs these suites with
+// TZ=Europe/Berlin): a wall-clock time the spring change skips is no value;
+// the hour the autumn change repeats is one.
+const QDate kSpring(2026, 3, 29);
+const ParseCase kZoneCases[] = {
+    {"SpringGapIsNoTime", QMetaType::QDateTime, "29.03.2026 02:30:00", false, {}},
+    {"SpringGapWithoutSeconds", QMetaType::QDateTime, "29.03.2026 02:00", false, {}},
+    {"LastSecondBeforeTheGap", QMetaType::QDateTime, "29.03.2026 01:59:59", true,
+     QDateTime(kSpring, QTime(1, 59, 59))},
+    {"FirstTimeAfterTheGap", QMetaType::QDateTime, "29.03.2026 03:00:00", true,
+     QDateTime(kSpring, QTime(3, 0))},
+    {"RepeatedAutumnHour", QMetaType::QDateTime, "25.10.2026 02:30:00", true,
+     QDateTime(QDate(2026, 10, 25), QTime(2, 30))},
+    {"SpringDayIsADate", QMetaType::QDate, "29.03.2026", true, kSpring},
+};
+
+class FieldTextInBerlin : public ::testing::TestWithParam<ParseCase> {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(QTimeZone::systemTimeZoneId(), "Europe/Berlin") << "run through CTest, which sets TZ";
+  }
+};
+
+TEST_P(FieldTextInBerlin, TypedTextGivesItsValue) { expectParsed(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(Clocks, FieldTextInBerlin, ::testing::ValuesIn(kZoneCases),
                          [](const auto& p) { return std::string(p.param.name); });
 
 // Days typed "d hh:mm:ss", as the compound filters' period columns take them.
@@ -361,6 +399,27 @@ TEST(FieldEditorRefusal, BadTextIsRefusedAndEscapeGivesItUp) {
       g.view_.closeOpenEditor(true);
     EXPECT_EQ(g.errors_, QStringList{message(Message::InvalidInput)});
     EXPECT_TRUE(g.ds_.isBrowse());
+  }
+}
+
+// A time the spring change skips is refused as an impossible date is, in
+// the grid and the inspector alike, and the stored value stays.
+TEST(FieldEditorRefusalInBerlin, TimeInTheSpringGapIsRefused) {
+  ASSERT_EQ(QTimeZone::systemTimeZoneId(), "Europe/Berlin") << "run through CTest, which sets TZ";
+  for (bool inspector : {false, true}) {
+    SCOPED_TRACE(inspector ? "inspector" : "grid");
+    KindsGrid g;
+    auto* field = dynamic_cast<FieldEditor*>(inspector ? g.openRow(1, 4) : g.openCell(1, 4));
+    ASSERT_NE(field, nullptr);
+    field->selectAll();
+    QTest::keyClicks(field, "290320260230");
+    KindsGrid::key(field, Qt::Key_Return);
+    EXPECT_EQ(openEditorOf(inspector ? static_cast<QAbstractItemView*>(&g.inspector_) : &g.view_),
+              field);
+    EXPECT_EQ(g.errors_, QStringList{message(Message::InvalidInput)});
+    KindsGrid::key(field, Qt::Key_Escape);
+    EXPECT_TRUE(g.ds_.isBrowse());
+    EXPECT_EQ(g.ds_.originalValue(1, "seen"), QVariant(QDateTime(kDay, QTime(10, 0))));
   }
 }
 
