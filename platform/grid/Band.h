@@ -19,6 +19,11 @@ class RecordSource;
 // to case; a null matches nothing.
 bool sameKey(const QVariant& a, const QVariant& b);
 
+// The text of a value whose column or row has no rule of its own, alike in
+// grid cells, lookup lists and inspector rows: empty for a null, dates
+// day.month.year, times on a 24-hour clock to the second.
+QString valueText(const QVariant& v);
+
 // The list of a lookup editor: the records of a source (borrowed); the key
 // field is what a cell stores, the listed fields what the list shows and
 // listIndex, among them, the one the cell shows for its key.

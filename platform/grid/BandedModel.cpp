@@ -1,6 +1,5 @@
 #include "grid/BandedModel.h"
 
-#include <QDateTime>
 #include <algorithm>
 
 namespace platform::grid {
@@ -35,12 +34,6 @@ bool isNumber(const QVariant& v) {
 }
 
 namespace {
-
-QString plainText(const QVariant& v) {
-  if (v.isNull()) return QString();
-  if (v.typeId() == QMetaType::QDateTime) return v.toDateTime().toString("dd.MM.yyyy hh:mm:ss");
-  return v.toString();
-}
 
 QString alignName(Align a) {
   switch (a) {
@@ -316,7 +309,7 @@ QString BandedModel::displayText(int record, int col) const {
   const QVariant v = value(record, col);
   const Column& c = column(col);
   if (c.displayText) return c.displayText(v);
-  return c.lookup ? c.lookup->textOf(v) : plainText(v);
+  return c.lookup ? c.lookup->textOf(v) : valueText(v);
 }
 
 bool BandedModel::passes(int record, int skipColumn) const {

@@ -6,6 +6,7 @@
 #include <QRegularExpressionValidator>
 #include <limits>
 
+#include "grid/Band.h"
 #include "grid/DataSet.h"
 
 namespace platform::grid {
@@ -152,11 +153,11 @@ QString fieldEditText(const QVariant& v, int type) {
   if (v.isNull()) return QString();
   switch (type) {
     case QMetaType::QDate:
-      return v.toDate().toString("dd.MM.yyyy");
+      return valueText(v.toDate());
     case QMetaType::QDateTime:
-      return v.toDateTime().toString("dd.MM.yyyy hh:mm:ss");
+      return valueText(v.toDateTime());
     case QMetaType::QTime:
-      return v.toTime().toString("hh:mm:ss");
+      return valueText(v.toTime());
     default:
       return v.toString();
   }

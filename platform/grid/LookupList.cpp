@@ -15,6 +15,20 @@ bool sameKey(const QVariant& a, const QVariant& b) {
   return a.toString().compare(b.toString(), Qt::CaseInsensitive) == 0;
 }
 
+QString valueText(const QVariant& v) {
+  if (v.isNull()) return QString();
+  switch (v.typeId()) {
+    case QMetaType::QDateTime:
+      return v.toDateTime().toString("dd.MM.yyyy hh:mm:ss");
+    case QMetaType::QDate:
+      return v.toDate().toString("dd.MM.yyyy");
+    case QMetaType::QTime:
+      return v.toTime().toString("hh:mm:ss");
+    default:
+      return v.toString();
+  }
+}
+
 int LookupList::recordOf(const QVariant& key) const {
   if (source == nullptr || keyField < 0 || keyField >= source->fieldCount()) return -1;
   for (int r = 0; r < source->recordCount(); ++r)
@@ -27,9 +41,7 @@ QString LookupList::recordText(int record) const {
   const int field = listFields.empty() ? keyField
                                        : listFields[size_t(std::clamp<int>(
                                              listIndex, 0, int(listFields.size()) - 1))];
-  const QVariant v = source->value(record, field);
-  if (v.typeId() == QMetaType::QDateTime) return v.toDateTime().toString("dd.MM.yyyy hh:mm:ss");
-  return v.isNull() ? QString() : v.toString();
+  return valueText(source->value(record, field));
 }
 
 QString LookupList::textOf(const QVariant& key) const { return recordText(recordOf(key)); }

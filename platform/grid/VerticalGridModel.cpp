@@ -20,7 +20,7 @@ QString VerticalGridModel::displayText(int i) const {
   const QVariant v = value(i);
   if (row(i).displayText) return row(i).displayText(v);
   if (row(i).lookup) return row(i).lookup->textOf(v);
-  return v.isNull() ? QString() : v.toString();
+  return valueText(v);
 }
 
 bool VerticalGridModel::setValue(int i, const QVariant& v, QString* error) {

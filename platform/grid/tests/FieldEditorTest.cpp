@@ -1,8 +1,8 @@
 // The grids' field editors on the offscreen platform, over every kind of
 // field with NULLs among the rows: passing through a cell or inspector row
 // writes nothing, an empty value is shown empty and given back as null,
-// Escape gives a change up, and an inspector row converts what is typed as
-// its column does.
+// Escape gives a change up, and an inspector row converts what is typed
+// and shows its value as its column does.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -304,6 +304,36 @@ INSTANTIATE_TEST_SUITE_P(EveryKind, PassingThrough, ::testing::ValuesIn(passCase
                          passName);
 INSTANTIATE_TEST_SUITE_P(EveryKind, PassingThroughRows, ::testing::ValuesIn(passCases(true)),
                          passName);
+
+// An inspector row shows its value as the grid's cell does: dates
+// day.month.year, date-times with the time, a NULL empty.
+struct ShowCase {
+  const char* name;
+  int record;
+  int column;
+  const char* shown;
+};
+
+void PrintTo(const ShowCase& c, std::ostream* os) { *os << c.name; }
+
+class Shown : public ::testing::TestWithParam<ShowCase> {};
+
+TEST_P(Shown, InspectorRowAsTheGridCell) {
+  const ShowCase& c = GetParam();
+  KindsGrid g;
+  ASSERT_TRUE(g.ds_.setCurrent(c.record));
+  const QModelIndex row = g.inspector_.model()->index(c.column, 0);
+  EXPECT_EQ(row.data(Qt::DisplayRole).toString().toStdString(), c.shown);
+  const QModelIndex cell = g.view_.model()->index(g.model_.rowOfRecord(c.record), c.column);
+  EXPECT_EQ(cell.data(Qt::DisplayRole).toString().toStdString(), c.shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Dates, Shown,
+                         ::testing::Values(ShowCase{"NullDate", 0, 3, ""},
+                                           ShowCase{"Date", 1, 3, "12.03.2024"},
+                                           ShowCase{"NullDateTime", 0, 4, ""},
+                                           ShowCase{"DateTime", 1, 4, "12.03.2024 10:00:00"}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 // Typed or cleared into the grid or the inspector, then posted: the record
 // holds what was typed, NULL where a value was cleared.
