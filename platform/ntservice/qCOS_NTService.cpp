@@ -32,6 +32,22 @@ void copyName(char* to, const char* from, std::size_t size) {
 
 }  // namespace
 
+namespace platform::ntservice {
+
+CommandLine readCommandLine(int argc, char** argv, const char* name, const char* displayName) {
+  if (argc <= 1) return CommandLine::run;
+  // A mistyped option must not start the service and take its links.
+  const bool help = argc == 2 && std::strcmp(argv[1], "--help") == 0;
+  const char* program = argv[0] != nullptr ? std::strrchr(argv[0], '/') : nullptr;
+  program = program != nullptr ? program + 1 : (argv[0] != nullptr ? argv[0] : name);
+  std::fprintf(help ? stdout : stderr,
+               "usage: %s [--help]\n%s (%s) runs in the foreground; SIGTERM or SIGINT stops it.\n",
+               program, name, displayName);
+  return help ? CommandLine::help : CommandLine::refused;
+}
+
+}  // namespace platform::ntservice
+
 qCOS_NTService::qCOS_NTService(void*, std::uint32_t, std::uint32_t, const char* name,
                                const char* displayName, qCOS_NTS_MainEntry mainEntry,
                                qCOS_NTS_BreakEntry breakEntry, qCOS_NTS_CtrlEntry ctrlEntry)
@@ -75,16 +91,13 @@ int qCOS_NTService::qCOS_NTS_ControlBreak(unsigned long type) {
 }
 
 int qCOS_NTService::qCOS_NTS_GoToService(int argc, char** argv) {
-  if (argc > 1) {
-    // A mistyped option must not start the service and take its links.
-    const bool help = argc == 2 && std::strcmp(argv[1], "--help") == 0;
-    const char* program = argv[0] != nullptr ? std::strrchr(argv[0], '/') : nullptr;
-    program = program != nullptr ? program + 1 : (argv[0] != nullptr ? argv[0] : name_);
-    std::fprintf(help ? stdout : stderr,
-                 "usage: %s [--help]\n%s (%s) runs in the foreground; SIGTERM or SIGINT stops"
-                 " it.\n",
-                 program, name_, displayName_);
-    return help ? 1 : kCommandLineRefused;
+  switch (platform::ntservice::readCommandLine(argc, argv, name_, displayName_)) {
+    case platform::ntservice::CommandLine::help:
+      return 1;
+    case platform::ntservice::CommandLine::refused:
+      return kCommandLineRefused;
+    case platform::ntservice::CommandLine::run:
+      break;
   }
   if (::pipe2(signalPipe, O_CLOEXEC) != 0) {
     qCOS_NTS_EventLog("SERVICE", std::strerror(errno));

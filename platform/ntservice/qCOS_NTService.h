@@ -14,6 +14,13 @@ namespace platform::ntservice {
 inline constexpr unsigned long kCtrlCEvent = 0;
 inline constexpr unsigned long kCtrlBreakEvent = 1;
 inline constexpr unsigned long kServiceControlStop = 1;
+
+// What a command line asks of the service.
+enum class CommandLine { run, help, refused };
+// Reads it as the wrapper takes it: none runs the service, "--help" alone
+// prints the usage on stdout, anything else prints it on stderr. Needs
+// nothing built, so that a program may read it before its service object.
+CommandLine readCommandLine(int argc, char** argv, const char* name, const char* displayName);
 }  // namespace platform::ntservice
 
 using qCOS_NTS_MainEntry = void (*)(unsigned long argc, char** argv);

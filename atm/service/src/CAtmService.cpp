@@ -29,7 +29,7 @@ int ControlBreakEntry(unsigned long type) {
 }
 
 CAtmService::CAtmService(void* module, SystemTaskSeams seams)
-    : qCOS_NTService(module, 1, 101, "ZEL-SERVICE", "ZEL-SERVICE", &ServiceMainEntry,
+    : qCOS_NTService(module, 1, 101, kServiceName, kServiceName, &ServiceMainEntry,
                      &ControlBreakEntry, &ServiceCtrlEntry) {
   try {
     systemTask_ = std::make_unique<CSystemTask>("ZEL-SERVICE", std::move(seams));

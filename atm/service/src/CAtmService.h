@@ -10,6 +10,9 @@
 #include "CSystemTask.h"
 #include "ntservice/qCOS_NTService.h"
 
+// The service's name and display name.
+inline constexpr const char* kServiceName = "ZEL-SERVICE";
+
 class CAtmService : public qCOS_NTService {
  public:
   // Throws the integer -1 when the system task cannot be built.

@@ -6,6 +6,16 @@
 #include "CAtmService.h"
 
 int main(int argc, char** argv) {
+  // Read before anything is built: the usage needs no settings or library,
+  // and a mistyped option builds, loads and logs nothing.
+  switch (platform::ntservice::readCommandLine(argc, argv, kServiceName, kServiceName)) {
+    case platform::ntservice::CommandLine::help:
+      return 0;
+    case platform::ntservice::CommandLine::refused:
+      return 2;
+    case platform::ntservice::CommandLine::run:
+      break;
+  }
   // Sockets need no start here. A service that cannot build its tasks ends
   // with a failure the service manager can see.
   std::unique_ptr<CAtmService> service;
@@ -15,10 +25,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   g_service = service.get();
-  const int ran = service->qCOS_NTS_GoToService(argc, argv);
+  service->qCOS_NTS_GoToService(argc, argv);
   service->retireSystemTask();
   service.reset();
   g_service = nullptr;
-  // A bad argument ends as in every program of ours: the usage and 2.
-  return ran == qCOS_NTService::kCommandLineRefused ? 2 : 0;
+  return 0;
 }

@@ -131,8 +131,10 @@ TEST_F(ServiceProcess, NdcFirstThenVideoAndHostOnHelloAndFramesFlow) {
 
 // Its command line: "--help" shows the usage; any other argument shows it
 // on stderr and ends with 2 without running the service, so that a typing
-// mistake takes no link from the running one.
-TEST_F(ServiceProcess, OnlyHelpIsTakenFromTheCommandLine) {
+// mistake takes no link from the running one. It is read before anything is
+// built: a task library that cannot be loaded changes nothing, and nothing
+// is written to the event log.
+TEST_F(ServiceProcess, OnlyHelpIsTakenFromTheCommandLineBeforeAnythingIsBuilt) {
   struct Case {
     const char* name;
     std::vector<std::string> args;
@@ -150,29 +152,34 @@ TEST_F(ServiceProcess, OnlyHelpIsTakenFromTheCommandLine) {
     return false;
   };
   PeerSocket ndc(sock("NDC"));
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::vector<std::string> argv{ZELSERVICE_PATH};
-    argv.insert(argv.end(), c.args.begin(), c.args.end());
-    platform::process::Pipe out, err;
-    platform::process::SpawnOptions options;
-    options.stdoutFd = out.writeFd();
-    options.stderrFd = err.writeFd();
-    const auto r = platform::process::spawn(argv, options);
-    ASSERT_TRUE(r.ok) << r.error;
-    pid_ = r.pid;
-    out.closeWrite();
-    err.closeWrite();
-    const auto w = platform::process::waitForExit(pid_, kPatienceMs);
-    ASSERT_EQ(w.state, platform::process::WaitState::exited) << "it runs the service";
-    pid_ = -1;
-    std::vector<std::string> lines, errors;
-    for (std::string line; out.readLine(line, kPatienceMs);) lines.push_back(line);
-    for (std::string line; err.readLine(line, kPatienceMs);) errors.push_back(line);
-    EXPECT_EQ(w.exitCode, c.exitCode);
-    EXPECT_EQ(hasUsage(lines), c.usageOut);
-    EXPECT_EQ(hasUsage(errors), c.usageErr);
-    EXPECT_FALSE(ndc.accept(0)) << "the NDC link was opened";
+  for (const char* video : {ZEL_RELAY_PATH, "/nonexistent/zel_none.dll"}) {
+    putSetting("VIDEO", "LIBRARY", video);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + ", VIDEO library " + video);
+      std::vector<std::string> argv{ZELSERVICE_PATH};
+      argv.insert(argv.end(), c.args.begin(), c.args.end());
+      const std::size_t logged = events().size();
+      platform::process::Pipe out, err;
+      platform::process::SpawnOptions options;
+      options.stdoutFd = out.writeFd();
+      options.stderrFd = err.writeFd();
+      const auto r = platform::process::spawn(argv, options);
+      ASSERT_TRUE(r.ok) << r.error;
+      pid_ = r.pid;
+      out.closeWrite();
+      err.closeWrite();
+      const auto w = platform::process::waitForExit(pid_, kPatienceMs);
+      ASSERT_EQ(w.state, platform::process::WaitState::exited) << "it runs the service";
+      pid_ = -1;
+      std::vector<std::string> lines, errors;
+      for (std::string line; out.readLine(line, kPatienceMs);) lines.push_back(line);
+      for (std::string line; err.readLine(line, kPatienceMs);) errors.push_back(line);
+      EXPECT_EQ(w.exitCode, c.exitCode);
+      EXPECT_EQ(hasUsage(lines), c.usageOut);
+      EXPECT_EQ(hasUsage(errors), c.usageErr);
+      EXPECT_FALSE(ndc.accept(0)) << "the NDC link was opened";
+      EXPECT_EQ(events().size(), logged) << "entries in the event log";
+    }
   }
 }
 
