@@ -102,6 +102,11 @@ TfMain::~TfMain() {
 
 bool TfMain::OnWindowBus() const { return bus_ && bus_->valid(); }
 
+void TfMain::SetTitle(const QString& title) {
+  setWindowTitle(title);
+  if (bus_) bus_->setTitle(title);
+}
+
 bool TfMain::FormCreate() {
   const QString cannotGoOn = Txt(816);
   startFailed_ = true;
@@ -123,7 +128,7 @@ bool TfMain::FormCreate() {
     g.UserName = user.isEmpty() ? QString("nologin") : user;
     startup_->ReadMachineSettings();
     if (!startup_->Connect()) return false;
-    setWindowTitle(Glb::GetTitle());
+    SetTitle(Glb::GetTitle());
     if (closed_) return false;
     startup_->AfterConnect();
     startFailed_ = false;
@@ -396,11 +401,6 @@ bool TfMain::event(QEvent* event) {
     return true;
   }
   return QMainWindow::event(event);
-}
-
-void TfMain::changeEvent(QEvent* event) {
-  QMainWindow::changeEvent(event);
-  if (event->type() == QEvent::WindowTitleChange && bus_) bus_->setTitle(windowTitle());
 }
 
 std::int64_t TfMain::BusMessage(const wb::Message& m) {

@@ -74,6 +74,10 @@ class TfMain : public QMainWindow, public TFormEntry {
   int DisplayId() const { return messages_.DisplayId(); }
   // Whether other processes can find this window.
   bool OnWindowBus() const;
+  // The caption, and the title other processes find the window by. A
+  // maximised MDI child decorates the caption alone: peers look the console
+  // up by this title whatever child it shows.
+  void SetTitle(const QString& title);
 
   QMdiArea* mdiArea() const { return mdi_; }
   bool FormCloseQuery() const;
@@ -91,7 +95,6 @@ class TfMain : public QMainWindow, public TFormEntry {
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
-  void changeEvent(QEvent* event) override;
   bool event(QEvent* event) override;
 
  private:

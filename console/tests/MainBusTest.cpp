@@ -10,6 +10,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -96,7 +98,7 @@ class MainBusTest : public TMainWindowTest {
   void SetUp() override {
     TMainWindowTest::SetUp();
     ASSERT_TRUE(fMain_->OnWindowBus());
-    fMain_->setWindowTitle(kTitle);
+    fMain_->SetTitle(kTitle);
   }
 
   // Code 48 that shows both panels with display id 7 (18 fields).
@@ -267,6 +269,108 @@ TEST_F(MainBusTest, ShutdownOnlyWhenPostedAndThenEvenWhileCoreRuns) {
   EXPECT_EQ(viewer.reply(), "got 16 0 0 posted");
   EXPECT_EQ(viewer.reply(), "closed");
 }
+
+// What the console-link module sends, as the platform host drives it: each
+// message reaches the console while a list window is maximised, whose
+// caption the main window's then shows beside its own.
+class MainBusModuleTest;
+
+struct TModuleCase {
+  const char* name;
+  std::vector<const char*> platform;  // the scenario's lines after the world
+  std::function<bool(MainBusModuleTest&)> arrived;
+};
+
+void PrintTo(const TModuleCase& c, std::ostream* os) { *os << c.name; }
+
+class MainBusModuleTest : public MainBusTest,
+                          public ::testing::WithParamInterface<TModuleCase> {
+ public:
+  TfMain& main() const { return *fMain_; }
+  bool panelsMade() const { return control_ != nullptr && history_ != nullptr; }
+  bool panelsShown() const {
+    return panelsMade() && control_->isVisible() && history_->isVisible();
+  }
+  bool panelsHidden() const {
+    return panelsMade() && !control_->isVisible() && !history_->isVisible();
+  }
+
+ protected:
+  void registerForms() override {
+    MainBusTest::registerForms();
+    uForms::RegisterForm("fRequest", [] {
+      auto* list = new TTestForm("fRequest", true);
+      list->setWindowTitle("Объекты мониторинга");
+      return list;
+    });
+  }
+};
+
+// The platform's world: this computer, its display 3 with the console
+// object on it, and the person logged on with the archive forbidden.
+const char* const kWorld[] = {
+    "computer PC1",
+    "load \"" ZRN_CONSOLELINK_MODULE "\"",
+    "type SLAVE - Computer",
+    "type DISPLAY SLAVE Display",
+    "type CAMRELAY_M DISPLAY Console",
+    "type PERSON - Person",
+    "type RIGHTS - Rights",
+    "type TIME_ZONE - Zone",
+    "object SLAVE PC1 Workstation",
+    "object DISPLAY 3 Left parent_id=PC1",
+    "object PERSON 31 \"Петров И.И.\"",
+    "person PC1 31",
+    "object RIGHTS 40 Operators forbid_arch=1",
+    "list RIGHTS 40 person PERSON 31",
+    "create CAMRELAY_M 7 Console parent_id=3",
+    "init CAMRELAY_M 7",
+};
+
+TEST_P(MainBusModuleTest, ReachesTheConsoleWhileAListWindowIsMaximised) {
+  fMain_->resize(1000, 800);
+  fMain_->show();
+  QWidget* list = fMain_->FindFormByName("fRequest", true);
+  ASSERT_NE(list, nullptr);
+  auto* frame = qobject_cast<QMdiSubWindow*>(list->parentWidget());
+  ASSERT_NE(frame, nullptr);
+  frame->showMaximized();
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(frame->isMaximized());
+  ASSERT_NE(fMain_->windowTitle(), kTitle) << "the caption shows the maximised window";
+
+  const fs::path scenario = root_.path() / "scenario.txt";
+  {
+    std::ofstream out(scenario);
+    for (const char* line : kWorld) out << line << "\n";
+    for (const char* line : GetParam().platform) out << line << "\n";
+  }
+  const TProgramRun host = runPumping({ZRN_VIDEOHOST, scenario.string()});
+  ASSERT_EQ(host.exitCode, 0);
+  EXPECT_TRUE(waitFor([&] { return GetParam().arrived(*this); }));
+}
+
+const TModuleCase kModuleCases[] = {
+    {"DisplaySettings48",
+     {"message DISPLAY 3 ACTIVATE owner=PC1"},
+     [](MainBusModuleTest& t) { return t.panelsShown() && t.main().DisplayId() == 3; }},
+    {"Rights49",
+     {"message TIME_ZONE 1 TIME owner=PC1"},
+     [](MainBusModuleTest&) {
+       return Globals().ArchiveForbidden && Globals().PersonName == "Петров И.И.";
+     }},
+    {"HidePanels0x402",
+     {"message DISPLAY 3 ACTIVATE owner=PC1", "message DISPLAY 3 DEACTIVATE owner=PC1"},
+     [](MainBusModuleTest& t) {
+       return t.panelsHidden() && t.main().DisplayId() == 3;
+     }},
+    {"Shutdown0xBD0",
+     {"message SLAVE PC1 SHUTDOWN owner=PC1"},
+     [](MainBusModuleTest& t) { return t.main().QuitRequested() && !t.main().isVisible(); }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Messages, MainBusModuleTest, ::testing::ValuesIn(kModuleCases),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
 
