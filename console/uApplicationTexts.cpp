@@ -32,6 +32,9 @@ TApplicationTexts::TApplicationTexts(const QString& qtFolder) {
   LocalizeGridTexts(i18n());
   // Watching the application reaches every grid, whichever window made it.
   QCoreApplication::instance()->installEventFilter(this);
+  // Widgets take the default locale when made: without it a date editor
+  // and its calendar would follow the machine's locale, not the console's.
+  QLocale::setDefault(LanguageLocale());
   auto translator = std::make_unique<QTranslator>();
   if (translator->load(LanguageLocale(), "qtbase", "_", qtFolder) &&
       QCoreApplication::installTranslator(translator.get()))
@@ -40,6 +43,7 @@ TApplicationTexts::TApplicationTexts(const QString& qtFolder) {
 
 TApplicationTexts::~TApplicationTexts() {
   if (qt_) QCoreApplication::removeTranslator(qt_.get());
+  QLocale::setDefault(previous_);
 }
 
 QString TApplicationTexts::QtTranslationsFolder() {

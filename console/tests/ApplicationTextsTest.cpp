@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCalendarWidget>
 #include <QCoreApplication>
+#include <QDateTimeEdit>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
@@ -14,10 +16,12 @@
 #include <functional>
 #include <memory>
 
+#include "OperatorHand.h"
 #include "ViewDatabase.h"
 #include "WaitFor.h"
 #include "grid/BandedView.h"
 #include "testing/TempRoot.h"
+#include "uAlarm.h"
 #include "uAppData.h"
 #include "uApplicationTexts.h"
 #include "uCompoundFilter.h"
@@ -128,6 +132,45 @@ TEST_F(ApplicationTexts, QtsOwnContextMenusAreInTheConsolesLanguage) {
       EXPECT_FALSE(a->text().remove('&').contains(english));
   }
   EXPECT_GE(items, 4);
+}
+
+// The machine's locale for one test, as its LANG would give it.
+class TMachineLocale {
+ public:
+  explicit TMachineLocale(const QLocale& machine) { QLocale::setDefault(machine); }
+  ~TMachineLocale() { QLocale::setDefault(before_); }
+
+ private:
+  QLocale before_;
+};
+
+// Under LANG=C the Russian console's date editor (the journal's start date)
+// and its calendar show the date, the month and the days in Russian.
+TEST_F(ApplicationTexts, DatesAndCalendarsAreInTheConsolesLanguageWhateverTheMachines) {
+  const TMachineLocale langC(QLocale::c());
+  TApplicationTexts texts;
+  TfAlarm journal(dm_);
+  journal.setWindowFlag(Qt::Window);
+  journal.show();
+  journal.SetupJournal();
+  auto* edit = journal.findChild<QDateTimeEdit*>("cxDateEdit");
+  ASSERT_NE(edit, nullptr);
+  ASSERT_TRUE(waitFor([&] { return edit->isVisible(); }));
+  const QDate shown = edit->date();
+  EXPECT_EQ(edit->text().toStdString(), shown.toString("dd.MM.yyyy").toStdString());
+
+  ASSERT_TRUE(openCalendar(edit));
+  const QLocale russian(QLocale::Russian, QLocale::Russia);
+  auto* month = edit->calendarWidget()->findChild<QToolButton*>("qt_calendar_monthbutton");
+  ASSERT_NE(month, nullptr);
+  EXPECT_EQ(month->text().toStdString(), russian.standaloneMonthName(shown.month()).toStdString());
+  auto* days = edit->calendarWidget()->findChild<QTableView*>("qt_calendar_calendarview");
+  ASSERT_NE(days, nullptr);
+  QStringList header;
+  for (int c = 0; c < days->model()->columnCount(); ++c)
+    header << days->model()->index(0, c).data().toString();
+  EXPECT_TRUE(header.contains(russian.dayName(1, QLocale::ShortFormat)))
+      << header.join(' ').toStdString();
 }
 
 }  // namespace
