@@ -129,6 +129,8 @@ void TfAlarm::buildAlarmUi() {
   cxMemoComment_ = new QPlainTextEdit(plComment);
   cxMemoComment_->setObjectName("cxMemoComment");
   cxMemoComment_->setFixedHeight(54);
+  // Tab moves on, as in every memo: a TAB typed here would be stored.
+  cxMemoComment_->setTabChangesFocus(true);
   actCloseSelected_ = new QAction(this);
   actCloseSelected_->setObjectName("actCloseSelected");
   btnCloseSelected_ = new QPushButton(plComment);

@@ -155,6 +155,8 @@ void TfFailDlg::buildUi() {
   auto* commentLayout = new QVBoxLayout(comment);
   mComment_ = new QPlainTextEdit(comment);
   mComment_->setObjectName("mComment");
+  // Tab moves on, as in every memo: a TAB typed here would be stored.
+  mComment_->setTabChangesFocus(true);
   commentLayout->addWidget(mComment_);
   top->addWidget(comment, 1);
   layout->addLayout(top);

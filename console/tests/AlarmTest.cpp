@@ -278,6 +278,22 @@ INSTANTIATE_TEST_SUITE_P(Journal, AlarmWindowActions, ::testing::ValuesIn(kActio
 // captions nor cells cut while the grid has room.
 // Grouped by date with the group of one open alarm shut: "select all rows"
 // takes the alarms in sight, and "accept selected" accepts only those.
+// Tab in the comment moves on to the next control, as in every memo, and
+// types nothing into the comment that the accept stores.
+TEST_F(AlarmWindow, TabInTheCommentMovesOnAndTypesNothing) {
+  const auto j = journal();
+  auto* memo = j->findChild<QPlainTextEdit*>("cxMemoComment");
+  ASSERT_NE(memo, nullptr);
+  ASSERT_TRUE(waitFor([&] { return memo->isVisible(); }));
+  QApplication::setActiveWindow(j.get());
+  memo->setFocus();
+  ASSERT_TRUE(waitFor([&] { return memo->hasFocus(); }));
+  QTest::keyClicks(memo, "Seen");
+  QTest::keyClick(memo, Qt::Key_Tab);
+  EXPECT_EQ(memo->toPlainText().toStdString(), "Seen");
+  EXPECT_FALSE(memo->hasFocus());
+}
+
 TEST_F(AlarmWindow, SelectAllWithAShutGroupTakesOnlyTheAlarmsInSight) {
   const auto j = journal();
   ASSERT_TRUE(waitFor([&] { return j->isVisible(); }));

@@ -2,6 +2,7 @@
 // list and the requests grid, over a real database.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -284,6 +285,21 @@ TEST_F(FailDlgWindow, ACommentBeingTypedGoesOnAfterAReload) {
     EXPECT_EQ(scalar(QString("select comment from fail_atm where fa_id=%1").arg(fa_)).toString(),
               "checked the cable again");
   }
+}
+
+// Tab in the comment moves on to the next control, as in every memo, and
+// types nothing into the comment that OK stores.
+TEST_F(FailDlgWindow, TabInTheCommentMovesOnAndTypesNothing) {
+  setup(fa_, fa_);
+  auto* comment = find<QPlainTextEdit>("mComment");
+  ASSERT_NE(comment, nullptr);
+  QApplication::setActiveWindow(dialog_.get());
+  comment->setFocus();
+  ASSERT_TRUE(waitFor([&] { return comment->hasFocus(); }));
+  QTest::keyClicks(comment, "checked");
+  QTest::keyClick(comment, Qt::Key_Tab);
+  EXPECT_EQ(comment->toPlainText().toStdString(), "checked");
+  EXPECT_FALSE(comment->hasFocus());
 }
 
 // The database is busy: ten checks, the question, Yes, and the close runs
