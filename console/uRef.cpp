@@ -184,9 +184,8 @@ void TfRef::bindModels() {
   nvRef_->setBeforeAction([this](pg::Navigator::Button b) {
     // What is typed and not yet entered goes into the edit first, whatever
     // the button does with it (a refresh or an insert posts it, Cancel
-    // gives it up with the rest), in every window.
-    TakeOpenEditors();
-    return NavigatorAction(b);
+    // gives it up with the rest), in every window; a refused text stops it.
+    return TakeOpenEditors() && NavigatorAction(b);
   });
   logic_->gv().addObserver([this](pg::BandedModel::Change c) {
     updateRecordCount();
@@ -277,16 +276,56 @@ bool TfRef::NavigatorAction(pg::Navigator::Button b) {
   return false;  // done here, over every selected row
 }
 
-void TfRef::TakeOpenEditors(bool gridTaken) {
-  gv_->closeOpenEditor(gridTaken);
-  vg_->closeOpenEditor(true);
+bool TfRef::TakeOpenEditors(bool gridTaken) {
+  if (!gridTaken) gv_->closeOpenEditor(false);
+  // Each data set has one editor open at most, whichever view opened it.
+  bool taken = true;
+  for (pg::DataSet* ds : WatchedDataSets()) taken = taken && ds->takeTyped();
+  return taken;
+}
+
+std::vector<pg::DataSet*> TfRef::WatchedDataSets() {
+  std::vector<pg::DataSet*> out{&logic_->qRef()};
   TfRefRcd* editor = RecordEditorIfMade();
   if (editor != nullptr && editor->isVisible() && editor->Opener() == this)
-    editor->vg()->closeOpenEditor(true);
+    if (pg::DataSet* ds = editor->rows().dataSet(); ds != nullptr && ds != out.front())
+      out.push_back(ds);
+  return out;
+}
+
+bool TfRef::Settled() {
+  for (pg::DataSet* ds : WatchedDataSets())
+    if (!ds->settled()) return false;
+  return !TypingElsewhere();
+}
+
+void TfRef::RereadWhenSettled(std::function<void()> reread) {
+  const bool waiting = bool(pendingReread_);
+  pendingReread_ = std::move(reread);
+  if (!waiting) RunPendingReread();
+}
+
+void TfRef::RunPendingReread() {
+  if (!pendingReread_) return;
+  if (Settled()) {
+    const auto reread = std::move(pendingReread_);
+    pendingReread_ = nullptr;
+    reread();
+    return;
+  }
+  // Looked at again once a data set settles: queued, so that the re-read
+  // never runs inside the post, cancel or close that settled it.
+  QPointer<TfRef> self(this);
+  const auto again = [self] {
+    QMetaObject::invokeMethod(
+        qApp, [self] { if (!self.isNull()) self->RunPendingReread(); }, Qt::QueuedConnection);
+  };
+  for (pg::DataSet* ds : WatchedDataSets())
+    if (!ds->settled()) ds->whenSettled(again);
 }
 
 bool TfRef::CheckCellSaved() {
-  TakeOpenEditors();
+  if (!TakeOpenEditors()) return false;
   return CheckSaved();
 }
 
@@ -397,7 +436,7 @@ bool TfRef::DeleteRecords(pg::BandedView* view) {
   if (ds == &logic_->qRef()) {
     // What is typed and not entered becomes the record's change, which the
     // delete then settles: dropped with its row, or asked about.
-    TakeOpenEditors();
+    if (!TakeOpenEditors()) return false;
     if (logic_->IsReferenced("atm_list", &error)) {
       showError(Txt(892));
       return false;
@@ -472,8 +511,7 @@ void TfRef::closeEvent(QCloseEvent* e) {
   // about unsaved changes, which then covers them.
   TfRefRcd* editor = RecordEditorIfMade();
   const bool ownEditor = editor != nullptr && editor->isVisible() && editor->Opener() == this;
-  TakeOpenEditors(false);
-  if (!CheckSaved()) return;
+  if (!TakeOpenEditors(false) || !CheckSaved()) return;
   if (ownEditor) editor->hide();
   if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
     sub->hide();

@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -90,8 +91,17 @@ class TfRef : public QWidget, public TFormEntry {
   // Every open editor of the window closed, its value taken into the edit:
   // the grid's (dropped instead when gridTaken is false, as the close
   // does), the inspector's and the shared record editor's while it is open
-  // for this window. What a step that reads the rows anew does first.
-  void TakeOpenEditors(bool gridTaken = true);
+  // for this window. What the operator's own steps do first; false (the
+  // step stops, the box shown) while a text typed there is refused.
+  bool TakeOpenEditors(bool gridTaken = true);
+  // A re-read the operator did not ask for (a timer, a message): it runs
+  // now when nothing is typed or being changed in the window (Settled),
+  // else once that is so, and then once however often it was asked. It
+  // never takes, posts or closes what the operator is typing.
+  void RereadWhenSettled(std::function<void()> reread);
+  // The window's data sets (WatchedDataSets) are in browse with no editor
+  // open over them, and nothing else of the window is being typed.
+  bool Settled();
   // TakeOpenEditors, then CheckSaved: what a reopen asks first.
   bool CheckCellSaved();
   // A button of the window's navigator, after every open editor was taken:
@@ -217,6 +227,14 @@ class TfRef : public QWidget, public TFormEntry {
  protected:
   // For descendants, which design their grids themselves.
   TfRef(TdmBase& dm, const QString& name, QWidget* parent);
+  // What a re-read the operator did not ask for waits for: the list's data
+  // set and the record editor's while it is open for the window.
+  virtual std::vector<platform::grid::DataSet*> WatchedDataSets();
+  // Typed into a control of the window that no data set knows of yet.
+  virtual bool TypingElsewhere() { return false; }
+  // Runs the waiting re-read when the window has settled (a descendant's
+  // own control was left).
+  void RunPendingReread();
   TdmBase& dm() { return dm_; }
   bool event(QEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* e) override;
@@ -270,6 +288,7 @@ class TfRef : public QWidget, public TFormEntry {
   bool layoutsRead_ = false;  // the start-up has read the layouts
   bool layoutsSaved_ = false;
   bool maximizedOnce_ = false;
+  std::function<void()> pendingReread_;  // waits for the window to settle
   QVariant PendingKey;
   QString PendingField;
   bool pendingLocate_ = false;

@@ -310,7 +310,7 @@ bool TfRef::LookUpRef(QObject* sender, const QString& editorForm, bool readOnly,
 void TfRef::RefreshLookUps(pg::DataSet* dataSet, const QStringList& lookUpNames) {
   // Failures are passed over: the rows stay as they were. The list's rows
   // read again take what is typed into the window's editors first.
-  if (dataSet == &logic_->qRef()) TakeOpenEditors();
+  if (dataSet == &logic_->qRef() && !TakeOpenEditors()) return;
   logic_->RefreshLookUps(dataSet, lookUpNames);
 }
 

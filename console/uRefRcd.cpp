@@ -57,11 +57,8 @@ void TfRefRcd::buildUi() {
   // inspector, goes into the edit before Post or Cancel acts on it, as the
   // click that brought the focus here would take it.
   nav_->setBeforeAction([this](pg::Navigator::Button) {
-    if (auto* ref = dynamic_cast<TfRef*>(opener_.data()))
-      ref->TakeOpenEditors();
-    else
-      vg_->closeOpenEditor(true);
-    return true;
+    if (auto* ref = dynamic_cast<TfRef*>(opener_.data())) return ref->TakeOpenEditors();
+    return vg_->takeOpenEditor();
   });
   bottom->addWidget(nav_);
   layout->addLayout(bottom);
@@ -71,6 +68,9 @@ void TfRefRcd::buildUi() {
 void TfRefRcd::showError(const QString& text) const { CPr::ShowError(text); }
 
 void TfRefRcd::ShowFor(const pg::VerticalGridModel& inspector, QWidget* opener) {
+  // What is typed here goes into the record it was typed for before the
+  // rows show another window's.
+  vg_->closeOpenEditor(true);
   opener_ = opener;
   rows_.clear();
   for (const pg::InspectorRow& r : inspector.rows()) rows_.addRow(r);
@@ -95,8 +95,8 @@ bool TfRefRcd::FormKeyDown(int key, Qt::KeyboardModifiers mods) {
   const bool posting = (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Down) &&
                        lastRow && !(mods & Qt::AltModifier);
   // Down reaches us with the cell's editor still open: its value is part
-  // of the record posted, as it is with Enter.
-  if (posting) vg_->commitOpenEditor();
+  // of the record posted, as it is with Enter; a refused one posts nothing.
+  if (posting && !vg_->takeOpenEditor()) return true;
   const bool browse = ds->isBrowse();
   if (posting && !browse) {
     if (!ds->post(&error) && !error.isEmpty()) showError(error);

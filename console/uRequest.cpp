@@ -10,6 +10,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTimer>
@@ -457,7 +458,7 @@ void TfRequest::refreshObjects() {
   // A refresh, not a reopen: the operator's edit, typed into any of the
   // window's editors, is posted, not dropped, and the focus stays on its
   // object.
-  TakeOpenEditors();
+  if (!TakeOpenEditors()) return;
   QString error;
   if (!logic().RefreshAll(&error)) CPr::ShowError(error);
   RequestsChanged(true);
@@ -537,8 +538,28 @@ void TfRequest::showComment() {
                                                          : QString());
 }
 
+void TfRequest::refreshObjectsUnasked() {
+  QPointer<TfRequest> self(this);
+  RereadWhenSettled([self] {
+    if (!self.isNull()) self->refreshObjects();
+  });
+}
+
+std::vector<pg::DataSet*> TfRequest::WatchedDataSets() {
+  std::vector<pg::DataSet*> out = TfRef::WatchedDataSets();
+  out.push_back(&requests_->qReq());
+  return out;
+}
+
+bool TfRequest::TypingElsewhere() {
+  const auto& q = requests_->qReq();
+  const QString stored = q.isOpen() && q.current() >= 0 ? q.fieldValue("Comment").toString()
+                                                        : QString();
+  return mComment_->hasFocus() && mComment_->toPlainText() != stored;
+}
+
 void TfRequest::PollRequests() {
-  if (requests_->LastRequestMoved(isActiveForm())) refreshObjects();
+  if (requests_->LastRequestMoved(isActiveForm())) refreshObjectsUnasked();
 }
 
 bool TfRequest::isActiveForm() const {
@@ -613,7 +634,7 @@ bool TfRequest::event(QEvent* e) {
   if (e->type() == TWinMessageEvent::eventType()) {
     auto* m = static_cast<TWinMessageEvent*>(e);
     if (m->msg() == WinMsg::kMsg5F5) {
-      if (!InitPending()) refreshObjects();
+      if (!InitPending()) refreshObjectsUnasked();
       return true;
     }
     if (m->msg() == kMsgRequestCmd) {
@@ -625,7 +646,10 @@ bool TfRequest::event(QEvent* e) {
 }
 
 bool TfRequest::eventFilter(QObject* watched, QEvent* e) {
-  if (watched == mComment_ && e->type() == QEvent::FocusOut) PostComment();
+  if (watched == mComment_ && e->type() == QEvent::FocusOut) {
+    PostComment();
+    RunPendingReread();
+  }
   return TfRef::eventFilter(watched, e);
 }
 

@@ -71,6 +71,9 @@ class TfRequest : public TfRef {
  protected:
   bool event(QEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* e) override;
+  // The requests too, and a comment typed and not yet posted.
+  std::vector<platform::grid::DataSet*> WatchedDataSets() override;
+  bool TypingElsewhere() override;
 
  private:
   void buildRequestUi();
@@ -81,8 +84,11 @@ class TfRequest : public TfRef {
   void hookRequestEditors();
   void showOperatorActions(QObject* editor, bool choosable);
   // The object list read again at its row (a pending edit posted), and
-  // the requests with it.
+  // the requests with it: the operator's refresh.
   void refreshObjects();
+  // The same asked by a message or the poll: it waits for what the
+  // operator is typing or changing (RereadWhenSettled).
+  void refreshObjectsUnasked();
   void SearchRequest(TCmdReqSearch& cmd);
   bool locateRequest(const QVariant& arId);
   void focusLastRequest();

@@ -271,57 +271,106 @@ TEST_F(RequestWindowTest, RefreshReloadsTheObjectsAndTheRequests) {
   EXPECT_EQ(requestObjects(), (QStringList{"T11", "T22", "T22", "T66"}));
 }
 
-// The change poll and 0x5F5 refresh the object list where the operator
-// stands: an unsaved location is saved, not dropped, and the focus stays
-// on its object, not on the first one.
-TEST_F(RequestWindowTest, PollAndRefreshMessageKeepTheEditAndTheFocus) {
+// The change poll and 0x5F5 arrive while the operator types into an
+// object (a date on its way to being whole, a text half typed) or has it in
+// edit: they store nothing and end no typing; the operator types on and
+// posts what was typed, and the object list is read again after the post,
+// the focus still on the object.
+TEST_F(RequestWindowTest, PollAndRefreshMessageWaitForWhatIsBeingTyped) {
   auto poll = [&] {
     dm_.Exec("update sys_constant set LastRequest=localtimestamp");
     if (auto* sub = qobject_cast<QMdiSubWindow*>(form_->parentWidget()))
       sub->mdiArea()->setActiveSubWindow(sub);
     form_->PollRequests();
-    settle();
+    QCoreApplication::processEvents();
   };
+  enum class Where { Grid, Inspector, Buffer };
   const struct {
     const char* name;
-    bool inPlaceEditor;  // else typed into the edit buffer (the inspector's way)
-    std::function<void()> refresh;
+    Where where;
+    const char* field;
+    const char* first;  // typed before the re-read
+    const char* rest;   // typed after it
+    const char* stored;
+    bool poll;
   } cases[] = {
-      {"0x5F5, the cell editor open", true, [&] { post(WinMsg::kMsg5F5); }},
-      {"0x5F5, the row in edit", false, [&] { post(WinMsg::kMsg5F5); }},
-      {"the poll, the cell editor open", true, poll},
-      {"the poll, the row in edit", false, poll},
+      {"0x5F5, a date in the grid", Where::Grid, "Dead", "31.12.20", "26", "2026-12-31", false},
+      {"the poll, a date in the grid", Where::Grid, "Dead", "31.12.20", "26", "2026-12-31", true},
+      {"0x5F5, a text in the inspector", Where::Inspector, "Location", "Street", " 99",
+       "Street 99", false},
+      {"the poll, a text in the inspector", Where::Inspector, "Location", "Street", " 99",
+       "Street 99", true},
+      {"0x5F5, the row in edit", Where::Buffer, "Location", "Street", " 99", "Street 99", false},
   };
+  const TListHand list{form_};
   pg::BandedView* view = form_->gv();
   pg::DataSet& q = form_->logic().qRef();
+  pg::BandedModel& m = form_->logic().gv();
+  int added = 44;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const QString location = QString("Kept ") + c.name;
+    dm_.Exec("update atm_list set location = 'Street 3', dead = '20010101' where ac_id = 33");
+    list.press(pg::Navigator::Refresh);
+    settle();
     ASSERT_TRUE(form_->LocateObject(33));
-    dm_.Exec("insert into atm_list (ac_id, terminal_id, name) values (44, 'T44', 'A first')"
-             " on conflict do nothing");
-    if (c.inPlaceEditor) {
-      pg::BandedModel& m = form_->logic().gv();
+    const QString terminal = QString("T%1").arg(added);
+    dm_.Exec(QString("insert into atm_list (ac_id, terminal_id, name) values (%1, '%2', 'A new')")
+                 .arg(added++)
+                 .arg(terminal));
+    auto storedNow = [&] {
+      return scalar(QString("select %1::text from atm_list where ac_id = 33").arg(c.field))
+          .toString();
+    };
+    const QString before = storedNow();
+    QLineEdit* editor = nullptr;
+    if (c.where == Where::Grid) {
       const QModelIndex cell =
-          view->model()->index(m.focusedRow(), view->viewColumn(m.columnIndex("Location")));
+          view->model()->index(m.focusedRow(), view->viewColumn(m.columnIndex(c.field)));
+      view->setFocus();
       view->setCurrentIndex(cell);
       view->edit(cell);
-      auto* editor = view->viewport()->findChild<QLineEdit*>();
+      QCoreApplication::processEvents();
+      editor = qobject_cast<QLineEdit*>(pg::openEditorOf(view));
       ASSERT_NE(editor, nullptr);
-      editor->setText(location);
-      editor->setModified(true);
+      editor->selectAll();
+      QTest::keyClicks(editor, c.first);
+    } else if (c.where == Where::Inspector) {
+      list.openInspector();
+      typeCell(form_->vg(), c.field, c.first);
+      editor = qobject_cast<QLineEdit*>(pg::openEditorOf(form_->vg()));
+      ASSERT_NE(editor, nullptr);
     } else {
       QString error;
       ASSERT_TRUE(q.edit(&error)) << error.toStdString();
-      ASSERT_TRUE(q.setFieldValue("Location", location, &error)) << error.toStdString();
+      ASSERT_TRUE(q.setFieldValue(c.field, c.first, &error)) << error.toStdString();
     }
-    c.refresh();
+    c.poll ? poll() : post(WinMsg::kMsg5F5);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(storedNow(), before) << "nothing stored";
+    EXPECT_FALSE(objects().contains(terminal)) << "the re-read waits";
+    EXPECT_EQ(prompter_.messageTexts(), QStringList{});
+    if (editor != nullptr) {
+      ASSERT_EQ(pg::openEditorOf(c.where == Where::Grid ? static_cast<QAbstractItemView*>(view)
+                                                        : form_->vg()),
+                editor)
+          << "the typing goes on";
+      QTest::keyClicks(editor, c.rest);
+      QTest::keyClick(editor, Qt::Key_Return);
+      QCoreApplication::processEvents();
+    } else {
+      QString error;
+      ASSERT_FALSE(q.isBrowse());
+      ASSERT_TRUE(q.setFieldValue(c.field, QString(c.first) + c.rest, &error));
+    }
+    list.press(pg::Navigator::Post);
+    settle();
+    QCoreApplication::processEvents();
     EXPECT_TRUE(q.isBrowse());
-    EXPECT_EQ(scalar("select location from atm_list where ac_id=33").toString(), location);
-    EXPECT_EQ(q.value(form_->logic().gv().focusedRecord(), q.fieldIndex("ac_id")).toInt(), 33);
+    EXPECT_EQ(storedNow().left(QString(c.stored).size()), c.stored);
+    EXPECT_TRUE(objects().contains(terminal)) << "read again after the post";
     EXPECT_EQ(q.fieldValue("ac_id").toInt(), 33);
-    // Read again all the same: the new object is there.
-    EXPECT_EQ(objects().first(), "T44");
+    EXPECT_EQ(q.value(m.focusedRecord(), q.fieldIndex("ac_id")).toInt(), 33);
+    EXPECT_EQ(prompter_.messageTexts(), QStringList{});
   }
 }
 
@@ -1007,31 +1056,23 @@ TEST_F(RequestWindowTest, TheObjectFilterAsksAboutAnEditNotYetPosted) {
 }
 
 // A location typed into the inspector or the record editor and not yet
-// entered, then the objects read again (0x5F5, the change poll, the
-// navigator's refresh, the object filter's reopen) under the filter row
-// "A ": the value typed goes into the edit, which the re-read posts (the
-// reopen asks first, naming the window), never dropped unsaid.
-TEST_F(RequestWindowTest, ARereadTakesWhatIsTypedIntoEveryEditorOfTheWindow) {
+// entered, then the objects read again by the operator (the navigator's
+// refresh, the object filter's reopen) under the filter row "A ": the
+// value typed goes into the edit, which the re-read posts (the reopen asks
+// first, naming the window), never dropped unsaid.
+TEST_F(RequestWindowTest, TheOperatorsRereadTakesWhatIsTypedIntoEveryEditorOfTheWindow) {
   const TListHand list{form_};
-  auto poll = [&] {
-    dm_.Exec("update sys_constant set LastRequest=localtimestamp");
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(form_->parentWidget()))
-      sub->mdiArea()->setActiveSubWindow(sub);
-    form_->PollRequests();
-    settle();
-  };
   const struct {
     const char* name;
     bool recordEditor;  // typed there, else into the inspector
     std::function<void()> reread;
     QStringList boxes;
   } cases[] = {
-      {"0x5F5", false, [&] { post(WinMsg::kMsg5F5); }, {}},
-      {"the poll", false, poll, {}},
       {"the navigator's refresh", false, [&] { list.press(pg::Navigator::Refresh); }, {}},
       {"the object filter, Yes", false, [&] { trigger("miAllAtm"); },
        {FormatText(Txt(805), {Txt(495)})}},
-      {"0x5F5 in the record editor", true, [&] { post(WinMsg::kMsg5F5); }, {}},
+      {"the navigator's refresh, typed in the record editor", true,
+       [&] { list.press(pg::Navigator::Refresh); }, {}},
   };
   pg::DataSet& q = form_->logic().qRef();
   for (const auto& c : cases) {

@@ -315,6 +315,7 @@ class HookDelegate : public LookupDelegate {
   }
   bool autoSelect() const override { return view_->autoSelect(); }
   void reportInvalid(const QString& text) const override { view_->reportError(text); }
+  DataSet* dataSetOf() const override { return view_->dataSet(); }
 
  private:
   BandedView* view_;
@@ -334,6 +335,7 @@ class FrozenView : public QTableView {
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFrameStyle(QFrame::NoFrame);
   }
+  bool editing() const { return state() == QAbstractItemView::EditingState; }
   void closeOpen(bool accept) {
     QWidget* editor = openEditorOf(this);
     if (editor == nullptr) return;
@@ -343,6 +345,18 @@ class FrozenView : public QTableView {
   }
   void focusInEvent(QFocusEvent* e) override {
     static_cast<BandedView*>(parentWidget())->focusArrives([&] { QTableView::focusInEvent(e); });
+  }
+  void mousePressEvent(QMouseEvent* e) override {
+    if (static_cast<BandedView*>(parentWidget())->keepsTyping(indexAt(e->position().toPoint())))
+      return e->accept();
+    QTableView::mousePressEvent(e);
+  }
+  QModelIndex moveCursor(CursorAction a, Qt::KeyboardModifiers m) override {
+    const QModelIndex to = QTableView::moveCursor(a, m);
+    if (!to.isValid() || to == currentIndex() ||
+        static_cast<BandedView*>(parentWidget())->keepsTyping(to))
+      return currentIndex();
+    return to;
   }
   void setExtra(int top, int bottom) {
     top_ = top;
@@ -417,6 +431,24 @@ void BandedView::toggleGroup(int r) {
   if (row.kind == BandedModel::Row::Group) model_->setGroupExpanded(r, !row.expanded);
 }
 
+bool BandedView::keepsTyping(const QModelIndex& to) {
+  // Its own editor (the one open over the data set while a cell is).
+  const bool open = editing() || (frozen_ != nullptr && frozen_->editing());
+  if (!open || dataSet_ == nullptr || (to.isValid() && to == currentIndex())) return false;
+  return !dataSet_->takeTyped();
+}
+
+void BandedView::mousePressEvent(QMouseEvent* e) {
+  if (keepsTyping(indexAt(e->position().toPoint()))) return e->accept();
+  QTableView::mousePressEvent(e);
+}
+
+QModelIndex BandedView::moveCursor(CursorAction a, Qt::KeyboardModifiers m) {
+  const QModelIndex to = QTableView::moveCursor(a, m);
+  if (!to.isValid() || to == currentIndex() || keepsTyping(to)) return currentIndex();
+  return to;
+}
+
 void BandedView::keyPressEvent(QKeyEvent* e) {
   if (!editing() && cancelsRecord(e, dataSet_)) return e->accept();
   const int r = currentIndex().row();
@@ -463,16 +495,12 @@ void BandedView::setModels(BandedModel* model, DataSet* dataSet) {
       self->sync();
     }
   });
+  // A hold of its own, dropped with the view or when it shows another data
+  // set; a cell's editor holds the data set while it is open (the delegate).
+  dataSub_.reset();
   if (dataSet_ != nullptr) {
-    // A cell typed for a record whose change is given up, or which is
-    // deleted, goes with them. A move is the grid's own and takes the cell
-    // itself; the rows placed anew take it too (setBeforeRows).
-    dataSet_->addLeaveObserver([self](DataSet::Leave how) {
-      if (how == DataSet::Leave::GiveUp && !self.isNull() && self->editing())
-        self->closeOpenEditor(false);
-    });
     auto generation = std::make_shared<int>(-1);
-    dataSet_->addObserver([self, generation]() {
+    dataSub_ = dataSet_->subscribe([self, generation]() {
       if (self.isNull() || self->syncing_) return;
       self->followDataSet(*generation);
     });

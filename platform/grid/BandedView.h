@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "grid/BandedModel.h"
+#include "grid/DataSet.h"
 
 class QFontMetrics;
 
@@ -140,6 +141,10 @@ class BandedView : public QTableView {
   // Runs a view's own focus-in (this one's or its fixed columns') so that
   // the focus arriving makes no row current where none is.
   void focusArrives(const std::function<void()>& base);
+  // Before a key or a click moves the focus off a cell being typed (to:
+  // where the click lands, invalid for a key): its text goes into the
+  // record; true when the text is refused, which keeps the focus there.
+  bool keepsTyping(const QModelIndex& to);
 
  protected:
   void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
@@ -147,6 +152,8 @@ class BandedView : public QTableView {
   void updateGeometries() override;
   bool viewportEvent(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
   void focusInEvent(QFocusEvent* event) override;
 
  private:
@@ -185,6 +192,7 @@ class BandedView : public QTableView {
 
   BandedModel* model_ = nullptr;
   DataSet* dataSet_ = nullptr;
+  Subscription dataSub_;
   BandedItemModel* items_ = nullptr;  // child QObject
   bool bandHeaders_ = false;
   QWidget* filterRow_ = nullptr;  // child widgets, when shown

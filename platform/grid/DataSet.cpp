@@ -5,10 +5,55 @@
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <map>
 
 #include "grid/Messages.h"
 
 namespace platform::grid {
+
+// What the handles of a data set point at; it goes with the data set, and
+// a handle that outlives it then holds nothing.
+struct DataSetHub {
+  explicit DataSetHub(DataSet* ds) : owner(ds) {}
+  DataSet* owner;
+  int nextId = 0;
+  std::map<int, std::function<void()>> observers;  // in the order subscribed
+  int editorId = 0;                                 // the open editor's handle, 0
+  DataSet::Typing editor;
+  std::vector<std::function<void()>> waiters;       // for the data set to settle
+
+  void drop(int id) {
+    observers.erase(id);
+    if (id != editorId) return;
+    editorId = 0;
+    editor = {};
+    owner->checkSettled();
+  }
+};
+
+Subscription::Subscription(Subscription&& other) noexcept
+    : hub_(std::move(other.hub_)), id_(other.id_) {
+  other.id_ = 0;
+}
+
+Subscription& Subscription::operator=(Subscription&& other) noexcept {
+  if (this != &other) {
+    reset();
+    hub_ = std::move(other.hub_);
+    id_ = other.id_;
+    other.id_ = 0;
+  }
+  return *this;
+}
+
+void Subscription::reset() {
+  const int id = id_;
+  id_ = 0;
+  if (auto hub = hub_.lock(); hub && id != 0) hub->drop(id);
+  hub_.reset();
+}
+
+bool Subscription::active() const { return id_ != 0 && !hub_.expired(); }
 
 namespace {
 
@@ -19,7 +64,8 @@ QString sqlError(const QSqlError& e) {
 
 }  // namespace
 
-DataSet::DataSet(QString name) : name_(std::move(name)) {}
+DataSet::DataSet(QString name)
+    : name_(std::move(name)), hub_(std::make_shared<DataSetHub>(this)) {}
 DataSet::~DataSet() = default;
 
 bool DataSet::fail(QString* error, const QString& text) {
@@ -35,12 +81,70 @@ bool DataSet::guard(const Guard& g, QString* error) {
 }
 
 void DataSet::changed() {
-  for (auto& o : observers_) o();
+  // An observer may subscribe or let go of its hold while it is told.
+  std::vector<int> ids;
+  for (const auto& [id, o] : hub_->observers) ids.push_back(id);
+  for (int id : ids) {
+    const auto it = hub_->observers.find(id);
+    if (it == hub_->observers.end()) continue;
+    const auto observer = it->second;
+    observer();
+  }
+  checkSettled();
 }
 
-void DataSet::leaving(Leave how) {
-  // An observer may give the record a value, which starts its edit.
-  for (auto& o : leaveObservers_) o(how);
+Subscription DataSet::subscribe(std::function<void()> observer) {
+  const int id = ++hub_->nextId;
+  hub_->observers.emplace(id, std::move(observer));
+  return Subscription(hub_, id);
+}
+
+void DataSet::addObserver(std::function<void()> observer) {
+  hub_->observers.emplace(++hub_->nextId, std::move(observer));
+}
+
+Subscription DataSet::openEditor(Typing typing) {
+  // Whoever opens an editor has taken the one open before (mayOpenEditor);
+  // one still held is given up, so that two never write into one record.
+  if (hub_->editorId != 0) giveUpTyped();
+  const int id = ++hub_->nextId;
+  hub_->editorId = id;
+  hub_->editor = std::move(typing);
+  return Subscription(hub_, id);
+}
+
+bool DataSet::typing() const { return hub_->editorId != 0; }
+
+bool DataSet::takeTyped() {
+  const int id = hub_->editorId;
+  if (id == 0) return true;
+  // Copied: the call closes the editor, which lets go of its hold.
+  const auto take = hub_->editor.take;
+  if (take && !take()) return false;
+  if (hub_->editorId == id) hub_->drop(id);
+  return true;
+}
+
+void DataSet::giveUpTyped() {
+  const int id = hub_->editorId;
+  if (id == 0) return;
+  const auto giveUp = hub_->editor.giveUp;
+  if (giveUp) giveUp();
+  if (hub_->editorId == id) hub_->drop(id);
+}
+
+bool DataSet::settled() const { return isBrowse() && !typing(); }
+
+void DataSet::whenSettled(std::function<void()> run) {
+  hub_->waiters.push_back(std::move(run));
+  checkSettled();
+}
+
+void DataSet::checkSettled() {
+  if (!settled() || hub_->waiters.empty()) return;
+  const auto waiters = std::move(hub_->waiters);
+  hub_->waiters.clear();
+  for (const auto& w : waiters) w();
 }
 
 QStringList DataSet::keyFields() const {
@@ -70,6 +174,9 @@ QString DataSet::ident(const QString& n) const {
 }
 
 bool DataSet::open(QString* error) {
+  // An editor left open over rows read anew would write into whichever
+  // record stands where its own stood; whoever reopens takes it first.
+  giveUpTyped();
   const bool wasOpen = isOpen();
   const bool ok = read(error);
   if (ok || wasOpen) changed();
@@ -118,6 +225,7 @@ void DataSet::openInMemory(std::vector<Field> fields, QVector<QVariantList> rows
 }
 
 void DataSet::close() {
+  giveUpTyped();
   const bool wasOpen = isOpen();
   clear();
   if (wasOpen) changed();
@@ -133,7 +241,7 @@ void DataSet::clear() {
 }
 
 bool DataSet::refresh(QString* error) {
-  if (isOpen()) leaving();
+  if (isOpen() && !takeTyped()) return fail(error, QString());
   if (!isBrowse() && !post(error)) return false;
   // Rows held in memory are their own source.
   if (inMemory_) return true;
@@ -199,7 +307,8 @@ bool DataSet::setFieldValue(const QString& n, const QVariant& v, QString* error)
 bool DataSet::setCurrent(int record, QString* error) {
   if (record < 0 || record >= recordCount()) return fail(error, message(Message::NoSuchRecord));
   if (record == current_) return true;
-  leaving();
+  // A refused text keeps the operator where it was typed; it said why.
+  if (!takeTyped()) return fail(error, QString());
   if (!isBrowse() && !post(error, false)) return false;
   current_ = record;
   if (events_.afterScroll) events_.afterScroll(*this);
@@ -209,7 +318,7 @@ bool DataSet::setCurrent(int record, QString* error) {
 
 bool DataSet::clearCurrent(QString* error) {
   if (current_ < 0) return true;
-  leaving();
+  if (!takeTyped()) return fail(error, QString());
   if (!isBrowse() && !post(error, false)) return false;
   current_ = -1;
   if (events_.afterScroll) events_.afterScroll(*this);
@@ -234,14 +343,15 @@ bool DataSet::edit(QString* error) {
 
 bool DataSet::insert(QString* error) {
   if (state_ == State::Inactive) return fail(error, message(Message::NotOpen));
-  leaving();
+  if (!takeTyped()) return fail(error, QString());
+  // The row the operator was on, before its edit is posted and placed anew.
+  const int was = current_;
   if (!isBrowse() && !post(error)) return false;
   if (!guard(events_.beforeInsert, error)) return false;
   QVariantList empty;
   for (const Field& f : fields_) empty << QVariant(QMetaType(f.type));
   rows_.push_back(empty);
   ++generation_;
-  const int was = current_;
   beforeInsert_ = was;
   current_ = recordCount() - 1;
   buffer_ = empty;
@@ -258,7 +368,7 @@ bool DataSet::insert(QString* error) {
 }
 
 void DataSet::cancel() {
-  if (!isBrowse()) leaving(Leave::GiveUp);
+  if (!isBrowse()) giveUpTyped();
   if (state_ == State::Insert) {
     rows_.removeLast();
     ++generation_;
@@ -371,8 +481,10 @@ bool DataSet::remove(QString* error) {
   // A refused or failed delete leaves an edit as it was.
   if (!guard(events_.beforeDelete, error)) return false;
   if (!inMemory_ && !deleteRow(error)) return false;
-  if (state_ == State::Edit) cancel();
-  leaving(Leave::GiveUp);
+  if (state_ == State::Edit)
+    cancel();
+  else
+    giveUpTyped();
   rows_.removeAt(current_);
   ++generation_;
   current_ = std::min(current_, recordCount() - 1);

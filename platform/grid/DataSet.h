@@ -15,13 +15,39 @@
 #include <QVariantMap>
 #include <QVector>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "grid/RecordSource.h"
 
 namespace platform::grid {
 
+struct DataSetHub;
+
+// A hold on a data set: what a view is told, or the editor it has open. It
+// lasts as long as the handle: dropped when the view shows another data set
+// or goes, whichever goes first of the two. Move-only. Thread: owner.
+class Subscription {
+ public:
+  Subscription() = default;
+  ~Subscription() { reset(); }
+  Subscription(Subscription&& other) noexcept;
+  Subscription& operator=(Subscription&& other) noexcept;
+  Subscription(const Subscription&) = delete;
+  Subscription& operator=(const Subscription&) = delete;
+  void reset();
+  bool active() const;
+
+ private:
+  friend class DataSet;
+  Subscription(std::weak_ptr<DataSetHub> hub, int id) : hub_(std::move(hub)), id_(id) {}
+  std::weak_ptr<DataSetHub> hub_;
+  int id_ = 0;
+};
+
 class DataSet : public RecordSource {
+  friend struct DataSetHub;
+
  public:
   enum class State { Inactive, Browse, Edit, Insert };
   struct Field {
@@ -109,17 +135,37 @@ class DataSet : public RecordSource {
   // Counts the posts, so a view knows to place a posted record anew where
   // its filter, sort and groups put it.
   int posts() const { return posts_; }
-  // Told after the rows or the state changed.
-  void addObserver(std::function<void()> observer) { observers_.push_back(std::move(observer)); }
-  // What an editor still open over the current record does with what was
-  // typed for it. Take: the record is being left (a move, an insert, a
-  // re-read) and gets it, which the move then posts. GiveUp: the record's
-  // change was given up or the record deleted, and it is dropped with them.
-  // Either way no editor writes what was typed for one record into another.
-  enum class Leave { Take, GiveUp };
-  void addLeaveObserver(std::function<void(Leave)> observer) {
-    leaveObservers_.push_back(std::move(observer));
-  }
+  // Told after the rows or the state changed, while the handle lives (a
+  // view's hold, dropped when it shows another data set or goes).
+  [[nodiscard]] Subscription subscribe(std::function<void()> observer);
+  // The same for the data set's owner, told for the data set's life.
+  void addObserver(std::function<void()> observer);
+
+  // What is being typed has one editor over the data set, whichever view
+  // opened it. take: its text goes into the record and the editor closes;
+  // false when the text is refused (the editor says so and stays open).
+  // giveUp: it closes and writes nothing.
+  struct Typing {
+    std::function<bool()> take;
+    std::function<void()> giveUp;
+  };
+  // A view opens an editor: the one open is taken first; false (nothing
+  // opens) while its text is refused.
+  bool mayOpenEditor() { return takeTyped(); }
+  // The editor a view has opened, the data set's until the handle goes
+  // (the editor closed).
+  [[nodiscard]] Subscription openEditor(Typing typing);
+  bool typing() const;
+  // The open editor's text into the record (true without one); a move, an
+  // insert and a re-read begin with it and stop when it is refused. A
+  // change given up or a record deleted gives the text up with them.
+  bool takeTyped();
+  void giveUpTyped();
+  // In browse with no editor open: nothing the operator typed is pending.
+  bool settled() const;
+  // Runs once the data set is settled (now when it is): a re-read the
+  // operator did not ask for waits for what is typed, never ends it.
+  void whenSettled(std::function<void()> run);
 
   int recordCount() const override { return int(rows_.size()); }
   int fieldCount() const override { return int(fields_.size()); }
@@ -141,7 +187,8 @@ class DataSet : public RecordSource {
   // tell: the observers are told; a move that posts tells them once, moved.
   bool post(QString* error, bool tell);
   void changed();
-  void leaving(Leave how = Leave::Take);
+  // Tells who waits for the data set to settle, when it has.
+  void checkSettled();
 
   QString name_;
   QSqlDatabase db_;
@@ -160,8 +207,7 @@ class DataSet : public RecordSource {
   int posts_ = 0;
   int beforeInsert_ = -1;  // the record current when the insert began
   bool inMemory_ = false;
-  std::vector<std::function<void()>> observers_;
-  std::vector<std::function<void(Leave)>> leaveObservers_;
+  std::shared_ptr<DataSetHub> hub_;
 };
 
 }  // namespace platform::grid

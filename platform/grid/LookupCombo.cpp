@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QSignalBlocker>
 #include <QTimer>
+#include <QWheelEvent>
+#include <QAbstractItemView>
 
 #include "grid/EditorText.h"
 #include "grid/FieldEditor.h"
@@ -106,9 +108,18 @@ bool LookupCombo::key(QVariant& out) const {
 }
 
 void LookupCombo::keyPressEvent(QKeyEvent* e) {
+  const int k = e->key();
+  const bool moves =
+      k == Qt::Key_Up || k == Qt::Key_Down || k == Qt::Key_PageUp || k == Qt::Key_PageDown;
+  if (inGrid_ && moves && !(e->modifiers() & Qt::AltModifier)) return e->ignore();
   // Erasing an editor that shows no text changes no text, yet it empties it.
-  if (e->key() == Qt::Key_Backspace || e->key() == Qt::Key_Delete) touched_ = true;
+  if (k == Qt::Key_Backspace || k == Qt::Key_Delete) touched_ = true;
   QComboBox::keyPressEvent(e);
+}
+
+void LookupCombo::wheelEvent(QWheelEvent* e) {
+  if (inGrid_) return e->ignore();
+  QComboBox::wheelEvent(e);
 }
 
 void LookupCombo::showPopup() {
@@ -136,6 +147,7 @@ LookupCombo* createLookupEditor(QWidget* parent, const std::shared_ptr<LookupLis
   if (!list) return nullptr;
   auto* combo = new LookupCombo(parent);
   combo->setObjectName("lookupEditor");
+  combo->setInGrid(true);
   combo->setList(list);
   return combo;
 }
@@ -162,11 +174,40 @@ bool setLookupModelData(QWidget* editor, QAbstractItemModel* model, const QModel
 
 QWidget* LookupDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
                                       const QModelIndex& index) const {
-  if (LookupCombo* combo = createLookupEditor(parent, lookupOf(index))) return combo;
-  const QVariant type = index.data(kFieldTypeRole);
-  auto* editor = new FieldEditor(type.isValid() ? type.toInt() : int(QMetaType::QString), parent);
-  if (!autoSelect()) keepTextUnselected(editor);
+  DataSet* ds = dataSetOf();
+  if (ds != nullptr && !ds->mayOpenEditor()) return nullptr;
+  QWidget* editor = createLookupEditor(parent, lookupOf(index));
+  if (editor == nullptr) {
+    const QVariant type = index.data(kFieldTypeRole);
+    editor = new FieldEditor(type.isValid() ? type.toInt() : int(QMetaType::QString), parent);
+    if (!autoSelect()) keepTextUnselected(editor);
+  }
+  if (ds == nullptr) return editor;
+  // The delegate's own signals close it, as Tab and Escape do.
+  QPointer<QWidget> ed(editor);
+  QPointer<LookupDelegate> self(const_cast<LookupDelegate*>(this));
+  DataSet::Typing typing;
+  typing.take = [self, ed] {
+    if (self.isNull() || ed.isNull()) return true;
+    if (self->refusesTyped(ed)) {
+      ed->setFocus();
+      return false;
+    }
+    emit self->commitData(ed);
+    emit self->closeEditor(ed, QAbstractItemDelegate::NoHint);
+    return true;
+  };
+  typing.giveUp = [self, ed] {
+    if (!self.isNull() && !ed.isNull())
+      emit self->closeEditor(ed, QAbstractItemDelegate::RevertModelCache);
+  };
+  holds_[editor] = ds->openEditor(std::move(typing));
   return editor;
+}
+
+void LookupDelegate::destroyEditor(QWidget* editor, const QModelIndex& index) const {
+  holds_.erase(editor);
+  QStyledItemDelegate::destroyEditor(editor, index);
 }
 
 void LookupDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
@@ -188,6 +229,13 @@ bool LookupDelegate::refusesTyped(QWidget* editor) const {
 }
 
 bool LookupDelegate::eventFilter(QObject* object, QEvent* e) {
+  if (e->type() == QEvent::FocusOut) {
+    // A refused text stays open, for whatever would take it to refuse.
+    auto* field = dynamic_cast<FieldEditor*>(object);
+    QVariant value;
+    if (field != nullptr && field->changed() && !field->value(value))
+      return QObject::eventFilter(object, e);
+  }
   if (e->type() == QEvent::KeyPress) {
     const int key = static_cast<QKeyEvent*>(e)->key();
     const bool leaves = key == Qt::Key_Tab || key == Qt::Key_Backtab || key == Qt::Key_Return ||

@@ -10,9 +10,11 @@
 
 #include <QComboBox>
 #include <QStyledItemDelegate>
+#include <map>
 #include <memory>
 
 #include "grid/Band.h"
+#include "grid/DataSet.h"
 
 namespace platform::grid {
 
@@ -36,6 +38,9 @@ class LookupCombo : public QComboBox {
   bool key(QVariant& out) const;
   // The operator changed the text or the pick since setKey.
   bool changed() const { return touched_; }
+  // An in-place editor of a grid: the moving keys and the wheel are the
+  // grid's.
+  void setInGrid(bool on) { inGrid_ = on; }
   // Set by the one who picked a value through the hook.
   void setReadOnly(bool on) { readOnly_ = on; }
   bool readOnly() const { return readOnly_; }
@@ -44,13 +49,18 @@ class LookupCombo : public QComboBox {
   void hidePopup() override;
 
  protected:
+  // In a grid, Up, Down, PgUp and PgDn move through its rows and the wheel
+  // scrolls it; neither steps the entry. The list opens by Alt+Down, F4 or
+  // its button, and only a pick changes the value.
   void keyPressEvent(QKeyEvent* e) override;
+  void wheelEvent(QWheelEvent* e) override;
 
  private:
   void showKey();
 
   std::shared_ptr<LookupList> list_;
   bool readOnly_ = false;
+  bool inGrid_ = false;
   QVariant key_;       // the value held
   QString keyText_;    // the text shown for it
   bool syncing_ = false;  // the entries or the key are being set, not picked
@@ -61,27 +71,37 @@ class LookupCombo : public QComboBox {
 // list (only list entries are taken; another text leaves the cell as it
 // was), a field editor of the cell's type otherwise (kFieldTypeRole), its
 // text left unselected unless the grid selects it whole. An editor the
-// operator did not change writes nothing when it closes.
+// operator did not change writes nothing when it closes. An editor over a
+// data set is the data set's one open editor while it is open
+// (DataSet::openEditor): one opened elsewhere takes its text first, and
+// while that text is refused, nothing else opens.
 class LookupDelegate : public QStyledItemDelegate {
  public:
   using QStyledItemDelegate::QStyledItemDelegate;
   QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                         const QModelIndex& index) const override;
+  void destroyEditor(QWidget* editor, const QModelIndex& index) const override;
   void setEditorData(QWidget* editor, const QModelIndex& index) const override;
   void setModelData(QWidget* editor, QAbstractItemModel* model,
                     const QModelIndex& index) const override;
 
  protected:
   // Tab and Enter over a typed text that is no value say so and leave the
-  // editor open, for the operator to mend or give up with Escape.
+  // editor open, for the operator to mend or give up with Escape; the focus
+  // leaving it leaves it open too.
   bool eventFilter(QObject* object, QEvent* e) override;
   // True (the box shown) when the editor holds such a text.
   bool refusesTyped(QWidget* editor) const;
+  // The data set the cells or rows edit; nullptr for a plain list.
+  virtual DataSet* dataSetOf() const = 0;
   // The list of the cell's column or row; nullptr without one.
   virtual std::shared_ptr<LookupList> lookupOf(const QModelIndex& index) const = 0;
   virtual bool autoSelect() const = 0;
   // A typed text that is no value of its field: the grid's error box.
   virtual void reportInvalid(const QString& text) const = 0;
+
+ private:
+  mutable std::map<const QWidget*, Subscription> holds_;  // the open editors' holds
 };
 
 }  // namespace platform::grid

@@ -50,10 +50,10 @@ Navigator::Navigator(QWidget* parent) : QWidget(parent) {
 void Navigator::bind(BandedView* view, DataSet* dataSet) {
   view_ = view;
   dataSet_ = dataSet;
-  if (dataSet_ != nullptr && dataSet_ != observed_) {
-    observed_ = dataSet_;
+  updates_.reset();
+  if (dataSet_ != nullptr) {
     QPointer<Navigator> self(this);
-    dataSet_->addObserver([self] {
+    updates_ = dataSet_->subscribe([self] {
       if (!self.isNull()) self->updateButtons();
     });
   }

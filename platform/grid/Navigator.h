@@ -9,6 +9,8 @@
 #include <functional>
 #include <map>
 
+#include "grid/DataSet.h"
+
 class QToolButton;
 
 namespace platform::grid {
@@ -40,7 +42,7 @@ class Navigator : public QWidget {
 
   BandedView* view_ = nullptr;
   DataSet* dataSet_ = nullptr;
-  const DataSet* observed_ = nullptr;  // the data set that updates the buttons
+  Subscription updates_;  // the data set bound updates the buttons
   std::map<Button, QToolButton*> buttons_;
   std::map<Button, bool> visible_;
   std::function<bool(Button)> before_;

@@ -3,6 +3,7 @@
 #include <QAbstractTableModel>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QStyledItemDelegate>
 
@@ -116,6 +117,9 @@ class EnterDelegate : public LookupDelegate {
   }
   bool autoSelect() const override { return grid_->autoSelect(); }
   void reportInvalid(const QString& text) const override { grid_->reportError(text); }
+  DataSet* dataSetOf() const override {
+    return grid_->gridModel() != nullptr ? grid_->gridModel()->dataSet() : nullptr;
+  }
 
  private:
   VerticalGrid* grid_;
@@ -138,23 +142,55 @@ VerticalGrid::VerticalGrid(QWidget* parent) : QTableView(parent) {
 VerticalGrid::~VerticalGrid() = default;
 
 void VerticalGrid::setGridModel(VerticalGridModel* model) {
+  // Whoever shows other rows takes what is typed first (closeOpenEditor);
+  // an editor still open would write into them, and the hold on the data
+  // set shown before goes with it.
+  closeOpenEditor(false);
   model_ = model;
-  if (model_ != nullptr && model_->dataSet() != nullptr && model_->dataSet() != observed_) {
-    observed_ = model_->dataSet();
+  repaints_.reset();
+  if (DataSet* ds = model_ != nullptr ? model_->dataSet() : nullptr) {
     QPointer<VerticalGrid> self(this);
-    model_->dataSet()->addObserver([self]() {
+    repaints_ = ds->subscribe([self]() {
       if (!self.isNull()) self->items_->repaint();
-    });
-    // Typed and not yet entered: it goes to the record it was typed for
-    // before that record is left, as it would when the focus left it (a
-    // value refused there says why), and the editor closes with it; it
-    // goes with the record's change or the record when those are dropped.
-    model_->dataSet()->addLeaveObserver([self](DataSet::Leave how) {
-      if (!self.isNull() && self->isVisible())
-        self->closeOpenEditor(how == DataSet::Leave::Take);
     });
   }
   rebuild();
+}
+
+bool VerticalGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
+  // A row made current opens its editor, but never over another view's:
+  // only the operator's own key or click ends what is typed there.
+  DataSet* ds = model_ != nullptr ? model_->dataSet() : nullptr;
+  if (trigger == CurrentChanged && ds != nullptr && ds->typing() && state() != EditingState)
+    return false;
+  return QTableView::edit(index, trigger, event);
+}
+
+bool VerticalGrid::keepsTyping(const QModelIndex& to) {
+  DataSet* ds = model_ != nullptr ? model_->dataSet() : nullptr;
+  if (state() != EditingState || ds == nullptr || (to.isValid() && to == currentIndex()))
+    return false;
+  return !ds->takeTyped();
+}
+
+void VerticalGrid::mousePressEvent(QMouseEvent* e) {
+  if (keepsTyping(indexAt(e->position().toPoint()))) return e->accept();
+  QTableView::mousePressEvent(e);
+}
+
+QModelIndex VerticalGrid::moveCursor(CursorAction a, Qt::KeyboardModifiers m) {
+  // A key that goes nowhere is the window's (Down on the last row posts).
+  const QModelIndex to = QTableView::moveCursor(a, m);
+  if (!to.isValid() || to == currentIndex() || keepsTyping(to)) return currentIndex();
+  return to;
+}
+
+bool VerticalGrid::takeOpenEditor() {
+  if (state() != EditingState) return true;
+  DataSet* ds = model_ != nullptr ? model_->dataSet() : nullptr;
+  if (ds != nullptr) return ds->takeTyped();
+  closeOpenEditor(true);
+  return true;
 }
 
 void VerticalGrid::rebuild() {

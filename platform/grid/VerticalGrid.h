@@ -6,6 +6,7 @@
 #include <QTableView>
 #include <functional>
 
+#include "grid/DataSet.h"
 #include "grid/VerticalGridModel.h"
 
 namespace platform::grid {
@@ -17,6 +18,7 @@ class VerticalGrid : public QTableView {
  public:
   explicit VerticalGrid(QWidget* parent = nullptr);
   ~VerticalGrid() override;
+  using QTableView::edit;
 
   void setGridModel(VerticalGridModel* model);
   VerticalGridModel* gridModel() const { return model_; }
@@ -27,6 +29,12 @@ class VerticalGrid : public QTableView {
   void closeOpenEditor(bool accept);
   // Takes the open editor's value and leaves it open.
   void commitOpenEditor();
+  // Takes the open editor's value and closes it; false (the editor left
+  // open, the box shown) when its text is refused.
+  bool takeOpenEditor();
+  // Before a key or a click moves off a row being typed: true when its
+  // text is refused and keeps the focus there.
+  bool keepsTyping(const QModelIndex& to);
   // The model row shown at a view row, -1.
   int modelRow(int viewRow) const;
   void setErrorHandler(std::function<void(const QString&)> h) { onError_ = std::move(h); }
@@ -44,11 +52,14 @@ class VerticalGrid : public QTableView {
  protected:
   void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
   void keyPressEvent(QKeyEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+  bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
 
  private:
   VerticalGridModel* model_ = nullptr;
   VerticalItemModel* items_ = nullptr;  // child QObject
-  const DataSet* observed_ = nullptr;   // the data set told to repaint us
+  Subscription repaints_;                // the data set shown tells us to repaint
   std::function<void(const QString&)> onError_;
   std::function<bool(Qt::KeyboardModifiers)> enterHook_;
   bool autoSelect_ = true;
