@@ -5,11 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <QSqlQuery>
+#include <QTest>
 #include <functional>
 
 #include "ListHand.h"
 #include "RefDbWindow.h"
 #include "grid/FieldEditor.h"
+#include "grid/Messages.h"
+#include "grid/Navigator.h"
+#include "grid/VerticalGrid.h"
 #include "ui18n.h"
 
 namespace pg = platform::grid;
@@ -189,6 +193,66 @@ TEST_F(RefEmptyValueTest, EscapeGivesUpTheCellAndThenTheRecord) {
     EXPECT_EQ(list.data().fieldValue("arrival").toInt(), 4);
     EXPECT_EQ(stored(), "1/Fast/-/- 2/Slow/4/8");
     EXPECT_EQ(boxes(), "");
+  }
+}
+
+// A number beyond its type typed into the last row, after a value entered
+// in another: Down or Enter there (the record editor's posting keys), a
+// click on another row, the grid's Post: each says 658 and stops, the
+// editor open with the text, nothing of the record posted.
+TEST_F(RefEmptyValueTest, ARefusedNumberStopsEveryStepThatWouldTakeIt) {
+  const TListHand list = types();
+  ASSERT_NE(list.ref, nullptr);
+  const struct {
+    const char* name;
+    bool recordEditor;
+    std::function<void(pg::VerticalGrid*, QWidget*)> end;
+  } cases[] = {
+      {"Down in the record editor", true,
+       [](pg::VerticalGrid*, QWidget* cell) { QTest::keyClick(cell, Qt::Key_Down); }},
+      {"Enter in the record editor", true,
+       [](pg::VerticalGrid*, QWidget* cell) { QTest::keyClick(cell, Qt::Key_Return); }},
+      {"a click on another row of the record editor", true,
+       [](pg::VerticalGrid* vg, QWidget*) {
+         QTest::mouseClick(vg->viewport(), Qt::LeftButton, {},
+                           vg->visualRect(vg->model()->index(0, 0)).center());
+       }},
+      {"Up in the inspector", false,
+       [](pg::VerticalGrid*, QWidget* cell) { QTest::keyClick(cell, Qt::Key_Up); }},
+      {"the record editor's Post", true,
+       [](pg::VerticalGrid* vg, QWidget*) {
+         if (auto* editor = dynamic_cast<TfRefRcd*>(vg->window()))
+           editor->nav()->button(pg::Navigator::Post)->click();
+       }},
+  };
+  const QString refused = pg::message(pg::Message::InvalidInput);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    prompter_.clear();
+    ASSERT_TRUE(list.click(2));
+    pg::VerticalGrid* vg = rowsOf(list, c.recordEditor);
+    ASSERT_NE(vg, nullptr);
+    typeCell(vg, "arrival", "5", Qt::Key_Return);
+    ASSERT_EQ(list.data().state(), pg::DataSet::State::Edit);
+    const int last = vg->model()->rowCount() - 1;
+    ASSERT_EQ(vg->gridModel()->row(vg->modelRow(last)).fieldName, "recovery");
+    pg::FieldEditor* cell = openRow(vg, "recovery");
+    ASSERT_NE(cell, nullptr);
+    cell->selectAll();
+    QTest::keyClicks(cell, "99999999999");
+    c.end(vg, cell);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(boxes(), refused.toStdString());
+    EXPECT_EQ(pg::openEditorOf(vg), cell) << "the editor stays open";
+    EXPECT_EQ(cell->text(), "99999999999");
+    EXPECT_EQ(vg->currentIndex().row(), last);
+    EXPECT_EQ(list.data().state(), pg::DataSet::State::Edit);
+    EXPECT_EQ(stored(), "1/Fast/-/- 2/Slow/4/8");
+    // Escape gives the text up, then the record.
+    QTest::keyClick(cell, Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    list.data().cancel();
+    if (TfRefRcd* editor = RecordEditorIfMade()) editor->hide();
   }
 }
 

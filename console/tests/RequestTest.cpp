@@ -37,6 +37,7 @@
 #include "grid/FieldEditor.h"
 #include "grid/LookupCombo.h"
 #include "grid/Navigator.h"
+#include "grid/VerticalGrid.h"
 #include "registry/RegKey.h"
 #include "uFormat.h"
 #include "uRefRcd.h"
@@ -94,6 +95,13 @@ class RequestWindowTest : public TDbWindowTest<RequestWindowTest> {
   QVariant scalar(const QString& sql) {
     QSqlQuery q(dm_.cBase().database());
     return q.exec(sql) && q.next() ? q.value(0) : QVariant();
+  }
+  // A click on the object's row, as the operator finds it.
+  bool clickObject(int acId) {
+    if (!form_->LocateObject(acId)) return false;
+    TListHand{form_}.clickRow(form_->logic().gv().focusedRow());
+    QCoreApplication::processEvents();
+    return true;
   }
   void settle() {
     ASSERT_TRUE(waitFor([this] { return !form_->tmSynchReq()->isActive(); }));
@@ -372,6 +380,125 @@ TEST_F(RequestWindowTest, PollAndRefreshMessageWaitForWhatIsBeingTyped) {
     EXPECT_EQ(q.value(m.focusedRecord(), q.fieldIndex("ac_id")).toInt(), 33);
     EXPECT_EQ(prompter_.messageTexts(), QStringList{});
   }
+}
+
+// Down, PgDn or a turn of the wheel over the extra description's lookup
+// row, in the inspector (its editor opens as the row becomes current) and
+// in the record editor (then Escape, which closes it), then a click on
+// another object: no entry is stepped, nothing is stored, no box.
+TEST_F(RequestWindowTest, MovingKeysAndTheWheelOverALookupRowStoreNothing) {
+  dm_.Exec(
+      "delete from atm_ext_desc;"
+      "insert into atm_ext_desc (aed_id, aed_name) overriding system value"
+      " values (1, 'Hall'), (2, 'Street');"
+      "update atm_list set aed_id = null");
+  const TListHand list{form_};
+  list.press(pg::Navigator::Refresh);
+  settle();
+  auto wheel = [](QWidget* w) {
+    const QPoint at = w->rect().center();
+    QWheelEvent e(at, w->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                  Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(w, &e);
+  };
+  const struct {
+    const char* name;
+    bool recordEditor;
+    std::function<void(QWidget*)> act;
+  } cases[] = {
+      {"Down in the inspector", false, [](QWidget* w) { QTest::keyClick(w, Qt::Key_Down); }},
+      {"PgDn in the inspector", false, [](QWidget* w) { QTest::keyClick(w, Qt::Key_PageDown); }},
+      {"the wheel in the inspector", false, wheel},
+      {"Down in the record editor", true, [](QWidget* w) { QTest::keyClick(w, Qt::Key_Down); }},
+      {"PgDn in the record editor", true,
+       [](QWidget* w) { QTest::keyClick(w, Qt::Key_PageDown); }},
+      {"the wheel in the record editor", true, wheel},
+  };
+  pg::DataSet& q = form_->logic().qRef();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    prompter_.clear();
+    ASSERT_TRUE(clickObject(11));
+    list.openInspector();
+    TfRefRcd* editor = c.recordEditor ? list.openRecordEditor() : nullptr;
+    pg::VerticalGrid* vg = editor != nullptr ? editor->vg() : form_->vg();
+    const int v = rowOfField(vg, "aed_id");
+    ASSERT_GE(v, 0);
+    vg->setFocus();
+    vg->setCurrentIndex(vg->model()->index(v, 0));
+    QCoreApplication::processEvents();
+    if (pg::openEditorOf(vg) == nullptr) vg->edit(vg->currentIndex());
+    auto* combo = dynamic_cast<pg::LookupCombo*>(pg::openEditorOf(vg));
+    ASSERT_NE(combo, nullptr);
+    combo->setFocus();
+    c.act(combo);
+    QCoreApplication::processEvents();
+    if (editor != nullptr) {
+      QWidget* focused = QApplication::focusWidget();
+      QTest::keyClick(focused != nullptr ? focused : static_cast<QWidget*>(editor), Qt::Key_Escape);
+      QCoreApplication::processEvents();
+      if (editor->isVisible()) editor->FormKeyDown(Qt::Key_Escape, Qt::NoModifier);
+      QCoreApplication::processEvents();
+    }
+    ASSERT_TRUE(clickObject(22));
+    EXPECT_EQ(scalar("select count(*) from atm_list where aed_id is not null").toInt(), 0);
+    EXPECT_TRUE(q.isBrowse());
+    EXPECT_EQ(q.fieldValue("ac_id").toInt(), 22);
+    EXPECT_EQ(prompter_.messageTexts(), QStringList{});
+    if (editor != nullptr) editor->close();
+  }
+}
+
+// The objects window and a reference list share the record editor: shown
+// once for an object and closed, then for an owner, a person typed and not
+// entered. 0x5F5 to the objects window leaves it open: the operator types
+// on, enters it and posts, and what was typed is stored into the owner it
+// was typed for.
+class RequestSharedEditorTest : public RequestWindowTest {
+ protected:
+  void registerForms() override {
+    RegisterRequestForm(dm_);
+    RegisterReferenceForms(dm_);
+  }
+};
+
+TEST_F(RequestSharedEditorTest, AnotherWindowsReReadLeavesTheRecordEditorTyping) {
+  dm_.Exec(
+      "delete from atm_owner;"
+      "insert into atm_owner (ao_id, name) overriding system value values (1, 'Acme'),"
+      " (2, 'Acorn')");
+  const TListHand objectsList{form_};
+  ASSERT_TRUE(clickObject(11));
+  TfRefRcd* editor = objectsList.openRecordEditor();
+  ASSERT_NE(editor, nullptr);
+  editor->close();
+  const TListHand owners{openFromMenu<TfRef>("miAtmOwner", "atm_owner")};
+  ASSERT_NE(owners.ref, nullptr);
+  ASSERT_TRUE(owners.click(1));
+  editor = owners.openRecordEditor();
+  ASSERT_NE(editor, nullptr);
+  typeCell(editor->vg(), "person", "Pet");
+  auto* cell = qobject_cast<QLineEdit*>(pg::openEditorOf(editor->vg()));
+  ASSERT_NE(cell, nullptr);
+  PostWinMessage(form_, WinMsg::kMsg5F5);
+  QCoreApplication::processEvents();
+  settle();
+  ASSERT_EQ(pg::openEditorOf(editor->vg()), cell) << "the typing goes on";
+  EXPECT_EQ(cell->text(), "Pet");
+  QTest::keyClicks(cell, "rov");
+  QTest::keyClick(cell, Qt::Key_Return);
+  QCoreApplication::processEvents();
+  ASSERT_FALSE(owners.data().isBrowse());
+  editor->nav()->button(pg::Navigator::Post)->click();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(tableRows(dm_.cBase().database(),
+                      "select name, person from atm_owner order by ao_id")
+                .join(" ")
+                .toStdString(),
+            "Acme/Petrov Acorn/-");
+  EXPECT_TRUE(owners.data().isBrowse());
+  EXPECT_EQ(prompter_.messageTexts(), QStringList{});
+  editor->close();
 }
 
 // Messages, buttons and check boxes, one after the other.

@@ -53,7 +53,10 @@ void Subscription::reset() {
   hub_.reset();
 }
 
-bool Subscription::active() const { return id_ != 0 && !hub_.expired(); }
+bool Subscription::active() const {
+  const auto hub = hub_.lock();
+  return hub && id_ != 0 && (hub->editorId == id_ || hub->observers.count(id_) > 0);
+}
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QSqlQuery>
+#include <functional>
 
 #include "TestServer.h"
 #include "ado/Connection.h"
@@ -265,6 +266,148 @@ TEST(DataSetInMemory, PostsAndDeletesStayInMemoryAndGuardsStillRefuse) {
   EXPECT_EQ(ds.recordCount(), 1);
   ds.close();
   EXPECT_FALSE(ds.inMemory());
+}
+
+// An in-memory set of three names, for the rules of what is typed.
+struct TTypingSet : ::testing::Test {
+  void SetUp() override {
+    ds.openInMemory(
+        {{"id", QMetaType::Int, {}, false, {}}, {"name", QMetaType::QString, {}, false, {}}},
+        {{1, "a"}, {2, "b"}, {3, "c"}});
+  }
+  // An editor over the set: take writes its text (or refuses it), giveUp
+  // drops it; each says so in the log.
+  Subscription open(const QString& who, const QString& text, bool refused = false) {
+    DataSet::Typing t;
+    t.take = [this, who, text, refused] {
+      log << who + (refused ? " refused" : " taken");
+      if (refused) return false;
+      return (ds.isBrowse() ? ds.edit() : true) && ds.setFieldValue("name", text);
+    };
+    t.giveUp = [this, who] { log << who + " given up"; };
+    return ds.openEditor(std::move(t));
+  }
+  DataSet ds{"tTyping"};
+  QStringList log;
+};
+
+// One editor at a time, whichever view opened it: a second one takes the
+// first one's text first, and opens nothing while it is refused.
+TEST_F(TTypingSet, OneEditorAtATimeTakesTheOneBeforeIt) {
+  Subscription first = open("inspector", "x");
+  ASSERT_TRUE(ds.typing());
+  ASSERT_TRUE(ds.mayOpenEditor());
+  Subscription second = open("grid", "y");
+  EXPECT_EQ(log, QStringList{"inspector taken"});
+  EXPECT_EQ(ds.fieldValue("name").toString(), "x");
+  EXPECT_FALSE(first.active());
+  second.reset();
+  EXPECT_FALSE(ds.typing());
+  Subscription refused = open("grid", "z", true);
+  log.clear();
+  EXPECT_FALSE(ds.mayOpenEditor());
+  EXPECT_TRUE(ds.typing()) << "a refused text stays open";
+  EXPECT_EQ(log, QStringList{"grid refused"});
+}
+
+// What ends or keeps the typing: a move, an insert and a refresh take it
+// (a refused text stops them where they are), a cancel and a delete give
+// it up; the text never lands in another record.
+TEST_F(TTypingSet, MovesTakeTheTextAndGivingUpDropsIt) {
+  using Step = std::function<bool()>;
+  const struct {
+    const char* name;
+    bool refused;
+    Step step;
+    bool done;
+    const char* logged;
+    int current;  // afterwards
+    const char* stored;
+  } cases[] = {
+      {"a move", false, [this] { return ds.setCurrent(2); }, true, "e taken", 2, "a x c"},
+      {"a move over a refused text", true, [this] { return ds.setCurrent(2); }, false,
+       "e refused", 1, "a b c"},
+      {"no record current", false, [this] { return ds.clearCurrent(); }, true, "e taken", -1,
+       "a x c"},
+      {"an insert over a refused text", true, [this] { return ds.insert(); }, false, "e refused",
+       1, "a b c"},
+      {"a refresh", false, [this] { return ds.refresh(); }, true, "e taken", 1, "a x c"},
+      {"a cancel", false, [this] { ds.edit(); ds.cancel(); return true; }, true, "e given up", 1,
+       "a b c"},
+      {"a delete", false, [this] { return ds.remove(); }, true, "e given up", 1, "a c"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    log.clear();
+    ASSERT_TRUE(ds.setCurrent(1));
+    Subscription e = open("e", "x", c.refused);
+    EXPECT_EQ(c.step(), c.done);
+    EXPECT_EQ(log.join(", ").toStdString(), c.logged);
+    EXPECT_EQ(ds.current(), c.current);
+    EXPECT_EQ(ds.typing(), c.refused);
+    QStringList names;
+    for (int r = 0; r < ds.recordCount(); ++r) names << ds.originalValue(r, "name").toString();
+    EXPECT_EQ(names.join(" ").toStdString(), c.stored);
+  }
+}
+
+// A re-read that waits for the set to settle runs once it is in browse
+// with no editor open, and not before.
+TEST_F(TTypingSet, AWaiterRunsOnceTheSetHasSettled) {
+  int ran = 0;
+  Subscription e = open("e", "x");
+  ds.whenSettled([&] { ++ran; });
+  ASSERT_TRUE(ds.edit());
+  ASSERT_TRUE(ds.setFieldValue("name", "y"));
+  EXPECT_EQ(ran, 0);
+  e.reset();
+  EXPECT_EQ(ran, 0) << "still in edit";
+  ASSERT_TRUE(ds.post());
+  EXPECT_EQ(ran, 1);
+  ASSERT_TRUE(ds.post());
+  EXPECT_EQ(ran, 1) << "once";
+  ds.whenSettled([&] { ++ran; });
+  EXPECT_EQ(ran, 2) << "settled already: at once";
+}
+
+// A hold dropped tells nothing more; one that outlives its set holds nothing.
+TEST_F(TTypingSet, AHoldLastsAsLongAsItsHandle) {
+  int told = 0;
+  Subscription view = ds.subscribe([&] { ++told; });
+  ASSERT_TRUE(ds.setCurrent(2));
+  EXPECT_EQ(told, 1);
+  view.reset();
+  ASSERT_TRUE(ds.setCurrent(0));
+  EXPECT_EQ(told, 1);
+  Subscription outlives;
+  {
+    DataSet gone("tGone");
+    gone.openInMemory({{"id", QMetaType::Int, {}, false, {}}}, {{1}});
+    outlives = gone.subscribe([&] { ++told; });
+    EXPECT_TRUE(outlives.active());
+  }
+  EXPECT_FALSE(outlives.active());
+  outlives.reset();
+}
+
+// Insert over a record in edit posts it first; when the post moves the set
+// (a view placing the posted record out of its filter), Cancel still goes
+// back to the record the operator was on when the insert began.
+TEST_F(TTypingSet, AnInsertGivenUpGoesBackToTheRecordBeforeItsOwnPost) {
+  ASSERT_TRUE(ds.setCurrent(1));
+  const int posts = ds.posts();
+  bool moved = false;
+  ds.addObserver([&] {
+    if (moved || ds.posts() == posts || !ds.isBrowse()) return;
+    moved = true;
+    ds.setCurrent(0);
+  });
+  ASSERT_TRUE(ds.edit());
+  ASSERT_TRUE(ds.setFieldValue("name", "z"));
+  ASSERT_TRUE(ds.insert());
+  ds.cancel();
+  EXPECT_EQ(ds.current(), 1);
 }
 
 }  // namespace
