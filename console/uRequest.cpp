@@ -278,6 +278,8 @@ void TfRequest::buildRequestUi() {
   gvFailOpn_ = failureRow;
   mComment_ = new QPlainTextEdit(spGrid);
   mComment_->setObjectName("mComment");
+  // Tab goes on to the next control, as in every memo of the console.
+  mComment_->setTabChangesFocus(true);
   mComment_->installEventFilter(this);
   logBand_ = mOprLog_.addBand(QString());
   gvOprLog_ = makeGrid("gvOprLog", mOprLog_, requests_->qOprLog(), spGrid);

@@ -501,6 +501,25 @@ TEST_F(RequestSharedEditorTest, AnotherWindowsReReadLeavesTheRecordEditorTyping)
   editor->close();
 }
 
+// Tab in the request's comment goes on to the next control and types no
+// TAB into the comment that leaving it stores.
+TEST_F(RequestWindowTest, TabInTheCommentMovesOnAndTypesNothing) {
+  showRequestsArea();
+  QPlainTextEdit* memo = form_->mComment();
+  ASSERT_TRUE(memo->isEnabled());
+  memo->setFocus();
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(memo->hasFocus());
+  QTest::keyClicks(memo, "Called");
+  QTest::keyClick(memo, Qt::Key_Tab);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(memo->hasFocus());
+  EXPECT_EQ(memo->toPlainText(), "Called");
+  EXPECT_EQ(scalar("select count(*) from atm_request where Comment like '%' || chr(9) || '%'")
+                .toInt(),
+            0);
+}
+
 // Messages, buttons and check boxes, one after the other.
 TEST_F(RequestWindowTest, ActionsAndEffects) {
   const TAnsweredStep steps[] = {
