@@ -143,6 +143,21 @@ void LookupCombo::hidePopup() {
 
 namespace {
 
+// Closes an in-place editor through the view that holds it (a delegate
+// may serve two views, the fixed columns' among them), its text taken or not.
+void endEditor(QWidget* editor, bool accept) {
+  QWidget* viewport = editor->parentWidget();
+  auto* view = viewport != nullptr ? qobject_cast<QAbstractItemView*>(viewport->parentWidget())
+                                   : nullptr;
+  if (view == nullptr) return;
+  if (accept)
+    QMetaObject::invokeMethod(view, "commitData", Qt::DirectConnection, Q_ARG(QWidget*, editor));
+  QMetaObject::invokeMethod(view, "closeEditor", Qt::DirectConnection, Q_ARG(QWidget*, editor),
+                            Q_ARG(QAbstractItemDelegate::EndEditHint,
+                                  accept ? QAbstractItemDelegate::NoHint
+                                         : QAbstractItemDelegate::RevertModelCache));
+}
+
 LookupCombo* createLookupEditor(QWidget* parent, const std::shared_ptr<LookupList>& list) {
   if (!list) return nullptr;
   auto* combo = new LookupCombo(parent);
@@ -183,7 +198,6 @@ QWidget* LookupDelegate::createEditor(QWidget* parent, const QStyleOptionViewIte
     if (!autoSelect()) keepTextUnselected(editor);
   }
   if (ds == nullptr) return editor;
-  // The delegate's own signals close it, as Tab and Escape do.
   QPointer<QWidget> ed(editor);
   QPointer<LookupDelegate> self(const_cast<LookupDelegate*>(this));
   DataSet::Typing typing;
@@ -193,13 +207,11 @@ QWidget* LookupDelegate::createEditor(QWidget* parent, const QStyleOptionViewIte
       ed->setFocus();
       return false;
     }
-    emit self->commitData(ed);
-    emit self->closeEditor(ed, QAbstractItemDelegate::NoHint);
+    endEditor(ed, true);
     return true;
   };
   typing.giveUp = [self, ed] {
-    if (!self.isNull() && !ed.isNull())
-      emit self->closeEditor(ed, QAbstractItemDelegate::RevertModelCache);
+    if (!self.isNull() && !ed.isNull()) endEditor(ed, false);
   };
   holds_[editor] = ds->openEditor(std::move(typing));
   return editor;
