@@ -40,6 +40,10 @@
 #include <QDateTime>
 #include <QPointer>
 #include <QHeaderView>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QWheelEvent>
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <set>
@@ -48,6 +52,7 @@
 #include "ListHand.h"
 #include "OperatorHand.h"
 #include "ado/Connection.h"
+#include "grid/FieldEditor.h"
 #include "RefDbWindow.h"
 #include "registry/RegKey.h"
 #include "uFormat.h"
@@ -198,6 +203,7 @@ struct TTyped {
   QString text;   // empty: the value cleared
   QString value;  // canon
   bool unique = true;
+  bool refused = false;  // no value of its field: it stays in its editor
 };
 TTyped typedValue(TKind kind, const QString& stem, int n, bool clear) {
   if (clear) return {QString(), kNull, false};
@@ -327,55 +333,105 @@ struct TStep {
   bool deletes = false;
   bool inEditor = false;  // the Delete key went into an open cell editor
   bool rereads = false;
+  // A re-read nobody asked for (a message, the poll) and the wheel: they
+  // change nothing and end no typing, so the editor open before stays open
+  // with its text and the record in edit stays so.
+  bool unasked = false;
+  bool scrolls = false;
+  // It may end a refused text left open (Escape in it, the window closed).
+  bool mayDropRefused = false;
+  bool closes = false;  // the window closed, which drops the grid's open cell
+  std::string fault;    // what act saw go wrong itself
   // The other console's change in this step: the row it touched, and a
   // row it added (by its text).
   QString otherKey, otherText;
   QPointer<QWidget> editor;  // the editor typed into
+  TTyped rest;               // half typed: what the text is on the way to
+  bool tried = false;        // ended by a key that takes what is typed
+};
+
+// A value typed and left in its open editor.
+struct TPendingOpen {
+  QString field, value;
+  bool unique;
+  QString key;
+  QPointer<QWidget> editor;
+  QString text;  // what it shows
+  bool changes;  // it differs from what the row held
+  bool refused = false;  // no value of its field: whatever would take it stops
+  TTyped rest;           // what the operator is on the way to (the text typed on)
+};
+
+// A list window of the run and what the model knows of it.
+struct TWindowState {
+  const TProfile* p = nullptr;
+  TListHand list{nullptr};
+  std::optional<TSession> session;
+  std::optional<TPendingOpen> pendingOpen;
 };
 
 class TGridSut {
  public:
-  TGridSut(const TProfile& p, TListHand list, TAnsweringPrompter& prompter,
+  // The windows of the run, the first one the operator's; they share the
+  // record editor.
+  TGridSut(std::vector<TWindowState> windows, TAnsweringPrompter& prompter,
            platform::ado::Connection& second)
-      : p_(p), list_(list), prompter_(prompter), second_(second) {
-    trail_ << p.title << " window: ";
+      : w_(windows.front()), prompter_(prompter), second_(second) {
+    others_.assign(windows.begin() + 1, windows.end());
+    for (const TWindowState& w : windows) trail_ << w.p->title << " window; ";
+  }
+  // The operator turns to the other window of the run.
+  void switchWindow() {
+    if (others_.empty()) return;
+    std::swap(w_, others_.front());
+  }
+  size_t windowCount() const { return others_.size() + 1; }
+  // Opens the profile's window from the menu again.
+  std::function<TfRef*(const TProfile&)> reopen;
+  const TPendingOpen* pendingOpen() const { return pendingShown() ? &*w_.pendingOpen : nullptr; }
+  // The operator's window freed and opened again as another: nothing of
+  // the old one's edit or editors is left.
+  void reopened(TfRef* ref) {
+    w_.list.ref = ref;
+    w_.session.reset();
+    w_.pendingOpen.reset();
   }
 
-  const TProfile& profile() const { return p_; }
-  TListHand& list() { return list_; }
-  TfRequest* objects() const { return dynamic_cast<TfRequest*>(list_.ref); }
+  const TProfile& profile() const { return *w_.p; }
+  TListHand& list() { return w_.list; }
+  TfRequest* objects() const { return dynamic_cast<TfRequest*>(w_.list.ref); }
   platform::ado::Connection& second() { return second_; }
   TAnsweringPrompter& prompter() { return prompter_; }
-  pg::DataSet& data() { return list_.data(); }
-  pg::BandedModel& model() { return list_.model(); }
+  pg::DataSet& data() { return w_.list.data(); }
+  pg::BandedModel& model() { return w_.list.model(); }
   int nextToken() { return ++tokens_; }
   TfRefRcd* editor() const {
     TfRefRcd* e = RecordEditorIfMade();
-    return (e != nullptr && e->isVisible()) ? e : nullptr;
+    return (e != nullptr && e->isVisible() && e->Opener() == w_.list.ref) ? e : nullptr;
   }
   const TFieldDef& fieldDef(const QString& name) const {
-    for (const TFieldDef& f : p_.fields)
+    for (const TFieldDef& f : w_.p->fields)
       if (f.name == name) return f;
-    return p_.fields.front();
+    return w_.p->fields.front();
   }
   QString keyOf(int record) {
     return record < 0 || record >= data().recordCount()
                ? QString()
-               : canon(data().originalValue(record, p_.key), TKind::Int);
+               : canon(data().originalValue(record, w_.p->key), TKind::Int);
   }
   // The stored rows' keys, the session's left out.
   std::vector<QString> otherKeys() {
     std::vector<QString> out;
     for (const auto& [key, row] : stored())
-      if ((!session_ || session_->insert || session_->key != key) &&
-          (!pendingShown() || pendingOpen_->key != key))
+      if ((!w_.session || w_.session->insert || w_.session->key != key) &&
+          (!pendingShown() || w_.pendingOpen->key != key))
         out.push_back(key);
     return out;
   }
   // The editor that holds a value typed and not entered.
   bool anyEditorOpen() {
-    return pg::openEditorOf(list_.ref->gv()) != nullptr ||
-           pg::openEditorOf(list_.ref->vg()) != nullptr ||
+    return pg::openEditorOf(w_.list.ref->gv()) != nullptr ||
+           pg::openEditorOf(w_.list.ref->vg()) != nullptr ||
            (editor() != nullptr && pg::openEditorOf(editor()->vg()) != nullptr);
   }
 
@@ -383,13 +439,13 @@ class TGridSut {
   std::map<QString, TRow> stored() const {
     std::map<QString, TRow> out;
     QStringList names;
-    for (const TFieldDef& f : p_.fields) names << f.name;
-    QSqlQuery q(list_.data().database());
-    if (!q.exec("select " + p_.key + ", " + names.join(", ") + " from " + p_.table)) return out;
+    for (const TFieldDef& f : w_.p->fields) names << f.name;
+    QSqlQuery q(w_.list.data().database());
+    if (!q.exec("select " + w_.p->key + ", " + names.join(", ") + " from " + w_.p->table)) return out;
     while (q.next()) {
       TRow row;
-      for (size_t f = 0; f < p_.fields.size(); ++f)
-        row[p_.fields[f].name] = canon(q.value(int(f) + 1), p_.fields[f].kind);
+      for (size_t f = 0; f < w_.p->fields.size(); ++f)
+        row[w_.p->fields[f].name] = canon(q.value(int(f) + 1), w_.p->fields[f].kind);
       out[canon(q.value(0), TKind::Int)] = row;
     }
     return out;
@@ -401,35 +457,24 @@ class TGridSut {
   }
   void run(const std::string& what, TStep& step, const std::function<void()>& act) {
     trail_ << what << "; ";
-    const std::optional<TSession> before = session_;
-    const std::map<QString, TRow> rowsBefore = stored();
-    const std::set<QString> doomed =
-        step.deletes && !step.inEditor ? inSightToDelete() : std::set<QString>{};
-    // The record in edit is itself what Delete takes.
-    bool sessionDoomed = false;
-    if (step.deletes && !data().isBrowse()) {
-      std::vector<int> records = model().selectedRecords();
-      if (records.empty() && model().focusedRecord() >= 0)
-        records.push_back(model().focusedRecord());
-      for (int r : records) sessionDoomed = sessionDoomed || r == data().current();
+    const TBefore b = capture(step);
+    std::vector<TBefore> parked;
+    for (TWindowState& w : others_) {
+      std::swap(w_, w);
+      parked.push_back(capture(TStep{}));
+      std::swap(w_, w);
     }
-    const QString focusedBefore = keyOf(model().focusedRecord());
-    const QString currentBefore = keyOf(data().current());
-    const bool browseBefore = data().isBrowse();
-    const bool editorBefore = pendingShown();
-    const bool changeOpen = editorBefore && pendingOpen_->changes;
-    const int generation = data().generation();
-    // What the typed field held before (for Escape in its editor).
-    QString fieldBefore;
-    if (step.typing) fieldBefore = heldValue(step.field, focusedBefore, rowsBefore);
     prompter_.clear();
     act();
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
-    TBefore b{before,        rowsBefore,   doomed,      focusedBefore, currentBefore,
-              browseBefore,  editorBefore, fieldBefore, generation,   changeOpen,
-              sessionDoomed};
-    check(step, b);
+    check(step, b, false);
+    // The other windows: nothing of theirs moved, typed or posted.
+    for (size_t i = 0; i < others_.size(); ++i) {
+      std::swap(w_, others_[i]);
+      check(TStep{}, parked[i], true);
+      std::swap(w_, others_[i]);
+    }
     trail_ << "[" << describe() << "]; ";
   }
 
@@ -445,7 +490,39 @@ class TGridSut {
     int generation;
     bool changeOpen;  // that value differs from what the row holds
     bool sessionDoomed;
+    bool refusedOpen;  // the value left open is refused
+    TRow buffer;       // the record in edit as it stands
   };
+
+  TBefore capture(const TStep& step) {
+    const std::optional<TSession> before = w_.session;
+    const std::map<QString, TRow> rowsBefore = stored();
+    const std::set<QString> doomed =
+        step.deletes && !step.inEditor ? inSightToDelete() : std::set<QString>{};
+    // The record in edit is itself what Delete takes.
+    bool sessionDoomed = false;
+    if (step.deletes && !data().isBrowse()) {
+      std::vector<int> records = model().selectedRecords();
+      if (records.empty() && model().focusedRecord() >= 0)
+        records.push_back(model().focusedRecord());
+      for (int r : records) sessionDoomed = sessionDoomed || r == data().current();
+    }
+    const QString focusedBefore = keyOf(model().focusedRecord());
+    const QString currentBefore = keyOf(data().current());
+    const bool browseBefore = data().isBrowse();
+    const bool editorBefore = pendingShown();
+    const bool changeOpen = editorBefore && w_.pendingOpen->changes;
+    const int generation = data().generation();
+    // What the typed field held before (for Escape in its editor).
+    QString fieldBefore;
+    if (step.typing) fieldBefore = heldValue(step.field, focusedBefore, rowsBefore);
+    TRow buffer;
+    if (!browseBefore)
+      for (const TFieldDef& f : w_.p->fields) buffer[f.name] = bufferValue(f.name);
+    return TBefore{before,       rowsBefore,   doomed,      focusedBefore, currentBefore,
+                   browseBefore, editorBefore, fieldBefore, generation,   changeOpen,
+                   sessionDoomed, editorBefore && w_.pendingOpen->refused, buffer};
+  }
 
   // The value a field holds for the operator: the edit buffer's while
   // editing, else the focused row's as stored.
@@ -479,7 +556,7 @@ class TGridSut {
     return out.join(", ").toStdString();
   }
   void fail(const std::string& why) {
-    RC_FAIL(why + "\n  boxes: " + prompter_.texts.join(" | ").toStdString() + "\n  after: " +
+    RC_FAIL(std::string(w_.p->title) + " window: " + why + "\n  boxes: " + prompter_.texts.join(" | ").toStdString() + "\n  after: " +
             trail_.str() + "[" + describe() + "]");
   }
 
@@ -526,7 +603,7 @@ class TGridSut {
     return a.entered == b.entered;
   }
 
-  void check(const TStep& step, const TBefore& b) {
+  void check(const TStep& step, const TBefore& b, bool parked) {
     pg::DataSet& d = data();
     pg::BandedModel& m = model();
     const std::map<QString, TRow> rowsAfter = stored();
@@ -536,7 +613,7 @@ class TGridSut {
 
     // The question about unsaved changes names the window.
     for (const QString& t : prompter_.saveTexts)
-      if (t != FormatText(Txt(805), {list_.ref->windowTitle()}))
+      if (!parked && t != FormatText(Txt(805), {w_.list.ref->windowTitle()}))
         fail("the question about unsaved changes does not name the window: " + t.toStdString());
 
     for (int r : m.selectedRecords())
@@ -546,6 +623,37 @@ class TGridSut {
            ", the grid shows record " + std::to_string(m.focusedRecord()) + " focused");
 
     const bool kept = b.session && onSession(*b.session);
+    if (!step.fault.empty()) fail(step.fault);
+    // Moving, scrolling or a re-read nobody asked for ends no typing and
+    // writes nothing.
+    const bool quiet = step.unasked || step.scrolls;
+    if (quiet && b.editorOpen && !pendingShown())
+      fail(std::string(step.unasked ? "a re-read nobody asked for" : "the wheel") +
+           " ended the typing of " + w_.pendingOpen->field.toStdString() + " (" +
+           w_.pendingOpen->text.toStdString() + ")");
+    if (quiet && b.session && !kept)
+      fail(std::string(step.unasked ? "a re-read nobody asked for" : "the wheel") +
+           " posted or left the record in edit");
+    if (step.unasked && (!b.browse || b.editorOpen) && d.generation() != b.generation)
+      fail("a re-read nobody asked for read the rows while the operator was typing or editing");
+    if ((quiet || (step.passes && !b.editorOpen)) && !b.browse && !d.isBrowse() && kept)
+      for (const auto& [field, value] : b.buffer)
+        if (bufferValue(field) != value)
+          fail("moving or scrolling changed " + field.toStdString() + " of the record in edit from " +
+               value.toStdString() + " to " + bufferValue(field).toStdString());
+    // A refused text stops whatever would take it: it stays in its editor.
+    if (b.refusedOpen && !step.mayDropRefused && step.editor != w_.pendingOpen->editor &&
+        !pendingShown())
+      fail("the refused text " + w_.pendingOpen->text.toStdString() + " in " +
+           w_.pendingOpen->field.toStdString() + " was taken or dropped");
+    if (b.refusedOpen && pendingShown() && b.session && !kept)
+      fail("the record was posted or left while a refused text stayed in its editor");
+    if (step.typing && step.typed.refused && !step.abandoned && step.editor != nullptr) {
+      if (lineOf(step.editor) == nullptr || !step.editor->isVisible())
+        fail("a refused text was dropped, its editor closed");
+      else if (step.tried && told.isEmpty())
+        fail("a refused text was ended and no box said why");
+    }
     // A re-read over a change not yet saved posts it first (the refresh and
     // 0x5F5 do, the record then checked as posted below) or asks.
     // (A value taken into an empty list starts an insert, which changes the
@@ -593,13 +701,13 @@ class TGridSut {
     if (b.session && !b.session->insert && step.deletes) mayChange.insert(b.session->key);
     // A value left in an open editor goes into its row when the editor
     // closes, and a move posts it: that row holds it, the rest as it was.
-    if (b.editorOpen && !pendingOpen_->key.isEmpty() && !b.session &&
-        pendingOpen_->key != step.otherKey && !pendingShown()) {
-      const QString& key = pendingOpen_->key;
+    if (b.editorOpen && !w_.pendingOpen->key.isEmpty() && !b.session &&
+        w_.pendingOpen->key != step.otherKey && !pendingShown()) {
+      const QString& key = w_.pendingOpen->key;
       const auto was = b.rows.find(key), is = rowsAfter.find(key);
       if (was != b.rows.end() && is != rowsAfter.end() && was->second != is->second) {
         TRow expected = was->second;
-        expected[pendingOpen_->field] = pendingOpen_->value;
+        expected[w_.pendingOpen->field] = w_.pendingOpen->value;
         // The step's own value, entered into that row with it.
         const bool sameRow = (step.intoCurrent ? b.currentKey : b.focusedKey) == key;
         if (step.enters && sameRow && is->second.count(step.field) &&
@@ -607,7 +715,7 @@ class TGridSut {
           expected[step.field] = step.typed.value;
         // Or the value is held in that row's edit, still to be posted.
         const bool held = !d.isBrowse() && keyOf(d.current()) == key &&
-                          bufferValue(pendingOpen_->field) == pendingOpen_->value;
+                          bufferValue(w_.pendingOpen->field) == w_.pendingOpen->value;
         if (is->second != expected && !held)
           fail("row " + key.toStdString() + " took the value left in an open editor as {" +
                rowText(is->second) + "}, not {" + rowText(expected) + "}");
@@ -634,13 +742,13 @@ class TGridSut {
     std::set<QString> addedByUs;
     for (const QString& key : added)
       if (step.otherText.isEmpty() ||
-          rowsAfter.at(key).at(p_.fields.front().name) != step.otherText)
+          rowsAfter.at(key).at(w_.p->fields.front().name) != step.otherText)
         addedByUs.insert(key);
     // A value left open over an empty list is a new record once taken (an
     // edit of no row inserts one), which a re-read then posts.
     const bool leftIntoEmpty =
-        b.editorOpen && pendingOpen_->key.isEmpty() && addedByUs.size() == 1 &&
-        rowsAfter.at(*addedByUs.begin()).at(pendingOpen_->field) == pendingOpen_->value;
+        b.editorOpen && w_.pendingOpen->key.isEmpty() && addedByUs.size() == 1 &&
+        rowsAfter.at(*addedByUs.begin()).at(w_.pendingOpen->field) == w_.pendingOpen->value;
     if (addedByUs.size() > 1 ||
         (addedByUs.size() == 1 && !(b.session && b.session->insert) && !leftIntoEmpty))
       fail(std::to_string(addedByUs.size()) + " rows were added without an insert posted");
@@ -743,9 +851,9 @@ class TGridSut {
     if (step.abandoned) {
       // A value left open in that field before went into the record when
       // the editor it was typed into lost the focus: Escape goes back to it.
-      const bool leftBefore = b.editorOpen && pendingOpen_->field == step.field &&
-                              bufferValue(step.field) == pendingOpen_->value &&
-                              (pendingOpen_->key.isEmpty() || pendingOpen_->key == keyOf(d.current()));
+      const bool leftBefore = b.editorOpen && w_.pendingOpen->field == step.field &&
+                              bufferValue(step.field) == w_.pendingOpen->value &&
+                              (w_.pendingOpen->key.isEmpty() || w_.pendingOpen->key == keyOf(d.current()));
       if (!d.isBrowse() && bufferValue(step.field) != b.field && !leftBefore &&
           !(b.session && kept && fieldHolds(bufferValue(step.field), step.field, *b.session)))
         fail("Escape in the open editor kept " + step.field.toStdString() + " = " +
@@ -784,9 +892,9 @@ class TGridSut {
     }
     // A value typed and left in its editor: the editor still shows it, or
     // it went into the record, or a box said why.
-    if (b.editorOpen && !said && !step.cancels && !step.mustCancel && !pendingShown() &&
-        step.editor != pendingOpen_->editor) {
-      const TPendingOpen& o = *pendingOpen_;
+    if (b.editorOpen && !said && !step.cancels && !step.mustCancel && !step.closes &&
+        !pendingShown() && step.editor != w_.pendingOpen->editor) {
+      const TPendingOpen& o = *w_.pendingOpen;
       // The same field of the same record typed again: the later value
       // stands in for the one left open.
       const QString typedKey = b.session && b.session->insert && step.intoCurrent ? QString()
@@ -794,6 +902,10 @@ class TGridSut {
                                                                                  : b.focusedKey;
       const bool typedOver = step.typing && (step.enters || step.leftOpen) &&
                              step.field == o.field && typedKey == o.key;
+      if (o.unique && !typedOver && !o.key.isEmpty() && !d.isBrowse() &&
+          bufferValue(o.field) == o.value && keyOf(d.current()) != o.key)
+        fail("the value typed into " + o.field.toStdString() + " of row " + o.key.toStdString() +
+             " went into row " + keyOf(d.current()).toStdString());
       if (o.changes && !typedOver && !heldAnywhere(o.field, o.value, o.unique, o.key))
         fail(std::string(step.rereads ? "the re-read" : "the step") +
              " dropped the value typed into " + o.field.toStdString() + " (" +
@@ -822,65 +934,61 @@ class TGridSut {
     }
 
     // The model's own state for the next step.
-    const std::optional<TPendingOpen> pendingBefore = pendingOpen_;
-    if (!pendingShown()) pendingOpen_.reset();
-    if (step.leftOpen && step.editor != nullptr)
-      pendingOpen_ = TPendingOpen{step.field, step.typed.value, step.typed.unique,
-                                  b.session && b.session->insert && step.intoCurrent
-                                      ? QString()
-                                      : step.intoCurrent ? b.currentKey : b.focusedKey,
-                                  step.editor, lineOf(step.editor)->text(),
-                                  step.typed.value != b.field};
+    const std::optional<TPendingOpen> pendingBefore = w_.pendingOpen;
+    if (!pendingShown()) w_.pendingOpen.reset();
+    if (step.leftOpen && step.editor != nullptr && lineOf(step.editor) != nullptr &&
+        step.editor->isVisible())
+      w_.pendingOpen = TPendingOpen{step.field,
+                                    step.typed.value,
+                                    step.typed.unique,
+                                    b.session && b.session->insert && step.intoCurrent
+                                        ? QString()
+                                        : step.intoCurrent ? b.currentKey : b.focusedKey,
+                                    step.editor,
+                                    lineOf(step.editor)->text(),
+                                    step.typed.value != b.field,
+                                    step.typed.refused,
+                                    step.rest};
     if (d.isBrowse()) {
-      session_.reset();
+      w_.session.reset();
       return;
     }
     if (!kept) {
       const bool insert = d.state() == pg::DataSet::State::Insert;
-      session_ = TSession{insert, insert ? QString() : keyOf(d.current()), d.generation(),
+      w_.session = TSession{insert, insert ? QString() : keyOf(d.current()), d.generation(),
                           insert ? b.currentKey : QString(), {}, {}};
       if (pendingBefore && b.editorOpen)
-        session_->pending[pendingBefore->field] = pendingBefore->value;
+        w_.session->pending[pendingBefore->field] = pendingBefore->value;
     }
     // An open editor's value taken when the focus left it.
-    for (auto it = session_->pending.begin(); it != session_->pending.end();)
+    for (auto it = w_.session->pending.begin(); it != w_.session->pending.end();)
       if (bufferValue(it->first) == it->second && !pendingShown()) {
-        session_->entered[it->first] = it->second;
-        it = session_->pending.erase(it);
+        w_.session->entered[it->first] = it->second;
+        it = w_.session->pending.erase(it);
       } else {
         ++it;
       }
     if (step.enters) {
-      session_->pending.erase(step.field);
+      w_.session->pending.erase(step.field);
       if (bufferValue(step.field) == step.typed.value)
-        session_->entered[step.field] = step.typed.value;
+        w_.session->entered[step.field] = step.typed.value;
       else
-        session_->entered.erase(step.field);  // refused, and said so
+        w_.session->entered.erase(step.field);  // refused, and said so
     }
-    if (step.leftOpen && step.intoCurrent) session_->pending[step.field] = step.typed.value;
+    if (step.leftOpen && step.intoCurrent) w_.session->pending[step.field] = step.typed.value;
   }
 
-  struct TPendingOpen {
-    QString field, value;
-    bool unique;
-    QString key;
-    QPointer<QWidget> editor;
-    QString text;  // what it shows
-    bool changes;  // it differs from what the row held
-  };
   // The editor a value was typed into and left open still shows it.
   bool pendingShown() const {
-    return pendingOpen_ && pendingOpen_->editor != nullptr && pendingOpen_->editor->isVisible() &&
-           lineOf(pendingOpen_->editor) != nullptr &&
-           lineOf(pendingOpen_->editor)->text() == pendingOpen_->text;
+    return w_.pendingOpen && w_.pendingOpen->editor != nullptr && w_.pendingOpen->editor->isVisible() &&
+           lineOf(w_.pendingOpen->editor) != nullptr &&
+           lineOf(w_.pendingOpen->editor)->text() == w_.pendingOpen->text;
   }
 
-  const TProfile& p_;
-  TListHand list_;
+  TWindowState w_;                   // the window the operator works in
+  std::vector<TWindowState> others_;  // the other windows of the run
   TAnsweringPrompter& prompter_;
   platform::ado::Connection& second_;
-  std::optional<TSession> session_;
-  std::optional<TPendingOpen> pendingOpen_;
   int tokens_ = 0;
   std::ostringstream trail_;
 };
@@ -888,10 +996,27 @@ class TGridSut {
 // The window each run drives.
 struct TModel {
   size_t window = 0;
+  std::optional<size_t> second;  // another window of the run, sharing the record editor
+  bool onSecond = false;         // the operator works in the second one
 };
 using TCmd = rc::state::Command<TModel, TGridSut>;
 
-const TProfile& profileOf(const TModel& m) { return profiles()[m.window]; }
+bool hasField(const TProfile& p, const QString& field) {
+  for (const TFieldDef& f : p.fields)
+    if (f.name == field) return true;
+  return false;
+}
+
+const TProfile& profileOf(const TModel& m) {
+  return profiles()[m.onSecond ? *m.second : m.window];
+}
+
+// The window made the active one of the main window's, as a click on it does.
+void showWindow(TfRef* ref) {
+  if (auto* sub = qobject_cast<QMdiSubWindow*>(ref->parentWidget()))
+    if (sub->mdiArea() != nullptr) sub->mdiArea()->setActiveSubWindow(sub);
+  ref->window()->activateWindow();
+}
 
 QString typedStem() { return *rc::gen::element<QString>("ac", "bo", "zz"); }
 TModalResult answerOf(int i) {
@@ -910,6 +1035,12 @@ const char* keyName(Qt::Key k) {
       return "Down";
     case Qt::Key_Escape:
       return "Escape";
+    case Qt::Key_Up:
+      return "Up";
+    case Qt::Key_PageUp:
+      return "PgUp";
+    case Qt::Key_PageDown:
+      return "PgDn";
     default:
       return "nothing (left open)";
   }
@@ -935,6 +1066,10 @@ struct TFilter : TCmd {
 struct TSort : TCmd {
   QString field;
   explicit TSort(const TModel& m) : field(*rc::gen::elementOf(profileOf(m).sortFields)) {}
+  void checkPreconditions(const TModel& m) const override {
+    RC_PRE(std::find(profileOf(m).sortFields.begin(), profileOf(m).sortFields.end(), field) !=
+           profileOf(m).sortFields.end());
+  }
   void run(const TModel&, TGridSut& s) const override {
     s.run("sort by " + field.toStdString(), {},
           [&] { clickHeader(*s.list().ref->gv(), s.list().column(field.toUtf8().constData())); });
@@ -994,7 +1129,8 @@ struct TSelectAll : TCmd {
 };
 
 struct TInsert : TCmd {
-  explicit TInsert(const TModel& m) { RC_PRE(profileOf(m).inserts); }
+  explicit TInsert(const TModel& m) { checkPreconditions(m); }
+  void checkPreconditions(const TModel& m) const override { RC_PRE(profileOf(m).inserts); }
   void run(const TModel&, TGridSut& s) const override {
     TStep step;
     step.mayEnd = true;
@@ -1076,15 +1212,97 @@ pg::VerticalGrid* enterVerticalGrid(TGridSut& s, TWhere where) {
   return vg;
 }
 
+// How a value is typed: whole; half, on the way to the whole text (which
+// may already be a value of its own, such as a date without its time); or
+// as a text that is no value of its field.
+enum class TForm { Whole, Half, Refused };
+
+TTyped halfOf(const TTyped& whole) {
+  const int keep = whole.text.contains('.') ? 8 : int(whole.text.size()) - 1;
+  return {whole.text.left(keep), QString(), false};
+}
+TTyped refusedText(TKind kind, int n) {
+  if (kind == TKind::Int) return {"99999999999", "<refused>", true, true};
+  return {n % 2 == 0 ? "31.02.2001 04:05:06" : "03.02.200", "<refused>", true, true};
+}
+
+// Types text into the open editor (over its text, or from position from
+// on), then ends it with key; the step learns what that key does with the
+// text where it was typed.
+void typeAndEnd(TGridSut& s, TStep& step, TWhere where, QWidget* editor, const QString& text,
+                int from, Qt::Key key) {
+  if (editor == nullptr || lineOf(editor) == nullptr) {
+    step.typing = step.enters = step.leftOpen = step.abandoned = false;
+    return;
+  }
+  step.editor = editor;
+  if (from < 0) {
+    typeInto(editor, text);
+  } else {
+    QWidget* target = keyTarget(editor);
+    target->setFocus(Qt::MouseFocusReason);
+    lineOf(editor)->deselect();
+    lineOf(editor)->setCursorPosition(from);
+    QTest::keyClicks(target, text);
+  }
+  if (auto* field = dynamic_cast<pg::FieldEditor*>(editor)) {
+    QVariant v;
+    const bool ok = field->value(v);
+    if (step.typed.refused && ok)
+      step.fault = "the text '" + lineOf(editor)->text().toStdString() + "' was taken as a value";
+    if (step.typed.value.isEmpty()) {  // half typed: what the text is so far
+      step.typed.refused = !ok;
+      step.typed.value = ok ? canon(v, s.fieldDef(step.field).kind) : "<refused>";
+    }
+  }
+  if (step.typed.value.isEmpty()) step.typed.value = kNull;
+  QAbstractItemView* view = where == TWhere::Inline ? static_cast<QAbstractItemView*>(s.list().ref->gv())
+                            : where == TWhere::Inspector ? s.list().ref->vg()
+                                                         : s.editor()->vg();
+  const int row = where == TWhere::Inline ? s.model().focusedRow() : view->currentIndex().row();
+  const int rows = view->model()->rowCount();
+  const bool first = row <= 0, last = row >= rows - 1;
+  const bool lastColumn = view->currentIndex().column() == view->model()->columnCount() - 1;
+  const bool moves = (key == Qt::Key_Down && (!last || where == TWhere::RecordEditor)) ||
+                     (key == Qt::Key_Up && !first);
+  step.abandoned = key == Qt::Key_Escape;
+  step.tried = key == Qt::Key_Return || key == Qt::Key_Tab || key == Qt::Key_Down ||
+               key == Qt::Key_Up;
+  step.intoCurrent =
+      where != TWhere::Inline || s.model().focusedRecord() == s.data().current();
+  step.enters = key == Qt::Key_Return || key == Qt::Key_Tab || moves;
+  step.leftOpen = !step.enters && !step.abandoned;
+  if (where == TWhere::Inline)
+    step.mayEnd = !step.intoCurrent || key == Qt::Key_Down || key == Qt::Key_Up ||
+                  (key == Qt::Key_Tab && lastColumn);
+  else
+    step.mayEnd = where == TWhere::RecordEditor && last &&
+                  (key == Qt::Key_Return || key == Qt::Key_Down);
+  // A record in browse that the grid shows as none is not edited.
+  if (where != TWhere::Inline && s.data().current() < 0 && s.data().recordCount() > 0)
+    step.enters = step.leftOpen = false;
+  // A refused text stays in its editor whatever the key, Escape aside.
+  if (step.typed.refused && !step.abandoned) {
+    step.enters = false;
+    step.leftOpen = true;
+    step.mayEnd = false;
+  }
+  if (key != Qt::Key_unknown) QTest::keyClick(keyTarget(editor), key);
+  QCoreApplication::processEvents();
+}
+
 struct TType : TCmd {
   TWhere where = *rc::gen::element(TWhere::Inspector, TWhere::RecordEditor, TWhere::Inline);
   QString field;
   Qt::Key end = *rc::gen::weightedElement<Qt::Key>({{3, Qt::Key_Return},
                                                     {3, Qt::Key_Tab},
                                                     {2, Qt::Key_Down},
+                                                    {1, Qt::Key_Up},
                                                     {2, Qt::Key_Escape},
                                                     {2, Qt::Key_unknown}});
   bool clear = *rc::gen::weightedElement<bool>({{4, false}, {1, true}});
+  TForm form = *rc::gen::weightedElement<TForm>(
+      {{6, TForm::Whole}, {2, TForm::Half}, {1, TForm::Refused}});
   QString stem = typedStem();
 
   explicit TType(const TModel& m) {
@@ -1092,85 +1310,103 @@ struct TType : TCmd {
     for (const TFieldDef& f : profileOf(m).fields) names.push_back(f.name);
     field = *rc::gen::elementOf(names);
   }
+  void checkPreconditions(const TModel& m) const override { RC_PRE(hasField(profileOf(m), field)); }
   void run(const TModel&, TGridSut& s) const override {
-    const TTyped typed = typedValue(s.fieldDef(field).kind, stem, s.nextToken(), clear);
-    // Down in a lookup box picks the next entry of its list.
-    const Qt::Key key =
-        end == Qt::Key_Down && s.fieldDef(field).kind == TKind::Lookup ? Qt::Key_Tab : end;
+    // A refused text is mended or given up where it stands (TTypeOn).
+    if (s.pendingOpen() != nullptr && s.pendingOpen()->refused) return;
+    const TKind kind = s.fieldDef(field).kind;
+    const int n = s.nextToken();
+    const TTyped whole = typedValue(kind, stem, n, clear);
+    const TForm how = clear || kind == TKind::Lookup ? TForm::Whole
+                      : form == TForm::Refused && kind == TKind::Text ? TForm::Half
+                                                                      : form;
     TStep step;
     step.field = field;
-    step.typed = typed;
+    step.typed = how == TForm::Whole ? whole : how == TForm::Half ? halfOf(whole) : refusedText(kind, n);
     step.typing = true;
-    step.abandoned = key == Qt::Key_Escape;
-    const std::string what = std::string(whereName(where)) + ": " + field.toStdString() + " " +
-                             (clear ? std::string("cleared") : "'" + typed.text.toStdString() + "'") +
-                             ", " + keyName(key);
-    // Opening the editor is part of the step: it takes the focus from an
-    // editor that may hold a value typed before.
-    auto type = [&](QWidget* editor) {
-      if (editor == nullptr || lineOf(editor) == nullptr) {
-        step.typing = step.enters = step.leftOpen = step.abandoned = false;
-        return;
-      }
-      step.editor = editor;
-      typeInto(editor, typed.text);
-      if (key != Qt::Key_unknown) QTest::keyClick(keyTarget(editor), key);
-      QCoreApplication::processEvents();
-    };
+    // Half typed: left open, to be typed on.
+    const Qt::Key key = how == TForm::Half ? Qt::Key_unknown : end;
+    if (how == TForm::Half) step.rest = whole;
+    const std::string what =
+        std::string(whereName(where)) + ": " + field.toStdString() + " " +
+        (clear ? std::string("cleared") : "'" + step.typed.text.toStdString() + "'") +
+        (how == TForm::Half ? " (half of '" + whole.text.toStdString() + "')" : "") + ", " +
+        keyName(key);
     if (where == TWhere::Inline) {
       pg::BandedView* gv = s.list().ref->gv();
       if (s.model().focusedRecord() < 0) return;
       clickInto(s, gv, "the grid");
-      const int row = s.model().focusedRow();
       const int column = gv->viewColumn(s.list().column(field.toUtf8().constData()));
       if (s.model().focusedRecord() < 0 || column < 0) return;
-      // Down moves to the next row, which enters the value and posts it;
-      // on the last row it stays in the open editor.
-      const bool last = row == s.model().rowCount() - 1;
-      step.enters = key == Qt::Key_Return || key == Qt::Key_Tab || (key == Qt::Key_Down && !last);
-      step.leftOpen = (key == Qt::Key_Down && last) || key == Qt::Key_unknown;
-      step.intoCurrent = s.model().focusedRecord() == s.data().current();
-      // Tab from the last column goes on to the next row, which posts.
-      const bool lastColumn = column == gv->model()->columnCount() - 1;
-      step.mayEnd = !step.intoCurrent || key == Qt::Key_Down || (key == Qt::Key_Tab && lastColumn);
       // The cell's editor opened on the focused row (Qt opens none for a
       // while after a click on a selected row): nothing is typed without.
-      s.run(what, step, [&] { type(openCellEditor(s, field)); });
+      s.run(what, step, [&] {
+        typeAndEnd(s, step, where, openCellEditor(s, field), step.typed.text, -1, key);
+      });
       return;
     }
     if (where == TWhere::Inspector) s.list().openInspector();
-    pg::VerticalGrid* vg = enterVerticalGrid(s, where);
-    // The record editor shows the inspector's rows.
-    pg::VerticalGrid* rows = vg != nullptr ? vg : s.list().ref->vg();
-    const bool last = rowOfField(rows, field) == rows->model()->rowCount() - 1;
-    step.intoCurrent = true;
-    // Down on the last row: the record editor enters and posts, the
-    // inspector keeps the value in its open editor.
-    step.enters = key == Qt::Key_Return || key == Qt::Key_Tab ||
-                  (key == Qt::Key_Down && (!last || where == TWhere::RecordEditor));
-    step.leftOpen = (key == Qt::Key_Down && last && where == TWhere::Inspector) ||
-                    key == Qt::Key_unknown;
-    // A record in browse that the grid shows as none is not edited.
-    if (s.data().current() < 0 && s.data().recordCount() > 0) step.enters = step.leftOpen = false;
-    // Opening the record editor moves no record.
-    step.mayEnd = where == TWhere::RecordEditor && last &&
-                  (key == Qt::Key_Return || key == Qt::Key_Down);
+    enterVerticalGrid(s, where);
     s.run(what, step, [&] {
       pg::VerticalGrid* into = verticalGrid(s, where);
-      type(into != nullptr ? openRowEditor(into, field) : nullptr);
+      typeAndEnd(s, step, where, into != nullptr ? openRowEditor(into, field) : nullptr,
+                 step.typed.text, -1, key);
     });
   }
   void show(std::ostream& os) const override {
-    os << whereName(where) << " " << field.toStdString() << (clear ? " cleared " : " typed ")
-       << keyName(end);
+    const char* forms[] = {"", " half", " refused"};
+    os << whereName(where) << " " << field.toStdString() << (clear ? " cleared " : " typed")
+       << forms[int(form)] << " " << keyName(end);
   }
 };
 
-// Tab, Enter or Down through cells from one of them, nothing typed.
+// Typing goes on in the editor a value was left open in: the rest of a
+// half-typed text, or a whole value over a refused or whole one; then a
+// key ends it.
+struct TTypeOn : TCmd {
+  Qt::Key end = *rc::gen::weightedElement<Qt::Key>({{3, Qt::Key_Return},
+                                                    {2, Qt::Key_Tab},
+                                                    {2, Qt::Key_Down},
+                                                    {2, Qt::Key_Up},
+                                                    {1, Qt::Key_unknown}});
+  QString stem = typedStem();
+  void run(const TModel&, TGridSut& s) const override {
+    const TPendingOpen* o = s.pendingOpen();
+    if (o == nullptr) return;
+    QWidget* editor = o->editor;
+    TWhere where = TWhere::RecordEditor;
+    if (s.list().ref->gv()->isAncestorOf(editor))
+      where = TWhere::Inline;
+    else if (s.list().ref->vg()->isAncestorOf(editor))
+      where = TWhere::Inspector;
+    else if (s.editor() == nullptr || !s.editor()->vg()->isAncestorOf(editor))
+      return;
+    TStep step;
+    step.field = o->field;
+    step.typing = true;
+    step.mayDropRefused = true;
+    const bool half = !o->rest.text.isEmpty() && !o->refused;
+    step.typed = half ? o->rest : typedValue(s.fieldDef(o->field).kind, stem, s.nextToken(), false);
+    const int from = half ? int(halfOf(o->rest).text.size()) : -1;
+    const QString text = half ? o->rest.text.mid(from) : step.typed.text;
+    s.run(std::string(whereName(where)) + ": typed on in " + o->field.toStdString() + " '" +
+              text.toStdString() + "', " + keyName(end),
+          step, [&] {
+            editor->window()->activateWindow();
+            QCoreApplication::processEvents();
+            typeAndEnd(s, step, where, editor, text, from, end);
+          });
+  }
+  void show(std::ostream& os) const override { os << "type on " << keyName(end); }
+};
+
+// Tab, Enter or a moving key through cells from one of them, lookups
+// included, nothing typed.
 struct TPass : TCmd {
   TWhere where = *rc::gen::element(TWhere::Inspector, TWhere::RecordEditor, TWhere::Inline);
   QString field;
-  Qt::Key key = *rc::gen::element(Qt::Key_Tab, Qt::Key_Return, Qt::Key_Down);
+  Qt::Key key = *rc::gen::element(Qt::Key_Tab, Qt::Key_Return, Qt::Key_Down, Qt::Key_Up,
+                                  Qt::Key_PageDown, Qt::Key_PageUp);
   int times = *rc::gen::inRange(1, 6);
 
   explicit TPass(const TModel& m) {
@@ -1178,7 +1414,9 @@ struct TPass : TCmd {
     for (const TFieldDef& f : profileOf(m).fields) names.push_back(f.name);
     field = *rc::gen::elementOf(names);
   }
+  void checkPreconditions(const TModel& m) const override { RC_PRE(hasField(profileOf(m), field)); }
   void run(const TModel&, TGridSut& s) const override {
+    if (s.pendingOpen() != nullptr && s.pendingOpen()->refused) return;
     TStep step;
     step.passes = true;
     // Off the last cell or row the grid goes on to another row, which
@@ -1190,9 +1428,7 @@ struct TPass : TCmd {
       if (editor == nullptr) return;
       for (int i = 0; i < times; ++i) {
         QWidget* open = pg::openEditorOf(view);
-        // Down in a lookup box picks the next entry: passing over it is Tab.
-        const Qt::Key k = key == Qt::Key_Down && qobject_cast<QComboBox*>(open) ? Qt::Key_Tab : key;
-        QTest::keyClick(open != nullptr ? keyTarget(open) : static_cast<QWidget*>(view), k);
+        QTest::keyClick(open != nullptr ? keyTarget(open) : static_cast<QWidget*>(view), key);
         QCoreApplication::processEvents();
       }
     };
@@ -1214,6 +1450,96 @@ struct TPass : TCmd {
     os << "pass " << whereName(where) << " " << field.toStdString() << " " << keyName(key) << " x"
        << times;
   }
+};
+
+// Turns of the mouse wheel over a view, over its open editor where one is
+// (a lookup's too): it scrolls, and changes and ends nothing.
+struct TWheel : TCmd {
+  TWhere where = *rc::gen::element(TWhere::Inspector, TWhere::RecordEditor, TWhere::Inline);
+  bool up = *rc::gen::arbitrary<bool>();
+  int times = *rc::gen::inRange(1, 4);
+  void run(const TModel&, TGridSut& s) const override {
+    QAbstractItemView* view = nullptr;
+    if (where == TWhere::Inline) view = s.list().ref->gv();
+    if (where == TWhere::Inspector && s.list().ref->InspectorOpen()) view = s.list().ref->vg();
+    if (where == TWhere::RecordEditor && s.editor() != nullptr) view = s.editor()->vg();
+    if (view == nullptr) return;
+    TStep step;
+    step.passes = step.scrolls = true;
+    s.run(std::string("the wheel ") + (up ? "up" : "down") + " x" + std::to_string(times) +
+              " over " + whereName(where),
+          step, [&] {
+            QPointer<QWidget> open = pg::openEditorOf(view);
+            QWidget* over = open != nullptr && lineOf(open) != nullptr ? lineOf(open)
+                            : open != nullptr                        ? open.data()
+                                                                     : view->viewport();
+            const QString shown = open != nullptr && lineOf(open) != nullptr ? lineOf(open)->text()
+                                                                             : QString();
+            const QPoint at = over->rect().center();
+            for (int i = 0; i < times; ++i) {
+              QWheelEvent wheel(at, over->mapToGlobal(at), QPoint(), QPoint(0, up ? 120 : -120),
+                                Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+              QCoreApplication::sendEvent(over, &wheel);
+              QCoreApplication::processEvents();
+            }
+            if (over == view->viewport()) return;
+            if (open.isNull() || !open->isVisible())
+              step.fault = "the wheel closed the open editor";
+            else if (lineOf(open) != nullptr && lineOf(open)->text() != shown)
+              step.fault = "the wheel changed the open editor's text from '" + shown.toStdString() +
+                           "' to '" + lineOf(open)->text().toStdString() + "'";
+          });
+  }
+  void show(std::ostream& os) const override {
+    os << "wheel " << whereName(where) << (up ? " up x" : " down x") << times;
+  }
+};
+
+// The operator turns to the run's other list window: a click on it makes
+// it the active one, its grid holding the focus.
+struct TSwitch : TCmd {
+  explicit TSwitch(const TModel& m) { checkPreconditions(m); }
+  void checkPreconditions(const TModel& m) const override { RC_PRE(m.second.has_value()); }
+  void apply(TModel& m) const override { m.onSecond = !m.onSecond; }
+  void run(const TModel&, TGridSut& s) const override {
+    s.switchWindow();
+    TfRef* to = s.list().ref;
+    s.switchWindow();
+    s.run(std::string("to the ") + to->windowTitle().toStdString() + " window", {}, [&] {
+      showWindow(to);
+      to->gv()->setFocus(Qt::MouseFocusReason);
+      QCoreApplication::processEvents();
+    });
+    s.switchWindow();
+  }
+  void show(std::ostream& os) const override { os << "switch window"; }
+};
+
+// The window closed by the operator (its question answered as drawn), freed,
+// and opened again from the menu: another window, maybe at the old one's
+// address.
+struct TReopen : TCmd {
+  TModalResult answer = answerOf(*rc::gen::inRange(0, 3));
+  void run(const TModel&, TGridSut& s) const override {
+    TStep step;
+    step.mayEnd = step.closes = step.mayDropRefused = true;
+    s.prompter().save = answer;
+    s.run(std::string("close the window (") + answerName(answer) +
+              " to a question), free it, open it again",
+          step, [&] {
+            TfRef* ref = s.list().ref;
+            auto* sub = qobject_cast<QMdiSubWindow*>(ref->parentWidget());
+            QWidget* frame = sub != nullptr ? static_cast<QWidget*>(sub) : ref;
+            frame->close();
+            QCoreApplication::processEvents();
+            if (frame->isVisible()) return;
+            delete frame;
+            s.reopened(s.reopen(s.profile()));
+            if (s.list().ref == nullptr) step.fault = "the window did not open again";
+          });
+    s.prompter().save = TModalResult::Yes;
+  }
+  void show(std::ostream& os) const override { os << "reopen " << answerName(answer); }
 };
 
 struct TPost : TCmd {
@@ -1271,18 +1597,24 @@ struct TCancel : TCmd {
 struct TReread : TCmd {
   int kind = *rc::gen::inRange(0, 4);  // none, rename, insert, delete
   int which = *rc::gen::inRange(0, 6);
-  bool message = false;
+  int message = 0;  // the refresh; 0x5F5; the poll after another console's request
   TModalResult answer = answerOf(*rc::gen::inRange(0, 3));
   QString stem = typedStem();
+  void checkPreconditions(const TModel& m) const override {
+    RC_PRE(message == 0 || profileOf(m).message5F5);
+    RC_PRE(kind != 3 || profileOf(m).deletes);
+  }
   explicit TReread(const TModel& m) {
-    if (profileOf(m).message5F5) message = *rc::gen::arbitrary<bool>();
+    if (profileOf(m).message5F5) message = *rc::gen::inRange(0, 3);
     if (!profileOf(m).deletes && kind == 3) kind = 1;
   }
   void run(const TModel&, TGridSut& s) const override {
     const QString text = stem + QString::number(s.nextToken());
     TStep step;
-    // The refresh and 0x5F5 post a pending edit before they read.
-    step.rereads = step.mayEnd = true;
+    // The refresh posts a pending edit before it reads; 0x5F5 and the poll
+    // wait until the window is settled.
+    step.rereads = step.mayEnd = message == 0;
+    step.unasked = message != 0;
     const std::vector<QString> keys = s.otherKeys();
     const QString key = keys.empty() ? QString() : keys[size_t(which) % keys.size()];
     QString sql;
@@ -1294,16 +1626,20 @@ struct TReread : TCmd {
     if (kind == 1 || kind == 3) step.otherKey = key;
     if (kind == 2) step.otherText = text;
     s.prompter().save = answer;
-    const std::string how = message ? "0x5F5" : "Refresh";
+    const std::string how = message == 1 ? "0x5F5" : message == 2 ? "the poll" : "Refresh";
     s.run((sql.isEmpty() ? std::string() : "another console: " + sql.toStdString() + "; ") + how +
               ", " + answerName(answer) + " to a question",
           step, [&] {
             QString error;
             if (!sql.isEmpty() && !s.second().execute(sql, &error))
               RC_FAIL("another console: " + error.toStdString());
-            if (message) {
+            if (message == 1) {
               PostWinMessage(s.list().ref, WinMsg::kMsg5F5);
               QCoreApplication::processEvents();
+            } else if (message == 2) {
+              if (!s.second().execute("update sys_constant set LastRequest=localtimestamp", &error))
+                RC_FAIL("another console: " + error.toStdString());
+              if (s.objects() != nullptr) s.objects()->PollRequests();
             } else {
               s.list().press(pg::Navigator::Refresh);
             }
@@ -1312,7 +1648,8 @@ struct TReread : TCmd {
   }
   void show(std::ostream& os) const override {
     const char* kinds[] = {"", "rename ", "insert ", "delete "};
-    os << "reread " << kinds[kind] << which << (message ? " 0x5F5 " : " refresh ")
+    const char* hows[] = {" refresh ", " 0x5F5 ", " poll "};
+    os << "reread " << kinds[kind] << which << hows[message]
        << answerName(answer);
   }
 };
@@ -1321,7 +1658,8 @@ struct TDelete : TCmd {
   TModalResult confirm = *rc::gen::weightedElement<TModalResult>(
       {{3, TModalResult::Yes}, {1, TModalResult::No}});
   TModalResult save = answerOf(*rc::gen::inRange(0, 3));
-  explicit TDelete(const TModel& m) { RC_PRE(profileOf(m).deletes); }
+  explicit TDelete(const TModel& m) { checkPreconditions(m); }
+  void checkPreconditions(const TModel& m) const override { RC_PRE(profileOf(m).deletes); }
   void run(const TModel&, TGridSut& s) const override {
     TStep step;
     step.mayEnd = step.cancels = step.deletes = true;
@@ -1357,17 +1695,26 @@ class RefGridPropertyTest : public TDbWindowTest<RefGridPropertyTest> {
   }
   void prepare() override { showMain(1000); }
 
-  // The window opened afresh over its starting rows, without the layout
-  // the last run left (its sort, groups and widths).
-  TListHand fresh(const TProfile& p) {
+  // The windows opened afresh over their starting rows, without the
+  // layout the last run left (its sort, groups and widths); the first one
+  // active. The objects' rows go in last: the others' clear them.
+  std::vector<TWindowState> fresh(const std::vector<const TProfile*>& ps) {
     if (TfRefRcd* editor = RecordEditorIfMade()) editor->close();
     uForms::FreeForms();
     platform::registry::RegKey layouts;
-    if (layouts.open(platform::registry::Hive::CurrentUser, TStorer::kRootKey) ==
-        platform::registry::kErrorSuccess)
-      layouts.deleteSubKey(p.layoutKey.toStdString());
-    dm_.Exec(p.freshRows);
-    return {openFromMenu<TfRef>(p.menuItem, p.form)};
+    const bool open = layouts.open(platform::registry::Hive::CurrentUser, TStorer::kRootKey) ==
+                      platform::registry::kErrorSuccess;
+    for (const TProfile* p : ps)
+      if (open) layouts.deleteSubKey(p->layoutKey.toStdString());
+    for (const TProfile* p : ps)
+      if (!p->message5F5) dm_.Exec(p->freshRows);
+    for (const TProfile* p : ps)
+      if (p->message5F5) dm_.Exec(p->freshRows);
+    std::vector<TWindowState> out;
+    for (const TProfile* p : ps) out.push_back({p, {openFromMenu<TfRef>(p->menuItem, p->form)}, {}, {}});
+    if (out.front().list.ref != nullptr) showWindow(out.front().list.ref);
+    QCoreApplication::processEvents();
+    return out;
   }
 };
 
@@ -1392,17 +1739,26 @@ TEST_F(RefGridPropertyTest, TheOperatorsActionsKeepTheGridsRules) {
   const auto result = rc::detail::checkTestable(
       [&] {
         // Each window as often, from the first run on (a generator sized 0 gives its least).
-        const TModel model{*rc::gen::resize(100, rc::gen::inRange<size_t>(0, profiles().size()))};
-        const TProfile& p = profiles()[model.window];
-        TGridSut sut(p, fresh(p), answering, second);
+        TModel model;
+        model.window = *rc::gen::resize(100, rc::gen::inRange<size_t>(0, profiles().size()));
+        // Every other run a second window beside it, sharing the record
+        // editor (the service types with either of the others, whose
+        // lookups would follow the owners' names).
+        if (*rc::gen::resize(100, rc::gen::inRange(0, 2)) == 1)
+          model.second = model.window == 1 ? *rc::gen::element<size_t>(0, 2) : size_t(1);
+        std::vector<const TProfile*> ps{&profiles()[model.window]};
+        if (model.second) ps.push_back(&profiles()[*model.second]);
+        TGridSut sut(fresh(ps), answering, second);
+        sut.reopen = [this](const TProfile& p) { return openFromMenu<TfRef>(p.menuItem, p.form); };
         RC_ASSERT(sut.list().ref != nullptr);
         answering.clear();
         rc::state::check(model, sut,
                          rc::state::gen::execOneOfWithArgs<TFilter, TSort, TGroup, TToggleGroup,
                                                            TClick, TClick, TSelectAll, TInsert,
-                                                           TType, TType, TType, TType, TPass,
-                                                           TPass, TPost, TCancel, TReread,
-                                                           TDelete>());
+                                                           TType, TType, TType, TType, TTypeOn,
+                                                           TTypeOn, TPass, TPass, TWheel, TPost,
+                                                           TCancel, TReread, TReread, TDelete,
+                                                           TSwitch, TSwitch, TReopen>());
       },
       metadata, params);
   std::ostringstream message;
