@@ -10,7 +10,17 @@
 // cells with nothing typed, post, cancel
 // and Escape with no editor open, a re-read (the navigator's refresh, the
 // objects window's 0x5F5) after another console changed a row, Delete;
-// every question answered Yes, No or Cancel. Checked after every step:
+// every question answered Yes, No or Cancel. A run may open a second
+// window beside the first, the two sharing the record editor, and switch
+// between them; a window is closed, freed and opened again from the menu;
+// 0x5F5 and the poll re-read the objects window while a value is half
+// typed, and typing goes on after; half-typed and refused texts are ended
+// by every key; Up, Down, PgUp, PgDn and the wheel go over every kind of
+// row. Checked after every step, in every window of the run:
+// - moving, scrolling or a re-read nobody asked for writes nothing and
+//   ends no typing (the editor open before stays open with its text);
+// - a value typed lands only in the record it was typed for; a refused
+//   text stays in its editor, said so, until mended or given up;
 // - an insert or edit in progress stays the current record until it is
 //   posted or cancelled, and keeps every value entered into it;
 // - otherwise the data set stands on the row the grid shows focused, or on
@@ -389,13 +399,9 @@ class TGridSut {
   // Opens the profile's window from the menu again.
   std::function<TfRef*(const TProfile&)> reopen;
   const TPendingOpen* pendingOpen() const { return pendingShown() ? &*w_.pendingOpen : nullptr; }
-  // The operator's window freed and opened again as another: nothing of
-  // the old one's edit or editors is left.
-  void reopened(TfRef* ref) {
-    w_.list.ref = ref;
-    w_.session.reset();
-    w_.pendingOpen.reset();
-  }
+  // The operator's window freed and opened again as another: the check
+  // then finds the old one's edit and editors gone.
+  void reopened(TfRef* ref) { w_.list.ref = ref; }
 
   const TProfile& profile() const { return *w_.p; }
   TListHand& list() { return w_.list; }
@@ -1560,7 +1566,8 @@ struct TCancel : TCmd {
   int how = *rc::gen::inRange(0, 4);  // navigator, record editor, grid, inspector
   void run(const TModel&, TGridSut& s) const override {
     TStep step;
-    step.mayEnd = step.cancels = true;
+    // Escape over an open editor gives its text up, refused or not.
+    step.mayEnd = step.cancels = step.mayDropRefused = true;
     if (how == 1 && s.editor() != nullptr) {
       step.mustCancel = true;
       s.run("Escape in the record editor", step,
