@@ -809,7 +809,9 @@ class TGridSut {
       fail("a cancelled insert was stored");
 
     // The focus after a cancelled insert: the row it started from.
-    if (ended && cancelled && endedInsert && d.isBrowse() && !b.session->priorKey.isEmpty()) {
+    // (A window opened again starts on its first row.)
+    if (ended && cancelled && endedInsert && d.isBrowse() && !b.session->priorKey.isEmpty() &&
+        !step.closes) {
       const int prior = d.locate({b.session->priorKey.toInt()});
       if (prior >= 0 && m.rowOfRecord(prior) >= 0 && m.focusedRecord() != prior)
         fail("after the insert was cancelled the focus is on " + keyOf(m.focusedRecord()).toStdString() +
