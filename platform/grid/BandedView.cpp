@@ -18,6 +18,7 @@
 #include "grid/EditorText.h"
 #include "grid/FieldEditor.h"
 #include "grid/LookupCombo.h"
+#include "grid/Messages.h"
 
 namespace platform::grid {
 
@@ -432,9 +433,10 @@ void BandedView::toggleGroup(int r) {
 }
 
 bool BandedView::keepsTyping(const QModelIndex& to) {
-  // Its own editor (the one open over the data set while a cell is).
-  const bool open = editing() || (frozen_ != nullptr && frozen_->editing());
-  if (!open || dataSet_ == nullptr || (to.isValid() && to == currentIndex())) return false;
+  // The data set's one open editor, this grid's or another view's (a
+  // refused text in the inspector stays open when the focus leaves it).
+  if (dataSet_ == nullptr || !dataSet_->typing() || (to.isValid() && to == currentIndex()))
+    return false;
   return !dataSet_->takeTyped();
 }
 
@@ -479,7 +481,7 @@ void BandedView::setModels(BandedModel* model, DataSet* dataSet) {
   QPointer<BandedView> self(this);
   // A cell being typed goes into its record before the rows move under it.
   model_->setBeforeRows([self] {
-    if (!self.isNull() && self->editing()) self->closeOpenEditor(true);
+    if (!self.isNull()) self->beforeRowsPlaced();
   });
   model_->addObserver([self](BandedModel::Change c) {
     if (self.isNull() || self->syncing_) return;
@@ -767,6 +769,50 @@ void BandedView::sync() {
   showFocus(col);
   syncing_ = false;
   placeCellButton();
+  reopenKept();
+}
+
+void BandedView::beforeRowsPlaced() {
+  QAbstractItemView* host = editing() ? static_cast<QAbstractItemView*>(this)
+                            : (frozen_ != nullptr && frozen_->editing()) ? frozen_
+                                                                         : nullptr;
+  if (host == nullptr) return;
+  // A text the record cannot take is kept and opened again over the same
+  // cell once the rows are placed (a refused text ends only by the
+  // operator's mending or Escape); any other goes into the record.
+  auto* field = dynamic_cast<FieldEditor*>(openEditorOf(host));
+  QVariant value;
+  if (field != nullptr && field->changed() && !field->value(value)) {
+    kept_ = Kept{model_->focusedRecord(), focusedColumn(), field->text(), field->cursorPosition()};
+    closeOpenEditor(false);
+    return;
+  }
+  closeOpenEditor(true);
+}
+
+void BandedView::reopenKept() {
+  if (!kept_) return;
+  const Kept k = *kept_;
+  kept_.reset();
+  const int row = model_->rowOfRecord(k.record);
+  const int col = viewColumn(k.column);
+  if (row < 0 || col < 0) {
+    // Out of sight now: the text cannot be mended where it was typed.
+    reportError(message(Message::InvalidInput));
+    return;
+  }
+  QAbstractItemView* host = frozen_ != nullptr && col < fixedCount()
+                                ? static_cast<QAbstractItemView*>(frozen_)
+                                : static_cast<QAbstractItemView*>(this);
+  const QModelIndex at = items_->index(row, col);
+  setCurrentIndex(at);
+  host->edit(at);
+  if (auto* field = dynamic_cast<FieldEditor*>(openEditorOf(host))) {
+    field->setText(k.text);
+    field->setModified(true);
+    field->setCursorPosition(k.cursor);
+    field->setFocus();
+  }
 }
 
 void BandedView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {

@@ -9,6 +9,7 @@
 #include <QRect>
 #include <QTableView>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "grid/BandedModel.h"
@@ -189,6 +190,10 @@ class BandedView : public QTableView {
   void placeFrozen(int topExtra, int bottomExtra);
   void frozenCloseOpen(bool accept);
   void placeCellButton();
+  // What is typed over rows about to be placed anew: taken, or kept while
+  // refused and opened again over its cell afterwards.
+  void beforeRowsPlaced();
+  void reopenKept();
 
   BandedModel* model_ = nullptr;
   DataSet* dataSet_ = nullptr;
@@ -210,6 +215,13 @@ class BandedView : public QTableView {
   bool fitting_ = false;
   std::vector<ColumnNeed> needs_;  // of the view columns, taken at the last sync
   bool placing_ = false;
+  struct Kept {
+    int record = -1;
+    int column = -1;  // model column
+    QString text;
+    int cursor = 0;
+  };
+  std::optional<Kept> kept_;
   bool autoSelect_ = true;
   DrawHook drawHook_;
   std::function<void(const QString&)> onError_;

@@ -168,8 +168,7 @@ bool VerticalGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* e
 
 bool VerticalGrid::keepsTyping(const QModelIndex& to) {
   DataSet* ds = model_ != nullptr ? model_->dataSet() : nullptr;
-  if (state() != EditingState || ds == nullptr || (to.isValid() && to == currentIndex()))
-    return false;
+  if (ds == nullptr || !ds->typing() || (to.isValid() && to == currentIndex())) return false;
   return !ds->takeTyped();
 }
 

@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QTest>
 #include <QTimeZone>
+#include <functional>
 #include <ostream>
 
 #include "grid/BandedView.h"
@@ -429,6 +430,80 @@ TEST(FieldEditorRefusal, BadTextIsRefusedAndEscapeGivesItUp) {
       g.view_.closeOpenEditor(true);
     EXPECT_EQ(g.errors_, QStringList{message(Message::InvalidInput)});
     EXPECT_TRUE(g.ds_.isBrowse());
+  }
+}
+
+// A refused text over rows placed anew (a sort, a group) stays open over
+// its own cell with the text typed, nothing stored; a filter that hides its
+// record says why it goes.
+TEST(FieldEditorRefusal, ARefusedTextOutlivesTheRowsPlacedAnew) {
+  KindsGrid g;
+  auto* field = dynamic_cast<FieldEditor*>(g.openCell(1, 1));
+  ASSERT_NE(field, nullptr);
+  field->selectAll();
+  QTest::keyClicks(field, "99999999999");
+  KindsGrid::key(field, Qt::Key_Tab);
+  ASSERT_EQ(g.errors_, QStringList{message(Message::InvalidInput)});
+  const struct {
+    const char* name;
+    std::function<void()> place;
+  } steps[] = {
+      {"a sort", [&] { g.model_.sortAlone(0, false); }},
+      {"a group", [&] { g.model_.setGroupColumns({0}); }},
+      {"no group", [&] { g.model_.setGroupColumns({}); }},
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.name);
+    s.place();
+    QCoreApplication::processEvents();
+    auto* open = dynamic_cast<FieldEditor*>(openEditorOf(&g.view_));
+    ASSERT_NE(open, nullptr);
+    EXPECT_EQ(open->text(), "99999999999");
+    EXPECT_EQ(g.view_.currentIndex().row(), g.model_.rowOfRecord(1));
+    EXPECT_EQ(g.view_.focusedColumn(), 1);
+    EXPECT_TRUE(g.ds_.isBrowse());
+    EXPECT_EQ(g.ds_.originalValue(1, "count"), QVariant(3));
+  }
+  g.errors_.clear();
+  g.model_.setFilterText(0, "empty");
+  QCoreApplication::processEvents();
+  EXPECT_EQ(openEditorOf(&g.view_), nullptr);
+  EXPECT_EQ(g.errors_, QStringList{message(Message::InvalidInput)});
+  EXPECT_EQ(g.ds_.originalValue(1, "count"), QVariant(3));
+}
+
+// A refused text left open in the inspector stops a click on the grid,
+// on a data row or a group row: the box again, the focus and the data set
+// where they were, the text still open.
+TEST(FieldEditorRefusal, ARefusedTextInTheInspectorStopsAClickOnTheGrid) {
+  for (bool groupRow : {false, true}) {
+    SCOPED_TRACE(groupRow ? "a group row" : "a data row");
+    KindsGrid g;
+    if (groupRow) g.model_.setGroupColumns({0});
+    g.view_.show();
+    ASSERT_TRUE(g.ds_.setCurrent(1));
+    auto* field = dynamic_cast<FieldEditor*>(g.openRow(1, 1));
+    ASSERT_NE(field, nullptr);
+    field->selectAll();
+    QTest::keyClicks(field, "99999999999");
+    KindsGrid::key(field, Qt::Key_Tab);
+    ASSERT_EQ(g.errors_.size(), 1);
+    const int focused = g.model_.focusedRow();
+    int target = -1;
+    for (int r = 0; r < g.model_.rowCount() && target < 0; ++r)
+      if ((g.model_.row(r).kind == BandedModel::Row::Group) == groupRow &&
+          g.model_.row(r).record != 1)
+        target = r;
+    ASSERT_GE(target, 0);
+    QTest::mouseClick(g.view_.viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      g.view_.visualRect(g.view_.model()->index(target, 0)).center());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(g.errors_.size(), 2);
+    EXPECT_EQ(g.ds_.current(), 1);
+    EXPECT_EQ(g.model_.focusedRow(), focused);
+    EXPECT_EQ(openEditorOf(&g.inspector_), field);
+    EXPECT_EQ(field->text(), "99999999999");
+    EXPECT_EQ(g.ds_.originalValue(1, "count"), QVariant(3));
   }
 }
 
