@@ -610,6 +610,7 @@ class TGridSut {
   }
 
   void check(const TStep& step, const TBefore& b, bool parked) {
+    adoptReopened();
     pg::DataSet& d = data();
     pg::BandedModel& m = model();
     const std::map<QString, TRow> rowsAfter = stored();
@@ -624,7 +625,10 @@ class TGridSut {
 
     for (int r : m.selectedRecords())
       if (m.rowOfRecord(r) < 0) fail("a selected record is not in sight");
-    if (d.isBrowse() && d.current() != m.focusedRecord())
+    // A refused text keeps its record current, in sight or not (a filter
+    // may hide it), until the operator mends it or gives it up.
+    const bool refusedKept = w_.pendingOpen && w_.pendingOpen->refused && pendingShown();
+    if (d.isBrowse() && d.current() != m.focusedRecord() && !refusedKept)
       fail("the data set stands on record " + std::to_string(d.current()) +
            ", the grid shows record " + std::to_string(m.focusedRecord()) + " focused");
 
@@ -987,6 +991,17 @@ class TGridSut {
   }
 
   // The editor a value was typed into and left open still shows it.
+  // The grid opens a refused text again over its cell after its rows are
+  // placed anew: the same text, in another editor.
+  void adoptReopened() {
+    if (!w_.pendingOpen || !w_.pendingOpen->refused) return;
+    if (w_.pendingOpen->editor != nullptr && w_.pendingOpen->editor->isVisible()) return;
+    QWidget* open = pg::openEditorOf(w_.list.ref->gv());
+    if (open == nullptr && w_.list.ref->gv()->fixedView() != nullptr)
+      open = pg::openEditorOf(w_.list.ref->gv()->fixedView());
+    if (open != nullptr && lineOf(open) != nullptr && lineOf(open)->text() == w_.pendingOpen->text)
+      w_.pendingOpen->editor = open;
+  }
   bool pendingShown() const {
     return w_.pendingOpen && w_.pendingOpen->editor != nullptr && w_.pendingOpen->editor->isVisible() &&
            lineOf(w_.pendingOpen->editor) != nullptr &&
@@ -1274,8 +1289,9 @@ void typeAndEnd(TGridSut& s, TStep& step, TWhere where, QWidget* editor, const Q
   const bool moves = (key == Qt::Key_Down && (!last || where == TWhere::RecordEditor)) ||
                      (key == Qt::Key_Up && !first);
   step.abandoned = key == Qt::Key_Escape;
-  step.tried = key == Qt::Key_Return || key == Qt::Key_Tab || key == Qt::Key_Down ||
-               key == Qt::Key_Up;
+  // A moving key that goes nowhere tries nothing (the record editor's Down
+  // on its last row posts, and so tries).
+  step.tried = key == Qt::Key_Return || key == Qt::Key_Tab || moves;
   step.intoCurrent =
       where != TWhere::Inline || s.model().focusedRecord() == s.data().current();
   step.enters = key == Qt::Key_Return || key == Qt::Key_Tab || moves;
@@ -1399,11 +1415,7 @@ struct TTypeOn : TCmd {
     const QString text = half ? o->rest.text.mid(from) : step.typed.text;
     s.run(std::string(whereName(where)) + ": typed on in " + o->field.toStdString() + " '" +
               text.toStdString() + "', " + keyName(end),
-          step, [&] {
-            editor->window()->activateWindow();
-            QCoreApplication::processEvents();
-            typeAndEnd(s, step, where, editor, text, from, end);
-          });
+          step, [&] { typeAndEnd(s, step, where, editor, text, from, end); });
   }
   void show(std::ostream& os) const override { os << "type on " << keyName(end); }
 };

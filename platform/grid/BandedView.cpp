@@ -783,7 +783,9 @@ void BandedView::beforeRowsPlaced() {
   auto* field = dynamic_cast<FieldEditor*>(openEditorOf(host));
   QVariant value;
   if (field != nullptr && field->changed() && !field->value(value)) {
-    kept_ = Kept{model_->focusedRecord(), focusedColumn(), field->text(), field->cursorPosition()};
+    // A masked text with its blanks, so that it goes back digit by digit.
+    const QString text = field->inputMask().isEmpty() ? field->text() : field->displayText();
+    kept_ = Kept{model_->focusedRecord(), focusedColumn(), text, field->cursorPosition()};
     closeOpenEditor(false);
     return;
   }

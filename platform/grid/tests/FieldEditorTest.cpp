@@ -433,6 +433,27 @@ TEST(FieldEditorRefusal, BadTextIsRefusedAndEscapeGivesItUp) {
   }
 }
 
+// Up, Down, PgUp and PgDn off a cell with a refused text: the box, and the
+// text stays open where it was typed.
+TEST(FieldEditorRefusal, AMovingKeyOverARefusedTextSaysWhyAndStays) {
+  for (Qt::Key k : {Qt::Key_Up, Qt::Key_Down, Qt::Key_PageUp, Qt::Key_PageDown}) {
+    SCOPED_TRACE(QKeySequence(k).toString().toStdString());
+    KindsGrid g;
+    const int record = k == Qt::Key_Up || k == Qt::Key_PageUp ? 1 : 0;
+    auto* field = dynamic_cast<FieldEditor*>(g.openCell(record, 1));
+    ASSERT_NE(field, nullptr);
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, "99999999999");
+    QTest::keyClick(field, k);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(g.errors_, QStringList{message(Message::InvalidInput)});
+    EXPECT_EQ(openEditorOf(&g.view_), field);
+    EXPECT_EQ(g.view_.currentIndex().row(), g.model_.rowOfRecord(record));
+    EXPECT_EQ(g.ds_.current(), record);
+  }
+}
+
 // A refused text over rows placed anew (a sort, a group) stays open over
 // its own cell with the text typed, nothing stored; a filter that hides its
 // record says why it goes.
