@@ -63,6 +63,7 @@
 #include "OperatorHand.h"
 #include "ado/Connection.h"
 #include "grid/FieldEditor.h"
+#include "grid/Messages.h"
 #include "RefDbWindow.h"
 #include "registry/RegKey.h"
 #include "uFormat.h"
@@ -350,6 +351,7 @@ struct TStep {
   bool scrolls = false;
   // It may end a refused text left open (Escape in it, the window closed).
   bool mayDropRefused = false;
+  bool filters = false;  // a filter, which may hide the record a refused text was typed for
   bool closes = false;  // the window closed, which drops the grid's open cell
   std::string fault;    // what act saw go wrong itself
   // The other console's change in this step: the row it touched, and a
@@ -652,8 +654,10 @@ class TGridSut {
           fail("moving or scrolling changed " + field.toStdString() + " of the record in edit from " +
                value.toStdString() + " to " + bufferValue(field).toStdString());
     // A refused text stops whatever would take it: it stays in its editor.
+    // Only a filter that hides its record may drop it, saying why.
+    const bool hiddenSaid = step.filters && told.contains(pg::message(pg::Message::InvalidInput));
     if (b.refusedOpen && !step.mayDropRefused && step.editor != w_.pendingOpen->editor &&
-        !pendingShown())
+        !pendingShown() && !hiddenSaid)
       fail("the refused text " + w_.pendingOpen->text.toStdString() + " in " +
            w_.pendingOpen->field.toStdString() + " was taken or dropped");
     if (b.refusedOpen && pendingShown() && b.session && !kept)
@@ -1074,7 +1078,9 @@ struct TFilter : TCmd {
   explicit TFilter(const TModel& m) : text(*rc::gen::elementOf(profileOf(m).filterTexts)) {}
   void run(const TModel&, TGridSut& s) const override {
     const QByteArray field = s.profile().filterField.toUtf8();
-    s.run("filter '" + text.toStdString() + "'", {}, [&] {
+    TStep step;
+    step.filters = true;
+    s.run("filter '" + text.toStdString() + "'", step, [&] {
       // The operator's click in the box takes the focus first.
       s.list().ref->gv()->setFilterRowVisible(true);
       if (QLineEdit* box = s.list().ref->gv()->filterEdit(s.list().column(field.constData())))
