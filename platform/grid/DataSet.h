@@ -5,8 +5,10 @@
 // identity and defaults are read back, and a refresh keeps the current row
 // by its key. Before-events may refuse a step (with a text, or silently
 // without one); every failure comes back with the server's message and
-// leaves the rows as they were. Owned by its window. Thread: owner (the
-// connection's thread).
+// leaves the rows as they were. What is typed over it has one owner: the
+// one editor open over the data set, whichever view opened it; views hold
+// that and what they are told as handles. Owned by its window. Thread:
+// owner (the connection's thread).
 
 #include <QSqlDatabase>
 #include <QString>

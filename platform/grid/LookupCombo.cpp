@@ -224,7 +224,7 @@ void LookupDelegate::destroyEditor(QWidget* editor, const QModelIndex& index) co
 
 void LookupDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
   // A repaint of the record leaves what the operator is typing; a record
-  // left takes it first (DataSet::addLeaveObserver, the re-reads).
+  // left takes it first (DataSet::takeTyped).
   if (auto* combo = dynamic_cast<LookupCombo*>(editor); combo != nullptr && combo->changed()) return;
   if (auto* field = dynamic_cast<FieldEditor*>(editor); field != nullptr && field->changed()) return;
   if (setLookupEditorData(editor, index)) return;
