@@ -348,17 +348,14 @@ class FrozenView : public QTableView {
     static_cast<BandedView*>(parentWidget())->focusArrives([&] { QTableView::focusInEvent(e); });
   }
   void mousePressEvent(QMouseEvent* e) override {
-    if (static_cast<BandedView*>(parentWidget())->keepsTyping(indexAt(e->position().toPoint())))
+    if (keepsTyping(dataSet(), currentIndex(), indexAt(e->position().toPoint())))
       return e->accept();
     QTableView::mousePressEvent(e);
   }
   QModelIndex moveCursor(CursorAction a, Qt::KeyboardModifiers m) override {
-    const QModelIndex to = QTableView::moveCursor(a, m);
-    if (!to.isValid() || to == currentIndex() ||
-        static_cast<BandedView*>(parentWidget())->keepsTyping(to))
-      return currentIndex();
-    return to;
+    return movedTo(dataSet(), currentIndex(), QTableView::moveCursor(a, m));
   }
+  DataSet* dataSet() const { return static_cast<BandedView*>(parentWidget())->dataSet(); }
   void setExtra(int top, int bottom) {
     top_ = top;
     bottom_ = bottom;
@@ -432,23 +429,14 @@ void BandedView::toggleGroup(int r) {
   if (row.kind == BandedModel::Row::Group) model_->setGroupExpanded(r, !row.expanded);
 }
 
-bool BandedView::keepsTyping(const QModelIndex& to) {
-  // The data set's one open editor, this grid's or another view's (a
-  // refused text in the inspector stays open when the focus leaves it).
-  if (dataSet_ == nullptr || !dataSet_->typing() || (to.isValid() && to == currentIndex()))
-    return false;
-  return !dataSet_->takeTyped();
-}
-
 void BandedView::mousePressEvent(QMouseEvent* e) {
-  if (keepsTyping(indexAt(e->position().toPoint()))) return e->accept();
+  // A refused text in the inspector stays open when the focus leaves it.
+  if (keepsTyping(dataSet_, currentIndex(), indexAt(e->position().toPoint()))) return e->accept();
   QTableView::mousePressEvent(e);
 }
 
 QModelIndex BandedView::moveCursor(CursorAction a, Qt::KeyboardModifiers m) {
-  const QModelIndex to = QTableView::moveCursor(a, m);
-  if (!to.isValid() || to == currentIndex() || keepsTyping(to)) return currentIndex();
-  return to;
+  return movedTo(dataSet_, currentIndex(), QTableView::moveCursor(a, m));
 }
 
 void BandedView::keyPressEvent(QKeyEvent* e) {

@@ -142,10 +142,6 @@ class BandedView : public QTableView {
   // Runs a view's own focus-in (this one's or its fixed columns') so that
   // the focus arriving makes no row current where none is.
   void focusArrives(const std::function<void()>& base);
-  // Before a key or a click moves the focus off a cell being typed (to:
-  // where the click lands, invalid for a key): its text goes into the
-  // record; true when the text is refused, which keeps the focus there.
-  bool keepsTyping(const QModelIndex& to);
 
  protected:
   void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;

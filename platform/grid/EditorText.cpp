@@ -38,6 +38,16 @@ QWidget* openEditorOf(const QAbstractItemView* view) {
   return nullptr;
 }
 
+bool keepsTyping(DataSet* ds, const QModelIndex& current, const QModelIndex& to) {
+  if (ds == nullptr || !ds->typing() || (to.isValid() && to == current)) return false;
+  return !ds->takeTyped();
+}
+
+QModelIndex movedTo(DataSet* ds, const QModelIndex& current, const QModelIndex& to) {
+  if (!to.isValid() || to == current || keepsTyping(ds, current, to)) return current;
+  return to;
+}
+
 bool cancelsRecord(const QKeyEvent* e, DataSet* ds) {
   if (e->key() != Qt::Key_Escape || e->modifiers() != Qt::NoModifier) return false;
   if (ds == nullptr || ds->isBrowse()) return false;

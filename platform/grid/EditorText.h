@@ -4,6 +4,7 @@
 
 class QAbstractItemView;
 class QKeyEvent;
+class QModelIndex;
 class QWidget;
 
 namespace platform::grid {
@@ -22,5 +23,15 @@ class DataSet;
 // or insert (true: the key was taken). An open editor gives up its own text
 // first, in its delegate.
 bool cancelsRecord(const QKeyEvent* e, DataSet* ds);
+
+// Before a key or a click moves a view off its current cell (to: where it
+// lands, invalid off the cells): the data set's open editor, this view's
+// or another's, gives its text to its record; true when the text is
+// refused, which keeps the focus where it was typed.
+bool keepsTyping(DataSet* ds, const QModelIndex& current, const QModelIndex& to);
+// Where a moving key takes the view: nowhere (current) when the key goes
+// nowhere, which leaves the key to the window (Down on the record editor's
+// last row posts), or when what is typed keeps the focus.
+QModelIndex movedTo(DataSet* ds, const QModelIndex& current, const QModelIndex& to);
 
 }  // namespace platform::grid

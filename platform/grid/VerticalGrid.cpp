@@ -166,22 +166,15 @@ bool VerticalGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* e
   return QTableView::edit(index, trigger, event);
 }
 
-bool VerticalGrid::keepsTyping(const QModelIndex& to) {
-  DataSet* ds = model_ != nullptr ? model_->dataSet() : nullptr;
-  if (ds == nullptr || !ds->typing() || (to.isValid() && to == currentIndex())) return false;
-  return !ds->takeTyped();
-}
-
 void VerticalGrid::mousePressEvent(QMouseEvent* e) {
-  if (keepsTyping(indexAt(e->position().toPoint()))) return e->accept();
+  DataSet* ds = model_ != nullptr ? model_->dataSet() : nullptr;
+  if (keepsTyping(ds, currentIndex(), indexAt(e->position().toPoint()))) return e->accept();
   QTableView::mousePressEvent(e);
 }
 
 QModelIndex VerticalGrid::moveCursor(CursorAction a, Qt::KeyboardModifiers m) {
-  // A key that goes nowhere is the window's (Down on the last row posts).
-  const QModelIndex to = QTableView::moveCursor(a, m);
-  if (!to.isValid() || to == currentIndex() || keepsTyping(to)) return currentIndex();
-  return to;
+  DataSet* ds = model_ != nullptr ? model_->dataSet() : nullptr;
+  return movedTo(ds, currentIndex(), QTableView::moveCursor(a, m));
 }
 
 bool VerticalGrid::takeOpenEditor() {
@@ -216,10 +209,6 @@ void VerticalGrid::keyPressEvent(QKeyEvent* e) {
   DataSet* ds = model_ != nullptr ? model_->dataSet() : nullptr;
   if (state() != EditingState && cancelsRecord(e, ds)) return e->accept();
   QTableView::keyPressEvent(e);
-}
-
-void VerticalGrid::commitOpenEditor() {
-  if (QWidget* editor = openEditorOf(this)) commitData(editor);
 }
 
 void VerticalGrid::closeOpenEditor(bool accept) {

@@ -27,14 +27,9 @@ class VerticalGrid : public QTableView {
   void setRowHeaderWidth(int width);
   // Closes the open editor, its value taken or dropped.
   void closeOpenEditor(bool accept);
-  // Takes the open editor's value and leaves it open.
-  void commitOpenEditor();
   // Takes the open editor's value and closes it; false (the editor left
   // open, the box shown) when its text is refused.
   bool takeOpenEditor();
-  // Before a key or a click moves off a row being typed: true when its
-  // text is refused and keeps the focus there.
-  bool keepsTyping(const QModelIndex& to);
   // The model row shown at a view row, -1.
   int modelRow(int viewRow) const;
   void setErrorHandler(std::function<void(const QString&)> h) { onError_ = std::move(h); }
