@@ -16,7 +16,10 @@ namespace reg = platform::registry;
 std::optional<QString> TScriptedDataLink::Edit(const QString&) {
   ++shown;
   if (answers.empty()) return std::nullopt;
-  std::optional<QString> answer = answers.front();
+  // Swapped out rather than copied: GCC's optimiser takes a copied
+  // optional<QString> for one that may be uninitialised.
+  std::optional<QString> answer;
+  answer.swap(answers.front());
   answers.pop_front();
   return answer;
 }

@@ -14,8 +14,10 @@
 namespace {
 
 void fault() {
-  // A write to an address that is never mapped.
-  *reinterpret_cast<volatile int*>(std::uintptr_t{16}) = 1;
+  // A write to an address that is never mapped. The address is read back
+  // from a volatile, so the compiler cannot see it and warn of the write.
+  volatile int* volatile bad = reinterpret_cast<volatile int*>(std::uintptr_t{16});
+  *bad = 1;
 }
 
 }  // namespace
