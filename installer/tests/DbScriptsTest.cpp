@@ -176,6 +176,29 @@ TEST_F(DbScriptsRun, APreflightThatSaysNoChangesNothing) {
   EXPECT_EQ(q.value(0).toInt(), 0) << "no database was made";
 }
 
+// Batch by batch, the shipped scripts make a database without one error:
+// an install leaves none in the server's log (the data scripts' errors would
+// pass unseen otherwise).
+TEST_F(DbScriptsRun, ShippedScriptsRunWithoutAnError) {
+  QString error;
+  ASSERT_TRUE(connection_.open(platform::testing::testServerConnection(), &error))
+      << error.toStdString();
+  const QString collation = collationForLanguage("RU");
+  for (const char* file : {"dbscript.sql", "dbscript_data.sql", "dbscript_data_atm.sql"}) {
+    QFile f(QDir(ZRN_DB_FOLDER).filePath(file));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << file;
+    const bool schema = QString(file) == "dbscript.sql";
+    const QStringList batches =
+        scriptBatches(QString::fromUtf8(f.readAll()), name_, schema ? &collation : nullptr);
+    for (const QString& batch : batches) {
+      if (batch.trimmed().isEmpty()) continue;
+      EXPECT_TRUE(connection_.execute(batch, &error))
+          << file << ": " << error.toStdString() << "\n" << batch.left(200).toStdString();
+    }
+  }
+  EXPECT_EQ(connection_.catalog(), name_) << "the scripts end in the new database";
+}
+
 TEST(DbScriptFiles, SeparatorAppearsOnlyOnLinesOfItsOwn) {
   for (const char* file : {"dbscript.sql", "dbscript_data.sql", "dbscript_data_atm.sql"}) {
     QFile f(QDir(ZRN_DB_FOLDER).filePath(file));

@@ -77,11 +77,44 @@ bool setSessionZone(const QSqlDatabase& db, const QTimeZone& zone, QString* erro
   return false;
 }
 
+// Where a batch's statement begins, past blank lines and comments: "--" to
+// the end of its line, "/* */" nested as the server reads them. -1 when a
+// block comment never ends (the server refuses such a batch).
+static qsizetype statementStart(QStringView sql) {
+  qsizetype i = 0;
+  while (i < sql.size()) {
+    if (sql[i].isSpace()) {
+      ++i;
+    } else if (sql.mid(i).startsWith(u"--")) {
+      while (i < sql.size() && sql[i] != '\n') ++i;
+    } else if (sql.mid(i).startsWith(u"/*")) {
+      int depth = 0;
+      do {
+        if (i + 1 >= sql.size()) return -1;
+        if (sql.mid(i).startsWith(u"/*")) {
+          ++depth;
+          i += 2;
+        } else if (sql.mid(i).startsWith(u"*/")) {
+          --depth;
+          i += 2;
+        } else {
+          ++i;
+        }
+      } while (depth > 0);
+    } else {
+      break;
+    }
+  }
+  return i;
+}
+
 QString useStatementCatalog(const QString& sql) {
   static const QRegularExpression re(
-      R"(^\s*use\s+(\[(?:[^\]]|\]\])+\]|"(?:[^"]|"")+"|[^\s;\[\]"]+)\s*;?\s*$)",
+      R"(^use\s+(\[(?:[^\]]|\]\])+\]|"(?:[^"]|"")+"|[^\s;\[\]"]+)\s*;?\s*$)",
       QRegularExpression::CaseInsensitiveOption);
-  auto m = re.match(sql);
+  const qsizetype start = statementStart(sql);
+  if (start < 0) return QString();
+  auto m = re.match(sql.mid(start));
   if (!m.hasMatch()) return QString();
   QString name = m.captured(1);
   if (name.startsWith('[')) return name.mid(1, name.size() - 2).replace("]]", "]");

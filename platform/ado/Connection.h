@@ -78,7 +78,8 @@ bool setSessionZone(const QSqlDatabase& db, const QTimeZone& zone, QString* erro
 QStringList sessionZoneNames(const QTimeZone& zone);
 
 // The catalog a batch switches to when it is a "use" statement ("use x",
-// "use [x]", "use \"x\"", with or without ";"); empty otherwise.
+// "use [x]", "use \"x\"", with or without ";"), after any blank lines and
+// comments; empty otherwise.
 QString useStatementCatalog(const QString& sql);
 
 }  // namespace platform::ado

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
+
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -52,14 +55,41 @@ TEST(AdoConnection, MissingServerIsAClearError) {
   EXPECT_FALSE(c.isOpen());
 }
 
-TEST(AdoConnection, UseStatementForms) {
-  using platform::ado::useStatementCatalog;
-  EXPECT_EQ(useStatementCatalog("USE MonitorTrelm"), "MonitorTrelm");
-  EXPECT_EQ(useStatementCatalog("\n use [Monitor]]x] ;\n"), "Monitor]x");
-  EXPECT_EQ(useStatementCatalog("use \"a\"\"b\""), "a\"b");
-  EXPECT_EQ(useStatementCatalog("use x; drop table y"), "");
-  EXPECT_EQ(useStatementCatalog("select 1"), "");
+struct UseCase {
+  const char* name;
+  const char* batch;
+  const char* catalog;  // empty: not a use statement, the server runs it
+};
+
+void PrintTo(const UseCase& c, std::ostream* os) { *os << c.name; }
+
+class UseStatement : public ::testing::TestWithParam<UseCase> {};
+
+TEST_P(UseStatement, NamesTheCatalogOfAUseBatchOnly) {
+  EXPECT_EQ(platform::ado::useStatementCatalog(GetParam().batch), GetParam().catalog)
+      << GetParam().batch;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Batches, UseStatement,
+    ::testing::Values(
+        UseCase{"bare", "USE MonitorTrelm", "MonitorTrelm"},
+        UseCase{"bracketed", "\n use [Monitor]]x] ;\n", "Monitor]x"},
+        UseCase{"quoted", "use \"a\"\"b\"", "a\"b"},
+        UseCase{"more_after_it", "use x; drop table y", ""},
+        UseCase{"not_a_use", "select 1", ""},
+        UseCase{"after_line_comments",
+                "-- The console's database: system rows.\n-- Placeholder: x.\nuse \"Base\"\n",
+                "Base"},
+        UseCase{"after_blank_lines_and_comments", "\n\n  -- a\r\n\n-- b\r\n use x\r\n", "x"},
+        UseCase{"after_a_block_comment", "/* header\n   two lines */\nuse x", "x"},
+        UseCase{"after_a_nested_block_comment", "/* a /* b */ c */ use x", "x"},
+        UseCase{"in_a_line_comment", "-- use x\nselect 1", ""},
+        UseCase{"only_a_commented_use", "-- use x\n", ""},
+        UseCase{"in_a_block_comment", "/* use x */ select 1", ""},
+        UseCase{"behind_an_unended_comment", "/* a /* b */ use x", ""},
+        UseCase{"comments_before_a_statement", "-- switch\ncreate table use_x(i int)", ""}),
+    [](const ::testing::TestParamInfo<UseCase>& p) { return std::string(p.param.name); });
 
 }  // namespace
 
