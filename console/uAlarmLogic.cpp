@@ -220,7 +220,7 @@ TAlarmLogic::TAccept TAlarmLogic::Accept(int faaId, const QString& comment, bool
     return TAccept::Failed;
   }
   QDateTime stamp(QDate(1899, 12, 30), QTime(0, 0));
-  if (load.next() && !load.value(0).isNull()) stamp = load.value(0).toDateTime();
+  if (load.next() && !load.isNull(0)) stamp = platform::ado::columnValue(load, 0).toDateTime();
   if (BeforeWrite) BeforeWrite();
   QSqlQuery write(dm_.cBase().database());
   // Only an alarm still open is written: of two operators the second one
@@ -228,7 +228,7 @@ TAlarmLogic::TAccept TAlarmLogic::Accept(int faaId, const QString& comment, bool
   write.prepare(
       "update fail_atm_alarm set closedate = :stamp, comment = :comment, username = :person"
       " where faa_id = :id and closedate is null");
-  write.bindValue(":stamp", stamp);
+  write.bindValue(":stamp", platform::ado::boundValue(stamp));
   write.bindValue(":comment", comment);
   write.bindValue(":person", person);
   write.bindValue(":id", faaId);

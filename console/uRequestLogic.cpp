@@ -490,7 +490,7 @@ bool TRequestLogic::SaveFailureRow(pg::DataSet& ds, bool& fileAfterPost, QString
     QSqlQuery q(dm_.cBase().database());
     q.prepare(kUpdateFailureSql);
     q.bindValue(":ft", ds.fieldValue("ft_id"));
-    q.bindValue(":solve", ds.fieldValue("SolveTime"));
+    q.bindValue(":solve", platform::ado::boundValue(ds.fieldValue("SolveTime")));
     q.bindValue(":oa", ds.fieldValue("oa_id"));
     q.bindValue(":comment", ds.fieldValue("Comment"));
     q.bindValue(":fa", faId);

@@ -1,12 +1,12 @@
 #include "ado/Connection.h"
 
 #include <QDateTime>
-#include <QFile>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlDriver>
-#include <QTimeZone>
+#include <QSqlResult>
 #include <QUuid>
 #include <libpq-fe.h>
 
@@ -28,53 +28,40 @@ void setError(QString* error, const QString& text) {
   if (error) *error = text;
 }
 
-// The POSIX rule a zone file of version 2 or later ends with, between two
-// newlines: the zone's offsets and its daylight-saving changes as they
-// stand now. Empty when there is no such file or rule.
-QString zoneFileRule(const QByteArray& id) {
-  static const QRegularExpression plainId(R"(^[A-Za-z0-9_+-]+(/[A-Za-z0-9_+-]+)*$)");
-  if (!plainId.match(QString::fromLatin1(id)).hasMatch()) return QString();
-  QStringList folders;
-  if (const QString own = qEnvironmentVariable("TZDIR"); !own.isEmpty()) folders << own;
-  folders << "/usr/share/zoneinfo";
-  for (const QString& folder : folders) {
-    QFile file(folder + '/' + QString::fromLatin1(id));
-    if (!file.open(QIODevice::ReadOnly)) continue;
-    const QByteArray data = file.read(1 << 20);
-    if (!data.startsWith("TZif") || data.size() < 6 || data.at(4) < '2' || !data.endsWith('\n'))
-      return QString();
-    const qsizetype start = data.lastIndexOf('\n', data.size() - 2);
-    return start < 0 ? QString() : QString::fromLatin1(data.mid(start + 1, data.size() - start - 2));
-  }
-  return QString();
-}
-
 }  // namespace
 
-QStringList sessionZoneNames(const QTimeZone& zone) {
-  const QDateTime now = QDateTime::currentDateTimeUtc();
-  if (!zone.isValid()) return {QString::number(now.toLocalTime().offsetFromUtc() / 3600.0)};
-  QStringList names{QString::fromLatin1(zone.id())};
-  if (const QString rule = zoneFileRule(zone.id()); !rule.isEmpty()) names << rule;
-  // The server reads a bare number as hours east of UTC.
-  names << QString::number(zone.offsetFromUtc(now) / 3600.0);
-  return names;
+QVariant boundValue(const QVariant& value) {
+  if (value.typeId() != QMetaType::QDateTime || value.isNull()) return value;
+  const QDateTime at = value.toDateTime();
+  // The driver binds an invalid one as null.
+  if (!at.isValid()) return value;
+  const QLocale c = QLocale::c();
+  const QTime t = at.time();
+  return QVariant(c.toString(at.date(), u"yyyy-MM-dd") + ' ' +
+                  c.toString(t, t.msec() != 0 ? u"hh:mm:ss.zzz" : u"hh:mm:ss"));
 }
 
-bool setSessionZone(const QSqlDatabase& db, const QTimeZone& zone, QString* error) {
-  QSqlQuery q(db);
-  if (!q.prepare("select set_config('TimeZone', ?, false)")) {
-    setError(error, errorText(q.lastError()));
-    return false;
-  }
-  QString refused;
-  for (const QString& name : sessionZoneNames(zone)) {
-    q.bindValue(0, name);
-    if (q.exec()) return true;
-    refused = errorText(q.lastError());
-  }
-  setError(error, refused);
-  return false;
+QVariant columnValue(const QSqlQuery& query, int column) {
+  const QVariant value = query.value(column);
+  if (value.typeId() != QMetaType::QDateTime || query.isNull(column) ||
+      value.toDateTime().isValid())
+    return value;
+  // The driver hands out its libpq result ("pg_result*" in Qt 6); a query
+  // read forward holds one row at a time.
+  const QVariant handle = query.result() != nullptr ? query.result()->handle() : QVariant();
+  if (!handle.isValid() || (qstrcmp(handle.typeName(), "pg_result*") != 0 &&
+                            qstrcmp(handle.typeName(), "PGresult*") != 0))
+    return value;
+  const PGresult* result = *static_cast<PGresult* const*>(handle.constData());
+  const int row = query.isForwardOnly() ? 0 : query.at();
+  if (result == nullptr || row < 0 || row >= PQntuples(result) || column >= PQnfields(result))
+    return value;
+  // The server's ISO digits, read where no clock skips any.
+  const QDateTime digits = QDateTime::fromString(
+      QString::fromLatin1(PQgetvalue(result, row, column)) + 'Z', Qt::ISODateWithMs);
+  if (!digits.isValid()) return value;
+  const int before = digits.addDays(-1).toLocalTime().offsetFromUtc();
+  return QDateTime(digits.date(), digits.time(), Qt::OffsetFromUTC, before);
 }
 
 // Where a batch's statement begins, past blank lines and comments: "--" to
@@ -166,8 +153,7 @@ bool Connection::openTarget(const QString& connectionString, const QString& cata
     QSqlQuery q(database());
     q.exec("set client_min_messages = warning");
   }
-  if (!setSessionZone(database(), QTimeZone::systemTimeZone(), error) ||
-      (commandTimeout_ > 0 && !setCommandTimeout(commandTimeout_, error))) {
+  if (commandTimeout_ > 0 && !setCommandTimeout(commandTimeout_, error)) {
     close();
     return false;
   }

@@ -6,9 +6,10 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <optional>
 
-class QTimeZone;
+class QSqlQuery;
 
 namespace platform::ado {
 
@@ -26,8 +27,8 @@ class Connection {
   Connection& operator=(const Connection&) = delete;
 
   // Opens the connection that an ADO connection string names; an open
-  // connection is closed first. The session takes the system's zone
-  // (setSessionZone). False with the server's or driver's text.
+  // connection is closed first. The session keeps the server's zone. False
+  // with the server's or driver's text.
   bool open(const QString& connectionString, QString* error = nullptr);
   void close();
   bool isOpen() const;
@@ -63,19 +64,21 @@ class Connection {
   int connectTimeout_ = 0;
 };
 
-// Date-times are wall-clock values. The driver binds a local QDateTime as
-// UTC and reads a timestamp as local time: a session in the client's own
-// zone turns the one back into the digits given and hands the other over as
-// stored. localtimestamp and now() then read the client's wall clock.
-// Sets the session's zone to the first of the zone's names the server
-// takes; false with the server's text when it takes none.
-bool setSessionZone(const QSqlDatabase& db, const QTimeZone& zone, QString* error = nullptr);
+// Date-times are wall-clock values in the server's time: they cross the
+// connection as their digits, never as an instant, so no zone of the client
+// reaches the server. The driver would bind a date-time as a UTC instant,
+// and reads a timestamp as local time, which has no time the client's
+// spring change skips.
 
-// The names a session may take for a zone, best first: its id, the rule its
-// zone file ends with (for a server whose zone database lacks the id), its
-// offset from UTC now in hours (a last resort: right only while the offset
-// is today's).
-QStringList sessionZoneNames(const QTimeZone& zone);
+// A value as it is bound: a date-time as the text of its digits
+// ('yyyy-MM-dd hh:mm:ss[.zzz]'), read by the server as a date literal;
+// anything else as it is.
+QVariant boundValue(const QVariant& value);
+
+// Column `column` of the query's current row, a date-time with the digits
+// the server sent. One the client's clock skips comes with the offset before
+// the change: its digits, and the instant local time would give them.
+QVariant columnValue(const QSqlQuery& query, int column);
 
 // The catalog a batch switches to when it is a "use" statement ("use x",
 // "use [x]", "use \"x\"", with or without ";"), after any blank lines and

@@ -7,6 +7,7 @@
 #include <QSqlRecord>
 #include <map>
 
+#include "ado/Connection.h"
 #include "grid/Messages.h"
 
 namespace platform::grid {
@@ -196,7 +197,7 @@ bool DataSet::read(QString* error) {
   } else {
     ran = q.prepare(sql_);
     for (auto it = bindValues_.cbegin(); ran && it != bindValues_.cend(); ++it)
-      q.bindValue(":" + it.key(), it.value());
+      q.bindValue(":" + it.key(), ado::boundValue(it.value()));
     ran = ran && q.exec();
   }
   if (!ran) return fail(error, sqlError(q.lastError()));
@@ -207,7 +208,7 @@ bool DataSet::read(QString* error) {
   }
   while (q.next()) {
     QVariantList row;
-    for (int i = 0; i < rec.count(); ++i) row << q.value(i);
+    for (int i = 0; i < rec.count(); ++i) row << ado::columnValue(q, i);
     rows_.push_back(row);
   }
   state_ = State::Browse;
@@ -396,7 +397,7 @@ void DataSet::takeReturned(const QSqlQuery& q) {
   const QSqlRecord rec = q.record();
   for (int i = 0; i < rec.count(); ++i) {
     const int f = fieldIndex(rec.fieldName(i));
-    if (f >= 0 && fields_[size_t(f)].table == updateTable()) buffer_[f] = q.value(i);
+    if (f >= 0 && fields_[size_t(f)].table == updateTable()) buffer_[f] = ado::columnValue(q, i);
   }
 }
 
@@ -437,7 +438,7 @@ bool DataSet::writeBack(QString* error) {
   }
   QSqlQuery q(db_);
   q.prepare(sql);
-  for (const QVariant& b : binds) q.addBindValue(b);
+  for (const QVariant& b : binds) q.addBindValue(ado::boundValue(b));
   if (!q.exec()) return fail(error, sqlError(q.lastError()));
   if (!q.next()) return fail(error, message(Message::RowGone, table));
   takeReturned(q);
@@ -468,7 +469,7 @@ bool DataSet::deleteRow(QString* error) {
                       keyCondition(current_, binds);
   QSqlQuery q(db_);
   q.prepare(sql);
-  for (const QVariant& b : binds) q.addBindValue(b);
+  for (const QVariant& b : binds) q.addBindValue(ado::boundValue(b));
   if (!q.exec()) return fail(error, sqlError(q.lastError()));
   if (q.numRowsAffected() < 1)
     return fail(error, message(Message::RowGone, table));

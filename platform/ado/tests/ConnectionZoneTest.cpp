@@ -1,156 +1,155 @@
-// A connection whose client runs in another zone than the server's: CTest
-// runs these suites with TZ=Europe/Berlin, and their database keeps UTC as
-// its own zone. A bound date-time is stored and read back with its digits,
-// whichever of the names of the zone the session takes.
+// A client in other zones than the server's: a date-time goes to the server
+// and comes back with its digits, whichever zones the two sides are in and
+// whatever form the client's zone is given in, and "now" in SQL is the
+// server's wall clock.
 #include <gtest/gtest.h>
 
 #include <QDateTime>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QTimeZone>
+#include <cstdlib>
+#include <optional>
 #include <ostream>
 
+#include "ClientZone.h"
 #include "TestServer.h"
 #include "ado/Connection.h"
-
-// Found by argument lookup, so that a failure shows the texts.
-static void PrintTo(const QString& s, std::ostream* os) { *os << s.toStdString(); }
 
 namespace platform::ado {
 namespace {
 
 namespace pt = platform::testing;
 
-struct StampCase {
+struct ZoneCase {
   const char* name;
-  QDateTime typed;
-  const char* stored;  // the column's text on the server
+  const char* client;  // TZ
+  const char* server;  // the database's own zone
+  const char* digits;  // yyyy-MM-dd hh:mm:ss.zzz
+  bool loader;         // stored as a literal, as the loader writes it, not bound
 };
 
-void PrintTo(const StampCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ZoneCase& c, std::ostream* os) { *os << c.name; }
 
-const StampCase kStamps[] = {
-    {"Summer", QDateTime(QDate(2026, 7, 1), QTime(10, 0)), "2026-07-01 10:00:00"},
-    {"WinterWithMilliseconds", QDateTime(QDate(2026, 1, 5), QTime(10, 0, 0, 123)),
-     "2026-01-05 10:00:00.123"},
-    {"MidnightBeforeTheSpringChange", QDateTime(QDate(2026, 3, 29), QTime(0, 0)),
-     "2026-03-29 00:00:00"},
-    {"TwiceInTheAutumnChange", QDateTime(QDate(2026, 10, 25), QTime(2, 30)),
-     "2026-10-25 02:30:00"},
+const ZoneCase kZones[] = {
+    {"BerlinWestOfTheServer", "Europe/Berlin", "Asia/Tokyo", "2026-07-01 10:00:00.000", false},
+    {"BerlinEastOfTheServer", "Europe/Berlin", "America/New_York", "2026-07-01 10:00:00.000",
+     false},
+    {"BerlinFirstDay", "Europe/Berlin", "America/New_York", "0001-01-01 00:00:00.000", false},
+    {"BerlinLastSecond", "Europe/Berlin", "Asia/Tokyo", "9999-12-31 23:59:59.000", false},
+    {"BerlinMilliseconds", "Europe/Berlin", "UTC", "2026-01-05 10:00:00.123", false},
+    {"BerlinTwiceInTheAutumn", "Europe/Berlin", "UTC", "2026-10-25 02:30:00.000", false},
+    {"ZoneFileSummer", ":/usr/share/zoneinfo/Europe/Berlin", "UTC", "2026-07-01 10:00:00.000",
+     false},
+    {"ZoneFileFirstDay", ":/usr/share/zoneinfo/Europe/Berlin", "UTC", "0001-01-01 00:00:00.000",
+     false},
+    {"RuleWestFirstDay", "EST5EDT,M3.2.0,M11.1.0", "Asia/Tokyo", "0001-01-01 00:00:00.000", false},
+    {"RuleWestLastSecond", "EST5EDT,M3.2.0,M11.1.0", "Asia/Tokyo", "9999-12-31 23:59:59.000",
+     false},
+    {"FixedEastFirstDay", "<+05>-5", "UTC", "0001-01-01 00:00:00.000", false},
+    {"FixedEastLastSecond", "<+05>-5", "America/New_York", "9999-12-31 23:59:59.000", false},
+    {"LoaderInBerlinsSpringGap", "Europe/Berlin", "UTC", "2026-03-29 02:30:00.000", true},
+    {"LoaderInTheRulesSpringGap", "EST5EDT,M3.2.0,M11.1.0", "Asia/Tokyo",
+     "2026-03-08 02:30:00.000", true},
 };
 
-class ConnectionInBerlin : public ::testing::Test {
+class ConnectionZones : public ::testing::TestWithParam<ZoneCase> {
  protected:
   static void SetUpTestSuite() {
     name_ = pt::uniqueDatabaseName("ado_zone");
     QString error;
     ASSERT_TRUE(pt::execOnServer("create database " + name_, &error)) << error.toStdString();
-    ASSERT_TRUE(pt::execOnServer("alter database " + name_ + " set timezone = 'UTC'", &error))
-        << error.toStdString();
   }
   static void TearDownTestSuite() { pt::dropDatabase(name_); }
+  // The client is in its zone from before the session opens.
   void SetUp() override {
-    ASSERT_EQ(QTimeZone::systemTimeZoneId(), "Europe/Berlin") << "run through CTest, which sets TZ";
+    zone_.emplace(GetParam().client);
     QString error;
+    ASSERT_TRUE(pt::execOnServer("alter database " + name_ + " set timezone = '" +
+                                     GetParam().server + "'",
+                                 &error))
+        << error.toStdString();
     ASSERT_TRUE(c_.open(pt::connectionFor(name_), &error)) << error.toStdString();
     ASSERT_TRUE(c_.execute("create temp table stamp (id integer, at timestamp)", &error))
         << error.toStdString();
   }
-  // Stores the value and gives back the column's text on the server.
-  QString stored(const QDateTime& at) {
-    QSqlQuery q(c_.database());
-    EXPECT_TRUE(q.prepare("insert into stamp values (1, ?)"));
-    q.addBindValue(at);
-    EXPECT_TRUE(q.exec()) << q.lastError().text().toStdString();
-    EXPECT_TRUE(q.exec("select at::text from stamp") && q.next());
-    return q.value(0).toString();
+
+  void TearDown() override {
+    c_.close();
+    zone_.reset();
   }
 
   static QString name_;
+  std::optional<pt::TClientZone> zone_;
   Connection c_;
 };
 
-QString ConnectionInBerlin::name_;
+QString ConnectionZones::name_;
 
-class BoundStampInBerlin : public ConnectionInBerlin, public ::testing::WithParamInterface<StampCase> {};
-
-TEST_P(BoundStampInBerlin, KeepsItsDigitsBothWays) {
-  const StampCase& c = GetParam();
-  ASSERT_TRUE(c.typed.isValid());
-  EXPECT_EQ(stored(c.typed), c.stored);
+TEST_P(ConnectionZones, ADateTimeKeepsItsDigitsBothWays) {
+  const ZoneCase& c = GetParam();
+  const QString digits = c.digits;
+  const QString stored = digits.endsWith(".000") ? digits.chopped(4) : digits;
   QSqlQuery q(c_.database());
-  ASSERT_TRUE(q.exec("select at from stamp") && q.next());
-  // Compared by its digits: an hour the autumn change repeats is two
-  // instants, and local time may pick either.
-  const char* digits = "yyyy-MM-dd hh:mm:ss.zzz";
-  EXPECT_EQ(q.value(0).toDateTime().toString(digits), c.typed.toString(digits));
-  // A bound value finds the row it stored.
-  ASSERT_TRUE(q.prepare("select count(*) from stamp where at = ?"));
-  q.addBindValue(c.typed);
-  ASSERT_TRUE(q.exec() && q.next());
-  EXPECT_EQ(q.value(0).toInt(), 1);
-}
-
-INSTANTIATE_TEST_SUITE_P(Dates, BoundStampInBerlin, ::testing::ValuesIn(kStamps),
-                         [](const auto& p) { return std::string(p.param.name); });
-
-// The zone's rule stands in for its name on a server that lacks the name:
-// it holds for summer and winter dates alike.
-TEST_F(ConnectionInBerlin, TheZonesRuleKeepsTheDigitsAsItsNameDoes) {
-  const QStringList names = sessionZoneNames(QTimeZone("Europe/Berlin"));
-  const QString offsetNow =
-      QString::number(QDateTime::currentDateTime().offsetFromUtc() / 3600.0);
-  ASSERT_EQ(names, (QStringList{"Europe/Berlin", "CET-1CEST,M3.5.0,M10.5.0/3", offsetNow}));
-  for (const QString& name : names.mid(0, 2)) {
-    SCOPED_TRACE(name.toStdString());
-    QSqlQuery q(c_.database());
-    ASSERT_TRUE(q.prepare("select set_config('TimeZone', ?, false)"));
-    q.addBindValue(name);
+  if (c.loader) {
+    ASSERT_TRUE(q.exec("insert into stamp values (1, '" + stored + "')"));
+  } else {
+    // As an editor gives it: local time with the digits typed.
+    const QDateTime typed = QDateTime::fromString(digits, "yyyy-MM-dd hh:mm:ss.zzz");
+    ASSERT_TRUE(typed.isValid());
+    ASSERT_TRUE(q.prepare("insert into stamp values (1, ?)"));
+    q.addBindValue(boundValue(typed));
     ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
-    for (const StampCase& c : {kStamps[0], kStamps[1]}) {
-      ASSERT_TRUE(q.exec("truncate stamp"));
-      EXPECT_EQ(stored(c.typed), c.stored) << c.name;
-    }
+  }
+  ASSERT_TRUE(q.exec("select at::text from stamp") && q.next());
+  EXPECT_EQ(q.value(0).toString().toStdString(), stored.toStdString());
+
+  for (const bool forward : {false, true}) {
+    SCOPED_TRACE(forward ? "read forward" : "read at will");
+    QSqlQuery read(c_.database());
+    read.setForwardOnly(forward);
+    ASSERT_TRUE(read.exec("select 0, null::timestamp union all select id, at from stamp "
+                          "order by 1"));
+    ASSERT_TRUE(read.next());
+    EXPECT_TRUE(columnValue(read, 1).isNull());
+    ASSERT_TRUE(read.next());
+    const QDateTime back = columnValue(read, 1).toDateTime();
+    EXPECT_EQ(back.toString("yyyy-MM-dd hh:mm:ss.zzz").toStdString(), c.digits);
+    // What was read goes back as the same digits: it finds its row.
+    QSqlQuery find(c_.database());
+    ASSERT_TRUE(find.prepare("select count(*) from stamp where at = ?"));
+    find.addBindValue(boundValue(back));
+    ASSERT_TRUE(find.exec() && find.next()) << find.lastError().text().toStdString();
+    EXPECT_EQ(find.value(0).toInt(), 1);
+  }
+  if (c.loader) {
+    // A time the client's clock skips still orders as its next instant.
+    QSqlQuery read(c_.database());
+    ASSERT_TRUE(read.exec("select at from stamp") && read.next());
+    const QDateTime skipped = columnValue(read, 0).toDateTime();
+    EXPECT_EQ(skipped.toLocalTime().toString("hh:mm").toStdString(), "03:30");
   }
 }
 
-// A zone the server knows by no name is set by its offset now: right for
-// today's date-times.
-TEST_F(ConnectionInBerlin, AZoneTheServerDoesNotKnowGoesByItsOffset) {
-  const QDateTime now = QDateTime::currentDateTime();
-  const QTimeZone unknown("Test/Nowhere", now.offsetFromUtc(), "Nowhere", "NWH");
-  ASSERT_TRUE(unknown.isValid());
-  EXPECT_EQ(sessionZoneNames(unknown),
-            (QStringList{"Test/Nowhere", QString::number(now.offsetFromUtc() / 3600.0)}));
+// "now" in SQL and a column's default are the server's wall clock.
+TEST_P(ConnectionZones, NowIsTheServersWallClock) {
+  const ZoneCase& c = GetParam();
   QString error;
-  ASSERT_TRUE(setSessionZone(c_.database(), unknown, &error)) << error.toStdString();
-  const QDateTime today(now.date(), QTime(12, 0));
-  EXPECT_EQ(stored(today), today.toString("yyyy-MM-dd hh:mm:ss"));
+  ASSERT_TRUE(c_.execute("create temp table made (at timestamp default localtimestamp); "
+                         "insert into made default values",
+                         &error))
+      << error.toStdString();
+  const QDateTime server = pt::wallClockIn(c.server);
+  ASSERT_GT(std::abs(pt::clientWallClock().secsTo(server)), 1800) << "the two clocks differ";
+  QSqlQuery q(c_.database());
+  ASSERT_TRUE(q.exec("select localtimestamp::text, (select at::text from made)") && q.next());
+  for (int column : {0, 1}) {
+    const QDateTime seen = QDateTime::fromString(q.value(column).toString().left(19) + 'Z',
+                                                 Qt::ISODate);
+    EXPECT_LT(std::abs(seen.secsTo(server)), 120) << q.value(column).toString().toStdString();
+  }
 }
 
-struct OffsetCase {
-  const char* name;
-  int seconds;
-  const char* hours;
-};
-
-void PrintTo(const OffsetCase& c, std::ostream* os) { *os << c.name; }
-
-class ZoneOffset : public ::testing::TestWithParam<OffsetCase> {};
-
-// The server reads a bare number as hours east of UTC.
-TEST_P(ZoneOffset, IsNamedInHoursEastOfUtc) {
-  const OffsetCase& c = GetParam();
-  const QTimeZone zone("Test/Offset", c.seconds, "Offset", "OFS");
-  ASSERT_TRUE(zone.isValid());
-  EXPECT_EQ(sessionZoneNames(zone).value(1), c.hours);
-}
-
-INSTANTIATE_TEST_SUITE_P(Offsets, ZoneOffset,
-                         ::testing::Values(OffsetCase{"East", 7200, "2"},
-                                           OffsetCase{"QuarterHour", 20700, "5.75"},
-                                           OffsetCase{"West", -12600, "-3.5"},
-                                           OffsetCase{"Utc", 0, "0"}),
+INSTANTIATE_TEST_SUITE_P(Clients, ConnectionZones, ::testing::ValuesIn(kZones),
                          [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
