@@ -7,6 +7,8 @@
 #include <set>
 #include <string>
 
+#include "ClientZone.h"
+#include "TestRole.h"
 #include "ViewDatabase.h"
 #include "uAlarmLogic.h"
 #include "uRefLogic.h"
@@ -403,6 +405,34 @@ TEST_F(AlarmLogicTest, WithoutALoadTimeTheStampIsTheZeroDate) {
   ASSERT_EQ(j.alarms->Accept(faa, "x", false, "P", &error), TAlarmLogic::TAccept::Accepted);
   EXPECT_EQ(scalar("select closedate from fail_atm_alarm").toDateTime(),
             QDateTime(QDate(1899, 12, 30), QTime(0, 0)));
+}
+
+// The console in another zone than its login's on the server: the stamp
+// keeps the load time's digits, one in the console's own spring gap too.
+TEST_F(AlarmLogicTest, TheStampIsTheLoadTimesDigitsWhateverTheZones) {
+  TTestRole role(database_->connectionString());
+  ASSERT_TRUE(role.ok());
+  QString error;
+  ASSERT_TRUE(platform::testing::execOnServer(
+      "alter role " + role.name() + " set timezone = 'Asia/Tokyo'", &error))
+      << error.toStdString();
+  const platform::testing::TClientZone zone("Europe/Berlin");
+  for (const char* load : {"2026-06-30 12:00:00", "2026-03-29 02:30:00"}) {
+    SCOPED_TRACE(load);
+    exec(QString("update sys_constant set lastload = '%1'").arg(load));
+    const int faa = openAlarm();
+    TdmBase op;
+    ASSERT_TRUE(op.Open(role.connectionString(), &error)) << error.toStdString();
+    TJournal j = journal(op);
+    ASSERT_NO_FATAL_FAILURE(open(j));
+    ASSERT_EQ(j.alarms->Accept(faa, "x", false, "P", &error), TAlarmLogic::TAccept::Accepted)
+        << error.toStdString();
+    EXPECT_EQ(scalar("select closedate::text from fail_atm_alarm where faa_id = " +
+                     QString::number(faa))
+                  .toString()
+                  .toStdString(),
+              load);
+  }
 }
 
 TEST_F(AlarmLogicTest, WhileNotAcceptedOnlyIsShownTheAcceptedAlarmLeaves) {

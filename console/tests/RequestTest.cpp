@@ -26,11 +26,15 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QWheelEvent>
+#include <cstdlib>
 #include <functional>
+#include <optional>
 
+#include "ClientZone.h"
 #include "ListHand.h"
 #include "ToolBarItems.h"
 #include "RefDbWindow.h"
+#include "TestRole.h"
 #include "WaitFor.h"
 #include "grid/BandedView.h"
 #include "grid/EditorText.h"
@@ -1351,5 +1355,165 @@ TEST_F(RequestWindowTest, TabThroughAnObjectsCellsWritesNothing) {
             1);
   EXPECT_EQ(prompter_.messageTexts(), QStringList{});
 }
+
+}  // namespace
+
+namespace {
+
+// The console in other zones than the server's, as the operator uses the
+// objects window: a date-time typed into an object's Dead cell or into a
+// request's control time is stored and shown with the digits typed, and one
+// the loader stored in the console's own spring gap is shown with its
+// digits; a request made by hand and a column left to its default take the
+// server's wall clock. The console logs in as an operator (no superuser),
+// and the server's zone is that login's own.
+struct TZoneCase {
+  const char* name;
+  const char* console;  // TZ
+  const char* server;   // the login's zone on the server
+  const char* typed;    // keys into the cell's mask; null: the loader stores `stored`
+  const char* stored;
+  const char* shown;             // in the objects grid
+  const char* shownAsControlTime;  // in the requests grid, which shows no seconds
+};
+
+void PrintTo(const TZoneCase& c, std::ostream* os) { *os << c.name; }
+
+const TZoneCase kZoneCases[] = {
+    {"ZoneIdEastOfTheServer", "Europe/Berlin", "America/New_York", "010720261000",
+     "2026-07-01 10:00:00", "01.07.2026 10:00:00", "01.07.26 10:00"},
+    {"ZoneIdWestOfTheServer", "Europe/Berlin", "Asia/Tokyo", "31129999235959",
+     "9999-12-31 23:59:59", "31.12.9999 23:59:59", "31.12.99 23:59"},
+    {"RuleWestOfTheServer", "EST5EDT,M3.2.0,M11.1.0", "Asia/Tokyo", "01010001",
+     "0001-01-01 00:00:00", "01.01.0001 00:00:00", "01.01.01 00:00"},
+    {"FixedOffsetEastOfTheServer", "<+05>-5", "UTC", "01010001", "0001-01-01 00:00:00",
+     "01.01.0001 00:00:00", "01.01.01 00:00"},
+    {"ZoneFileEastOfTheServer", ":/usr/share/zoneinfo/Europe/Berlin", "UTC", "010720261000",
+     "2026-07-01 10:00:00", "01.07.2026 10:00:00", "01.07.26 10:00"},
+    {"ZoneFileFirstDay", ":/usr/share/zoneinfo/Europe/Berlin", "America/New_York", "01010001",
+     "0001-01-01 00:00:00", "01.01.0001 00:00:00", "01.01.01 00:00"},
+    {"LoaderInTheConsolesSpringGap", "Europe/Berlin", "UTC", nullptr, "2026-03-29 02:30:00",
+     "29.03.2026 02:30:00", nullptr},
+};
+
+class RequestZoneTest : public RequestWindowTest,
+                        public ::testing::WithParamInterface<TZoneCase> {
+ protected:
+  void prepare() override {
+    zone_.emplace(GetParam().console);
+    role_ = std::make_unique<TTestRole>(database_->connectionString());
+    ASSERT_TRUE(role_->ok());
+    QString error;
+    ASSERT_TRUE(platform::testing::execOnServer(
+        "alter role " + role_->name() + " set timezone = '" + GetParam().server + "'", &error))
+        << error.toStdString();
+    dm_.Close();
+    ASSERT_TRUE(dm_.Open(role_->connectionString(), &error)) << error.toStdString();
+    RequestWindowTest::prepare();
+  }
+  void TearDown() override {
+    RequestWindowTest::TearDown();
+    role_.reset();
+    zone_.reset();
+  }
+  // The cell's editor over the focused row, its text replaced by keys.
+  void typeInto(pg::BandedView* view, pg::BandedModel& m, const char* field, const char* keys) {
+    const QModelIndex cell =
+        view->model()->index(m.focusedRow(), view->viewColumn(m.columnIndex(field)));
+    view->setFocus();
+    view->setCurrentIndex(cell);
+    view->edit(cell);
+    QCoreApplication::processEvents();
+    auto* editor = qobject_cast<QLineEdit*>(pg::openEditorOf(view));
+    ASSERT_NE(editor, nullptr) << field;
+    editor->selectAll();
+    QTest::keyClicks(editor, keys);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+  }
+  // How far a column's text is from the server's wall clock now, in seconds.
+  qint64 fromTheServersClock(const QString& sql) {
+    const QDateTime at =
+        QDateTime::fromString(scalar(sql).toString().left(19) + 'Z', Qt::ISODate);
+    EXPECT_TRUE(at.isValid()) << sql.toStdString();
+    return std::abs(at.secsTo(platform::testing::wallClockIn(GetParam().server)));
+  }
+
+  std::optional<platform::testing::TClientZone> zone_;
+  std::unique_ptr<TTestRole> role_;
+};
+
+TEST_P(RequestZoneTest, DigitsTypedAreStoredAndShownAndNowIsTheServers) {
+  const TZoneCase& c = GetParam();
+  ASSERT_GT(std::abs(platform::testing::clientWallClock().secsTo(
+                platform::testing::wallClockIn(c.server))),
+            1800)
+      << "the console's clock and the server's differ";
+  const TListHand list{form_};
+  pg::BandedModel& m = form_->logic().gv();
+  ASSERT_TRUE(form_->LocateObject(33));
+  if (c.typed != nullptr) {
+    typeInto(form_->gv(), m, "Dead", c.typed);
+    list.press(pg::Navigator::Post);
+    settle();
+  } else {
+    dm_.Exec(QString("update atm_list set dead = '%1' where ac_id = 33").arg(c.stored));
+  }
+  EXPECT_EQ(scalar("select dead::text from atm_list where ac_id = 33").toString().toStdString(),
+            c.stored);
+  list.press(pg::Navigator::Refresh);
+  settle();
+  ASSERT_TRUE(form_->LocateObject(33));
+  EXPECT_EQ(m.displayText(m.focusedRecord(), m.columnIndex("Dead")).toStdString(), c.shown);
+  if (c.typed == nullptr) {
+    // Passed through, the cell keeps the loader's value without a word.
+    typeInto(form_->gv(), m, "Dead", "");
+    list.press(pg::Navigator::Post);
+    settle();
+    EXPECT_EQ(prompter_.messageTexts(), QStringList{});
+    EXPECT_EQ(scalar("select dead::text from atm_list where ac_id = 33").toString().toStdString(),
+              c.stored);
+  }
+
+  prompter_.answerMessage(TModalResult::Yes);
+  post(TfRequest::kMsgRequestCmd, 1);
+  EXPECT_LT(fromTheServersClock("select indate::text from atm_request where ac_id = 33 and "
+                                "isnofail = 1"),
+            120)
+      << "a request made by hand";
+  dm_.Exec("insert into operator_log (comment) values ('by default')");
+  EXPECT_LT(fromTheServersClock("select actiondate::text from operator_log where comment = "
+                                "'by default'"),
+            120)
+      << "a column's default";
+
+  // The new request's control time, typed into the requests grid.
+  if (c.typed == nullptr) return;
+  showRequestsArea();
+  const pg::DataSet& q = form_->requests().qReq();
+  pg::BandedModel& items = form_->gvItemsModel();
+  for (int r = 0; r < q.recordCount(); ++r)
+    if (q.value(r, q.fieldIndex("ac_id")).toInt() == 33) items.focusRecord(r);
+  ASSERT_EQ(q.fieldValue("ac_id").toInt(), 33);
+  const QString faId = q.fieldValue("fa_id").toString();
+  typeInto(form_->gvItems(), items, "SolveTime", c.typed);
+  prompter_.answerMessage(TModalResult::Yes);
+  form_->nvItems()->button(pg::Navigator::Post)->click();
+  settle();
+  EXPECT_EQ(scalar("select SolveTime::text from fail_atm where fa_id = " + faId)
+                .toString()
+                .toStdString(),
+            c.stored);
+  form_->RequestsChanged(true);
+  settle();
+  EXPECT_EQ(items.displayText(items.focusedRecord(), items.columnIndex("SolveTime")).toStdString(),
+            c.shownAsControlTime);
+  EXPECT_EQ(q.fieldValue("SolveTime").toDateTime().toString("yyyy-MM-dd hh:mm:ss").toStdString(),
+            c.stored);
+  EXPECT_EQ(prompter_.messageTexts().filter(Txt(658)), QStringList{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Zones, RequestZoneTest, ::testing::ValuesIn(kZoneCases),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
