@@ -1186,11 +1186,19 @@ pg::VerticalGrid* verticalGrid(TGridSut& s, TWhere where) {
   return s.list().ref->vg();
 }
 
+// The focus into a view, unless it is there already: taken from an editor
+// open in the view, it would give the editor's text to its record, where
+// the operator's keys would go on into the editor.
+void focusView(QAbstractItemView* view) {
+  QWidget* focus = QApplication::focusWidget();
+  if (focus != view && !view->isAncestorOf(focus)) view->setFocus();
+}
+
 // The open editor of a vertical grid's row of field, opened when none is.
 QWidget* openRowEditor(pg::VerticalGrid* vg, const QString& field) {
   const int v = rowOfField(vg, field);
   if (v < 0) return nullptr;
-  vg->setFocus();
+  focusView(vg);
   const QModelIndex at = vg->model()->index(v, 0);
   if (vg->currentIndex() != at) vg->setCurrentIndex(at);
   QCoreApplication::processEvents();
@@ -1206,7 +1214,7 @@ QWidget* openCellEditor(TGridSut& s, const QString& field) {
   const int column = gv->viewColumn(s.list().column(field.toUtf8().constData()));
   if (s.model().focusedRecord() < 0 || column < 0) return nullptr;
   const QModelIndex cell = gv->model()->index(row, column);
-  gv->setFocus();
+  focusView(gv);
   gv->setCurrentIndex(cell);
   if (!gv->editing()) gv->edit(cell);
   QCoreApplication::processEvents();
