@@ -74,9 +74,13 @@ TfRef::~TfRef() {
   SaveLayouts();
   vgRowHeaders_->removeEventFilter(this);
   vgRowHeaders_ = nullptr;
-  // The shared record editor must not keep this window's data.
+  // The shared record editor must not keep this window's data, nor what
+  // is typed into it.
   TfRefRcd* editor = RecordEditorIfMade();
-  if (editor != nullptr && editor->Opener() == this) editor->close();
+  if (editor != nullptr && editor->Opener() == this) {
+    editor->vg()->closeOpenEditor(false);
+    editor->close();
+  }
   // The views borrow the logic's models; they go first, unwatched.
   StdEventSets.clear();
   const QObjectList kids = children();

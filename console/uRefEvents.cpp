@@ -165,6 +165,10 @@ bool TfRef::InspectorOpen() const { return vg_->isEnabled() && !vg_->isHidden();
 
 void TfRef::setSplitterOpen(QSplitter* splitter, bool open) {
   if (splitter != spInspector_) return;
+  // Hiding the inspector takes what is typed there: a refused text keeps it
+  // open (the box said why, the focus back in its editor), where Escape
+  // can give it up.
+  if (!open && InspectorOpen() && !vg_->takeOpenEditor()) open = true;
   vg_->setVisible(open);
   if (open) {
     StdEventSplitterAfterOpen(splitter);

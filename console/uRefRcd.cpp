@@ -103,10 +103,13 @@ bool TfRefRcd::FormKeyDown(int key, Qt::KeyboardModifiers mods) {
     return true;
   }
   if (key == Qt::Key_Escape) {
-    if (browse)
+    if (browse) {
+      // What is typed here goes with the window.
+      vg_->closeOpenEditor(false);
       close();
-    else
+    } else {
       ds->cancel();
+    }
     return true;
   }
   if (key == Qt::Key_Insert && !(mods & (Qt::ShiftModifier | Qt::ControlModifier)) && browse) {
@@ -127,6 +130,9 @@ void TfRefRcd::keyPressEvent(QKeyEvent* e) {
 }
 
 void TfRefRcd::closeEvent(QCloseEvent* e) {
+  // A close takes what is typed here: a refused text keeps the window (the
+  // box said why, the focus back in its editor), where Escape gives it up.
+  if (!vg_->takeOpenEditor()) return e->ignore();
   vg_->closeOpenEditor(true);
   rows_.clear();
   rows_.setDataSet(nullptr);

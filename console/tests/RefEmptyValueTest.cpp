@@ -1,9 +1,12 @@
 // A list window over rows with NULLs, where the operator passes through
 // fields without typing, clears a value, or gives a change up with Escape:
 // passing through stores nothing, a cleared value is stored as NULL, and
-// Escape drops what was typed.
+// Escape drops what was typed. A number its field refuses keeps the view it
+// was typed in until it is mended or given up, from any view of the list.
 #include <gtest/gtest.h>
 
+#include <QPointer>
+#include <QSplitter>
 #include <QSqlQuery>
 #include <QTest>
 #include <functional>
@@ -253,6 +256,139 @@ TEST_F(RefEmptyValueTest, ARefusedNumberStopsEveryStepThatWouldTakeIt) {
     QCoreApplication::processEvents();
     list.data().cancel();
     if (TfRefRcd* editor = RecordEditorIfMade()) editor->hide();
+  }
+}
+
+// What hides a view holding a refused number typed into a service type's
+// arrival, and not entered.
+struct THideCase {
+  const char* name;
+  bool recordEditor;  // typed there, else in the inspector
+  std::function<void(const TListHand&, pg::VerticalGrid*)> hide;
+};
+
+void PrintTo(const THideCase& c, std::ostream* os) { *os << c.name; }
+
+class RefHideRefusedTest : public RefEmptyValueTest,
+                           public ::testing::WithParamInterface<THideCase> {};
+
+// Hiding the view would take the text: it stays shown with its editor, the
+// box says why and the focus is back in the editor. Escape on the grid then
+// gives the text up, and the window is the operator's again.
+TEST_P(RefHideRefusedTest, TheViewStaysAndEscapeOnTheGridGivesTheTextUp) {
+  const THideCase& c = GetParam();
+  const TListHand list = types();
+  ASSERT_NE(list.ref, nullptr);
+  ASSERT_TRUE(list.click(2));
+  pg::VerticalGrid* vg = rowsOf(list, c.recordEditor);
+  ASSERT_NE(vg, nullptr);
+  vg->window()->activateWindow();
+  QCoreApplication::processEvents();
+  typeCell(vg, "arrival", "99999999999");
+  const QPointer<QWidget> cell = pg::openEditorOf(vg);
+  ASSERT_NE(cell, nullptr);
+  ASSERT_EQ(boxes(), "");
+  c.hide(list, vg);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(boxes(), pg::message(pg::Message::InvalidInput).toStdString());
+  EXPECT_TRUE(vg->isVisible() && vg->width() > 0) << "the view was hidden";
+  if (!c.recordEditor) {
+    EXPECT_TRUE(list.ref->InspectorOpen());
+    EXPECT_TRUE(list.ref->findChild<QToolButton*>("btInspector")->isChecked());
+  }
+  ASSERT_FALSE(cell.isNull());
+  EXPECT_EQ(pg::openEditorOf(vg), cell.data());
+  EXPECT_EQ(qobject_cast<QLineEdit*>(cell.data())->text(), "99999999999");
+  EXPECT_EQ(QApplication::focusWidget(), cell.data()) << "the focus is not back in the editor";
+
+  prompter_.clear();
+  list.ref->window()->activateWindow();
+  QTest::keyClick(list.ref->gv(), Qt::Key_Escape);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(cell.isNull() || !cell->isVisible()) << "the text was not given up";
+  EXPECT_FALSE(list.data().typing());
+  EXPECT_TRUE(list.data().isBrowse());
+  ASSERT_TRUE(list.click(1));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(list.data().current(), list.data().locate({1}));
+  list.ref->parentWidget()->close();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(list.ref->isVisible()) << "the window did not close";
+  EXPECT_EQ(stored(), "1/Fast/-/- 2/Slow/4/8");
+  EXPECT_EQ(boxes(), "");
+}
+
+const THideCase kHideCases[] = {
+    {"InspectorButton", false,
+     [](const TListHand& list, pg::VerticalGrid*) {
+       list.ref->findChild<QToolButton*>("btInspector")->click();
+     }},
+    {"SplitterCollapsed", false,
+     [](const TListHand& list, pg::VerticalGrid*) {
+       QSplitter* splitter = list.ref->spInspector();
+       QSplitterHandle* handle = splitter->handle(1);
+       const QPoint from = handle->rect().center();
+       const QPoint to = handle->mapFrom(splitter, QPoint(0, handle->y() + from.y()));
+       QTest::mousePress(handle, Qt::LeftButton, {}, from);
+       QTest::mouseMove(handle, to);
+       QTest::mouseRelease(handle, Qt::LeftButton, {}, to);
+     }},
+    {"RecordEditorClosed", true,
+     [](const TListHand&, pg::VerticalGrid* vg) { vg->window()->close(); }},
+    {"RecordEditorLeftForTheGrid", true,
+     [](const TListHand& list, pg::VerticalGrid*) {
+       list.ref->window()->activateWindow();
+       QCoreApplication::processEvents();
+       ASSERT_TRUE(list.click(1));
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Views, RefHideRefusedTest, ::testing::ValuesIn(kHideCases),
+                         [](const ::testing::TestParamInfo<THideCase>& p) {
+                           return std::string(p.param.name);
+                         });
+
+// A refused number in the record editor keeps the data set on its record
+// when a filter hides every row; once the text goes, the data set follows
+// the grid, which shows none.
+TEST_F(RefEmptyValueTest, ARefusedTextGoneUnderAHidingFilterLeavesNoRecordCurrent) {
+  dm_.Exec("delete from atm_model; insert into atm_model (am_id, name) values (1, 'Alpha')");
+  const struct {
+    const char* name;
+    std::function<void(const TListHand&)> drop;
+  } cases[] = {
+      {"the record editor shown for another window",
+       [this](const TListHand&) {
+         const TListHand models{openFromMenu<TfRef>("miAtmModel", "atm_model")};
+         ASSERT_NE(models.ref, nullptr);
+         ASSERT_TRUE(models.click(1));
+         models.openRecordEditor();
+       }},
+      {"Escape on the grid",
+       [](const TListHand& list) { QTest::keyClick(list.ref->gv(), Qt::Key_Escape); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TListHand list = types();
+    ASSERT_NE(list.ref, nullptr);
+    list.filter("name", "");
+    ASSERT_TRUE(list.click(2));
+    TfRefRcd* editor = list.openRecordEditor();
+    ASSERT_NE(editor, nullptr);
+    typeCell(editor->vg(), "arrival", "99999999999", Qt::Key_Tab);
+    list.filter("name", "zzz");
+    QCoreApplication::processEvents();
+    ASSERT_EQ(list.model().focusedRecord(), -1);
+    ASSERT_TRUE(list.data().typing());
+    prompter_.clear();
+    c.drop(list);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(list.data().typing());
+    EXPECT_EQ(list.data().current(), -1) << "the data set stands on a record no row shows";
+    EXPECT_EQ(list.model().focusedRecord(), -1);
+    EXPECT_EQ(stored(), "1/Fast/-/- 2/Slow/4/8");
+    list.filter("name", "");
+    editor->hide();
   }
 }
 

@@ -488,6 +488,7 @@ void BandedView::setModels(BandedModel* model, DataSet* dataSet) {
   // A hold of its own, dropped with the view or when it shows another data
   // set; a cell's editor holds the data set while it is open (the delegate).
   dataSub_.reset();
+  followWaits_ = false;
   if (dataSet_ != nullptr) {
     auto generation = std::make_shared<int>(-1);
     dataSub_ = dataSet_->subscribe([self, generation]() {
@@ -601,6 +602,34 @@ void BandedView::followFocus() {
   // The edit could not be posted: the focus stays on the row being edited.
   model_->focusRecord(dataSet_->current());
   if (!error.isEmpty()) reportError(error);
+  if (error.isEmpty() && dataSet_->typing()) followWhenSettled();
+}
+
+void BandedView::followWhenSettled() {
+  if (followWaits_) return;
+  followWaits_ = true;
+  QPointer<BandedView> self(this);
+  DataSet* ds = dataSet_;
+  ds->whenSettled([self, ds] {
+    if (self.isNull()) return;
+    // Queued: whatever gave the text up (another window's step, a reopen)
+    // ends first, over the record it began on.
+    QMetaObject::invokeMethod(
+        self.data(),
+        [self, ds] {
+          if (self.isNull() || self->dataSet_ != ds) return;
+          self->followWaits_ = false;
+          // A sync under way (a box it shows) follows the data set itself.
+          if (self->syncing_) return;
+          if (!ds->settled()) return self->followWhenSettled();
+          self->syncing_ = true;
+          self->followFocus();
+          self->showFocus(self->currentIndex().column());
+          self->syncing_ = false;
+          self->items_->repaint();
+        },
+        Qt::QueuedConnection);
+  });
 }
 
 void BandedView::reportError(const QString& text) const {

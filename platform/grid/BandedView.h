@@ -177,6 +177,10 @@ class BandedView : public QTableView {
   void showFocus(int column);
   // The grid has taken the data set's rows and current record as they are.
   void followed();
+  // A refused text open over the data set keeps it where the grid's focus
+  // is not: once that text is mended or given up, the data set follows the
+  // grid after all.
+  void followWhenSettled();
   // The rows placed anew over what was posted since they last were.
   void placePosted();
   void buildFilterRow();
@@ -208,6 +212,7 @@ class BandedView : public QTableView {
   int seenCurrent_ = -1;
   int seenPosts_ = 0;
   int placedPosts_ = 0;  // the posts the rows have been placed after
+  bool followWaits_ = false;  // followWhenSettled is waiting
   bool fitting_ = false;
   std::vector<ColumnNeed> needs_;  // of the view columns, taken at the last sync
   bool placing_ = false;

@@ -50,7 +50,14 @@ QModelIndex movedTo(DataSet* ds, const QModelIndex& current, const QModelIndex& 
 
 bool cancelsRecord(const QKeyEvent* e, DataSet* ds) {
   if (e->key() != Qt::Key_Escape || e->modifiers() != Qt::NoModifier) return false;
-  if (ds == nullptr || ds->isBrowse()) return false;
+  if (ds == nullptr) return false;
+  if (ds->isBrowse()) {
+    // An editor left open in another view (a refused text keeps its own
+    // when the focus leaves) is given up, as Escape in it would.
+    if (!ds->typing()) return false;
+    ds->giveUpTyped();
+    return true;
+  }
   ds->cancel();
   return true;
 }

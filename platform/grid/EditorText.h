@@ -20,8 +20,9 @@ QWidget* openEditorOf(const QAbstractItemView* view);
 class DataSet;
 
 // Escape pressed in a grid with no editor open: gives up the data set's edit
-// or insert (true: the key was taken). An open editor gives up its own text
-// first, in its delegate.
+// or insert, or in browse the editor open over it in another view (true:
+// the key was taken). An open editor gives up its own text first, in its
+// delegate.
 bool cancelsRecord(const QKeyEvent* e, DataSet* ds);
 
 // Before a key or a click moves a view off its current cell (to: where it

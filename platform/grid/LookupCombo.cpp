@@ -204,6 +204,8 @@ QWidget* LookupDelegate::createEditor(QWidget* parent, const QStyleOptionViewIte
   typing.take = [self, ed] {
     if (self.isNull() || ed.isNull()) return true;
     if (self->refusesTyped(ed)) {
+      // Back where it was typed, in whichever window that is.
+      ed->activateWindow();
       ed->setFocus();
       return false;
     }
