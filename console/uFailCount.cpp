@@ -14,6 +14,7 @@
 #include "uForms.h"
 #include "uGlobal.h"
 #include "uGuarded.h"
+#include "uMain.h"
 #include "uMessages.h"
 #include "uStorer.h"
 #include "ui18n.h"
@@ -121,9 +122,10 @@ void TfFailCount::LoadParams() {
   TfDateDlgEx& dialog = SharedDateDlg(dm());
   tickFromColumns(dialog);
   dialog.btCancel()->setEnabled(false);
-  // The first report needs a range: asked until one is given.
+  // The first report needs a range: asked until one is given, or until the
+  // program ends, when the dialog's loop ends at once unanswered.
   do dialog.Caption = Txt(458);
-  while (dialog.exec() != QDialog::Accepted && !QCoreApplication::closingDown());
+  while (dialog.exec() != QDialog::Accepted && !ProgramEnding());
   dialog.btCancel()->setEnabled(true);
 }
 

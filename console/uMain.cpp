@@ -7,6 +7,7 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QScreen>
+#include <QThread>
 #include <QToolBar>
 #include <exception>
 
@@ -75,6 +76,13 @@ bool TWindowFinder::PostToTopLevel(const QString& title, int msg, quintptr wPara
                                    qintptr lParam) const {
   return PostToBusWindow(title, static_cast<std::uint32_t>(msg), wParam,
                          static_cast<std::uint64_t>(lParam));
+}
+
+bool ProgramEnding() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (const auto* main = dynamic_cast<const TfMain*>(w); main != nullptr && main->Closed())
+      return true;
+  return false;
 }
 
 TfMain::TfMain(TdmBase& dm, const TWindowFinder* finder, QWidget* parent)
@@ -379,8 +387,13 @@ void TfMain::closeEvent(QCloseEvent* event) {
   FormClose();
   event->accept();
   closed_ = true;
-  // Closing the main window ends the application.
-  QCoreApplication::quit();
+  // Closing the main window ends the application, whatever else is open:
+  // exit() ends every running loop at once (the application's, a box's, a
+  // modal window's) and asks no window; a quit would ask each, and a list
+  // window hides instead of closing. With no loop running there is none to
+  // end, and exit() would end the next one as it starts; start-up sees
+  // Closed().
+  if (QThread::currentThread()->loopLevel() > 0) QCoreApplication::exit(0);
 }
 
 void TfMain::FormClose() {
@@ -521,7 +534,6 @@ void TfMain::ApplyDisplaySettings(const QByteArray& bytes) {
 
 void TfMain::SaveWindowPositions() {
   QList<TFormPlacement> placements;
-  QList<QWidget*> saved;
   for (const QString& form : PositionedForms()) {
     TFormPlacement p;
     p.form = form;
@@ -537,12 +549,14 @@ void TfMain::SaveWindowPositions() {
       p.height = sub->height();
       p.left = sub->x();
       p.top = sub->y();
-      saved.append(sub);
     }
     placements.append(p);
   }
   SavePlacements(placements);
-  for (QWidget* w : saved) w->deleteLater();
+  // The windows go with the main window once the loops have ended: a close
+  // accepted inside a box's or a modal window's loop may have a method of
+  // one of them on the stack still, and a later processEvents() there would
+  // run a deleteLater() at once.
 }
 
 void TfMain::RestoreWindowPositions() {

@@ -34,6 +34,10 @@ class TWindowFinder {
   virtual bool PostToTopLevel(const QString& title, int msg, quintptr wParam, qintptr lParam) const;
 };
 
+// Whether the main window has accepted its close: the program is ending,
+// and what asks until it is answered asks no more.
+bool ProgramEnding();
+
 class TfMain : public QMainWindow, public TFormEntry {
  public:
   // finder: borrowed; nullptr uses the default.

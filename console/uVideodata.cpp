@@ -75,10 +75,17 @@ void TfVideodata::ShowForObject(TdmBase& dm, QWidget* owner, int acId) {
   form.setWindowModality(Qt::ApplicationModal);
   form.resize(800, 500);
   QEventLoop loop;
-  QObject::connect(&form, &QObject::destroyed, &loop, &QEventLoop::quit);
+  form.loop_ = &loop;
   form.show();
-  // The window hides when closed; the loop ends then.
-  while (form.isVisible()) loop.processEvents(QEventLoop::WaitForMoreEvents);
+  // The window hides when closed; the loop ends then, or with the program.
+  if (form.isVisible()) loop.exec();
+  form.loop_ = nullptr;
+}
+
+void TfVideodata::hideEvent(QHideEvent* e) {
+  TfRef::hideEvent(e);
+  // Not when minimised: the window is still open then.
+  if (loop_ != nullptr && !isVisible()) loop_->quit();
 }
 
 int TfVideodata::OpenAlarmData(TdmBase& dm, int acId, int faaId) {

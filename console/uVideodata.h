@@ -12,6 +12,7 @@
 #include "uRef.h"
 
 class QAction;
+class QEventLoop;
 class QMenu;
 class QToolButton;
 class TVideodataLogic;
@@ -39,6 +40,9 @@ class TfVideodata : public TfRef {
   void updateActions();
   TVideodataLogic& Files() { return *files_; }
 
+ protected:
+  void hideEvent(QHideEvent* e) override;
+
  private:
   void refreshKeepingPosition();
   // Viewers that did not start are logged; failed marks are also shown.
@@ -51,6 +55,7 @@ class TfVideodata : public TfRef {
   QAction* actWatchAll_ = nullptr;
   QMenu* pupGrid_ = nullptr;
   QToolButton* btCancel_ = nullptr;
+  QEventLoop* loop_ = nullptr;  // ShowForObject's, while it runs
 };
 
 void RegisterVideodataForm(TdmBase& dm);

@@ -160,7 +160,8 @@ TEST(MainTest, ArchiveSearchIsDisabled) {
 
 std::uint32_t dword(const QString& key, const char* name);
 
-TEST(MainTest, ClosingSavesOnlyVisibleChildrenAndFreesThem) {
+// The windows themselves go with the main window, once the loops have ended.
+TEST(MainTest, ClosingSavesOnlyVisibleChildren) {
   platform::testing::TempRoot root;
   Glb::InitGlobals(QString::fromStdString((root.path() / "camrelay_m").string()));
   TdmBase dm;
@@ -178,7 +179,7 @@ TEST(MainTest, ClosingSavesOnlyVisibleChildrenAndFreesThem) {
   alarm->hide();
   EXPECT_TRUE(fMain.close());
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  EXPECT_TRUE(view.isNull());
+  EXPECT_FALSE(view.isNull());
   EXPECT_FALSE(alarm.isNull());
   EXPECT_EQ(dword(PositionKey("fView"), "Width"), 400u);
   EXPECT_EQ(dword(PositionKey("fView"), "Top"), 20u);
