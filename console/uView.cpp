@@ -78,7 +78,6 @@ TfView::TfView(TdmBase& dm, QWidget* parent)
       cellPrm_(std::make_unique<TCellPrm>()) {
   setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
   logic().OpenOnInit = false;
-  quitWatch_ = new TQuitWatch(this);
   FormCreate();
 }
 
@@ -661,11 +660,8 @@ void TfView::hideEvent(QHideEvent* e) {
 }
 
 void TfView::closeEvent(QCloseEvent* e) {
-  // The operator cannot close the panel; only the end of the program does.
-  if (quitWatch_->Quitting())
-    e->accept();
-  else
-    e->ignore();
+  // The operator cannot close the panel; the program's end asks no window.
+  e->ignore();
 }
 
 void TfView::changeEvent(QEvent* e) {

@@ -37,7 +37,6 @@ class TfAtmFail;
 class TfDateTime;
 class TfFailDlg;
 class TfLegend;
-class TQuitWatch;
 class TViewStatusBar;
 class TViewActionsLogic;
 struct TViewActionsUi;
@@ -243,7 +242,6 @@ class TfView : public TfRef, public IHistoryPanel, public IFailDlgHost {
   bool justLoaded_ = false;
   bool sorting_ = false;
   bool settingsLoaded_ = false;
-  TQuitWatch* quitWatch_ = nullptr;  // child
 
   QWidget* toolBar_ = nullptr;
   QToolButton* tbReload_ = nullptr;

@@ -49,7 +49,6 @@ TfView2::TfView2(TdmBase& dm, QWidget* parent) : QWidget(parent), dm_(dm) {
   FormCreate();
   ConnectAlarmJournal();
   installActions();
-  QCoreApplication::instance()->installEventFilter(this);
 }
 
 TfView2::~TfView2() = default;
@@ -380,22 +379,8 @@ void TfView2::hideEvent(QHideEvent* e) {
 }
 
 void TfView2::closeEvent(QCloseEvent* e) {
-  // The operator cannot close the panel; only the end of the program does.
-  if (quitting_)
-    e->accept();
-  else
-    e->ignore();
-}
-
-bool TfView2::eventFilter(QObject* watched, QEvent* e) {
-  // Qt asks every window to close before it quits; the panel must not stop
-  // the program from ending. A quit that another window refuses is over
-  // once the events already posted have run.
-  if (watched == QCoreApplication::instance() && e->type() == QEvent::Quit) {
-    quitting_ = true;
-    QTimer::singleShot(0, this, [this] { quitting_ = false; });
-  }
-  return QWidget::eventFilter(watched, e);
+  // The operator cannot close the panel; the program's end asks no window.
+  e->ignore();
 }
 
 void TfView2::resizeEvent(QResizeEvent* e) {

@@ -109,7 +109,6 @@ class TfView2 : public QWidget, public TFormEntry, public IControlPanel {
   void showEvent(QShowEvent* e) override;
   void hideEvent(QHideEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
-  bool eventFilter(QObject* watched, QEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
   void changeEvent(QEvent* e) override;
 
@@ -147,7 +146,6 @@ class TfView2 : public QWidget, public TFormEntry, public IControlPanel {
   QPointer<QDialog> FailWindow_;
   int hitPosition_ = 0;
   int reloads_ = 0;
-  bool quitting_ = false;
   QPointer<TfAlarm> alarmWindow_;
 
   QWidget* plTop_ = nullptr;

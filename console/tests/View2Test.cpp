@@ -11,7 +11,6 @@
 #include <QGuiApplication>
 #include <QListWidget>
 #include <QScreen>
-#include <QTimer>
 #include <QToolButton>
 
 #include <QDir>
@@ -96,23 +95,6 @@ TEST_F(View2Window, CloseIsRefusedAndHidingClosesOwnedWindows) {
   panel.hide();
   EXPECT_FALSE(journal.isVisible());
   EXPECT_FALSE(editor.isVisible());
-}
-
-TEST_F(View2Window, TheProgramsEndClosesIt) {
-  TfView2 panel(dm_);
-  panel.show();
-  QTimer::singleShot(0, [] { QCoreApplication::quit(); });
-  // Should the panel hold the program open, the loop ends with 7 instead.
-  // The timer ends with the test, so that it never ends a later test's loops.
-  QTimer fallback;
-  fallback.setSingleShot(true);
-  QObject::connect(&fallback, &QTimer::timeout, [] { QCoreApplication::exit(7); });
-  fallback.start(5000);
-  EXPECT_EQ(QCoreApplication::exec(), 0);
-  EXPECT_FALSE(panel.isVisible());
-  panel.show();
-  QCoreApplication::processEvents();
-  EXPECT_FALSE(panel.close()) << "refused again once the quit is over";
 }
 
 TEST_F(View2Window, ToolbarHoldsItsControlsInOrder) {

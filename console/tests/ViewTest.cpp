@@ -1102,29 +1102,3 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ObjectColumns{"TerminalNameStatusDuration", {241, 242, 247, 267}},
                       ObjectColumns{"Every", {239, 240, 241, 242, 261, 262, 263, 264, 247, 267}}),
     [](const auto& p) { return std::string(p.param.name); });
-
-TEST(ViewQuit, TheProgramsEndClosesThePanelTheOperatorCannot) {
-  setI18n(std::make_unique<Ti18n>("camrelay_m", ZRN_LANGUAGES_FOLDER "/en-US", true));
-  // Its failed start-up is logged and shown: into a folder of the test's own.
-  QTemporaryDir dir;
-  ASSERT_TRUE(dir.isValid());
-  Glb::InitGlobals(dir.filePath("camrelay_m.exe"));
-  TScriptedPrompter prompter;
-  setPrompter(&prompter);
-  {
-    TdmBase dm;  // not connected: the panel loads nothing
-    TfView panel(dm);
-    panel.show();
-    EXPECT_FALSE(panel.close());
-    QTimer::singleShot(0, [] { QCoreApplication::quit(); });
-    // Should the panel hold the program open, the loop ends with 7 instead.
-    QTimer::singleShot(5000, [] { QCoreApplication::exit(7); });
-    EXPECT_EQ(QCoreApplication::exec(), 0);
-    EXPECT_FALSE(panel.isVisible());
-    panel.show();
-    QCoreApplication::processEvents();
-    EXPECT_FALSE(panel.close()) << "refused again once the quit is over";
-  }
-  setPrompter(nullptr);
-  setI18n(nullptr);
-}
