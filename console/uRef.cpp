@@ -523,7 +523,26 @@ void TfRef::closeEvent(QCloseEvent* e) {
     hide();
 }
 
+namespace {
+
+// The window the operator is in: an MDI child while it is its area's active
+// sub-window in the active main window, any other form while it is active.
+bool isFrontWindow(const QWidget* form) {
+  if (auto* sub = qobject_cast<QMdiSubWindow*>(form->parentWidget())) {
+    const QMdiArea* area = sub->mdiArea();
+    return area != nullptr && area->activeSubWindow() == sub &&
+           QApplication::activeWindow() == form->window();
+  }
+  return form->isActiveWindow();
+}
+
+}  // namespace
+
 void TfRef::WMMsgFocusGrid() {
+  // Every list window of the main window hears its activation; one behind
+  // that took the focus would be activated by the area, and the window in
+  // front would take it back, for ever.
+  if (!isFrontWindow(this)) return;
   QWidget* active = QApplication::focusWidget();
   const bool fine = active != nullptr && isAncestorOf(active) && active->width() >= 2 &&
                     active->height() >= 2 && !isModal();
