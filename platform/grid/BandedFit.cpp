@@ -25,13 +25,18 @@ QRect BandedView::filterMarkRect(const QRect& cell) {
 
 BandedView::HeaderCell BandedView::layoutHeaderCell(const QRect& cell, const QString& caption,
                                                     bool filterMark, const QFontMetrics& fm,
-                                                    int margin) {
+                                                    int margin, bool sortMark) {
   HeaderCell h;
   h.caption = caption;
   h.captionRect = cell.adjusted(margin, 0, -margin, 0);
   if (filterMark) {
     h.markRect = filterMarkRect(cell);
     h.captionRect.setRight(std::min(h.captionRect.right(), h.markRect.left() - kMarkGap - 1));
+  }
+  if (sortMark) {
+    const int end = filterMark ? h.markRect.left() - kMarkGap - 1 : cell.right() - margin;
+    h.sortRect = QRect(end - kMarkWidth + 1, cell.top(), kMarkWidth, cell.height()).intersected(cell);
+    h.captionRect.setRight(std::min(h.captionRect.right(), h.sortRect.left() - kMarkGap - 1));
   }
   if (h.captionRect.width() < 0) h.captionRect.setWidth(0);
   h.text = fm.horizontalAdvance(caption) <= h.captionRect.width()
@@ -48,7 +53,24 @@ BandedView::HeaderCell BandedView::headerCell(int viewColumn) const {
   if (bandHeaders_) cell.adjust(0, cell.height() / 2, 0, 0);
   const Column& c = model_->column(modelColumn(viewColumn));
   return layoutHeaderCell(cell, c.caption, c.filtering, header->fontMetrics(),
-                          header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header));
+                          header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header),
+                          header->isSortIndicatorShown() &&
+                              header->sortIndicatorSection() == viewColumn);
+}
+
+void BandedView::showSortMark() {
+  const int sorted = model_ != nullptr && model_->sortColumn() >= 0
+                         ? viewColumn(model_->sortColumn())
+                         : -1;
+  const Qt::SortOrder order = model_ != nullptr && !model_->sortAscending() ? Qt::DescendingOrder
+                                                                            : Qt::AscendingOrder;
+  // The fixed columns' own header shows the same columns, those past its
+  // own hidden.
+  for (QTableView* view : {static_cast<QTableView*>(this), fixedView()}) {
+    if (view == nullptr) continue;
+    view->horizontalHeader()->setSortIndicatorShown(sorted >= 0);
+    view->horizontalHeader()->setSortIndicator(sorted, order);
+  }
 }
 
 BandedView::ColumnNeed BandedView::neededWidth(int viewColumn) const {

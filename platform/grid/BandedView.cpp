@@ -186,7 +186,8 @@ class BandHeader : public QHeaderView {
     if (m == nullptr || col < 0) return {};
     return BandedView::layoutHeaderCell(cell, m->column(col).caption, m->column(col).filtering,
                                         fontMetrics(),
-                                        style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this));
+                                        style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this),
+                                        isSortIndicatorShown() && sortIndicatorSection() == logical);
   }
 
  protected:
@@ -196,7 +197,7 @@ class BandHeader : public QHeaderView {
     return s;
   }
   // The section's frame from the style; the caption in its own place, clear
-  // of the filter mark and cut at its end when it does not fit.
+  // of the filter and sort marks and cut at its end when it does not fit.
   void paintSection(QPainter* p, const QRect& rect, int logical) const override {
     const QRect cell =
         view_->bandHeadersVisible() ? rect.adjusted(0, rect.height() / 2, 0, 0) : rect;
@@ -213,6 +214,11 @@ class BandHeader : public QHeaderView {
     const Qt::Alignment align =
         shown.text == shown.caption ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter;
     p->drawText(shown.captionRect, int(align), shown.text);
+    if (opt.sortIndicator != QStyleOptionHeader::None && !shown.sortRect.isEmpty()) {
+      // The style's own sort arrow, in its place clear of the caption.
+      opt.rect = shown.sortRect;
+      style()->drawPrimitive(QStyle::PE_IndicatorHeaderArrow, &opt, p, this);
+    }
     p->restore();
     const BandedModel* m = view_->bandedModel();
     const int col = view_->modelColumn(logical);
@@ -410,10 +416,11 @@ BandedView::BandedView(QWidget* parent) : QTableView(parent) {
 }
 
 void BandedView::sortFromHeader(int col) {
-  if (model_ == nullptr || col < 0 || col >= model_->columnCount() ||
-      !model_->column(col).sortable)
-    return;
-  model_->sortAlone(col, model_->sortedBy(col) ? !model_->sortAscending() : true);
+  if (model_ == nullptr) return;
+  if (col >= 0 && col < model_->columnCount() && model_->column(col).sortable)
+    model_->sortAlone(col, model_->sortedBy(col) ? !model_->sortAscending() : true);
+  // The header flips its own mark on a click; the sort says what it shows.
+  showSortMark();
 }
 
 void BandedView::bestFit(int col) {
@@ -773,6 +780,7 @@ void BandedView::sync() {
   fitColumns();
   applySpans();
   updateFrozen();
+  showSortMark();
   if (columnsChanged) buildFilterRow();
   buildGroupByBox();
   placeStrips();

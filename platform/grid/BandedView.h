@@ -100,16 +100,18 @@ class BandedView : public QTableView {
   // again as rows come and the grid is resized.
   void fitColumns();
   // How a header cell shows its caption: clear of the filter mark at the
-  // cell's right, whole or cut at its end with an ellipsis.
+  // cell's right and of the sort mark before it, whole or cut at its end
+  // with an ellipsis.
   struct HeaderCell {
     QString caption;   // the column's
     QString text;      // what is drawn
     QRect captionRect;
     QRect markRect;    // empty without a filter mark
+    QRect sortRect;    // empty unless the rows are sorted by the column
   };
   static QRect filterMarkRect(const QRect& cell);
   static HeaderCell layoutHeaderCell(const QRect& cell, const QString& caption, bool filterMark,
-                                     const QFontMetrics& fm, int margin);
+                                     const QFontMetrics& fm, int margin, bool sortMark = false);
   // A shown view column's header cell, in the header's coordinates.
   HeaderCell headerCell(int viewColumn) const;
   // Opens or shuts a group row (a click on it, +/- or the arrow keys).
@@ -194,6 +196,8 @@ class BandedView : public QTableView {
   // refused and opened again over its cell afterwards.
   void beforeRowsPlaced();
   void reopenKept();
+  // The headers mark the sort column and its direction (none unsorted).
+  void showSortMark();
 
   BandedModel* model_ = nullptr;
   DataSet* dataSet_ = nullptr;

@@ -42,6 +42,12 @@ class BandedViewTest : public ::testing::Test {
     view_.resize(500, 300);
     view_.show();
   }
+  void clickHeader(int viewColumn) {
+    QHeaderView* h = view_.horizontalHeader();
+    const QPoint at(h->sectionViewportPosition(viewColumn) + h->sectionSize(viewColumn) / 2,
+                    h->height() / 2);
+    QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, at);
+  }
 
   MemoryRecords records_{{"name", "city", "amount"}};
   BandedModel model_;
@@ -202,15 +208,7 @@ struct HeaderCase {
 
 void PrintTo(const HeaderCase& c, std::ostream* os) { *os << c.name; }
 
-class BandedViewHeader : public BandedViewTest, public ::testing::WithParamInterface<HeaderCase> {
- protected:
-  void clickHeader(int viewColumn) {
-    QHeaderView* h = view_.horizontalHeader();
-    const QPoint at(h->sectionViewportPosition(viewColumn) + h->sectionSize(viewColumn) / 2,
-                    h->height() / 2);
-    QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, at);
-  }
-};
+class BandedViewHeader : public BandedViewTest, public ::testing::WithParamInterface<HeaderCase> {};
 
 TEST_P(BandedViewHeader, ObeysTheColumnsFlags) {
   const HeaderCase& c = GetParam();
@@ -298,6 +296,123 @@ INSTANTIATE_TEST_SUITE_P(Flags, BandedViewHeader, ::testing::ValuesIn(kHeaderCas
                          [](const ::testing::TestParamInfo<HeaderCase>& p) {
                            return std::string(p.param.name);
                          });
+
+// Wherever the sort changes, the header marks the sorted column and its
+// direction, and no column once the rows are unsorted.
+struct SortMarkCase {
+  const char* name;
+  std::function<void(BandedModel&, BandedView&, const std::function<void(int)>& click)> act;
+  int section;  // the view column marked; -1: no mark
+  Qt::SortOrder order;
+  bool fixed;  // the mark on the fixed columns' header
+};
+
+void PrintTo(const SortMarkCase& c, std::ostream* os) { *os << c.name; }
+
+class BandedViewSortMark : public BandedViewTest,
+                           public ::testing::WithParamInterface<SortMarkCase> {};
+
+TEST_P(BandedViewSortMark, TheHeaderShowsTheSort) {
+  const SortMarkCase& c = GetParam();
+  c.act(model_, view_, [this](int viewColumn) { clickHeader(viewColumn); });
+  QHeaderView* h = c.fixed ? view_.fixedView()->horizontalHeader() : view_.horizontalHeader();
+  EXPECT_EQ(h->isSortIndicatorShown(), c.section >= 0);
+  if (c.section < 0) return;
+  EXPECT_EQ(h->sortIndicatorSection(), c.section);
+  EXPECT_EQ(h->sortIndicatorOrder(), c.order);
+}
+
+const SortMarkCase kSortMarkCases[] = {
+    {"AHeaderClick", [](BandedModel&, BandedView&, auto& click) { click(1); }, 1,
+     Qt::AscendingOrder, false},
+    {"ASecondClickTurnsItRound",
+     [](BandedModel&, BandedView&, auto& click) {
+       click(1);
+       click(1);
+     },
+     1, Qt::DescendingOrder, false},
+    {"AClickOnAnotherColumn",
+     [](BandedModel&, BandedView&, auto& click) {
+       click(1);
+       click(2);
+     },
+     2, Qt::AscendingOrder, false},
+    {"AClickOnAColumnThatIsNotSortableLeavesTheMark",
+     [](BandedModel& m, BandedView&, auto& click) {
+       m.column(2).sortable = false;
+       click(0);
+       click(2);
+     },
+     0, Qt::AscendingOrder, false},
+    {"TheHeaderMenusDescendingSort",
+     [](BandedModel& m, BandedView&, auto&) { m.sortAlone(0, false); }, 0, Qt::DescendingOrder,
+     false},
+    {"AThenByColumnLeavesTheMarkOnTheSortColumn",
+     [](BandedModel& m, BandedView&, auto&) {
+       m.setSort(1, false);
+       m.setSortThenBy({2});
+     },
+     1, Qt::DescendingOrder, false},
+    {"ARestoredLayout",
+     [](BandedModel& m, BandedView&, auto& click) {
+       m.sortAlone(1, false);
+       const QStringList stored = m.storeLayout();
+       click(0);
+       ASSERT_TRUE(m.restoreLayout(stored));
+     },
+     1, Qt::DescendingOrder, false},
+    {"ARestoredLayoutWithoutSort",
+     [](BandedModel& m, BandedView&, auto& click) {
+       const QStringList stored = m.storeLayout();
+       click(0);
+       ASSERT_TRUE(m.restoreLayout(stored));
+     },
+     -1, Qt::AscendingOrder, false},
+    {"TheSortCleared",
+     [](BandedModel& m, BandedView&, auto& click) {
+       click(2);
+       m.sortAlone(-1, true);
+     },
+     -1, Qt::AscendingOrder, false},
+    {"TheSortedColumnHidden",
+     [](BandedModel& m, BandedView&, auto& click) {
+       click(1);
+       m.setColumnVisible(1, false);
+     },
+     -1, Qt::AscendingOrder, false},
+    {"AFixedColumnsHeaderClick",
+     [](BandedModel& m, BandedView& v, auto&) {
+       m.moveColumn(2, m.addBand("Fixed", true), 0, 0);
+       QHeaderView* h = v.fixedView()->horizontalHeader();
+       QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
+                         QPoint(h->sectionSize(0) / 2, h->height() / 2));
+     },
+     0, Qt::AscendingOrder, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Sorts, BandedViewSortMark, ::testing::ValuesIn(kSortMarkCases),
+                         [](const ::testing::TestParamInfo<SortMarkCase>& p) {
+                           return std::string(p.param.name);
+                         });
+
+// The mark is drawn in its own place, clear of the caption and of the
+// filter mark.
+TEST_F(BandedViewTest, TheSortMarkIsDrawnBesideTheCaption) {
+  model_.column(0).filtering = true;
+  view_.sync();
+  QHeaderView* h = view_.horizontalHeader();
+  const BandedView::HeaderCell plain = view_.headerCell(0);
+  EXPECT_TRUE(plain.sortRect.isEmpty());
+  const QImage unsorted = h->grab().toImage();
+  model_.sortAlone(0, false);
+  const BandedView::HeaderCell sorted = view_.headerCell(0);
+  ASSERT_FALSE(sorted.sortRect.isEmpty());
+  EXPECT_FALSE(sorted.captionRect.intersects(sorted.sortRect));
+  EXPECT_LT(sorted.sortRect.right(), sorted.markRect.left());
+  const QImage marked = h->grab().toImage();
+  const QRect at = sorted.sortRect.intersected(marked.rect());
+  EXPECT_NE(marked.copy(at), unsorted.copy(at)) << "the mark is painted";
+}
 
 // A column whose cells show and take a text for their value (a duration in
 // days as hours): the editor starts with the shown text and the typed text
