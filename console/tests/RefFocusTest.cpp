@@ -37,7 +37,7 @@ class TBoxPrompter : public TPrompter {
     const TModalResult answer = script_.message(kind, text, buttons);
     QTimer press;
     press.setInterval(0);
-    QObject::connect(&press, &QTimer::timeout, [&press, answer] {
+    QObject::connect(&press, &QTimer::timeout, &press, [&press, answer] {
       auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
       if (box == nullptr || !box->isVisible()) return;
       press.stop();
@@ -72,7 +72,7 @@ class TBoxPrompter : public TPrompter {
 class TFocusCount {
  public:
   TFocusCount() {
-    connection_ = QObject::connect(qApp, &QApplication::focusChanged,
+    connection_ = QObject::connect(qApp, &QApplication::focusChanged, qApp,
                                    [this](QWidget*, QWidget*) { ++changes_; });
   }
   ~TFocusCount() { QObject::disconnect(connection_); }
