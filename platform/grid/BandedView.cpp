@@ -323,6 +323,13 @@ class HookDelegate : public LookupDelegate {
   bool autoSelect() const override { return view_->autoSelect(); }
   void reportInvalid(const QString& text) const override { view_->reportError(text); }
   DataSet* dataSetOf() const override { return view_->dataSet(); }
+  bool editsCurrent(const QModelIndex& index) const override {
+    const BandedModel* m = view_->bandedModel();
+    const DataSet* ds = view_->dataSet();
+    return m != nullptr && ds != nullptr && index.row() < m->rowCount() &&
+           m->row(index.row()).kind == BandedModel::Row::Data &&
+           m->row(index.row()).record == ds->current();
+  }
 
  private:
   BandedView* view_;
@@ -496,8 +503,17 @@ void BandedView::setModels(BandedModel* model, DataSet* dataSet) {
   // set; a cell's editor holds the data set while it is open (the delegate).
   dataSub_.reset();
   followWaits_ = false;
+  rowsRead_.reset();
   if (dataSet_ != nullptr) {
     auto generation = std::make_shared<int>(-1);
+    // Rows of a set already open are taken now: the next change of the
+    // set (an edit its first key begins) reads no rows anew under an
+    // editor.
+    if (model_->source() == dataSet_ && dataSet_->isOpen()) {
+      model_->reload();
+      *generation = dataSet_->generation();
+    }
+    rowsRead_ = generation;
     dataSub_ = dataSet_->subscribe([self, generation]() {
       if (self.isNull() || self->syncing_) return;
       self->followDataSet(*generation);
@@ -512,6 +528,15 @@ void BandedView::followed() {
   seenGeneration_ = dataSet_ != nullptr ? dataSet_->generation() : -1;
   seenCurrent_ = dataSet_ != nullptr ? dataSet_->current() : -1;
   seenPosts_ = dataSet_ != nullptr ? dataSet_->posts() : 0;
+}
+
+void BandedView::placeDropped() {
+  if (model_ == nullptr || dataSet_ == nullptr || !rowsRead_ ||
+      *rowsRead_ == dataSet_->generation())
+    return;
+  *rowsRead_ = dataSet_->generation();
+  placedPosts_ = dataSet_->posts();
+  model_->placeAnew();
 }
 
 void BandedView::placePosted() {
@@ -597,13 +622,17 @@ void BandedView::followFocus() {
   // so that nothing acts on a row the operator cannot see.
   QString error;
   const int posts = dataSet_->posts();
+  const int generation = dataSet_->generation();
   const bool moved =
       record >= 0 ? dataSet_->setCurrent(record, &error) : dataSet_->clearCurrent(&error);
   followed();
-  // The move posted the edit (a click on another row): the rows are placed
-  // anew once the click is over, the row it focused still focused; not
-  // under the click, whose row is taken from where it pressed.
-  if (moved && dataSet_->posts() != posts)
+  // The move posted the edit (a click on another row), or dropped an
+  // insert with nothing changed: the rows are placed anew once the click
+  // is over, the row it focused still focused; not under the click, whose
+  // row is taken from where it pressed.
+  if (moved && dataSet_->generation() != generation)
+    QMetaObject::invokeMethod(this, [this] { placeDropped(); }, Qt::QueuedConnection);
+  else if (moved && dataSet_->posts() != posts)
     QMetaObject::invokeMethod(this, [this] { placePosted(); }, Qt::QueuedConnection);
   if (moved) return;
   // The edit could not be posted: the focus stays on the row being edited.
@@ -824,8 +853,10 @@ void BandedView::reopenKept() {
   const int row = model_->rowOfRecord(k.record);
   const int col = viewColumn(k.column);
   if (row < 0 || col < 0) {
-    // Out of sight now: the text cannot be mended where it was typed.
+    // Out of sight now: the text cannot be mended where it was typed. The
+    // edit its first key began goes with it when nothing else changed.
     reportError(message(Message::InvalidInput));
+    if (dataSet_ != nullptr) dataSet_->endTypedEdit();
     return;
   }
   QAbstractItemView* host = frozen_ != nullptr && col < fixedCount()

@@ -185,6 +185,9 @@ class BandedView : public QTableView {
   void followWhenSettled();
   // The rows placed anew over what was posted since they last were.
   void placePosted();
+  // The same after a move that dropped an insert with nothing changed:
+  // its row goes.
+  void placeDropped();
   void buildFilterRow();
   void buildGroupByBox();
   void placeStrips();
@@ -202,6 +205,7 @@ class BandedView : public QTableView {
   BandedModel* model_ = nullptr;
   DataSet* dataSet_ = nullptr;
   Subscription dataSub_;
+  std::shared_ptr<int> rowsRead_;     // the data set's generation the rows were read at
   BandedItemModel* items_ = nullptr;  // child QObject
   bool bandHeaders_ = false;
   QWidget* filterRow_ = nullptr;  // child widgets, when shown

@@ -110,7 +110,7 @@ void DataSet::addObserver(std::function<void()> observer) {
 Subscription DataSet::openEditor(Typing typing) {
   // Whoever opens an editor has taken the one open before (mayOpenEditor);
   // one still held is given up, so that two never write into one record.
-  if (hub_->editorId != 0) giveUpTyped();
+  if (hub_->editorId != 0) dropTyped();
   const int id = ++hub_->nextId;
   hub_->editorId = id;
   hub_->editor = std::move(typing);
@@ -129,7 +129,7 @@ bool DataSet::takeTyped() {
   return true;
 }
 
-void DataSet::giveUpTyped() {
+void DataSet::dropTyped() {
   const int id = hub_->editorId;
   if (id == 0) return;
   const auto giveUp = hub_->editor.giveUp;
@@ -137,7 +137,47 @@ void DataSet::giveUpTyped() {
   if (hub_->editorId == id) hub_->drop(id);
 }
 
+void DataSet::giveUpTyped() {
+  dropTyped();
+  endTypedEdit();
+}
+
+bool DataSet::editTyped(QString* error) {
+  if (!isBrowse()) return true;
+  // An empty set takes a new record, the editor typing into it still open.
+  const bool ok = current_ < 0 && recordCount() == 0 && state_ == State::Browse
+                      ? insert(error, false)
+                      : edit(error);
+  if (!ok) return false;
+  typedEdit_ = true;
+  return true;
+}
+
+void DataSet::endTypedEdit() {
+  if (typedEdit_ && !isBrowse() && !typing() && !fieldsChanged()) cancel();
+}
+
 bool DataSet::settled() const { return isBrowse() && !typing(); }
+
+bool DataSet::fieldsChanged() const {
+  if (isBrowse()) return false;
+  for (int f = 0; f < buffer_.size(); ++f)
+    if (!sameValue(began_.value(f), buffer_[f])) return true;
+  return false;
+}
+
+bool DataSet::modified() const {
+  if (isBrowse()) return false;
+  const auto& changed = hub_->editor.changed;
+  return fieldsChanged() || (typing() && changed && changed());
+}
+
+bool DataSet::settle(QString* error, bool tell) {
+  if (isBrowse()) return true;
+  if (fieldsChanged()) return post(error, tell);
+  cancel(tell);
+  return true;
+}
 
 void DataSet::whenSettled(std::function<void()> run) {
   hub_->waiters.push_back(std::move(run));
@@ -180,7 +220,8 @@ QString DataSet::ident(const QString& n) const {
 bool DataSet::open(QString* error) {
   // An editor left open over rows read anew would write into whichever
   // record stands where its own stood; whoever reopens takes it first.
-  giveUpTyped();
+  typedEdit_ = false;
+  dropTyped();
   const bool wasOpen = isOpen();
   const bool ok = read(error);
   if (ok || wasOpen) changed();
@@ -229,7 +270,8 @@ void DataSet::openInMemory(std::vector<Field> fields, QVector<QVariantList> rows
 }
 
 void DataSet::close() {
-  giveUpTyped();
+  typedEdit_ = false;
+  dropTyped();
   const bool wasOpen = isOpen();
   clear();
   if (wasOpen) changed();
@@ -246,7 +288,7 @@ void DataSet::clear() {
 
 bool DataSet::refresh(QString* error) {
   if (isOpen() && !takeTyped()) return fail(error, QString());
-  if (!isBrowse() && !post(error)) return false;
+  if (!settle(error, true)) return false;
   // Rows held in memory are their own source.
   if (inMemory_) return true;
   QVariantList key;
@@ -313,7 +355,7 @@ bool DataSet::setCurrent(int record, QString* error) {
   if (record == current_) return true;
   // A refused text keeps the operator where it was typed; it said why.
   if (!takeTyped()) return fail(error, QString());
-  if (!isBrowse() && !post(error, false)) return false;
+  if (!settle(error, false)) return false;
   current_ = record;
   if (events_.afterScroll) events_.afterScroll(*this);
   changed();
@@ -323,7 +365,7 @@ bool DataSet::setCurrent(int record, QString* error) {
 bool DataSet::clearCurrent(QString* error) {
   if (current_ < 0) return true;
   if (!takeTyped()) return fail(error, QString());
-  if (!isBrowse() && !post(error, false)) return false;
+  if (!settle(error, false)) return false;
   current_ = -1;
   if (events_.afterScroll) events_.afterScroll(*this);
   changed();
@@ -339,18 +381,23 @@ bool DataSet::edit(QString* error) {
   if (current_ < 0) return insert(error);
   if (!guard(events_.beforeEdit, error)) return false;
   buffer_ = rows_[current_];
+  began_ = buffer_;
+  typedEdit_ = false;
   touched_.assign(fields_.size(), false);
   state_ = State::Edit;
   changed();
   return true;
 }
 
-bool DataSet::insert(QString* error) {
+bool DataSet::insert(QString* error) { return insert(error, true); }
+
+bool DataSet::insert(QString* error, bool takeFirst) {
   if (state_ == State::Inactive) return fail(error, message(Message::NotOpen));
-  if (!takeTyped()) return fail(error, QString());
-  // The row the operator was on, before its edit is posted and placed anew.
-  const int was = current_;
-  if (!isBrowse() && !post(error)) return false;
+  if (takeFirst && !takeTyped()) return fail(error, QString());
+  // The row the operator was on, before its edit is posted and placed anew;
+  // an insert with nothing changed goes, and where it began is that row.
+  const int was = state_ == State::Insert && !fieldsChanged() ? beforeInsert_ : current_;
+  if (!settle(error, true)) return false;
   if (!guard(events_.beforeInsert, error)) return false;
   QVariantList empty;
   for (const Field& f : fields_) empty << QVariant(QMetaType(f.type));
@@ -367,12 +414,18 @@ bool DataSet::insert(QString* error) {
     current_ = was;
     return fail(error, text);
   }
+  // What the data set filled in itself is no change of the operator's.
+  began_ = buffer_;
+  typedEdit_ = false;
   changed();
   return true;
 }
 
-void DataSet::cancel() {
-  if (!isBrowse()) giveUpTyped();
+void DataSet::cancel() { cancel(true); }
+
+void DataSet::cancel(bool tell) {
+  typedEdit_ = false;
+  if (!isBrowse()) dropTyped();
   if (state_ == State::Insert) {
     rows_.removeLast();
     ++generation_;
@@ -381,7 +434,7 @@ void DataSet::cancel() {
   }
   if (!isBrowse()) state_ = State::Browse;
   buffer_.clear();
-  changed();
+  if (tell) changed();
 }
 
 QString DataSet::keyCondition(int record, QVariantList& binds) const {
@@ -488,7 +541,7 @@ bool DataSet::remove(QString* error) {
   if (state_ == State::Edit)
     cancel();
   else
-    giveUpTyped();
+    dropTyped();
   rows_.removeAt(current_);
   ++generation_;
   current_ = std::min(current_, recordCount() - 1);

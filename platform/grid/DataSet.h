@@ -98,7 +98,8 @@ class DataSet : public RecordSource {
   bool inMemory() const { return inMemory_; }
   void close();
   bool isOpen() const { return state_ != State::Inactive; }
-  // Reads the rows again and stands on the row with the same key.
+  // Reads the rows again and stands on the row with the same key; an open
+  // edit is posted first, or cancelled when nothing in it changed.
   bool refresh(QString* error = nullptr);
 
   State state() const { return state_; }
@@ -108,10 +109,11 @@ class DataSet : public RecordSource {
   const Field* field(const QString& name) const;
 
   int current() const { return current_; }
-  // Moves to a record; an open edit is posted first (false when that fails).
+  // Moves to a record; an open edit is posted first (false when that fails),
+  // or cancelled when nothing in it changed.
   bool setCurrent(int record, QString* error = nullptr);
   // Stands on no record (the grid shows none focused), an open edit posted
-  // first; edit and delete then refuse.
+  // or cancelled first, as by a move; edit and delete then refuse.
   bool clearCurrent(QString* error = nullptr);
   QVariant fieldValue(const QString& name) const;
   // Only while editing or inserting, and not for a read-only field.
@@ -120,7 +122,8 @@ class DataSet : public RecordSource {
   QVariant originalValue(int record, const QString& name) const;
 
   bool edit(QString* error = nullptr);
-  // A new record after the last; the buffer is the current record.
+  // A new record after the last; the buffer is the current record. An open
+  // edit goes first as by a move (an insert with nothing changed too).
   bool insert(QString* error = nullptr);
   bool post(QString* error = nullptr);
   // An insert is dropped and the record current before it began is current
@@ -147,9 +150,11 @@ class DataSet : public RecordSource {
   // opened it. take: its text goes into the record and the editor closes;
   // false when the text is refused (the editor says so and stays open).
   // giveUp: it closes and writes nothing.
+  // changed: the operator changed its text since it opened.
   struct Typing {
     std::function<bool()> take;
     std::function<void()> giveUp;
+    std::function<bool()> changed;
   };
   // A view opens an editor: the one open is taken first; false (nothing
   // opens) while its text is refused.
@@ -162,7 +167,23 @@ class DataSet : public RecordSource {
   // insert and a re-read begin with it and stop when it is refused. A
   // change given up or a record deleted gives the text up with them.
   bool takeTyped();
+  // The operator gives the text up (Escape): and with it an edit that
+  // its first key began, when nothing else changed.
   void giveUpTyped();
+  // The first key that changes an editor's text puts its record in edit.
+  bool editTyped(QString* error = nullptr);
+  // An edit a key began with nothing changed since, no editor open, is
+  // cancelled: the text that began it is gone.
+  void endTypedEdit();
+  // In edit or insert, a field holds another value than when the edit or
+  // insert began; what the data set filled in itself on an insert (its
+  // new-record event) does not count.
+  bool fieldsChanged() const;
+  // That, or the open editor's text was changed: what giving the record up
+  // would lose. A move, an insert and a re-read cancel a record with no
+  // field changed instead of posting it. In browse there is no record to
+  // lose (an edit the data set refused).
+  bool modified() const;
   // In browse with no editor open: nothing the operator typed is pending.
   bool settled() const;
   // Runs once the data set is settled (now when it is): a re-read the
@@ -188,6 +209,15 @@ class DataSet : public RecordSource {
   void takeReturned(const class QSqlQuery& q);
   // tell: the observers are told; a move that posts tells them once, moved.
   bool post(QString* error, bool tell);
+  // Closes the open editor, writing nothing, the record's state as it is.
+  void dropTyped();
+  // takeFirst: the open editor's text goes in first (not for the editor
+  // whose first key begins the insert).
+  bool insert(QString* error, bool takeFirst);
+  // Before a move, an insert or a re-read: a changed record is posted, one
+  // with nothing changed cancelled.
+  bool settle(QString* error, bool tell);
+  void cancel(bool tell);
   void changed();
   // Tells who waits for the data set to settle, when it has.
   void checkSettled();
@@ -203,11 +233,13 @@ class DataSet : public RecordSource {
   QVector<QVariantList> rows_;  // as read or last written
   QVariantList buffer_;         // the current record while editing
   std::vector<bool> touched_;   // fields set in the buffer
+  QVariantList began_;          // the buffer when the edit or insert began
   State state_ = State::Inactive;
   int current_ = -1;
   int generation_ = 0;
   int posts_ = 0;
   int beforeInsert_ = -1;  // the record current when the insert began
+  bool typedEdit_ = false;  // the edit began with a key typed into an editor
   bool inMemory_ = false;
   std::shared_ptr<DataSetHub> hub_;
 };

@@ -30,8 +30,13 @@ LookupCombo::LookupCombo(QWidget* parent) : QComboBox(parent) {
     keyText_ = itemText(index);
   });
   connect(this, &QComboBox::editTextChanged, this, [this] {
-    if (!syncing_) touched_ = true;
+    if (!syncing_) touch();
   });
+}
+
+void LookupCombo::touch() {
+  touched_ = true;
+  if (onChange_) onChange_();
 }
 
 void LookupCombo::setList(std::shared_ptr<LookupList> list) {
@@ -113,7 +118,7 @@ void LookupCombo::keyPressEvent(QKeyEvent* e) {
       k == Qt::Key_Up || k == Qt::Key_Down || k == Qt::Key_PageUp || k == Qt::Key_PageDown;
   if (inGrid_ && moves && !(e->modifiers() & Qt::AltModifier)) return e->ignore();
   // Erasing an editor that shows no text changes no text, yet it empties it.
-  if (k == Qt::Key_Backspace || k == Qt::Key_Delete) touched_ = true;
+  if (k == Qt::Key_Backspace || k == Qt::Key_Delete) touch();
   QComboBox::keyPressEvent(e);
 }
 
@@ -200,6 +205,14 @@ QWidget* LookupDelegate::createEditor(QWidget* parent, const QStyleOptionViewIte
   if (ds == nullptr) return editor;
   QPointer<QWidget> ed(editor);
   QPointer<LookupDelegate> self(const_cast<LookupDelegate*>(this));
+  const QPersistentModelIndex at(index);
+  auto changed = [self, at] {
+    if (!self.isNull()) self->changedByOperator(at);
+  };
+  if (auto* combo = dynamic_cast<LookupCombo*>(editor))
+    combo->setChangeHook(changed);
+  else if (auto* field = dynamic_cast<FieldEditor*>(editor))
+    connect(field, &QLineEdit::textEdited, editor, changed);
   DataSet::Typing typing;
   typing.take = [self, ed] {
     if (self.isNull() || ed.isNull()) return true;
@@ -215,13 +228,31 @@ QWidget* LookupDelegate::createEditor(QWidget* parent, const QStyleOptionViewIte
   typing.giveUp = [self, ed] {
     if (!self.isNull() && !ed.isNull()) endEditor(ed, false);
   };
+  typing.changed = [ed] {
+    if (auto* combo = dynamic_cast<LookupCombo*>(ed.data())) return combo->changed();
+    auto* field = dynamic_cast<FieldEditor*>(ed.data());
+    return field != nullptr && field->changed();
+  };
   holds_[editor] = ds->openEditor(std::move(typing));
   return editor;
 }
 
+void LookupDelegate::changedByOperator(const QModelIndex& index) const {
+  DataSet* ds = dataSetOf();
+  if (ds == nullptr || !ds->isBrowse() || !index.isValid() || !editsCurrent(index)) return;
+  // A data set that takes no edit (read-only, no record current) says so
+  // when the text is taken, as it did before the first key.
+  ds->editTyped();
+}
+
 void LookupDelegate::destroyEditor(QWidget* editor, const QModelIndex& index) const {
   holds_.erase(editor);
+  const bool refused = refused_.erase(editor) > 0;
   QStyledItemDelegate::destroyEditor(editor, index);
+  // A refused text closed all the same is given up: an edit its first key
+  // began goes with it.
+  DataSet* ds = dataSetOf();
+  if (refused && ds != nullptr) ds->endTypedEdit();
 }
 
 void LookupDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
@@ -251,10 +282,20 @@ bool LookupDelegate::eventFilter(QObject* object, QEvent* e) {
       return QObject::eventFilter(object, e);
   }
   if (e->type() == QEvent::KeyPress) {
-    const int key = static_cast<QKeyEvent*>(e)->key();
+    const auto* press = static_cast<QKeyEvent*>(e);
+    const int key = press->key();
     const bool leaves = key == Qt::Key_Tab || key == Qt::Key_Backtab || key == Qt::Key_Return ||
                         key == Qt::Key_Enter;
     if (leaves && refusesTyped(qobject_cast<QWidget*>(object))) return true;
+    // Escape gives the text up through the data set, which ends an edit
+    // the text began with it.
+    DataSet* ds = dataSetOf();
+    const auto held = holds_.find(qobject_cast<QWidget*>(object));
+    if (key == Qt::Key_Escape && press->modifiers() == Qt::NoModifier && ds != nullptr &&
+        held != holds_.end() && held->second.active()) {
+      ds->giveUpTyped();
+      return true;
+    }
   }
   return QStyledItemDelegate::eventFilter(object, e);
 }
@@ -269,6 +310,7 @@ void LookupDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
   if (!field->changed()) return;
   QVariant value;
   if (!field->value(value)) {
+    refused_.insert(editor);
     reportInvalid(message(Message::InvalidInput));
     return;
   }

@@ -10,8 +10,10 @@
 
 #include <QComboBox>
 #include <QStyledItemDelegate>
+#include <functional>
 #include <map>
 #include <memory>
+#include <set>
 
 #include "grid/Band.h"
 #include "grid/DataSet.h"
@@ -38,6 +40,8 @@ class LookupCombo : public QComboBox {
   bool key(QVariant& out) const;
   // The operator changed the text or the pick since setKey.
   bool changed() const { return touched_; }
+  // Told each time the operator changes the text or the pick.
+  void setChangeHook(std::function<void()> hook) { onChange_ = std::move(hook); }
   // An in-place editor of a grid: the moving keys and the wheel are the
   // grid's.
   void setInGrid(bool on) { inGrid_ = on; }
@@ -57,6 +61,7 @@ class LookupCombo : public QComboBox {
 
  private:
   void showKey();
+  void touch();
 
   std::shared_ptr<LookupList> list_;
   bool readOnly_ = false;
@@ -65,6 +70,7 @@ class LookupCombo : public QComboBox {
   QString keyText_;    // the text shown for it
   bool syncing_ = false;  // the entries or the key are being set, not picked
   bool touched_ = false;  // the operator changed or erased the text since setKey
+  std::function<void()> onChange_;
 };
 
 // The grids' item delegate: a lookup box for a cell or row with a lookup
@@ -74,7 +80,9 @@ class LookupCombo : public QComboBox {
 // operator did not change writes nothing when it closes. An editor over a
 // data set is the data set's one open editor while it is open
 // (DataSet::openEditor): one opened elsewhere takes its text first, and
-// while that text is refused, nothing else opens.
+// while that text is refused, nothing else opens. The first key that
+// changes its text puts its record in edit; Escape gives the text up, and
+// with it an edit that key began when nothing else has changed.
 class LookupDelegate : public QStyledItemDelegate {
  public:
   using QStyledItemDelegate::QStyledItemDelegate;
@@ -99,9 +107,16 @@ class LookupDelegate : public QStyledItemDelegate {
   virtual bool autoSelect() const = 0;
   // A typed text that is no value of its field: the grid's error box.
   virtual void reportInvalid(const QString& text) const = 0;
+  // Whether the cell or row edits the data set's current record (a cell
+  // of another row takes its record when its text is taken).
+  virtual bool editsCurrent(const QModelIndex&) const { return true; }
 
  private:
+  // The operator changed an editor's text: its record goes into edit.
+  void changedByOperator(const QModelIndex& index) const;
+
   mutable std::map<const QWidget*, Subscription> holds_;  // the open editors' holds
+  mutable std::set<const QWidget*> refused_;  // editors whose text was refused as it closed
 };
 
 }  // namespace platform::grid

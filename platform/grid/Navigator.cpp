@@ -77,7 +77,8 @@ void Navigator::updateButtons() {
   buttons_[Edit]->setEnabled(any && browse);
   buttons_[Post]->setEnabled(!browse);
   buttons_[Cancel]->setEnabled(!browse);
-  buttons_[Refresh]->setEnabled(open && browse);
+  // A refresh over an edit posts it, or gives it up when nothing changed.
+  buttons_[Refresh]->setEnabled(open);
 }
 
 bool Navigator::move(Button b) {

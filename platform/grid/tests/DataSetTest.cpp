@@ -352,6 +352,72 @@ TEST_F(TTypingSet, MovesTakeTheTextAndGivingUpDropsIt) {
   }
 }
 
+// A record in edit or insert with no field changed since it began (what
+// the new-record event filled in does not count) is cancelled, not posted,
+// by a move, no record current, another insert or a refresh: nothing runs
+// the before-post check, which would refuse an empty name; one with a
+// value changed is posted.
+TEST_F(TTypingSet, ARecordWithNothingChangedIsGivenUpNotPosted) {
+  enum class Begin { Edit, Insert, InsertWithDefault };
+  enum class Change { None, SetBack, Name };
+  const struct {
+    const char* name;
+    Begin begin;
+    Change change;
+    std::function<bool(DataSet&)> leave;
+    bool posted;
+  } cases[] = {
+      {"an edit moved off", Begin::Edit, Change::None, [](DataSet& d) { return d.setCurrent(0); },
+       false},
+      {"an edit set back to what it held, refreshed", Begin::Edit, Change::SetBack,
+       [](DataSet& d) { return d.refresh(); }, false},
+      {"an edit with a name, moved off", Begin::Edit, Change::Name,
+       [](DataSet& d) { return d.setCurrent(0); }, true},
+      {"an insert, another insert", Begin::Insert, Change::None,
+       [](DataSet& d) { return d.insert(); }, false},
+      {"an insert, no record current", Begin::Insert, Change::None,
+       [](DataSet& d) { return d.clearCurrent(); }, false},
+      {"an insert, refreshed", Begin::Insert, Change::None, [](DataSet& d) { return d.refresh(); },
+       false},
+      {"an insert with its default key, moved off", Begin::InsertWithDefault, Change::None,
+       [](DataSet& d) { return d.setCurrent(0); }, false},
+      {"an insert with a name, moved off", Begin::Insert, Change::Name,
+       [](DataSet& d) { return d.setCurrent(0); }, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    int checked = 0;
+    ds.events().beforePost = [&](DataSet& d, QString& error) {
+      ++checked;
+      error = "name required";
+      return !d.fieldValue("name").isNull();
+    };
+    ds.events().newRecord = [&](DataSet& d, QString&) {
+      return c.begin != Begin::InsertWithDefault || d.setFieldValue("id", 99);
+    };
+    ASSERT_TRUE(ds.setCurrent(1));
+    ASSERT_TRUE(c.begin == Begin::Edit ? ds.edit() : ds.insert());
+    if (c.change != Change::None) {
+      ASSERT_TRUE(ds.setFieldValue("name", "x"));
+    }
+    if (c.change == Change::SetBack) {
+      ASSERT_TRUE(ds.setFieldValue("name", "b"));
+    }
+    const int posts = ds.posts();
+    EXPECT_TRUE(c.leave(ds));
+    EXPECT_EQ(checked, c.posted ? 1 : 0);
+    EXPECT_EQ(ds.posts(), posts + (c.posted ? 1 : 0));
+    const bool insertsAgain =
+        c.begin != Begin::Edit && !c.posted && ds.state() == DataSet::State::Insert;
+    EXPECT_EQ(ds.recordCount(), 3 + (c.begin != Begin::Edit && c.posted) + insertsAgain);
+    QStringList names;
+    for (int r = 0; r < 3; ++r) names << ds.originalValue(r, "name").toString();
+    EXPECT_EQ(names.join(" ").toStdString(),
+              c.posted && c.begin == Begin::Edit ? "a x c" : "a b c");
+  }
+}
+
 // A re-read that waits for the set to settle runs once it is in browse
 // with no editor open, and not before.
 TEST_F(TTypingSet, AWaiterRunsOnceTheSetHasSettled) {

@@ -17,6 +17,7 @@
 #include "grid/DataSet.h"
 #include "grid/EditorText.h"
 #include "grid/FieldEditor.h"
+#include "grid/LookupCombo.h"
 #include "grid/Messages.h"
 #include "grid/VerticalGrid.h"
 
@@ -482,7 +483,7 @@ TEST(FieldEditorRefusal, ARefusedTextOutlivesTheRowsPlacedAnew) {
     EXPECT_EQ(open->text(), "99999999999");
     EXPECT_EQ(g.view_.currentIndex().row(), g.model_.rowOfRecord(1));
     EXPECT_EQ(g.view_.focusedColumn(), 1);
-    EXPECT_TRUE(g.ds_.isBrowse());
+    EXPECT_EQ(g.ds_.state(), DataSet::State::Edit) << "its first key began the edit";
     EXPECT_EQ(g.ds_.originalValue(1, "count"), QVariant(3));
   }
   g.errors_.clear();
@@ -491,6 +492,7 @@ TEST(FieldEditorRefusal, ARefusedTextOutlivesTheRowsPlacedAnew) {
   EXPECT_EQ(openEditorOf(&g.view_), nullptr);
   EXPECT_EQ(g.errors_, QStringList{message(Message::InvalidInput)});
   EXPECT_EQ(g.ds_.originalValue(1, "count"), QVariant(3));
+  EXPECT_TRUE(g.ds_.isBrowse()) << "the edit goes with the text that began it";
 }
 
 // A refused text left open in the inspector stops a click on the grid,
@@ -580,6 +582,119 @@ TEST(FieldEditorEscape, GridAndInspectorGiveChangesUp) {
     EXPECT_TRUE(g.ds_.isBrowse());
     EXPECT_EQ(g.ds_.fieldValue("count"), QVariant(3));
     EXPECT_EQ(g.ds_.originalValue(1, "count"), QVariant(3));
+  }
+}
+
+// The first key that changes a cell's text puts its record in edit, in
+// every view that opens an editor: the grid, its fixed columns, a lookup
+// cell, the inspector. The text is not in the record until it is entered;
+// Escape in the editor gives it up and the edit it began with it.
+enum class Where { Grid, Fixed, Lookup, Inspector };
+struct FirstKeyCase {
+  const char* name;
+  Where where;
+};
+void PrintTo(const FirstKeyCase& c, std::ostream* os) { *os << c.name; }
+class FirstKey : public ::testing::TestWithParam<FirstKeyCase> {};
+
+TEST_P(FirstKey, PutsTheRecordInEditAndEscapeGivesBoth) {
+  const FirstKeyCase& c = GetParam();
+  KindsGrid g;
+  MemoryRecords counts({"id", "text"});
+  counts.append({3, "three"});
+  counts.append({9, "nine"});
+  auto list = std::make_shared<LookupList>();
+  list->source = &counts;
+  list->listFields = {1};
+  QAbstractItemView* view = &g.view_;
+  QWidget* editor = nullptr;
+  switch (c.where) {
+    case Where::Grid:
+      editor = g.openCell(1, 0);
+      break;
+    case Where::Fixed: {
+      g.model_.moveColumn(0, g.model_.addBand("Fixed", true), 0, 0);
+      g.view_.show();
+      QCoreApplication::processEvents();
+      view = g.view_.fixedView();
+      ASSERT_NE(view, nullptr);
+      const QModelIndex cell = view->model()->index(g.model_.rowOfRecord(1), 0);
+      view->setCurrentIndex(cell);
+      view->edit(cell);
+      editor = openEditorOf(view);
+      break;
+    }
+    case Where::Lookup:
+      g.model_.column(1).editor = EditorKind::LookupCombo;
+      g.model_.column(1).lookup = list;
+      editor = g.openCell(1, 1);
+      break;
+    case Where::Inspector:
+      view = &g.inspector_;
+      editor = g.openRow(1, 0);
+      break;
+  }
+  ASSERT_NE(editor, nullptr);
+  ASSERT_EQ(dynamic_cast<LookupCombo*>(editor) != nullptr, c.where == Where::Lookup);
+  QWidget* keys =
+      qobject_cast<QLineEdit*>(editor) != nullptr ? editor : editor->findChild<QLineEdit*>();
+  ASSERT_NE(keys, nullptr);
+  ASSERT_TRUE(g.ds_.isBrowse()) << "an editor opened is no change";
+  QTest::keyClick(keys, c.where == Where::Lookup ? 'n' : 'z');
+  EXPECT_EQ(g.ds_.state(), DataSet::State::Edit);
+  EXPECT_EQ(g.ds_.fieldValue("name"), QVariant("full")) << "not entered yet";
+  EXPECT_EQ(g.ds_.fieldValue("count"), QVariant(3)) << "not entered yet";
+  KindsGrid::key(keys, Qt::Key_Escape);
+  EXPECT_EQ(openEditorOf(view), nullptr);
+  EXPECT_TRUE(g.ds_.isBrowse());
+  EXPECT_EQ(g.stored(1), (QVariantList{"full", 3, 2.5, kDay, QDateTime(kDay, QTime(10, 0)), 1.5}));
+  EXPECT_TRUE(g.errors_.isEmpty()) << g.errors_.join('\n').toStdString();
+}
+
+const FirstKeyCase kFirstKeyCases[] = {
+    {"GridCell", Where::Grid},
+    {"FixedColumnCell", Where::Fixed},
+    {"LookupCell", Where::Lookup},
+    {"InspectorRow", Where::Inspector},
+};
+INSTANTIATE_TEST_SUITE_P(Views, FirstKey, ::testing::ValuesIn(kFirstKeyCases),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// A new row left with nothing typed, then a click on another row or a
+// moving key: the row is given up, not posted (no before-post event that
+// would refuse it), and the grid shows the rows it had.
+TEST(UntouchedInsert, AMoveOffItDropsTheRow) {
+  for (const bool click : {true, false}) {
+    SCOPED_TRACE(click ? "a click on another row" : "Up");
+    KindsGrid g;
+    int posts = 0;
+    g.ds_.events().beforePost = [&](DataSet&, QString& error) {
+      ++posts;
+      error = "name required";
+      return false;
+    };
+    g.view_.show();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(g.ds_.insert());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(g.model_.rowCount(), 3);
+    const int row = g.model_.rowOfRecord(2);
+    g.view_.setCurrentIndex(g.view_.model()->index(row, 1));
+    if (click)
+      QTest::mouseClick(g.view_.viewport(), Qt::LeftButton, {},
+                        g.view_.visualRect(g.view_.model()->index(0, 1)).center());
+    else
+      KindsGrid::key(&g.view_, Qt::Key_Up);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(posts, 0);
+    EXPECT_TRUE(g.errors_.isEmpty()) << g.errors_.join('\n').toStdString();
+    EXPECT_TRUE(g.ds_.isBrowse());
+    EXPECT_EQ(g.ds_.recordCount(), 2);
+    EXPECT_EQ(g.model_.rowCount(), 2);
+    EXPECT_EQ(g.view_.model()->rowCount(), 2);
+    const int to = click ? 0 : 1;
+    EXPECT_EQ(g.ds_.current(), g.model_.row(to).record);
+    EXPECT_EQ(g.model_.focusedRecord(), g.ds_.current());
   }
 }
 
