@@ -328,17 +328,17 @@ void TfRef::RunPendingReread() {
     if (!ds->settled()) ds->whenSettled(again);
 }
 
-bool TfRef::CheckCellSaved() {
-  if (!TakeOpenEditors()) return false;
-  return CheckSaved();
-}
+bool TfRef::CheckCellSaved() { return CheckSaved() && TakeOpenEditors(); }
 
 bool TfRef::CheckSaved() {
-  if (IsBrowse()) return true;
+  // A record with nothing changed, not even a text typed, goes unasked.
+  if (!logic_->qRef().modified()) return IsBrowse() || EndEdit(false);
   if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
     sub->mdiArea()->setActiveSubWindow(sub);
   raise();
-  return logic_->CheckSaved();
+  // A text typed is part of the change from its first key: taken on Yes,
+  // given up with the rest on No, still being typed after Cancel.
+  return logic_->CheckSaved(nullptr, [this] { return TakeOpenEditors(); });
 }
 
 bool TfRef::SetReadOnly(bool value, const QString& dataSetName) {
@@ -510,12 +510,12 @@ void TfRef::closeEvent(QCloseEvent* e) {
     EndPick(kMrCancel);
     return;
   }
-  // The grid's open editor is dropped (a close gives a cell's typing up),
-  // the inspector's and the record editor's taken, before the question
-  // about unsaved changes, which then covers them.
+  // The question about unsaved changes covers what is typed in the grid,
+  // the inspector and the record editor; an editor left open after it has
+  // nothing to write (the grid's is dropped, the others taken).
   TfRefRcd* editor = RecordEditorIfMade();
   const bool ownEditor = editor != nullptr && editor->isVisible() && editor->Opener() == this;
-  if (!TakeOpenEditors(false) || !CheckSaved()) return;
+  if (!CheckSaved() || !TakeOpenEditors(false)) return;
   if (ownEditor) editor->hide();
   if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
     sub->hide();

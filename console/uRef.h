@@ -102,7 +102,8 @@ class TfRef : public QWidget, public TFormEntry {
   // The window's data sets (WatchedDataSets) are in browse with no editor
   // open over them, and nothing else of the window is being typed.
   bool Settled();
-  // TakeOpenEditors, then CheckSaved: what a reopen asks first.
+  // CheckSaved (what is typed in the list's own data set among the
+  // changes), then TakeOpenEditors for the rest: what a reopen asks first.
   bool CheckCellSaved();
   // A button of the window's navigator, after every open editor was taken:
   // true lets the navigator do what the button does, false means done here.

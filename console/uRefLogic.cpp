@@ -336,8 +336,8 @@ bool TRefLogic::AskDelete(const pg::BandedModel& view, const pg::DataSet& ds) {
 
 bool TRefLogic::settleBeforeDelete(pg::DataSet& ds, bool going, QString* error) {
   if (ds.isBrowse()) return true;
-  // One of the rows that go: it goes with them, as a delete of it alone.
-  if (going) {
+  // One of the rows that go, or nothing changed: it goes unasked.
+  if (going || !ds.modified()) {
     ds.cancel();
     return true;
   }
@@ -397,11 +397,17 @@ bool TRefLogic::EndEdit(bool post, QString* error) {
   return IsBrowse();
 }
 
-bool TRefLogic::CheckSaved(pg::DataSet& ds, QString* error) {
-  if (ds.isBrowse()) return true;
+bool TRefLogic::CheckSaved(pg::DataSet& ds, QString* error,
+                           const std::function<bool()>& takeTyped) {
+  if (!ds.modified()) {
+    if (!ds.isBrowse()) ds.cancel();
+    return true;
+  }
   const TModalResult answer = prompter().message(
       TMsgKind::Confirmation, FormatText(Txt(805), {caption_}), mbYes | mbNo | mbCancel);
   if (answer == TModalResult::Yes) {
+    // A text refused says so and stays, the question answered by it.
+    if (takeTyped && !takeTyped()) return false;
     QString why;
     if (!ds.post(&why)) {
       if (!why.isEmpty()) prompter().message(TMsgKind::Error, why, mbOK);
@@ -410,6 +416,7 @@ bool TRefLogic::CheckSaved(pg::DataSet& ds, QString* error) {
         ds.cancel();
     }
   } else if (answer == TModalResult::No) {
+    ds.giveUpTyped();
     ds.cancel();
   }
   return ds.isBrowse();

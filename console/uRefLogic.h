@@ -120,8 +120,8 @@ class TRefLogic {
   // every row stays. An insert or edit open on another row is asked about
   // first (805): Yes posts it (a failed post stops the delete with its
   // text), No drops it, Cancel stops the delete (false, no text); one of
-  // the rows that go is dropped. Without arguments: qRef's rows in the
-  // main view.
+  // the rows that go, or one with nothing changed, is dropped unasked.
+  // Without arguments: qRef's rows in the main view.
   bool DeleteSelected(QString* error = nullptr);
   bool DeleteSelected(const platform::grid::BandedModel& view, platform::grid::DataSet& ds,
                       QString* error = nullptr);
@@ -133,11 +133,16 @@ class TRefLogic {
   bool IsBrowse() const { return qRef_->isBrowse(); }
   // Posts or cancels; the result is IsBrowse. A failed post leaves error.
   bool EndEdit(bool post, QString* error = nullptr);
-  // Asks about unsaved changes (805, 806); the result is IsBrowse.
-  bool CheckSaved(QString* error = nullptr) { return CheckSaved(*qRef_, error); }
+  // Asks about unsaved changes (805, 806); the result is IsBrowse. A record
+  // with nothing changed is cancelled unasked; on Yes takeTyped (when
+  // given) takes what is typed first, and its refusal ends it there.
+  bool CheckSaved(QString* error = nullptr, const std::function<bool()>& takeTyped = nullptr) {
+    return CheckSaved(*qRef_, error, takeTyped);
+  }
   // The same over another data set of the window: the result is whether it
   // is in browse.
-  bool CheckSaved(platform::grid::DataSet& ds, QString* error = nullptr);
+  bool CheckSaved(platform::grid::DataSet& ds, QString* error = nullptr,
+                  const std::function<bool()>& takeTyped = nullptr);
 
   // Search in the focused column of view from the row after focusedRow,
   // wrapping once; the row found, or -1.

@@ -3,10 +3,13 @@
 // the record editor ended by Enter or Down, the window closed over a cell
 // still being typed, Delete after a refresh that follows another
 // connection's change, Delete over an insert the filter hides, a posted
-// record placed where the grid shows it, and the row an insert given up
-// goes back to.
+// record placed where the grid shows it, the row an insert given up goes
+// back to, a text typed and not entered as the record's change (Post, each
+// answer to the close's question), cells passed through, and a new record
+// left untouched.
 #include <gtest/gtest.h>
 
+#include <QPointer>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -351,7 +354,7 @@ TEST_F(RefEditTest, DeleteTakesWhatIsTypedForTheRowFirst) {
     ASSERT_TRUE(list.click(1));
     list.openInspector();
     typeCell(list.ref->vg(), "name", "Typed");
-    ASSERT_TRUE(list.data().isBrowse()) << "typed, not entered";
+    ASSERT_EQ(list.data().state(), pg::DataSet::State::Edit) << "typed, not entered";
     prompter_.clear();
     prompter_.answerMessage(c.answer);
     list.key(Qt::Key_Delete);
@@ -483,5 +486,259 @@ TEST_F(RefEditTest, AnInsertGivenUpGoesBackToTheRowItBeganOn) {
     EXPECT_EQ(boxes(), "");
   }
 }
+
+// A person typed into Bravo's row and not entered, in the grid's cell
+// (the keys to the grid, as the operator types over a focused cell) or in
+// the inspector: the record is in edit from the first key, so the
+// navigator's Post takes and stores it, and the window's close asks 805:
+// Yes stores it, No gives it up, Cancel keeps the window with the text in
+// its editor, where Enter and Post then store it.
+enum class TTypedEnd { Post, CloseYes, CloseNo, CloseCancel };
+
+struct TTypedCase {
+  const char* name;
+  bool inspector;
+  TTypedEnd end;
+};
+
+void PrintTo(const TTypedCase& c, std::ostream* os) { *os << c.name; }
+
+class RefTypedCellTest : public RefEditTest, public ::testing::WithParamInterface<TTypedCase> {
+ protected:
+  // The editor the keys went to, "Petrov" typed for Bravo and not entered.
+  QLineEdit* typePerson(const TListHand& list, bool inspector) {
+    if (inspector) {
+      EXPECT_TRUE(list.click(2));
+      list.openInspector();
+      typeCell(list.ref->vg(), "person", "Petrov");
+      return qobject_cast<QLineEdit*>(pg::openEditorOf(list.ref->vg()));
+    }
+    // A click on Bravo's cell (not yet selected, so no editor opens) and
+    // the keys to the grid.
+    pg::BandedView* gv = list.ref->gv();
+    const QModelIndex cell = gv->model()->index(list.model().rowOfRecord(list.data().locate({2})),
+                                                gv->viewColumn(list.column("person")));
+    QTest::mouseClick(gv->viewport(), Qt::LeftButton, {}, gv->visualRect(cell).center());
+    QTest::keyClick(gv, 'P');
+    auto* line = qobject_cast<QLineEdit*>(pg::openEditorOf(gv));
+    if (line != nullptr) QTest::keyClicks(line, "etrov");
+    return line;
+  }
+  bool postEnabled(const TListHand& list) const {
+    return list.ref->nvRef()->button(pg::Navigator::Post)->isEnabled() &&
+           list.ref->nvRef()->button(pg::Navigator::Cancel)->isEnabled();
+  }
+};
+
+TEST_P(RefTypedCellTest, ATypedTextIsTheRecordsChangeFromItsFirstKey) {
+  const TTypedCase& c = GetParam();
+  const TListHand list = owners();
+  ASSERT_NE(list.ref, nullptr);
+  ASSERT_FALSE(postEnabled(list));
+  QPointer<QLineEdit> line = typePerson(list, c.inspector);
+  ASSERT_FALSE(line.isNull());
+  ASSERT_EQ(line->text(), "Petrov");
+  EXPECT_EQ(list.data().state(), pg::DataSet::State::Edit);
+  EXPECT_TRUE(postEnabled(list)) << "Post and Cancel live from the first key";
+  EXPECT_TRUE(list.data().fieldValue("person").isNull()) << "not entered";
+  const QString asked = FormatText(Txt(805), {Txt(106)});
+  QWidget* frame = list.ref->parentWidget();
+  auto close = [&](TModalResult answer) {
+    prompter_.answerMessage(answer);
+    frame->close();
+    QCoreApplication::processEvents();
+  };
+  std::string stored = "Acme/-/-/- Bravo/Petrov/-/-";
+  switch (c.end) {
+    case TTypedEnd::Post:
+      list.press(pg::Navigator::Post);
+      EXPECT_EQ(boxes(), "");
+      break;
+    case TTypedEnd::CloseYes:
+      close(TModalResult::Yes);
+      EXPECT_EQ(boxes(), asked.toStdString());
+      EXPECT_FALSE(frame->isVisible());
+      break;
+    case TTypedEnd::CloseNo:
+      close(TModalResult::No);
+      EXPECT_EQ(boxes(), asked.toStdString());
+      EXPECT_FALSE(frame->isVisible());
+      stored = "Acme/-/-/- Bravo/-/-/-";
+      break;
+    case TTypedEnd::CloseCancel:
+      close(TModalResult::Cancel);
+      EXPECT_EQ(boxes(), asked.toStdString());
+      EXPECT_TRUE(frame->isVisible()) << "Cancel keeps the window";
+      ASSERT_FALSE(line.isNull());
+      EXPECT_TRUE(line->isVisible()) << "and the editor";
+      EXPECT_EQ(line->text(), "Petrov");
+      EXPECT_EQ(storedOwners(), "Acme/-/-/- Bravo/-/-/-");
+      QTest::keyClick(line, Qt::Key_Return);
+      QCoreApplication::processEvents();
+      EXPECT_EQ(list.data().fieldValue("person").toString(), "Petrov");
+      list.press(pg::Navigator::Post);
+      break;
+  }
+  EXPECT_EQ(storedOwners(), stored);
+  EXPECT_TRUE(list.data().isBrowse());
+}
+
+const TTypedCase kTypedCases[] = {
+    {"GridPost", false, TTypedEnd::Post},
+    {"GridCloseYes", false, TTypedEnd::CloseYes},
+    {"GridCloseNo", false, TTypedEnd::CloseNo},
+    {"GridCloseCancel", false, TTypedEnd::CloseCancel},
+    {"InspectorPost", true, TTypedEnd::Post},
+    {"InspectorCloseYes", true, TTypedEnd::CloseYes},
+    {"InspectorCloseNo", true, TTypedEnd::CloseNo},
+    {"InspectorCloseCancel", true, TTypedEnd::CloseCancel},
+};
+
+INSTANTIATE_TEST_SUITE_P(Ends, RefTypedCellTest, ::testing::ValuesIn(kTypedCases),
+                         [](const ::testing::TestParamInfo<TTypedCase>& p) {
+                           return std::string(p.param.name);
+                         });
+
+// Passing through cells opens their editors and types nothing: no edit
+// starts, Post stays disabled, the close asks nothing and nothing is written.
+TEST_F(RefEditTest, PassingThroughCellsStartsNoEdit) {
+  const TListHand list = owners();
+  ASSERT_NE(list.ref, nullptr);
+  pg::BandedView* gv = list.ref->gv();
+  pg::Navigator* nav = list.ref->nvRef();
+  auto clickCell = [&](int row, const char* field) {
+    const QModelIndex cell = gv->model()->index(row, gv->viewColumn(list.column(field)));
+    QTest::mouseClick(gv->viewport(), Qt::LeftButton, {}, gv->visualRect(cell).center());
+  };
+  auto keys = [](std::initializer_list<Qt::Key> ks) {
+    for (Qt::Key k : ks) {
+      QWidget* focused = QApplication::focusWidget();
+      ASSERT_NE(focused, nullptr);
+      QTest::keyClick(focused, k);
+    }
+  };
+  auto noEdit = [&] {
+    EXPECT_TRUE(list.data().isBrowse());
+    EXPECT_FALSE(nav->button(pg::Navigator::Post)->isEnabled());
+    EXPECT_EQ(storedOwners(), "Acme/-/-/- Bravo/-/-/-");
+  };
+  const TWalkStep steps[] = {
+      {"a cell's editor opened by F2, then Tab, Tab and Right",
+       [&] {
+         clickCell(0, "person");
+         QTest::keyClick(gv, Qt::Key_F2);
+         ASSERT_NE(pg::openEditorOf(gv), nullptr);
+         keys({Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Right});
+       },
+       noEdit},
+      {"Down and Up, a click on another row's cell",
+       [&] {
+         QTest::keyClick(gv, Qt::Key_Down);
+         QTest::keyClick(gv, Qt::Key_Up);
+         clickCell(1, "name");
+         clickCell(1, "name");
+       },
+       noEdit},
+      {"the inspector's rows, Enter and Tab through them, Up and Down",
+       [&] {
+         list.openInspector();
+         typeCell(list.ref->vg(), "name", "");
+         keys({Qt::Key_Return, Qt::Key_Return, Qt::Key_Tab, Qt::Key_Up, Qt::Key_Down});
+       },
+       noEdit},
+      {"the window closed", [&] { list.ref->parentWidget()->close(); },
+       [&] {
+         noEdit();
+         EXPECT_FALSE(list.ref->parentWidget()->isVisible());
+       }},
+  };
+  walk(steps);
+}
+
+// "+" and then, with nothing typed into the new row, what would post it:
+// "+" again, a moving key, a click on another row, the refresh, the
+// window's close. The new row is given up: nothing written, no box (not
+// the required field's), the rows as before; the insert "+" began again
+// stays open. In the owners (a required name) and the statuses (none).
+enum class TLeave { InsertAgain, Up, Click, Refresh, Close };
+
+struct TUntouchedCase {
+  const char* name;
+  bool statuses;  // the statuses' list, else the owners'
+  TLeave leave;
+};
+
+void PrintTo(const TUntouchedCase& c, std::ostream* os) { *os << c.name; }
+
+class RefUntouchedInsertTest : public RefEditTest,
+                               public ::testing::WithParamInterface<TUntouchedCase> {};
+
+TEST_P(RefUntouchedInsertTest, ANewRecordWithNothingTypedIsGivenUp) {
+  const TUntouchedCase& c = GetParam();
+  dm_.Exec(
+      "delete from atm_status;"
+      "insert into atm_status (as_id, name) values (1, 'Open'), (2, 'Shut')");
+  const TListHand list{c.statuses ? openFromMenu<TfRef>("miAtmStatus", "atm_status")
+                                  : openFromMenu<TfRef>("miAtmOwner", "atm_owner")};
+  ASSERT_NE(list.ref, nullptr);
+  const QString select = c.statuses ? "select as_id, name from atm_status order by as_id"
+                                    : "select ao_id, name from atm_owner order by ao_id";
+  const QStringList before = tableRows(dm_.cBase().database(), select);
+  ASSERT_EQ(before.size(), 2);
+  ASSERT_TRUE(list.click(2));
+  list.press(pg::Navigator::Insert);
+  ASSERT_EQ(list.data().state(), pg::DataSet::State::Insert);
+  ASSERT_EQ(list.model().rowCount(), 3);
+  QWidget* frame = list.ref->parentWidget();
+  switch (c.leave) {
+    case TLeave::InsertAgain:
+      list.press(pg::Navigator::Insert);
+      break;
+    case TLeave::Up:
+      list.key(Qt::Key_Up);
+      break;
+    case TLeave::Click:
+      list.clickRow(0);
+      break;
+    case TLeave::Refresh:
+      list.press(pg::Navigator::Refresh);
+      break;
+    case TLeave::Close:
+      frame->close();
+      break;
+  }
+  QCoreApplication::processEvents();
+  EXPECT_EQ(boxes(), "");
+  EXPECT_EQ(tableRows(dm_.cBase().database(), select), before);
+  if (c.leave == TLeave::InsertAgain) {
+    EXPECT_EQ(list.data().state(), pg::DataSet::State::Insert) << "the second insert is open";
+    EXPECT_EQ(list.model().rowCount(), 3) << "one new row, not two";
+    list.press(pg::Navigator::Cancel);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(tableRows(dm_.cBase().database(), select), before);
+  }
+  EXPECT_TRUE(list.data().isBrowse());
+  EXPECT_EQ(list.model().rowCount(), 2);
+  EXPECT_EQ(list.data().current(), list.model().focusedRecord());
+  EXPECT_EQ(frame->isVisible(), c.leave != TLeave::Close);
+}
+
+const TUntouchedCase kUntouchedCases[] = {
+    {"OwnersInsertAgain", false, TLeave::InsertAgain},
+    {"OwnersUp", false, TLeave::Up},
+    {"OwnersClick", false, TLeave::Click},
+    {"OwnersRefresh", false, TLeave::Refresh},
+    {"OwnersClose", false, TLeave::Close},
+    {"StatusesInsertAgain", true, TLeave::InsertAgain},
+    {"StatusesUp", true, TLeave::Up},
+    {"StatusesClick", true, TLeave::Click},
+    {"StatusesRefresh", true, TLeave::Refresh},
+    {"StatusesClose", true, TLeave::Close},
+};
+
+INSTANTIATE_TEST_SUITE_P(Leaves, RefUntouchedInsertTest, ::testing::ValuesIn(kUntouchedCases),
+                         [](const ::testing::TestParamInfo<TUntouchedCase>& p) {
+                           return std::string(p.param.name);
+                         });
 
 }  // namespace

@@ -610,6 +610,15 @@ class TGridSut {
   static bool sameEntries(const TSession& a, const TSession& b) {
     return a.entered == b.entered;
   }
+  // Nothing entered or typed into the record differs from what it held
+  // when the edit or insert began (a new record: empty): a move, an
+  // insert, a re-read or the close gives it up unasked instead of posting.
+  static bool changesNothing(const TSession& s, const TRow* was) {
+    for (const TRow* values : {&s.entered, &s.pending})
+      for (const auto& [field, value] : *values)
+        if (value != (was != nullptr ? was->at(field) : kNull)) return false;
+    return true;
+  }
 
   void check(const TStep& step, const TBefore& b, bool parked) {
     adoptReopened();
@@ -676,8 +685,32 @@ class TGridSut {
         !d.isBrowse() &&
         ((b.session && !b.session->entered.empty()) || b.changeOpen))
       fail("the rows were read again over a change not yet saved, and nothing was asked");
+    const bool ended = b.session && !kept;
+    const bool givenUp = ended && (step.mustCancel || (step.cancels && !step.deletes) ||
+                                   (asked805 && answer805 == TModalResult::No));
+    // The step's own value entered into the record it ended.
+    std::optional<TSession> endedWith = b.session;
+    if (endedWith && step.enters && step.intoCurrent) {
+      endedWith->entered[step.field] = step.typed.value;
+      endedWith->pending.erase(step.field);
+    }
+    // A refused text dropped with a box that says why (a view showing
+    // other rows closed its editor) leaves nothing of itself.
+    const bool droppedRefused = endedWith && b.refusedOpen && !pendingShown() &&
+                                told.contains(pg::message(pg::Message::InvalidInput));
+    if (droppedRefused) endedWith->pending.erase(w_.pendingOpen->field);
+    // Escape gives the open editor's text up, and with it an edit that this
+    // text alone began.
+    if (endedWith && step.abandoned) endedWith->pending.erase(step.field);
+    const auto startedFrom =
+        endedWith && !endedWith->insert ? b.rows.find(endedWith->key) : b.rows.end();
+    const bool untouched =
+        ended && !step.deletes &&
+        changesNothing(*endedWith, startedFrom == b.rows.end() ? nullptr : &startedFrom->second);
+    const bool cancelled = givenUp || untouched;
     const bool mayEnd = step.mayEnd || (asked805 && answer805 != TModalResult::Cancel);
-    if (b.session && !mayEnd && !step.cancels && !kept)
+    if (b.session && !mayEnd && !step.cancels && !kept &&
+        !(untouched && (droppedRefused || step.abandoned)))
       fail("the record being edited was posted or left without the operator");
     if (asked805 && answer805 == TModalResult::Cancel && b.session && !kept)
       fail("Cancel to the question about unsaved changes did not keep the edit");
@@ -697,9 +730,6 @@ class TGridSut {
     if (!step.otherKey.isEmpty()) mayChange.insert(step.otherKey);
     QString endedKey;  // the edit that was posted in this step
     bool endedInsert = false;
-    const bool ended = b.session && !kept;
-    const bool cancelled = ended && (step.mustCancel || (step.cancels && !step.deletes) ||
-                                     (asked805 && answer805 == TModalResult::No));
     if (ended && !step.deletes) {
       if (b.session->insert)
         endedInsert = true;
@@ -814,11 +844,14 @@ class TGridSut {
         fail("a cancelled edit was stored: {" + rowText(it->second) + "}");
     }
     if (ended && cancelled && endedInsert && !addedByUs.empty())
-      fail("a cancelled insert was stored");
+      fail(givenUp ? "a cancelled insert was stored"
+                   : "a new record with nothing typed was stored");
+    if (untouched && !givenUp && !droppedRefused && !told.isEmpty())
+      fail("a record with nothing changed was given up with a box");
 
     // The focus after a cancelled insert: the row it started from.
     // (A window opened again starts on its first row.)
-    if (ended && cancelled && endedInsert && d.isBrowse() && !b.session->priorKey.isEmpty() &&
+    if (ended && givenUp && endedInsert && d.isBrowse() && !b.session->priorKey.isEmpty() &&
         !step.closes) {
       const int prior = d.locate({b.session->priorKey.toInt()});
       if (prior >= 0 && m.rowOfRecord(prior) >= 0 && m.focusedRecord() != prior)
@@ -898,8 +931,9 @@ class TGridSut {
     };
     const bool said = !told.isEmpty() || asked805;
     // The value a record in browse already held (NULL where no row shows)
-    // changes nothing: there is nothing to hold.
-    if (step.enters && !said && !(b.browse && step.typed.value == b.field)) {
+    // changes nothing: there is nothing to hold; nor in a record given up
+    // for holding nothing changed.
+    if (step.enters && !said && !(b.browse && step.typed.value == b.field) && !untouched) {
       const QString key = step.intoCurrent ? b.currentKey : b.focusedKey;
       if (!heldAnywhere(step.field, step.typed.value, step.typed.unique,
                         b.session && b.session->insert && step.intoCurrent ? QString() : key))
@@ -973,7 +1007,9 @@ class TGridSut {
       const bool insert = d.state() == pg::DataSet::State::Insert;
       w_.session = TSession{insert, insert ? QString() : keyOf(d.current()), d.generation(),
                           insert ? b.currentKey : QString(), {}, {}};
-      if (pendingBefore && b.editorOpen)
+      // The value left open went into the record when its editor closed;
+      // it was part of the record then in edit, if there was one.
+      if (pendingBefore && b.editorOpen && !b.session)
         w_.session->pending[pendingBefore->field] = pendingBefore->value;
     }
     // An open editor's value taken when the focus left it.

@@ -647,61 +647,6 @@ TEST_F(RefWindowTest, TheFilterDropDownOffersTheFocusedValueFirst) {
   EXPECT_EQ(ref->logic().gv().rowCount(), 3);
 }
 
-TEST_F(RefWindowTest, ClosingDropsTheGridsEditorAndAsksAboutTheInspectorsValue) {
-  dm_.Exec("insert into atm_model (am_id, name) values (1, 'Alpha')");
-  TfRef* ref = openModels();
-  ASSERT_NE(ref, nullptr);
-  auto typeInOpenEditor = [](QAbstractItemView* view, int row, int column, const QString& text) {
-    const QModelIndex at = view->model()->index(row, column);
-    view->setCurrentIndex(at);
-    view->edit(at);
-    QCoreApplication::processEvents();
-    auto* line = view->viewport()->findChild<QLineEdit*>();
-    ASSERT_NE(line, nullptr);
-    line->setText(text);
-    line->setModified(true);
-  };
-  struct Step {
-    const char* action;
-    std::function<void()> act;
-    TModalResult answer;
-    QStringList messages;
-    const char* stored;
-  } steps[] = {
-      {"text typed in the grid, window closed: dropped, nothing asked",
-       [&] {
-         typeInOpenEditor(ref->gv(), 0,
-                          ref->gv()->viewColumn(ref->logic().gv().columnIndex("name")), "dropped");
-         ref->parentWidget()->close();
-       },
-       TModalResult::None,
-       {},
-       "Alpha"},
-      {"text typed in the inspector, window closed: asked, saved on Yes",
-       [&] {
-         openModels();
-         QKeyEvent key(QEvent::KeyPress, Qt::Key_I, Qt::ControlModifier);
-         QCoreApplication::sendEvent(ref->gv(), &key);
-         typeInOpenEditor(ref->vg(), 1, 0, "Kept");
-         ref->parentWidget()->close();
-       },
-       TModalResult::Yes,
-       {FormatText(Txt(805), {Txt(105)})},
-       "Kept"},
-  };
-  for (const Step& s : steps) {
-    SCOPED_TRACE(s.action);
-    prompter_.clear();
-    if (s.answer != TModalResult::None) prompter_.answerMessage(s.answer);
-    s.act();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(prompter_.messageTexts(), s.messages);
-    EXPECT_EQ(stored(), QStringList{QString("1:") + s.stored});
-    EXPECT_TRUE(ref->IsBrowse());
-    EXPECT_FALSE(ref->parentWidget()->isVisible());
-  }
-}
-
 TEST_F(RefWindowTest, TheInspectorOverAnEmptyTableTakesANewRecord) {
   TfRef* ref = openModels();
   ASSERT_NE(ref, nullptr);

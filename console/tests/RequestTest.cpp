@@ -1242,7 +1242,7 @@ TEST_F(RequestWindowTest, TheOperatorsRereadTakesWhatIsTypedIntoEveryEditorOfThe
       list.openInspector();
     }
     typeCell(vg, "Location", "Street 99");
-    ASSERT_TRUE(q.isBrowse()) << "typed, not entered";
+    ASSERT_EQ(q.state(), pg::DataSet::State::Edit) << "typed, not entered";
     prompter_.answerMessage(TModalResult::Yes);
     c.reread();
     EXPECT_EQ(scalar("select location from atm_list where ac_id = 11").toString().toStdString(),
