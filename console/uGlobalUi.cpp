@@ -33,6 +33,16 @@ void showAsChild(QWidget* form) {
   if (frame->isMinimized()) frame->showNormal();
   form->show();
   frame->show();
+  // Shown also means in front: a window open behind another active one is
+  // activated, as its menu item promises. With none active (the main window
+  // in the background) raising it is enough; activating it before its area
+  // is active would keep a maximised child's caption out of the main
+  // window's title.
+  QMdiArea* owner = sub != nullptr ? sub->mdiArea() : nullptr;
+  if (owner != nullptr && owner->activeSubWindow() != nullptr && owner->activeSubWindow() != sub)
+    owner->setActiveSubWindow(sub);
+  else
+    frame->raise();
 }
 
 }  // namespace

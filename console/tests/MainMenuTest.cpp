@@ -131,6 +131,20 @@ TEST_F(MainMenuTest, EachWindowItemOpensItsWindow) {
   EXPECT_TRUE(prompter_.messageTexts().isEmpty()) << prompter_.messageTexts().join("|").toStdString();
 }
 
+// The item of a list window already open behind another brings it up.
+TEST_F(MainMenuTest, AWindowItemBringsItsOpenWindowToTheFront) {
+  trigger("miAtmOwner");
+  trigger("miAtmModel");
+  auto* owners = qobject_cast<QMdiSubWindow*>(form("atm_owner")->parentWidget());
+  auto* models = qobject_cast<QMdiSubWindow*>(form("atm_model")->parentWidget());
+  ASSERT_NE(owners, nullptr);
+  ASSERT_EQ(fMain_->mdiArea()->activeSubWindow(), models);
+
+  trigger("miAtmOwner");
+  EXPECT_EQ(fMain_->mdiArea()->activeSubWindow(), owners);
+  EXPECT_EQ(fMain_->mdiArea()->subWindowList(QMdiArea::StackingOrder).last(), owners);
+}
+
 // Items that do nothing, or something other than opening a window.
 TEST_F(MainMenuTest, EachOtherItemDoesWhatItSays) {
   struct Case {

@@ -75,6 +75,31 @@ TEST_F(MdiTest, GlbMakesTheFormAChildAndShowsItNormal) {
   EXPECT_TRUE(loose->isVisible());
 }
 
+// A window already open behind another comes to the front, maximised or
+// not, through either helper.
+TEST_F(MdiTest, ShowingAChildOpenBehindAnotherBringsItToTheFront) {
+  for (const bool maximized : {false, true}) {
+    for (void (*showAsChild)(QWidget*) : {&Glb::ShowAsMDIChild, &CPr::ShowAsMDIChild}) {
+      SCOPED_TRACE(maximized ? "maximised" : "normal");
+      auto* behind = new QWidget;
+      auto* front = new QWidget;
+      showAsChild(behind);
+      showAsChild(front);
+      QMdiSubWindow* behindSub = qobject_cast<QMdiSubWindow*>(behind->parentWidget());
+      ASSERT_NE(behindSub, nullptr);
+      if (maximized) behindSub->showMaximized();
+      area_->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(front->parentWidget()));
+      ASSERT_NE(area_->activeSubWindow(), behindSub);
+
+      showAsChild(behind);
+      EXPECT_EQ(area_->activeSubWindow(), behindSub);
+      EXPECT_EQ(area_->subWindowList(QMdiArea::StackingOrder).last(), behindSub);
+      delete behindSub;
+      delete front->parentWidget();
+    }
+  }
+}
+
 TEST_F(MdiTest, CPrHidesChildrenWhoseFormIsHiddenAndSkipsModalForms) {
   auto* hiddenForm = new QWidget;
   QMdiSubWindow* hiddenSub = area_->addSubWindow(hiddenForm);
