@@ -95,17 +95,6 @@ class AlarmWindow : public ViewDatabase {
     auto* memo = j.findChild<QPlainTextEdit*>("cxMemoComment");
     memo->setPlainText(text);
   }
-  // A left click on the cell of a field in the row of an alarm.
-  void clickCell(TfAlarm& j, int faa, const QString& field) {
-    platform::grid::BandedView* gv = j.gv();
-    const int record = j.logic().qRef().locate({faa});
-    const int row = j.logic().gv().rowOfRecord(record);
-    const int column = gv->viewColumn(j.logic().gv().columnIndex(field));
-    ASSERT_GE(row, 0);
-    ASSERT_GE(column, 0);
-    const QRect cell = gv->visualRect(gv->model()->index(row, column));
-    QTest::mouseClick(gv->viewport(), Qt::LeftButton, {}, cell.center());
-  }
   int rows(TfAlarm& j) { return j.logic().qRef().recordCount(); }
 
   TScriptedPrompter prompter_;
@@ -136,7 +125,7 @@ const TActionCase kActions[] = {
     {"TheAcceptCellAcceptsTheAlarmWithTheComment",
      [](AlarmWindow& t, TfAlarm& j) {
        t.type(j, "checked, it's the door");
-       t.clickCell(j, t.second_, "isClose");
+       clickCell(j, t.second_, "isClose");
      },
      [](AlarmWindow& t, TfAlarm& j) {
        EXPECT_EQ(t.closedBy(t.second_), "Петров И.И.");
@@ -153,11 +142,11 @@ const TActionCase kActions[] = {
     {"AnotherCellDoesNotAccept",
      [](AlarmWindow& t, TfAlarm& j) {
        t.type(j, "x");
-       t.clickCell(j, t.second_, "CauseName");
+       clickCell(j, t.second_, "CauseName");
      },
      [](AlarmWindow& t, TfAlarm&) { EXPECT_EQ(t.closedBy(t.second_), ""); }},
     {"AnEmptyCommentWhenRequiredIsRefusedWith193",
-     [](AlarmWindow& t, TfAlarm& j) { t.clickCell(j, t.second_, "isClose"); },
+     [](AlarmWindow& t, TfAlarm& j) { clickCell(j, t.second_, "isClose"); },
      [](AlarmWindow& t, TfAlarm&) {
        EXPECT_EQ(t.prompter_.messageTexts(), QStringList{Txt(193)});
        EXPECT_EQ(t.closedBy(t.second_), "");
@@ -166,7 +155,7 @@ const TActionCase kActions[] = {
      [](AlarmWindow& t, TfAlarm& j) {
        t.run("update fail_atm_alarm set closedate = localtimestamp, username = 'Other'");
        t.type(j, "late");
-       t.clickCell(j, t.second_, "isClose");
+       clickCell(j, t.second_, "isClose");
      },
      [](AlarmWindow& t, TfAlarm& j) {
        EXPECT_EQ(t.prompter_.messageTexts(), QStringList{Txt(236)});
@@ -200,7 +189,7 @@ const TActionCase kActions[] = {
        t.run("update fail_atm_alarm set comment = E'door open\\nguard called' where faa_id = " +
              QString::number(t.first_));
        j.Reopen();
-       t.clickCell(j, t.first_, "Comment");
+       clickCell(j, t.first_, "Comment");
      },
      [](AlarmWindow&, TfAlarm& j) {
        platform::grid::MemoPopup* popup = j.CommentPopup();
@@ -211,7 +200,7 @@ const TActionCase kActions[] = {
        EXPECT_TRUE(j.logic().qRef().isBrowse());
      }},
     {"AnotherCellOpensNoMemoPopUp",
-     [](AlarmWindow& t, TfAlarm& j) { t.clickCell(j, t.first_, "CauseName"); },
+     [](AlarmWindow& t, TfAlarm& j) { clickCell(j, t.first_, "CauseName"); },
      [](AlarmWindow&, TfAlarm& j) { EXPECT_EQ(j.CommentPopup(), nullptr); }},
     {"Message0x419ShowsAStayOnTopJournalAsAWindowAboveTheOthers",
      [](AlarmWindow&, TfAlarm& j) {
@@ -260,7 +249,7 @@ const TActionCase kActions[] = {
              QString::number(t.second_));
        j.SetupJournal();
        t.type(j, "x");
-       t.clickCell(j, t.second_, "isClose");
+       clickCell(j, t.second_, "isClose");
      },
      [](AlarmWindow& t, TfAlarm& j) {
        EXPECT_FALSE(j.findChild<QPlainTextEdit*>("cxMemoComment")->isVisible());

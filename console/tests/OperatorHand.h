@@ -1,7 +1,7 @@
 #pragma once
-// Test helper: the operator's hand on a grid's column header and on a date
-// edit with a calendar pop-up, offscreen: the clicks, keys and wheel turns
-// the operator makes, sent where they would arrive.
+// Test helper: the operator's hand on a grid's column header and cells and
+// on a date edit with a calendar pop-up, offscreen: the clicks, keys and
+// wheel turns the operator makes, sent where they would arrive.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +14,8 @@
 
 #include "WaitFor.h"
 #include "grid/BandedView.h"
+#include "uRef.h"
+#include "uRefLogic.h"
 
 // A click on a column's header: on the fixed columns' own header where
 // they stand at the left.
@@ -25,6 +27,18 @@ inline void clickHeader(platform::grid::BandedView& gv, int modelColumn) {
   const QPoint at(h->sectionViewportPosition(column) + h->sectionSize(column) / 2,
                   h->height() * 3 / 4);
   QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, at);
+}
+
+// A left click on the cell of a field in the row of a record (by its key)
+// in a list window's grid.
+inline void clickCell(TfRef& ref, const QVariant& key, const QString& field) {
+  platform::grid::BandedView* gv = ref.gv();
+  const int row = ref.logic().gv().rowOfRecord(ref.logic().qRef().locate({key}));
+  const int column = gv->viewColumn(ref.logic().gv().columnIndex(field));
+  ASSERT_GE(row, 0);
+  ASSERT_GE(column, 0);
+  const QRect cell = gv->visualRect(gv->model()->index(row, column));
+  QTest::mouseClick(gv->viewport(), Qt::LeftButton, {}, cell.center());
 }
 
 // Opens the edit's calendar with a click on its arrow; false when it does

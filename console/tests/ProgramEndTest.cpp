@@ -25,6 +25,7 @@
 #include <string>
 #include <thread>
 
+#include "OperatorHand.h"
 #include "TestForms.h"
 #include "ViewDatabase.h"
 #include "WaitFor.h"
@@ -227,17 +228,6 @@ class ProgramEnd : public ViewDatabase, public ::testing::WithParamInterface<TEn
     const int row = std::max(0, ref.logic().gv().focusedRow());
     ASSERT_TRUE(ref.gv()->model()->setData(ref.gv()->model()->index(row, view), value));
   }
-  // A left click on the cell of a field in the row of an alarm.
-  void clickCell(TfAlarm& j, int faa, const QString& field) {
-    platform::grid::BandedView* gv = j.gv();
-    const int record = j.logic().qRef().locate({faa});
-    const int row = j.logic().gv().rowOfRecord(record);
-    const int column = gv->viewColumn(j.logic().gv().columnIndex(field));
-    ASSERT_GE(row, 0);
-    ASSERT_GE(column, 0);
-    const QRect cell = gv->visualRect(gv->model()->index(row, column));
-    QTest::mouseClick(gv->viewport(), Qt::LeftButton, {}, cell.center());
-  }
   QString modelName() {
     return scalar("select name from atm_model where am_id = 1").toString();
   }
@@ -330,7 +320,7 @@ const TEndCase kCases[] = {
        // An alarm accepted without the comment required.
        Globals().CommentRequired = true;
        QTimer::singleShot(0, [&t] {
-         if (TfAlarm* j = t.panelJournal()) t.clickCell(*j, t.alarm_, "isClose");
+         if (TfAlarm* j = t.panelJournal()) clickCell(*j, t.alarm_, "isClose");
        });
        t.clickIcon();
      },
