@@ -151,13 +151,12 @@ TEST_P(RefFocusTest, KeysTypedInTheOtherWindowStayThereAfterTheMainWindowComesBa
   // offscreen platform does not.
   fMain_->activateWindow();
   ASSERT_TRUE(waitFor([&] { return QApplication::activeWindow() == fMain_.get(); }));
-  // The owners window brought up: its menu item, then its sub-window
-  // activated as a click on its frame does (the item shows a window that
-  // is open without bringing it to the front).
+  // The owners window brought up by its menu item, which activates its
+  // sub-window as a click on its frame does.
   ASSERT_EQ(openFromMenu<TfRef>("miAtmOwner", "atm_owner"), owners.ref);
   auto* sub = qobject_cast<QMdiSubWindow*>(owners.ref->parentWidget());
   ASSERT_NE(sub, nullptr);
-  sub->mdiArea()->setActiveSubWindow(sub);
+  ASSERT_EQ(sub->mdiArea()->activeSubWindow(), sub);
   spendEvents(200);
   // The owner's person cell, clicked and typed into where the keys go.
   const int column = owners.ref->gv()->viewColumn(owners.column("person"));
