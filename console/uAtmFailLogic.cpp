@@ -207,8 +207,12 @@ TAtmFailLogic::TPage TAtmFailLogic::LoadPage(TCell& cell, const TCellPrm& palett
   TPage page;
   if (q.last()) {
     page.rows = q.at() + 1;
-    page.last = {q.value(1).toDateTime(), q.value(0).toInt(), q.value(4).toDateTime(),
-                 q.value(3).toInt(), q.value(7).toString(), q.value(8).toString()};
+    page.last = {platform::ado::columnValue(q, 1).toDateTime(),
+                 q.value(0).toInt(),
+                 platform::ado::columnValue(q, 4).toDateTime(),
+                 q.value(3).toInt(),
+                 q.value(7).toString(),
+                 q.value(8).toString()};
   }
   q.seek(QSql::BeforeFirstRow);
   cell.Clear();

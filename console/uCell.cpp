@@ -6,6 +6,7 @@
 #include <QVariant>
 #include <cmath>
 
+#include "ado/Connection.h"
 #include "uSqlDialect.h"
 
 namespace {
@@ -92,7 +93,7 @@ void TCell::Load(QSqlQuery& query, int cellHeight, bool overflow, const TCellPrm
   columnBegin_ = columnBegin;
   needsLoading_ = false;
   auto x = [&](const QDateTime& t) { return RoundHalfEven(pixels(columnBegin, t, pixelsPerDay)); };
-  const auto endOf = [&] { return query.value(kEd).toDateTime(); };
+  const auto endOf = [&] { return platform::ado::columnValue(query, kEd).toDateTime(); };
 
   // The cells of a run share the cursor: step back over failures that may
   // reach into this column, then forward past those that end before it.
@@ -105,17 +106,17 @@ void TCell::Load(QSqlQuery& query, int cellHeight, bool overflow, const TCellPrm
     while (query.isValid() && endOf() < columnBegin) query.next();
   }
 
-  while (query.isValid() && query.value(kBd).toDateTime() < columnEnd) {
+  while (query.isValid() && platform::ado::columnValue(query, kBd).toDateTime() < columnEnd) {
     TFailAtm fail;
     fail.Id = query.value(kFaId).toInt();
-    fail.Begin = query.value(kBd).toDateTime();
+    fail.Begin = platform::ado::columnValue(query, kBd).toDateTime();
     fail.End = std::min(endOf(), windowEnd);
     bool seen4 = false, seen5 = false, seen6 = false, seen21 = false;
     while (query.isValid() && query.value(kFaId).toInt() == fail.Id) {
       TFailCause c;
       c.fc_id = query.value(kFcId).toInt();
-      c.Begin = query.value(kCbd).toDateTime();
-      c.End = std::min(query.value(kCed).toDateTime(), windowEnd);
+      c.Begin = platform::ado::columnValue(query, kCbd).toDateTime();
+      c.End = std::min(platform::ado::columnValue(query, kCed).toDateTime(), windowEnd);
       c.c_id = query.value(kCid).toInt();
       const QDateTime b = std::max(c.Begin, columnBegin);
       const QDateTime e = std::min(c.End, columnEnd);

@@ -49,7 +49,7 @@ QDateTime LatestOpenBegin(TdmBase& dm, int acId) {
   QSqlQuery q = PreparedQuery(dm, kLatestBeginSql);
   q.bindValue(":ac", acId);
   ExecPrepared(q);
-  return q.next() ? q.value(0).toDateTime() : QDateTime();
+  return q.next() ? platform::ado::columnValue(q, 0).toDateTime() : QDateTime();
 }
 
 TResult CloseOpen(TdmBase& dm, int acId, int faId, const QDateTime& closeTime, bool checkBase) {

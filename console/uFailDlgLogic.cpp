@@ -122,11 +122,11 @@ void TFailDlgLogic::openFail() {
   if (q.next()) {
     r.fa_id = q.value(0).toInt();
     r.ac_id = q.value(1).toInt();
-    r.bd = q.value(2).toDateTime();
-    r.ed = q.value(3).toDateTime();
-    r.ed_ex = q.value(4).toDateTime();
+    r.bd = platform::ado::columnValue(q, 2).toDateTime();
+    r.ed = platform::ado::columnValue(q, 3).toDateTime();
+    r.ed_ex = platform::ado::columnValue(q, 4).toDateTime();
     r.ft_id = optionalInt(q.value(5));
-    r.SolveTime = q.value(6).toDateTime();
+    r.SolveTime = platform::ado::columnValue(q, 6).toDateTime();
     r.Comment = q.value(7).toString();
     r.oa_id = optionalInt(q.value(8));
     r.isAction = q.value(9).toInt() != 0;
@@ -140,8 +140,8 @@ void TFailDlgLogic::loadOprLog() {
   q.bindValue(":fa", state_.FailId);
   ExecPrepared(q);
   while (q.next())
-    oprLog_.push_back({q.value(0).toDateTime(), q.value(1).toString(), q.value(2).toString(),
-                       q.value(3).toString()});
+    oprLog_.push_back({platform::ado::columnValue(q, 0).toDateTime(), q.value(1).toString(),
+                       q.value(2).toString(), q.value(3).toString()});
 }
 
 void TFailDlgLogic::loadRequests() {
@@ -154,12 +154,12 @@ void TFailDlgLogic::loadRequests() {
     TFailRequestRow r;
     r.ar_id = q.value(0).toInt();
     r.isLastFail = q.value(1).toInt() != 0;
-    r.InDate = q.value(2).toDateTime();
-    r.OutDate = q.value(3).toDateTime();
+    r.InDate = platform::ado::columnValue(q, 2).toDateTime();
+    r.OutDate = platform::ado::columnValue(q, 3).toDateTime();
     r.FailName = q.value(4).toString();
     r.Status = q.value(5).toString();
-    r.RecvDate = q.value(6).toDateTime();
-    r.SolveTime = q.value(7).toDateTime();
+    r.RecvDate = platform::ado::columnValue(q, 6).toDateTime();
+    r.SolveTime = platform::ado::columnValue(q, 7).toDateTime();
     r.Receiver = q.value(8).toString();
     r.isNoFail = q.value(9).toInt() != 0;
     requests_.push_back(r);
@@ -345,7 +345,7 @@ std::optional<TShowRequest> TFailDlgLogic::NewRequest() {
       return existingRequest(*ar);
     }
     shown.arId = insert.value(0).toInt();
-    const QDateTime inDate = insert.value(1).toDateTime();
+    const QDateTime inDate = platform::ado::columnValue(insert, 1).toDateTime();
     LogAction(kRequest, QString("N%1 ").arg(shown.arId) + inDate.toString("dd.MM.yyyy hh:mm"));
     if (!edit_.oa_id) edit_.oa_id = int(kRequest);
     edit_.isAction = true;

@@ -6,6 +6,7 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include "ado/Connection.h"
 #include "uAppData.h"
 #include "uFormat.h"
 #include "uGlobal.h"
@@ -43,7 +44,7 @@ TOptionsValues TOptionsLogic::Load() const {
     v.logErase = optionalInt(q.value(0));
     v.isStat = q.value(1).toInt() != 0;
     if (!q.value(2).isNull())
-      v.statLast = q.value(2).toDateTime().toString("dd.MM.yyyy hh:mm:ss");
+      v.statLast = platform::ado::columnValue(q, 2).toDateTime().toString("dd.MM.yyyy hh:mm:ss");
     v.statDay = optionalInt(q.value(3));
   }
   v.termo = true;

@@ -172,7 +172,7 @@ bool TRequestLogic::LoadRequests(const QString& dateCondition, bool all, bool op
   qReq_->setBindValues(all ? QVariantMap() : QVariantMap{{"ac_id", acId}});
   if (!qReq_->open(error)) return false;
   QSqlQuery q(dm_.cBase().database());
-  if (q.exec(kLastRequestSql) && q.next()) lastRequestSeen_ = q.value(0);
+  if (q.exec(kLastRequestSql) && q.next()) lastRequestSeen_ = platform::ado::columnValue(q, 0);
   return true;
 }
 
@@ -201,7 +201,7 @@ std::optional<TRequestRow> TRequestLogic::FocusedRequest() const {
 bool TRequestLogic::LastRequestMoved(bool windowActive) {
   QSqlQuery q(dm_.cBase().database());
   if (!q.exec(kLastRequestSql) || !q.next()) return false;
-  const QVariant last = q.value(0);
+  const QVariant last = platform::ado::columnValue(q, 0);
   if (last.isNull() || !windowActive) return false;
   return last.toDateTime() != lastRequestSeen_.toDateTime() || lastRequestSeen_.isNull();
 }
@@ -238,7 +238,8 @@ std::optional<int> TRequestLogic::NewRequest(int acId, const QString& terminalId
     const int arId = request.next() ? request.value(0).toInt() : 0;
     if (arId == 0) throw EConsoleError(Txt(514));
     const QVariant faId = request.value(1);
-    AddOperatorLog(kCreated, requestStamp(arId, request.value(2).toDateTime()), faId);
+    AddOperatorLog(kCreated,
+                   requestStamp(arId, platform::ado::columnValue(request, 2).toDateTime()), faId);
     transaction.commit();
     showInfo(FormatText(Txt(515), {arId}));
     return arId;

@@ -149,7 +149,7 @@ void TStartup::AfterConnect() {
   TConsoleGlobals& g = Globals();
   QSqlQuery& q = dm_.qGet();
   Glb::ReopenQuery(q, QString("select cast(%1 as timestamp)").arg("'30000101'"));
-  if (q.next()) g.OpenEndDate = q.value(0).toDateTime();
+  if (q.next()) g.OpenEndDate = platform::ado::columnValue(q, 0).toDateTime();
   q.finish();
 
   int steps = 0;

@@ -104,7 +104,7 @@ std::vector<TAlarmFile> TVideodataLogic::GetAlarmFiles(int fdId) {
     TAlarmFile f{q.value(0).toInt(), q.value(5).toString(), q.value(4).toInt()};
     if (f.path.isEmpty()) {
       f.path = BuildFilePath(ExportRoot, f.dataType, q.value(1).toString(), q.value(2).toInt(),
-                             q.value(3).toDateTime());
+                             platform::ado::columnValue(q, 3).toDateTime());
       QSqlQuery store(dm_.cBase().database());
       store.prepare("UPDATE fail_data SET path = :path WHERE fd_id = :fd");
       store.bindValue(":path", f.path);

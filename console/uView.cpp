@@ -341,8 +341,8 @@ void TfView::LoadParams() {
   if (q.next()) {
     const QString version = q.value(0).toString().trimmed();
     if (version != kClientVersion) LogAndShowError(FormatText(Txt(195), {kClientVersion, version}));
-    first = q.value(1);
-    last = q.value(2);
+    first = platform::ado::columnValue(q, 1);
+    last = platform::ado::columnValue(q, 2);
   }
   LoadSettings(first, last);
   // The filter was set up before the stored duration item came back.
@@ -583,7 +583,8 @@ void TfView::tmReloadTimer() {
   try {
     QSqlQuery& q = dm().qTmGet();
     Glb::ReopenQuery(q, "select BaseState,FirstLoad,LastLoad from sys_constant");
-    if (q.next() && !q.value(2).isNull()) SetLastLoadTime(q.value(2).toDateTime());
+    if (q.next() && !q.value(2).isNull())
+      SetLastLoadTime(platform::ado::columnValue(q, 2).toDateTime());
     q.finish();
     SetLoadIndicator(true);
     if (autoReview()) PostWinMessage(this, ViewMsg::kGo2End);

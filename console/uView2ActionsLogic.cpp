@@ -54,7 +54,8 @@ std::vector<qint32> FailIds(const TATMParam& t) {
 QDateTime LoadTime(TdmBase& dm) {
   QSqlQuery q(dm.cBase().database());
   if (!q.exec("select LastLoad from sys_constant")) throw EConsoleError(Glb::SqlErrorText(q));
-  return q.next() && !q.value(0).isNull() ? q.value(0).toDateTime() : consoleClock().now();
+  return q.next() && !q.value(0).isNull() ? platform::ado::columnValue(q, 0).toDateTime()
+                                          : consoleClock().now();
 }
 
 const std::vector<TRefItem>& RefItems() {

@@ -36,7 +36,8 @@ QDateTime EarliestBegin(TdmBase& dm, const std::vector<qint32>& values) {
   QSqlQuery q(dm.cBase().database());
   if (!q.exec("select min(bd) from fail_cause where fc_id in (" + ids.join(",") + ")"))
     throw EConsoleError(Glb::SqlErrorText(q));
-  return q.next() && !q.value(0).isNull() ? q.value(0).toDateTime() : QDateTime();
+  return q.next() && !q.value(0).isNull() ? platform::ado::columnValue(q, 0).toDateTime()
+                                          : QDateTime();
 }
 
 }  // namespace view2

@@ -426,7 +426,7 @@ void TView2Logic::Load(TState& next) {
     const QString found = fill.value(5).toString();
     if (found == shown || last) break;
     shown = found;
-    time = fill.value(4).toDateTime();
+    time = platform::ado::columnValue(fill, 4).toDateTime();
   }
   next.loadTimeText = shown;
   next.loadTime = time;

@@ -281,8 +281,8 @@ view::TTimeWindow TViewLogic::ReadWindow(qint64 stepMs) {
     return view::FixedWindow();
   }
   const int baseState = q.value(0).toInt();
-  const QVariant first = q.value(1);
-  const QVariant last = q.value(2);
+  const QVariant first = platform::ado::columnValue(q, 1);
+  const QVariant last = platform::ado::columnValue(q, 2);
   loadTime_ = last.isNull() ? QDateTime() : last.toDateTime();
   return view::WindowOf(baseState, first, last, stepMs);
 }

@@ -9,6 +9,7 @@
 #include <thread>
 #include <utility>
 
+#include "ClientZone.h"
 #include "ViewDatabase.h"
 #include "ado/Connection.h"
 #include "uFailDlgLogic.h"
@@ -416,6 +417,56 @@ TEST_F(FailDlgLogicTest, TheCloseChecksAgainInItsTransaction) {
     EXPECT_EQ(logic_.CloseFailure(fa_, at(-40)), c.result);
     EXPECT_EQ(snapshot(), before);
     EXPECT_EQ(prompter_.messageTexts().last(), Txt(c.text));
+  }
+}
+
+// The loader stored a begin the console's clock skips (Berlin's spring
+// change): the dialog shows its digits and no close may come before it.
+TEST_F(FailDlgLogicTest, ABeginInTheConsolesSpringGapKeepsItsDigits) {
+  const platform::testing::TClientZone zone("Europe/Berlin");
+  const QDateTime before(QDate(2026, 3, 29), QTime(1, 0));
+  struct Case {
+    const char* name;
+    std::function<QString()> effect;
+    QString expected;
+  };
+  const Case cases[] = {
+      {"the dialog shows the begin",
+       [this] { return logic_.Record().bd.toString("dd.MM.yyyy hh:mm:ss"); },
+       "29.03.2026 02:30:00"},
+      {"a close time typed before it is refused",
+       [this] {
+         prompter_.answerMessage(TModalResult::Yes);
+         prompter_.answerInput("29.03.2026 01:00:00");
+         logic_.AskManualClose();
+         QStringList errors;
+         for (const auto& a : prompter_.asked())
+           if (a.what == TScriptedPrompter::Asked::Message && a.kind == TMsgKind::Error)
+             errors << a.text;
+         return errors.join('|');
+       },
+       Txt(228)},
+      {"a forced close before it leaves the failure open",
+       [this, before] {
+         EXPECT_EQ(logic_.CloseFailure(fa_, before), TFailDlgLogic::TCloseResult::TooEarly);
+         return scalar("select ed::text from fail_atm where fa_id=" + QString::number(fa_))
+             .toString();
+       },
+       "3000-01-01 00:00:00"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    exec(
+        "delete from fail_device; delete from fail_cause; delete from fail_atm;"
+        "delete from atm_list");
+    atm(1, "ATM 1");
+    fa_ = scalar(
+              "insert into fail_atm (ac_id, bd, ed) values (1, '2026-03-29 02:30:00',"
+              " '30000101') returning fa_id")
+              .toInt();
+    setup(1, fa_, fa_);
+    prompter_.clear();
+    EXPECT_EQ(c.effect().toStdString(), c.expected.toStdString());
   }
 }
 
