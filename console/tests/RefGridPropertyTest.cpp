@@ -8,9 +8,14 @@
 // editor holds, as on a screen), type a value or clear one and end it by
 // Enter, Tab, Down or Escape or leave it in the open editor, pass through
 // cells with nothing typed, post, cancel
-// and Escape with no editor open, a re-read (the navigator's refresh, the
+// and Escape with no editor open, on any view of the list (the one holding
+// a refused text or another), a re-read (the navigator's refresh, the
 // objects window's 0x5F5) after another console changed a row, Delete;
-// every question answered Yes, No or Cancel. A run may open a second
+// hide a view (the inspector's button, Ctrl+I, its splitter dragged shut,
+// the record editor closed or left for the grid); an insert or the
+// navigator's Edit left untouched, then a move, another insert, a refresh
+// or the close; every question answered Yes, No or Cancel, the close's
+// over a text typed and not entered too. A run may open a second
 // window beside the first, the two sharing the record editor, and switch
 // between them; a window is closed, freed and opened again from the menu;
 // 0x5F5 and the poll re-read the objects window while a value is half
@@ -20,22 +25,35 @@
 // - moving, scrolling or a re-read nobody asked for writes nothing and
 //   ends no typing (the editor open before stays open with its text);
 // - a value typed lands only in the record it was typed for; a refused
-//   text stays in its editor, said so, until mended or given up;
+//   text stays in its editor, said so, until mended or given up; hiding
+//   the view it is in keeps the view shown, says why and puts the focus
+//   back in its editor; Escape on any view of the list gives it up;
+// - the first key that changes a text puts its record in edit; the
+//   navigator's Post and Cancel are live exactly while a record is in
+//   edit or insert;
 // - an insert or edit in progress stays the current record until it is
 //   posted or cancelled, and keeps every value entered into it;
 // - otherwise the data set stands on the row the grid shows focused, or on
-//   none; the selection holds only rows in sight;
+//   none (once a refused text that held it elsewhere goes, too); the grid
+//   shows no row of a record given up; the selection holds only rows in
+//   sight;
 // - a row nobody wrote (typed, posted, deleted, changed by the other
 //   console) is stored as it was: passing through cells writes nothing and
 //   starts no edit;
 // - a posted record holds exactly what was entered, NULL where a value was
-//   cleared, and the rest as it was;
+//   cleared, and the rest as it was; Post stores a text typed and not
+//   entered too;
 // - a value typed and given up with Escape is neither stored nor held, and
 //   Escape with no editor open cancels the record;
+// - a record with nothing changed (an insert or edit left untouched) is
+//   never stored and never asked or told about: a move, an insert, a
+//   refresh or the close gives it up;
 // - a value entered, or typed and left in an open editor, is never dropped
 //   without a box that says why; a re-read and a Delete over a pending
 //   change ask first (Yes posts, No drops, Cancel keeps it and does
-//   nothing else);
+//   nothing else); so does the close, over a text typed and not entered
+//   in a cell as over one entered (Yes stores it, No gives it up, Cancel
+//   keeps the window with the text in its editor), and only then;
 // - Delete removes exactly the rows in sight that were selected, else the
 //   focused one; after a post the record stands where a re-read puts it;
 //   after a cancelled insert the focus is back on the row it started from.
@@ -52,6 +70,7 @@
 #include <QHeaderView>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QSplitter>
 #include <QWheelEvent>
 #include <algorithm>
 #include <map>
@@ -63,6 +82,7 @@
 #include "OperatorHand.h"
 #include "ado/Connection.h"
 #include "grid/FieldEditor.h"
+#include "grid/LookupCombo.h"
 #include "grid/Messages.h"
 #include "RefDbWindow.h"
 #include "registry/RegKey.h"
@@ -192,6 +212,7 @@ const std::vector<TProfile>& profiles() {
 // Values as the test compares them: NULL and an empty text alike, numbers
 // and keys by value, date-times to the second.
 const QString kNull = "<null>";
+const QString kRefused = "<refused>";  // what a refused text stands for
 QString canon(const QVariant& v, TKind kind) {
   if (v.isNull() || !v.isValid()) return kNull;
   switch (kind) {
@@ -314,6 +335,13 @@ class TAnsweringPrompter : public TPrompter {
   }
 };
 
+TModalResult answerOf(int i) {
+  return i == 0 ? TModalResult::Yes : i == 1 ? TModalResult::No : TModalResult::Cancel;
+}
+const char* answerName(TModalResult r) {
+  return r == TModalResult::Yes ? "Yes" : r == TModalResult::No ? "No" : "Cancel";
+}
+
 // The record being inserted or edited, and what was entered into it.
 struct TSession {
   bool insert = false;
@@ -351,8 +379,20 @@ struct TStep {
   bool scrolls = false;
   // It may end a refused text left open (Escape in it, the window closed).
   bool mayDropRefused = false;
-  bool filters = false;  // a filter, which may hide the record a refused text was typed for
+  // A filter, or a sort or grouping that places the rows anew under one:
+  // either may hide the record a refused text was typed for.
+  bool filters = false;
   bool closes = false;  // the window closed, which drops the grid's open cell
+  bool closed = false;  // it did close (and was opened again)
+  // A view hidden (hides: the inspector, the record editor) or left for
+  // the grid: a refused text typed there keeps it shown.
+  QPointer<QWidget> keeps;
+  bool hides = false;
+  bool escapes = false;  // Escape on a view of the list
+  // A move, an insert, a refresh or the close over the record: one with
+  // nothing changed is given up.
+  bool settles = false;
+  bool keyChanged = false;  // the keys typed changed the editor's text
   std::string fault;    // what act saw go wrong itself
   // The other console's change in this step: the row it touched, and a
   // row it added (by its text).
@@ -500,6 +540,8 @@ class TGridSut {
     bool sessionDoomed;
     bool refusedOpen;  // the value left open is refused
     TRow buffer;       // the record in edit as it stands
+    bool refusedKept;  // that refused value is in the view the step hides or leaves
+    bool refusedInEditor;  // or in the record editor
   };
 
   TBefore capture(const TStep& step) {
@@ -527,9 +569,15 @@ class TGridSut {
     TRow buffer;
     if (!browseBefore)
       for (const TFieldDef& f : w_.p->fields) buffer[f.name] = bufferValue(f.name);
-    return TBefore{before,       rowsBefore,   doomed,      focusedBefore, currentBefore,
-                   browseBefore, editorBefore, fieldBefore, generation,   changeOpen,
-                   sessionDoomed, editorBefore && w_.pendingOpen->refused, buffer};
+    const bool refusedOpen = editorBefore && w_.pendingOpen->refused;
+    const bool refusedKept =
+        refusedOpen && step.keeps != nullptr && step.keeps->isAncestorOf(w_.pendingOpen->editor);
+    const TfRefRcd* shared = RecordEditorIfMade();
+    const bool refusedInEditor =
+        refusedOpen && shared != nullptr && shared->isAncestorOf(w_.pendingOpen->editor);
+    return TBefore{before,        rowsBefore,   doomed,      focusedBefore, currentBefore,
+                   browseBefore,  editorBefore, fieldBefore, generation,    changeOpen,
+                   sessionDoomed, refusedOpen,  buffer,      refusedKept,   refusedInEditor};
   }
 
   // The value a field holds for the operator: the edit buffer's while
@@ -619,6 +667,15 @@ class TGridSut {
         if (value != (was != nullptr ? was->at(field) : kNull)) return false;
     return true;
   }
+  // The same when a text typed over a value entered was taken last, so
+  // that it stands for its field.
+  static bool changesNothingTaken(const TSession& s, const TRow* was) {
+    TRow last = s.entered;
+    for (const auto& [field, value] : s.pending) last[field] = value;
+    for (const auto& [field, value] : last)
+      if (value != (was != nullptr ? was->at(field) : kNull)) return false;
+    return true;
+  }
 
   void check(const TStep& step, const TBefore& b, bool parked) {
     adoptReopened();
@@ -642,6 +699,26 @@ class TGridSut {
     if (d.isBrowse() && d.current() != m.focusedRecord() && !refusedKept)
       fail("the data set stands on record " + std::to_string(d.current()) +
            ", the grid shows record " + std::to_string(m.focusedRecord()) + " focused");
+    for (int row = 0; row < m.rowCount(); ++row)
+      if (m.row(row).kind == pg::BandedModel::Row::Data && m.row(row).record >= d.recordCount())
+        fail("the grid shows row " + std::to_string(row) + " of no record");
+    // Post and Cancel are live exactly while a record is in edit or
+    // insert, in the window and in the record editor shown for it.
+    std::vector<pg::Navigator*> navigators{w_.list.ref->nvRef()};
+    if (editor() != nullptr) navigators.push_back(editor()->nav());
+    for (pg::Navigator* nav : navigators)
+      for (const auto button : {pg::Navigator::Post, pg::Navigator::Cancel})
+        if (nav->button(button)->isEnabled() == d.isBrowse())
+          fail(
+              std::string(nav == navigators.front() ? "the navigator's " : "the record editor's ") +
+              (button == pg::Navigator::Post ? "Post" : "Cancel") +
+              (d.isBrowse() ? " is live over a record in browse"
+                            : " is dead over a record in edit"));
+    // The first key that changes a text puts its record in edit.
+    if (step.typing && step.keyChanged && step.leftOpen && step.intoCurrent &&
+        step.editor != nullptr && step.editor->isVisible() && d.isBrowse())
+      fail("the keys that changed the text of " + step.field.toStdString() +
+           " left its record in browse");
 
     const bool kept = b.session && onSession(*b.session);
     if (!step.fault.empty()) fail(step.fault);
@@ -663,14 +740,52 @@ class TGridSut {
           fail("moving or scrolling changed " + field.toStdString() + " of the record in edit from " +
                value.toStdString() + " to " + bufferValue(field).toStdString());
     // A refused text stops whatever would take it: it stays in its editor.
-    // Only a filter that hides its record may drop it, saying why.
+    // Only a filter that hides its record (or rows placed anew under one)
+    // may drop it, saying why.
     const bool hiddenSaid = step.filters && told.contains(pg::message(pg::Message::InvalidInput));
+    // So may the record editor shown for another window, saying why.
+    const TfRefRcd* shared = RecordEditorIfMade();
+    const bool editorTaken = b.refusedInEditor && shared != nullptr && shared->isVisible() &&
+                             shared->Opener() != w_.list.ref &&
+                             told.contains(pg::message(pg::Message::InvalidInput));
     if (b.refusedOpen && !step.mayDropRefused && step.editor != w_.pendingOpen->editor &&
-        !pendingShown() && !hiddenSaid)
+        !pendingShown() && !hiddenSaid && !editorTaken)
       fail("the refused text " + w_.pendingOpen->text.toStdString() + " in " +
            w_.pendingOpen->field.toStdString() + " was taken or dropped");
     if (b.refusedOpen && pendingShown() && b.session && !kept)
       fail("the record was posted or left while a refused text stayed in its editor");
+    // Hiding or leaving the view a refused text is in keeps it shown, says
+    // why and puts the focus back in its editor; another view hides
+    // saying nothing.
+    if (b.refusedKept) {
+      const std::string text = w_.pendingOpen->text.toStdString();
+      TfRef* ref = w_.list.ref;
+      const bool inspector = step.keeps == ref->vg();
+      const bool shown =
+          step.keeps != nullptr && step.keeps->isVisible() && step.keeps->width() > 0 &&
+          (!inspector ||
+           (ref->InspectorOpen() && ref->findChild<QToolButton*>("btInspector")->isChecked()));
+      if (!shown) fail("the view holding the refused text " + text + " was hidden");
+      if (!pendingShown()) fail("hiding or leaving its view dropped the refused text " + text);
+      if (!told.contains(pg::message(pg::Message::InvalidInput)))
+        fail("hiding or leaving its view over the refused text " + text + " said nothing");
+      QWidget* focus = QApplication::focusWidget();
+      const QWidget* open = w_.pendingOpen->editor;
+      if (open != nullptr && focus != open && !open->isAncestorOf(focus))
+        fail("the focus is not back in the editor of the refused text " + text + " but on " +
+             (focus != nullptr ? focus->metaObject()->className() : "nothing"));
+    } else if (step.hides && step.keeps != nullptr) {
+      const bool hidden = step.keeps == w_.list.ref->vg() ? !w_.list.ref->InspectorOpen()
+                                                          : !step.keeps->isVisible();
+      if (!hidden) fail("the view was not hidden");
+      // (A text typed over no record has none to go into, and says so.)
+      if (!told.isEmpty() && !(b.browse && b.currentKey.isEmpty()))
+        fail("hiding a view said " + told.join(" | ").toStdString());
+    }
+    // Escape on any view of the list gives its refused text up.
+    if (step.escapes && b.refusedOpen && (pendingShown() || d.typing()))
+      fail("Escape left the refused text " + w_.pendingOpen->text.toStdString() + " in " +
+           w_.pendingOpen->field.toStdString());
     if (step.typing && step.typed.refused && !step.abandoned && step.editor != nullptr) {
       if (lineOf(step.editor) == nullptr || !step.editor->isVisible())
         fail("a refused text was dropped, its editor closed");
@@ -714,6 +829,55 @@ class TGridSut {
       fail("the record being edited was posted or left without the operator");
     if (asked805 && answer805 == TModalResult::Cancel && b.session && !kept)
       fail("Cancel to the question about unsaved changes did not keep the edit");
+    // What the record held when its edit began.
+    const auto sessionFrom =
+        b.session && !b.session->insert ? b.rows.find(b.session->key) : b.rows.end();
+    const TRow* sessionWas = sessionFrom == b.rows.end() ? nullptr : &sessionFrom->second;
+    const bool changedBefore = (b.editorOpen && w_.pendingOpen->changes) ||
+                               (b.session && !changesNothing(*b.session, sessionWas));
+    // The close asks about a change, entered or typed and not entered, and
+    // only then: Yes stores it (a refused text keeps the window, saying
+    // why), No gives it up, Cancel keeps the window with its text.
+    if (step.closes) {
+      if (changedBefore && !asked805 && told.isEmpty())
+        fail("the close dropped a change not yet saved, and nothing was asked");
+      if (!changedBefore && !b.editorOpen && asked805)
+        fail("the close asked about a record with nothing changed");
+      if (asked805) {
+        const bool refusedYes = answer805 == TModalResult::Yes && b.refusedOpen;
+        const bool stays = answer805 == TModalResult::Cancel || refusedYes;
+        if (stays && step.closed)
+          fail(std::string(answerName(answer805)) +
+               " to the question at the close closed the window");
+        // (The question takes the focus from the record editor, whose
+        // text goes into the record.)
+        const TPendingOpen* o = b.editorOpen ? &*w_.pendingOpen : nullptr;
+        const bool inGrid =
+            o != nullptr && o->editor != nullptr && w_.list.ref->gv()->isAncestorOf(o->editor);
+        const bool held = o != nullptr && !inGrid && !d.isBrowse() &&
+                          bufferValue(o->field) == o->value &&
+                          (o->key.isEmpty() || o->key == keyOf(d.current()));
+        if (stays && o != nullptr && !pendingShown() && !held)
+          fail(std::string(answerName(answer805)) +
+               " to the question at the close did not keep the text typed in " +
+               o->field.toStdString());
+        if (refusedYes && !told.contains(pg::message(pg::Message::InvalidInput)))
+          fail("Yes at the close over a refused text did not say why it stays");
+        if (!stays && !step.closed && told.isEmpty())
+          fail(std::string(answerName(answer805)) +
+               " to the question at the close kept the window");
+      }
+    }
+    // A record with nothing changed is given up by a move, an insert, a
+    // refresh or the close: nothing asked or told, nothing written (below).
+    if (step.settles && b.session && !b.editorOpen && !changedBefore) {
+      if (kept)
+        fail(std::string("the ") + (b.session->insert ? "insert" : "edit") +
+             " with nothing changed is still open");
+      if (asked805 || !told.isEmpty())
+        fail("a record with nothing changed was asked or told about: " +
+             prompter_.texts.join(" | ").toStdString());
+    }
     if (step.mustCancel && b.session && !d.isBrowse() && told.isEmpty() && kept)
       fail("the record in edit was not cancelled");
     if (kept) {
@@ -801,8 +965,19 @@ class TGridSut {
     if (step.passes && b.browse && !d.isBrowse() && !b.editorOpen)
       fail("moving through the cells started an edit");
 
+    // A text typed last over a value entered may have left the record as
+    // it began: then it is given up too, nothing of it stored or said.
+    bool storedNothing = endedInsert && addedByUs.empty();
+    if (!endedKey.isEmpty()) {
+      const auto it = rowsAfter.find(endedKey), was = b.rows.find(endedKey);
+      storedNothing = it != rowsAfter.end() && was != b.rows.end() && it->second == was->second;
+    }
+    const bool untouchedTaken =
+        ended && !step.deletes && storedNothing && told.isEmpty() && !asked805 &&
+        changesNothingTaken(*endedWith,
+                            startedFrom == b.rows.end() ? nullptr : &startedFrom->second);
     // A posted record holds exactly what was entered.
-    if (ended && !cancelled && !step.deletes) {
+    if (ended && !cancelled && !untouchedTaken && !step.deletes) {
       TSession expected = *b.session;
       if (step.enters && step.intoCurrent) {
         expected.entered[step.field] = step.typed.value;
@@ -961,13 +1136,35 @@ class TGridSut {
              " dropped the value typed into " + o.field.toStdString() + " (" +
              o.value.toStdString() + ") and not entered, without a word");
     }
+    // A text typed and not entered: Post stores it, and so does Yes at the
+    // close; No there gives it up.
+    if (b.editorOpen && w_.pendingOpen->changes && !b.refusedOpen && ended && !step.deletes) {
+      const TPendingOpen& o = *w_.pendingOpen;
+      const bool stores = (step.posts || (step.closes && answer805 == TModalResult::Yes)) &&
+                          (step.posts || asked805) && told.isEmpty();
+      if (stores && !heldAnywhere(o.field, o.value, o.unique, o.key))
+        fail(std::string(step.posts ? "Post" : "Yes at the close") +
+             " did not store the text typed into " + o.field.toStdString() + " (" +
+             o.value.toStdString() + ")");
+      if (step.closes && asked805 && answer805 == TModalResult::No && o.unique)
+        for (const auto& [key, row] : rowsAfter) {
+          const auto was = b.rows.find(key);
+          if (row.at(o.field) == o.value &&
+              (was == b.rows.end() || was->second.at(o.field) != o.value))
+            fail("No at the close stored the text typed into " + o.field.toStdString() + " (" +
+                 o.value.toStdString() + ") in row " + key.toStdString());
+        }
+    }
 
     if (step.deletes) {
       const bool sessionSpared = b.session && !b.sessionDoomed;
-      // Asked once the delete goes ahead: No to the delete question settles nothing.
-      if (sessionSpared && prompter_.deleteAsked > 0 && prompter_.deleteRows == TModalResult::Yes &&
-          !asked805)
+      // Asked once the delete goes ahead: No to the delete question settles
+      // nothing. A record with nothing changed goes unasked.
+      if (sessionSpared && changedBefore && prompter_.deleteAsked > 0 &&
+          prompter_.deleteRows == TModalResult::Yes && !asked805)
         fail("Delete over a change not yet saved did not ask about it first");
+      if (b.session && !changedBefore && !b.editorOpen && asked805)
+        fail("Delete asked about a record with nothing changed");
       const bool stopped = asked805 && answer805 == TModalResult::Cancel;
       if (stopped && !gone.empty()) fail("Cancel to the question about unsaved changes deleted rows");
       std::set<QString> goneOurs;
@@ -1020,6 +1217,10 @@ class TGridSut {
       } else {
         ++it;
       }
+    // A refused text gone (given up, or dropped saying why) leaves nothing.
+    if (!pendingShown())
+      for (auto it = w_.session->pending.begin(); it != w_.session->pending.end();)
+        it = it->second == kRefused ? w_.session->pending.erase(it) : std::next(it);
     if (step.enters) {
       w_.session->pending.erase(step.field);
       if (bufferValue(step.field) == step.typed.value)
@@ -1082,12 +1283,9 @@ void showWindow(TfRef* ref) {
 }
 
 QString typedStem() { return *rc::gen::element<QString>("ac", "bo", "zz"); }
-TModalResult answerOf(int i) {
-  return i == 0 ? TModalResult::Yes : i == 1 ? TModalResult::No : TModalResult::Cancel;
-}
-const char* answerName(TModalResult r) {
-  return r == TModalResult::Yes ? "Yes" : r == TModalResult::No ? "No" : "Cancel";
-}
+// One of [from, to), each as likely whatever the run's size: inRange alone
+// keeps to the first few while the runs are small.
+int choice(int from, int to) { return *rc::gen::resize(100, rc::gen::inRange(from, to)); }
 const char* keyName(Qt::Key k) {
   switch (k) {
     case Qt::Key_Return:
@@ -1136,7 +1334,9 @@ struct TSort : TCmd {
            profileOf(m).sortFields.end());
   }
   void run(const TModel&, TGridSut& s) const override {
-    s.run("sort by " + field.toStdString(), {},
+    TStep step;
+    step.filters = true;
+    s.run("sort by " + field.toStdString(), step,
           [&] { clickHeader(*s.list().ref->gv(), s.list().column(field.toUtf8().constData())); });
   }
   void show(std::ostream& os) const override { os << "sort " << field.toStdString(); }
@@ -1146,7 +1346,9 @@ struct TGroup : TCmd {
   bool on = *rc::gen::arbitrary<bool>();
   void run(const TModel&, TGridSut& s) const override {
     const QString field = s.profile().groupField;
-    s.run(on ? "group by " + field.toStdString() : "ungroup", {}, [&] {
+    TStep step;
+    step.filters = true;
+    s.run(on ? "group by " + field.toStdString() : "ungroup", step, [&] {
       if (on)
         s.list().ref->gv()->groupByColumn(s.list().column(field.toUtf8().constData()));
       else
@@ -1158,7 +1360,7 @@ struct TGroup : TCmd {
 
 // A click on a group row opens or shuts it, and focuses it.
 struct TToggleGroup : TCmd {
-  int which = *rc::gen::inRange(0, 4);
+  int which = choice(0, 4);
   void run(const TModel&, TGridSut& s) const override {
     std::vector<int> groups;
     for (int r = 0; r < s.model().rowCount(); ++r)
@@ -1173,7 +1375,7 @@ struct TToggleGroup : TCmd {
 };
 
 struct TClick : TCmd {
-  int row = *rc::gen::inRange(0, 8);
+  int row = choice(0, 8);
   bool ctrl = *rc::gen::weightedElement<bool>({{3, false}, {1, true}});
   void run(const TModel&, TGridSut& s) const override {
     if (s.model().rowCount() == 0) return;
@@ -1198,7 +1400,7 @@ struct TInsert : TCmd {
   void checkPreconditions(const TModel& m) const override { RC_PRE(profileOf(m).inserts); }
   void run(const TModel&, TGridSut& s) const override {
     TStep step;
-    step.mayEnd = true;
+    step.mayEnd = step.settles = true;
     s.run("Insert", step, [&] { s.list().press(pg::Navigator::Insert); });
   }
   void show(std::ostream& os) const override { os << "insert"; }
@@ -1295,8 +1497,8 @@ TTyped halfOf(const TTyped& whole) {
   return {whole.text.left(keep), QString(), false};
 }
 TTyped refusedText(TKind kind, int n) {
-  if (kind == TKind::Int) return {"99999999999", "<refused>", true, true};
-  return {n % 2 == 0 ? "31.02.2001 04:05:06" : "03.02.200", "<refused>", true, true};
+  if (kind == TKind::Int) return {"99999999999", kRefused, true, true};
+  return {n % 2 == 0 ? "31.02.2001 04:05:06" : "03.02.200", kRefused, true, true};
 }
 
 // Types text into the open editor (over its text, or from position from
@@ -1318,14 +1520,16 @@ void typeAndEnd(TGridSut& s, TStep& step, TWhere where, QWidget* editor, const Q
     lineOf(editor)->setCursorPosition(from);
     QTest::keyClicks(target, text);
   }
+  if (auto* combo = dynamic_cast<pg::LookupCombo*>(editor)) step.keyChanged = combo->changed();
   if (auto* field = dynamic_cast<pg::FieldEditor*>(editor)) {
+    step.keyChanged = field->changed();
     QVariant v;
     const bool ok = field->value(v);
     if (step.typed.refused && ok)
       step.fault = "the text '" + lineOf(editor)->text().toStdString() + "' was taken as a value";
     if (step.typed.value.isEmpty()) {  // half typed: what the text is so far
       step.typed.refused = !ok;
-      step.typed.value = ok ? canon(v, s.fieldDef(step.field).kind) : "<refused>";
+      step.typed.value = ok ? canon(v, s.fieldDef(step.field).kind) : kRefused;
     }
   }
   if (step.typed.value.isEmpty()) step.typed.value = kNull;
@@ -1352,9 +1556,10 @@ void typeAndEnd(TGridSut& s, TStep& step, TWhere where, QWidget* editor, const Q
   else
     step.mayEnd = where == TWhere::RecordEditor && last &&
                   (key == Qt::Key_Return || key == Qt::Key_Down);
-  // A record in browse that the grid shows as none is not edited.
+  // A record in browse that the grid shows as none is not edited, nor put
+  // in edit by a key.
   if (where != TWhere::Inline && s.data().current() < 0 && s.data().recordCount() > 0)
-    step.enters = step.leftOpen = false;
+    step.enters = step.leftOpen = step.keyChanged = false;
   // A refused text stays in its editor whatever the key, Escape aside.
   if (step.typed.refused && !step.abandoned) {
     step.enters = false;
@@ -1567,49 +1772,105 @@ struct TWheel : TCmd {
 
 // The operator turns to the run's other list window: a click on it makes
 // it the active one, its grid holding the focus.
+void turnToOther(TGridSut& s) {
+  s.switchWindow();
+  TfRef* to = s.list().ref;
+  s.switchWindow();
+  s.run(std::string("to the ") + to->windowTitle().toStdString() + " window", {}, [&] {
+    showWindow(to);
+    to->gv()->setFocus(Qt::MouseFocusReason);
+    QCoreApplication::processEvents();
+  });
+  s.switchWindow();
+}
 struct TSwitch : TCmd {
   explicit TSwitch(const TModel& m) { checkPreconditions(m); }
   void checkPreconditions(const TModel& m) const override { RC_PRE(m.second.has_value()); }
   void apply(TModel& m) const override { m.onSecond = !m.onSecond; }
-  void run(const TModel&, TGridSut& s) const override {
-    s.switchWindow();
-    TfRef* to = s.list().ref;
-    s.switchWindow();
-    s.run(std::string("to the ") + to->windowTitle().toStdString() + " window", {}, [&] {
-      showWindow(to);
-      to->gv()->setFocus(Qt::MouseFocusReason);
-      QCoreApplication::processEvents();
-    });
-    s.switchWindow();
-  }
+  void run(const TModel&, TGridSut& s) const override { turnToOther(s); }
   void show(std::ostream& os) const override { os << "switch window"; }
 };
 
 // The window closed by the operator (its question answered as drawn), freed,
 // and opened again from the menu: another window, maybe at the old one's
 // address.
+void closeAndReopen(TGridSut& s, TModalResult answer) {
+  TStep step;
+  step.mayEnd = step.closes = step.mayDropRefused = step.settles = true;
+  s.prompter().save = answer;
+  s.run(std::string("close the window (") + answerName(answer) +
+            " to a question), free it, open it again",
+        step, [&] {
+          TfRef* ref = s.list().ref;
+          auto* sub = qobject_cast<QMdiSubWindow*>(ref->parentWidget());
+          QWidget* frame = sub != nullptr ? static_cast<QWidget*>(sub) : ref;
+          frame->close();
+          QCoreApplication::processEvents();
+          if (frame->isVisible()) return;
+          step.closed = true;
+          delete frame;
+          s.reopened(s.reopen(s.profile()));
+          if (s.list().ref == nullptr) step.fault = "the window did not open again";
+        });
+  s.prompter().save = TModalResult::Yes;
+}
 struct TReopen : TCmd {
-  TModalResult answer = answerOf(*rc::gen::inRange(0, 3));
+  TModalResult answer = answerOf(choice(0, 3));
+  void run(const TModel&, TGridSut& s) const override { closeAndReopen(s, answer); }
+  void show(std::ostream& os) const override { os << "reopen " << answerName(answer); }
+};
+
+// A record begun and left as it is, an insert or the navigator's Edit,
+// then a click on another row, Down or Up to another, another insert, a
+// refresh or the close (any question answered Cancel, which would show).
+struct TUntouched : TCmd {
+  bool edit = *rc::gen::weightedElement<bool>({{3, false}, {1, true}});
+  int then = choice(0, 5);
   void run(const TModel&, TGridSut& s) const override {
+    if (s.pendingOpen() != nullptr && s.pendingOpen()->refused) return;
+    const bool inserts = s.profile().inserts && !edit;
+    // Edit is live only over a record in browse.
+    if (!inserts && !s.data().isBrowse()) return;
+    TStep begin;
+    begin.mayEnd = true;
+    begin.settles = inserts;
+    s.run(inserts ? "Insert" : "Edit", begin,
+          [&] { s.list().press(inserts ? pg::Navigator::Insert : pg::Navigator::Edit); });
+    if (s.data().isBrowse()) return;
+    const int to = then == 2 && !s.profile().inserts ? 3 : then;
+    if (to == 4) return closeAndReopen(s, TModalResult::Cancel);
     TStep step;
-    step.mayEnd = step.closes = step.mayDropRefused = true;
-    s.prompter().save = answer;
-    s.run(std::string("close the window (") + answerName(answer) +
-              " to a question), free it, open it again",
-          step, [&] {
-            TfRef* ref = s.list().ref;
-            auto* sub = qobject_cast<QMdiSubWindow*>(ref->parentWidget());
-            QWidget* frame = sub != nullptr ? static_cast<QWidget*>(sub) : ref;
-            frame->close();
-            QCoreApplication::processEvents();
-            if (frame->isVisible()) return;
-            delete frame;
-            s.reopened(s.reopen(s.profile()));
-            if (s.list().ref == nullptr) step.fault = "the window did not open again";
-          });
+    step.mayEnd = true;
+    s.prompter().save = TModalResult::Cancel;
+    if (to == 0 || to == 1) {
+      // Another data row, the next one where there is one.
+      const pg::BandedModel& m = s.model();
+      const int from = m.focusedRow();
+      int row = -1;
+      for (int r = from + 1; r < m.rowCount() && row < 0; ++r)
+        if (m.row(r).kind == pg::BandedModel::Row::Data) row = r;
+      for (int r = from - 1; r >= 0 && row < 0; --r)
+        if (m.row(r).kind == pg::BandedModel::Row::Data) row = r;
+      if (row >= 0) {
+        // Down or Up goes on to the row next to it, a data row.
+        step.settles = to == 0 || row == from + 1 || row == from - 1;
+        const Qt::Key key = row > from ? Qt::Key_Down : Qt::Key_Up;
+        if (to == 0)
+          s.run("click row " + std::to_string(row), step, [&] { s.list().clickRow(row); });
+        else
+          s.run(keyName(key), step, [&] { s.list().key(key); });
+      }
+    } else {
+      step.settles = true;
+      s.run(to == 2 ? "Insert again" : "Refresh", step,
+            [&] { s.list().press(to == 2 ? pg::Navigator::Insert : pg::Navigator::Refresh); });
+    }
     s.prompter().save = TModalResult::Yes;
   }
-  void show(std::ostream& os) const override { os << "reopen " << answerName(answer); }
+  void show(std::ostream& os) const override {
+    const char* thens[] = {"click", "down", "insert", "refresh", "close"};
+    os << "untouched " << (edit ? "edit, " : "insert, ") << thens[then];
+  }
 };
 
 struct TPost : TCmd {
@@ -1625,40 +1886,185 @@ struct TPost : TCmd {
 };
 
 // The navigator's Cancel, or Escape where no cell editor is open (an
-// editor that is open takes the first Escape and gives up its value).
+// editor that is open takes the first Escape and gives up its value), on
+// any view of the list, whichever holds a refused text.
 struct TCancel : TCmd {
-  int how = *rc::gen::inRange(0, 4);  // navigator, record editor, grid, inspector
+  // navigator, record editor's keys, grid, inspector, record editor's rows
+  int how = choice(0, 5);
   void run(const TModel&, TGridSut& s) const override {
     TStep step;
     // Escape over an open editor gives its text up, refused or not.
     step.mayEnd = step.cancels = step.mayDropRefused = true;
     if (how == 1 && s.editor() != nullptr) {
+      // The key reaches the record editor itself (not its rows): a text
+      // typed in another view is that view's to give up.
       step.mustCancel = true;
+      step.escapes =
+          s.pendingOpen() != nullptr && s.editor()->isAncestorOf(s.pendingOpen()->editor);
       s.run("Escape in the record editor", step,
             [&] { s.editor()->FormKeyDown(Qt::Key_Escape, Qt::NoModifier); });
-    } else if (how == 2 || (how == 3 && s.list().ref->InspectorOpen())) {
+    } else if (how == 2 || (how == 3 && s.list().ref->InspectorOpen()) ||
+               (how == 4 && s.editor() != nullptr)) {
       // An open cell takes the first Escape; the second finds none.
-      QAbstractItemView* view = how == 2 ? static_cast<QAbstractItemView*>(s.list().ref->gv())
-                                         : static_cast<QAbstractItemView*>(s.list().ref->vg());
-      step.mustCancel = true;
-      s.run(std::string("Escape twice ") + (how == 2 ? "in the grid" : "in the inspector"), step,
-            [&] {
-              view->setFocus();
-              for (int i = 0; i < 2; ++i) {
-                QWidget* open = pg::openEditorOf(view);
-                QTest::keyClick(open != nullptr ? keyTarget(open) : static_cast<QWidget*>(view),
-                                Qt::Key_Escape);
-                QCoreApplication::processEvents();
-              }
-            });
+      QAbstractItemView* view = how == 2   ? static_cast<QAbstractItemView*>(s.list().ref->gv())
+                                : how == 3 ? static_cast<QAbstractItemView*>(s.list().ref->vg())
+                                           : static_cast<QAbstractItemView*>(s.editor()->vg());
+      step.mustCancel = step.escapes = true;
+      const char* where[] = {"", "", "in the grid", "in the inspector",
+                             "in the record editor's rows"};
+      s.run(std::string("Escape twice ") + where[how], step, [&] {
+        view->window()->activateWindow();
+        QCoreApplication::processEvents();
+        view->setFocus();
+        for (int i = 0; i < 2; ++i) {
+          QWidget* open = pg::openEditorOf(view);
+          QTest::keyClick(open != nullptr ? keyTarget(open) : static_cast<QWidget*>(view),
+                          Qt::Key_Escape);
+          QCoreApplication::processEvents();
+        }
+      });
     } else {
       step.mustCancel = true;
       s.run("Cancel", step, [&] { s.list().press(pg::Navigator::Cancel); });
     }
   }
   void show(std::ostream& os) const override {
-    const char* names[] = {"cancel", "escape rcd", "escape grid", "escape inspector"};
+    const char* names[] = {"cancel", "escape rcd", "escape grid", "escape inspector",
+                           "escape rcd rows"};
     os << names[how];
+  }
+};
+
+// The operator hides a view: the inspector by its button, by Ctrl+I or by
+// its splitter dragged shut; the record editor closed, or left for a
+// click on another row of the grid. A refused text typed there keeps it.
+struct THide : TCmd {
+  int how = choice(0, 5);  // button, Ctrl+I, splitter, close, left
+  void run(const TModel&, TGridSut& s) const override {
+    TfRef* ref = s.list().ref;
+    TStep step;
+    step.hides = how != 4;
+    step.mayEnd = how == 4;
+    if (how <= 2) {
+      if (!ref->InspectorOpen()) return;
+      step.keeps = ref->vg();
+      const char* names[] = {"the inspector's button", "Ctrl+I", "the inspector's splitter shut"};
+      s.run(names[how], step, [&] {
+        if (how == 0) {
+          ref->findChild<QToolButton*>("btInspector")->click();
+        } else if (how == 1) {
+          s.list().key(Qt::Key_I, Qt::ControlModifier);
+        } else {
+          QSplitter* splitter = ref->spInspector();
+          QSplitterHandle* handle = splitter->handle(1);
+          const QPoint from = handle->rect().center();
+          const QPoint to = handle->mapFrom(splitter, QPoint(0, handle->y() + from.y()));
+          QTest::mousePress(handle, Qt::LeftButton, {}, from);
+          QTest::mouseMove(handle, to);
+          QTest::mouseRelease(handle, Qt::LeftButton, {}, to);
+        }
+      });
+      return;
+    }
+    TfRefRcd* editor = s.editor();
+    if (editor == nullptr) return;
+    step.keeps = editor;
+    if (how == 3) {
+      s.run("the record editor closed", step, [&] { editor->close(); });
+      return;
+    }
+    const pg::BandedModel& m = s.model();
+    int row = -1;
+    for (int r = 0; r < m.rowCount() && row < 0; ++r)
+      if (m.row(r).kind == pg::BandedModel::Row::Data && r != m.focusedRow()) row = r;
+    if (row < 0) return;
+    s.run("the record editor left for a click on row " + std::to_string(row), step, [&] {
+      ref->window()->activateWindow();
+      QCoreApplication::processEvents();
+      s.list().clickRow(row);
+    });
+  }
+  void show(std::ostream& os) const override {
+    const char* names[] = {"inspector button", "ctrl+i", "splitter", "close rcd", "leave rcd"};
+    os << "hide " << names[how];
+  }
+};
+
+// A text typed and left in its editor, refused where the field has a kind
+// that refuses one, then what would take it or give it up: the view it is
+// in hidden or left, Escape on another view of the list, or the window's
+// close with its question answered as drawn; or, typed in the record
+// editor, a filter that hides every row, then the record editor shown for
+// the run's other window or Escape on the grid.
+struct TTypedThen : TCmd {
+  TType type;
+  int then = choice(0, 4);  // hide, Escape elsewhere, close, hidden rows
+  THide hide;
+  TCancel cancel;
+  TModalResult answer = answerOf(choice(0, 3));
+  bool otherEditor = *rc::gen::arbitrary<bool>();
+  explicit TTypedThen(const TModel& m) : type(m) {
+    if (then == 3) type.where = TWhere::RecordEditor;
+    type.end = Qt::Key_unknown;
+    type.clear = false;
+    std::vector<QString> refusing;
+    for (const TFieldDef& f : profileOf(m).fields)
+      if (f.kind == TKind::Int || f.kind == TKind::DateTime) refusing.push_back(f.name);
+    if (then != 2 || *rc::gen::arbitrary<bool>()) {
+      if (!refusing.empty()) type.field = *rc::gen::elementOf(refusing);
+      type.form = refusing.empty() ? TForm::Half : TForm::Refused;
+    }
+    // What is hidden is where it was typed: the inspector, the record
+    // editor; Escape goes to another view; the close mostly over a cell.
+    if (then == 0 && type.where == TWhere::Inline) type.where = TWhere::Inspector;
+    if (then == 2 && *rc::gen::weightedElement<bool>({{2, true}, {1, false}}))
+      type.where = TWhere::Inline;
+    if (then == 0) hide.how = type.where == TWhere::Inspector ? choice(0, 3) : choice(3, 5);
+    const std::vector<int> elsewhere = type.where == TWhere::Inline      ? std::vector<int>{3, 4}
+                                       : type.where == TWhere::Inspector ? std::vector<int>{2, 4}
+                                                                         : std::vector<int>{2, 3};
+    cancel.how = *rc::gen::elementOf(elsewhere);
+  }
+  void checkPreconditions(const TModel& m) const override { type.checkPreconditions(m); }
+  void run(const TModel& m, TGridSut& s) const override {
+    if (s.pendingOpen() != nullptr && s.pendingOpen()->refused) return;
+    type.run(m, s);
+    if (s.pendingOpen() == nullptr) return;
+    if (then == 0) {
+      hide.run(m, s);
+    } else if (then == 1) {
+      cancel.run(m, s);
+    } else if (then == 2) {
+      closeAndReopen(s, answer);
+    } else {
+      TStep filter;
+      filter.filters = true;
+      const QByteArray field = s.profile().filterField.toUtf8();
+      s.run("filter 'qq', which no row holds", filter,
+            [&] { s.list().filter(field.constData(), "qq"); });
+      if (otherEditor && s.windowCount() > 1) {
+        turnToOther(s);
+        s.run("Alt+Enter: the record editor", {}, [&] { verticalGrid(s, TWhere::RecordEditor); });
+        turnToOther(s);
+      } else {
+        TCancel escape;
+        escape.how = 2;
+        escape.run(m, s);
+      }
+    }
+  }
+  void show(std::ostream& os) const override {
+    type.show(os);
+    os << ", then ";
+    if (then == 0)
+      hide.show(os);
+    else if (then == 1)
+      cancel.show(os);
+    else if (then == 2)
+      os << "close " << answerName(answer);
+    else
+      os << "filter hiding every row, "
+         << (otherEditor ? "record editor elsewhere" : "escape grid");
   }
 };
 
@@ -1666,17 +2072,17 @@ struct TCancel : TCmd {
 // again (the navigator's refresh, the objects window's 0x5F5), the
 // question about a pending change answered as drawn.
 struct TReread : TCmd {
-  int kind = *rc::gen::inRange(0, 4);  // none, rename, insert, delete
-  int which = *rc::gen::inRange(0, 6);
+  int kind = choice(0, 4);  // none, rename, insert, delete
+  int which = choice(0, 6);
   int message = 0;  // the refresh; 0x5F5; the poll after another console's request
-  TModalResult answer = answerOf(*rc::gen::inRange(0, 3));
+  TModalResult answer = answerOf(choice(0, 3));
   QString stem = typedStem();
   void checkPreconditions(const TModel& m) const override {
     RC_PRE(message == 0 || profileOf(m).message5F5);
     RC_PRE(kind != 3 || profileOf(m).deletes);
   }
   explicit TReread(const TModel& m) {
-    if (profileOf(m).message5F5) message = *rc::gen::inRange(0, 3);
+    if (profileOf(m).message5F5) message = choice(0, 3);
     if (!profileOf(m).deletes && kind == 3) kind = 1;
   }
   void run(const TModel&, TGridSut& s) const override {
@@ -1684,7 +2090,7 @@ struct TReread : TCmd {
     TStep step;
     // The refresh posts a pending edit before it reads; 0x5F5 and the poll
     // wait until the window is settled.
-    step.rereads = step.mayEnd = message == 0;
+    step.rereads = step.mayEnd = step.settles = message == 0;
     step.unasked = message != 0;
     const std::vector<QString> keys = s.otherKeys();
     const QString key = keys.empty() ? QString() : keys[size_t(which) % keys.size()];
@@ -1728,7 +2134,7 @@ struct TReread : TCmd {
 struct TDelete : TCmd {
   TModalResult confirm = *rc::gen::weightedElement<TModalResult>(
       {{3, TModalResult::Yes}, {1, TModalResult::No}});
-  TModalResult save = answerOf(*rc::gen::inRange(0, 3));
+  TModalResult save = answerOf(choice(0, 3));
   explicit TDelete(const TModel& m) { checkPreconditions(m); }
   void checkPreconditions(const TModel& m) const override { RC_PRE(profileOf(m).deletes); }
   void run(const TModel&, TGridSut& s) const override {
@@ -1824,12 +2230,11 @@ TEST_F(RefGridPropertyTest, TheOperatorsActionsKeepTheGridsRules) {
         RC_ASSERT(sut.list().ref != nullptr);
         answering.clear();
         rc::state::check(model, sut,
-                         rc::state::gen::execOneOfWithArgs<TFilter, TSort, TGroup, TToggleGroup,
-                                                           TClick, TClick, TSelectAll, TInsert,
-                                                           TType, TType, TType, TType, TTypeOn,
-                                                           TTypeOn, TPass, TPass, TWheel, TPost,
-                                                           TCancel, TReread, TReread, TDelete,
-                                                           TSwitch, TSwitch, TReopen>());
+                         rc::state::gen::execOneOfWithArgs<
+                             TFilter, TSort, TGroup, TToggleGroup, TClick, TClick, TSelectAll,
+                             TInsert, TType, TType, TType, TType, TTypeOn, TTypeOn, TPass, TPass,
+                             TWheel, TPost, TCancel, TReread, TReread, TDelete, TSwitch, TSwitch,
+                             TReopen, THide, TUntouched, TTypedThen, TTypedThen>());
       },
       metadata, params);
   std::ostringstream message;
