@@ -26,8 +26,11 @@ LookupCombo::LookupCombo(QWidget* parent) : QComboBox(parent) {
   // the new value; the entry's own key, whatever other entry shares its text.
   connect(this, &QComboBox::currentIndexChanged, this, [this](int index) {
     if (syncing_ || index < 0) return;
+    const bool other = itemData(index) != key_;
     key_ = itemData(index);
     keyText_ = itemText(index);
+    // Another entry that shows the same text changes no text, yet the value.
+    if (other) touch();
   });
   connect(this, &QComboBox::editTextChanged, this, [this] {
     if (!syncing_) touch();

@@ -3,6 +3,7 @@
 // back.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QTest>
 #include <memory>
 #include <ostream>
@@ -91,6 +92,26 @@ INSTANTIATE_TEST_SUITE_P(Lookup, LookupComboKey, ::testing::ValuesIn(kKeyCases),
                          [](const ::testing::TestParamInfo<KeyCase>& p) {
                            return std::string(p.param.name);
                          });
+
+// A pick from the list is a change even when the entry picked shows the
+// same text as the one held: its key is another.
+TEST_F(LookupComboKey, PickingAnotherEntryOfTheSameTextIsAChange) {
+  int changes = 0;
+  combo_.setChangeHook([&changes] { ++changes; });
+  combo_.setKey(1);
+  ASSERT_FALSE(combo_.changed());
+  combo_.showPopup();
+  QAbstractItemView* list = combo_.view();
+  ASSERT_TRUE(list->isVisible());
+  list->setCurrentIndex(list->model()->index(2, 0));
+  QTest::keyClick(list->viewport(), Qt::Key_Return);
+  ASSERT_EQ(combo_.currentText(), "One");
+  EXPECT_TRUE(combo_.changed());
+  EXPECT_EQ(changes, 1);
+  QVariant key;
+  ASSERT_TRUE(combo_.key(key));
+  EXPECT_EQ(key.toInt(), 3);
+}
 
 }  // namespace
 }  // namespace platform::grid
