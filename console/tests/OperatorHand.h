@@ -8,6 +8,7 @@
 #include <QCalendarWidget>
 #include <QDateTimeEdit>
 #include <QHeaderView>
+#include <QSplitter>
 #include <QTableView>
 #include <QTest>
 #include <QWheelEvent>
@@ -27,6 +28,17 @@ inline void clickHeader(platform::grid::BandedView& gv, int modelColumn) {
   const QPoint at(h->sectionViewportPosition(column) + h->sectionSize(column) / 2,
                   h->height() * 3 / 4);
   QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, at);
+}
+
+// The splitter's first handle dragged all the way to the left, which shuts
+// the pane after it.
+inline void dragSplitterShut(QSplitter* splitter) {
+  QSplitterHandle* handle = splitter->handle(1);
+  const QPoint from = handle->rect().center();
+  const QPoint to = handle->mapFrom(splitter, QPoint(0, handle->y() + from.y()));
+  QTest::mousePress(handle, Qt::LeftButton, {}, from);
+  QTest::mouseMove(handle, to);
+  QTest::mouseRelease(handle, Qt::LeftButton, {}, to);
 }
 
 // A left click on the cell of a field in the row of a record (by its key)

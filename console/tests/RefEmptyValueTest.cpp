@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "ListHand.h"
+#include "OperatorHand.h"
 #include "RefDbWindow.h"
 #include "grid/FieldEditor.h"
 #include "grid/Messages.h"
@@ -324,15 +325,7 @@ const THideCase kHideCases[] = {
        list.ref->findChild<QToolButton*>("btInspector")->click();
      }},
     {"SplitterCollapsed", false,
-     [](const TListHand& list, pg::VerticalGrid*) {
-       QSplitter* splitter = list.ref->spInspector();
-       QSplitterHandle* handle = splitter->handle(1);
-       const QPoint from = handle->rect().center();
-       const QPoint to = handle->mapFrom(splitter, QPoint(0, handle->y() + from.y()));
-       QTest::mousePress(handle, Qt::LeftButton, {}, from);
-       QTest::mouseMove(handle, to);
-       QTest::mouseRelease(handle, Qt::LeftButton, {}, to);
-     }},
+     [](const TListHand& list, pg::VerticalGrid*) { dragSplitterShut(list.ref->spInspector()); }},
     {"RecordEditorClosed", true,
      [](const TListHand&, pg::VerticalGrid* vg) { vg->window()->close(); }},
     {"RecordEditorLeftForTheGrid", true,

@@ -1955,13 +1955,7 @@ struct THide : TCmd {
         } else if (how == 1) {
           s.list().key(Qt::Key_I, Qt::ControlModifier);
         } else {
-          QSplitter* splitter = ref->spInspector();
-          QSplitterHandle* handle = splitter->handle(1);
-          const QPoint from = handle->rect().center();
-          const QPoint to = handle->mapFrom(splitter, QPoint(0, handle->y() + from.y()));
-          QTest::mousePress(handle, Qt::LeftButton, {}, from);
-          QTest::mouseMove(handle, to);
-          QTest::mouseRelease(handle, Qt::LeftButton, {}, to);
+          dragSplitterShut(ref->spInspector());
         }
       });
       return;
