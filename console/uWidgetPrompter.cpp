@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -81,8 +82,34 @@ class TFolderDialog : public QFileDialog {
 
 }  // namespace
 
+namespace {
+
+QWidget* stayOnTopShown(const QWidget* except) {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w != except && w->isVisible() && (w->windowFlags() & Qt::WindowStaysOnTopHint))
+      return w;
+  return nullptr;
+}
+
+// A box or a modal window shows above every stay-on-top window of the
+// console, whichever window asked it: one owned by a plain window would
+// stay under them, active but out of sight.
+void keepAbove(QWidget& dialog) {
+  if (stayOnTopShown(&dialog) != nullptr) dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
+}
+
+}  // namespace
+
 QWidget* TWidgetPrompter::owner() const {
-  return parent_ ? parent_ : QApplication::activeWindow();
+  if (parent_ != nullptr) return parent_;
+  if (QWidget* active = QApplication::activeWindow(); active != nullptr && active->isVisible())
+    return active;
+  // Between a box that closed and the next window the window manager
+  // activates, none is active: a stay-on-top window is then in front.
+  if (QWidget* onTop = stayOnTopShown(nullptr)) return onTop;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->isVisible() && qobject_cast<QMainWindow*>(w) != nullptr) return w;
+  return nullptr;
 }
 
 void TWidgetPrompter::note(const QString& text) const { AppendToTranscript(transcript_, text); }
@@ -103,6 +130,7 @@ TModalResult TWidgetPrompter::message(TMsgKind kind, const QString& text, int bu
     QPushButton* ok = box.addButton(QMessageBox::Ok);
     ok->setText(texts.ok);
   }
+  keepAbove(box);
   box.exec();
   const QMessageBox::StandardButton pressed = box.standardButton(box.clickedButton());
   for (const TButtonMap& b : kButtons)
@@ -135,6 +163,7 @@ bool TWidgetPrompter::input(const QString& caption, const QString& prompt, QStri
   QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
   QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
   edit->setFocus();
+  keepAbove(dialog);
   if (dialog.exec() != QDialog::Accepted) return false;
   value = edit->text();
   return true;
@@ -143,6 +172,7 @@ bool TWidgetPrompter::input(const QString& caption, const QString& prompt, QStri
 std::optional<QString> TWidgetPrompter::selectFolder(const QString& start) {
   const QString nativeStart = start.isEmpty() ? QString() : CPr::NativePath(start);
   TFolderDialog dialog(owner(), nativeStart, *this);
+  keepAbove(dialog);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   const QString chosen = QDir::cleanPath(dialog.selectedFiles().first());
   return QString::fromStdString(platform::winpath::toWindows(chosen.toStdString()));
@@ -164,23 +194,27 @@ std::optional<QString> TWidgetPrompter::saveFile(const TSaveAsk& ask) {
   dialog.selectFile(ask.fileName);
   dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
   note(ask.fileName);
+  keepAbove(dialog);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   return dialog.selectedFiles().first();
 }
 
 std::optional<QFont> TWidgetPrompter::selectFont(const QFont& start) {
-  bool ok = false;
-  const QFont font = QFontDialog::getFont(&ok, start, owner());
-  if (!ok) return std::nullopt;
-  return font;
+  QFontDialog dialog(start, owner());
+  keepAbove(dialog);
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  return dialog.selectedFont();
 }
 
 std::optional<QString> TWidgetPrompter::selectFile(const QString& title, const QString& filter,
                                                    const QString& start) {
   note(title);
   const QString nativeStart = start.isEmpty() ? QString() : CPr::NativePath(start);
-  const QString chosen = QFileDialog::getOpenFileName(owner(), title, nativeStart, filter);
-  if (chosen.isEmpty()) return std::nullopt;
+  QFileDialog dialog(owner(), title, nativeStart, filter);
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  keepAbove(dialog);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  const QString chosen = dialog.selectedFiles().first();
   return QString::fromStdString(
       platform::winpath::toWindows(QDir::cleanPath(chosen).toStdString()));
 }

@@ -12,7 +12,9 @@ class QWidget;
 
 class TWidgetPrompter : public TPrompter {
  public:
-  // Boxes are shown over parent (nullptr: the active window).
+  // Boxes are shown over parent (nullptr: the active window, else a
+  // stay-on-top window shown, else the main window), and above every
+  // stay-on-top window of the console.
   explicit TWidgetPrompter(QWidget* parent = nullptr) : parent_(parent) {}
 
   // Each box's text is also appended as one line to this file before the
