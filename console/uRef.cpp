@@ -38,6 +38,30 @@ constexpr int kMenuFlags = GridMenu::kListWindowFlags;
 // The main window, which serves the list windows' own commands.
 TFormEntry* mainEntry() { return uForms::MainFormEntry(); }
 
+void handOnFront(QMdiSubWindow* hidden);
+
+// Tells its form, once each key or click of the operator in it is done,
+// where the focus is then: the control the operator uses. The focus that
+// Qt moves on its own (a sub-window shown, maximised or hidden) is not one.
+class TOperatorHand : public QObject {
+ public:
+  TOperatorHand(QWidget* form, std::function<void()> used)
+      : QObject(form), form_(form), used_(std::move(used)) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    const QEvent::Type t = e->type();
+    if ((t == QEvent::KeyPress || t == QEvent::MouseButtonPress) && watched->isWidgetType() &&
+        form_->isAncestorOf(static_cast<QWidget*>(watched)))
+      QMetaObject::invokeMethod(this, [this] { used_(); }, Qt::QueuedConnection);
+    return false;
+  }
+
+ private:
+  QWidget* form_;
+  std::function<void()> used_;
+};
+
 }  // namespace
 
 TfRef::TfRef(TdmBase& dm, const QString& name, QWidget* parent)
@@ -170,6 +194,10 @@ void TfRef::buildUi() {
   Localize();
   // The window's focus goes to its grid (an MDI child is focused as a whole).
   setFocusProxy(gv_);
+  qApp->installEventFilter(new TOperatorHand(this, [this] {
+    QWidget* now = QApplication::focusWidget();
+    if (focusSettled_ && now != nullptr && isAncestorOf(now)) activeControl_ = now;
+  }));
 }
 
 void TfRef::bindModels() {
@@ -486,10 +514,17 @@ void TfRef::showEvent(QShowEvent* e) {
     // An MDI child is activated by its area, not as a window.
     if (QMdiArea* area = sub->mdiArea())
       connect(area, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* active) {
-        if (active != nullptr && active == parentWidget()) PostWinMessage(this, kMsgFocusGrid);
+        if (active == nullptr) return;
+        if (active == parentWidget())
+          PostWinMessage(this, kMsgFocusGrid);
+        else
+          focusSettled_ = false;
       });
     sub->showMaximized();
   }
+  // The area may have activated the sub-window before the hook above was
+  // there: the window looks for its focus once it is up.
+  PostWinMessage(this, kMsgFocusGrid);
   try {
     if (InitPending()) Init();
     if (pendingLocate_) {
@@ -517,10 +552,13 @@ void TfRef::closeEvent(QCloseEvent* e) {
   const bool ownEditor = editor != nullptr && editor->isVisible() && editor->Opener() == this;
   if (!CheckSaved() || !TakeOpenEditors(false)) return;
   if (ownEditor) editor->hide();
-  if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+  focusSettled_ = false;
+  if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
     sub->hide();
-  else
+    handOnFront(sub);
+  } else {
     hide();
+  }
 }
 
 namespace {
@@ -536,6 +574,25 @@ bool isFrontWindow(const QWidget* form) {
   return form->isActiveWindow();
 }
 
+
+// A hidden sub-window keeps neither the front nor the keys: the next one in
+// front is activated (its form then takes its focus), the main window takes
+// the keys when none is left.
+void handOnFront(QMdiSubWindow* hidden) {
+  QMdiArea* area = hidden->mdiArea();
+  if (area == nullptr) return;
+  const QList<QMdiSubWindow*> order = area->subWindowList(QMdiArea::StackingOrder);
+  for (auto it = order.rbegin(); it != order.rend(); ++it)
+    if (*it != hidden && (*it)->isVisible()) {
+      area->setActiveSubWindow(*it);
+      return;
+    }
+  area->setActiveSubWindow(nullptr);
+  QWidget* focus = QApplication::focusWidget();
+  if (focus == nullptr || hidden->isAncestorOf(focus) || !focus->isVisible())
+    area->window()->setFocus();
+}
+
 }  // namespace
 
 void TfRef::WMMsgFocusGrid() {
@@ -543,10 +600,15 @@ void TfRef::WMMsgFocusGrid() {
   // that took the focus would be activated by the area, and the window in
   // front would take it back, for ever.
   if (!isFrontWindow(this)) return;
-  QWidget* active = QApplication::focusWidget();
-  const bool fine = active != nullptr && isAncestorOf(active) && active->width() >= 2 &&
-                    active->height() >= 2 && !isModal();
-  if (!fine) gv_->setFocus();
+  // The form's active control has the focus, not the first control Qt
+  // gave it; with none usable (or while modal) the grid takes it.
+  QWidget* control = activeControl_;
+  const bool usable = control != nullptr && isAncestorOf(control) && control->isVisible() &&
+                      control->isEnabled() && control->width() >= 2 && control->height() >= 2 &&
+                      !isModal();
+  if (!usable) control = gv_;
+  if (QApplication::focusWidget() != control) control->setFocus(Qt::OtherFocusReason);
+  focusSettled_ = true;
 }
 
 void RegisterReferenceForms(TdmBase& dm) {

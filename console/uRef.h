@@ -299,6 +299,11 @@ class TfRef : public QWidget, public TFormEntry {
   QString exportFileName_;  // the save dialog's last name
   QPointer<QMenu> popup_;    // the menu shown now
   QWidget* vgRowHeaders_ = nullptr;  // where the inspector's menu opens
+  // The form's active control: the one the operator last used in it, which
+  // its activation gives back (its grid before any); taken after the
+  // operator's keys and clicks once the window has settled in front.
+  QPointer<QWidget> activeControl_;
+  bool focusSettled_ = false;
 };
 
 // Makes the generic list window over each built-in table.

@@ -155,7 +155,12 @@ TEST_P(ListFrontXTest, TheKeyboardIsInTheWindowInFront) {
   QWidget* expected = GetParam().bring(*this);
   if (HasFatalFailure()) return;
   // Where the keyboard settles once the window is up.
-  waitFor([&] { return QApplication::focusWidget() == expected && expected != nullptr; }, 3000);
+  waitFor(
+      [&] {
+        QWidget* f = QApplication::focusWidget();
+        return expected != nullptr ? f == expected : f == nullptr || f->isVisible();
+      },
+      3000);
   QCoreApplication::processEvents();
   QWidget* focused = QApplication::focusWidget();
   if (expected != nullptr) {
@@ -218,6 +223,7 @@ const TFrontCase kFrontCases[] = {
        QTest::mouseClick(vg->viewport(), Qt::LeftButton, {},
                          vg->visualRect(vg->model()->index(0, 0)).center());
        EXPECT_TRUE(waitFor([vg] { return vg->hasFocus(); }));
+       QCoreApplication::processEvents();  // the operator's next step comes later
        t.models();
        t.owners();
        return vg;
