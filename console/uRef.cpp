@@ -607,7 +607,9 @@ void TfRef::WMMsgFocusGrid() {
                       control->isEnabled() && control->width() >= 2 && control->height() >= 2 &&
                       !isModal();
   if (!usable) control = gv_;
-  if (QApplication::focusWidget() != control) control->setFocus(Qt::OtherFocusReason);
+  // An editor open in it keeps what is being typed.
+  QWidget* focus = QApplication::focusWidget();
+  if (focus != control && !control->isAncestorOf(focus)) control->setFocus(Qt::OtherFocusReason);
   focusSettled_ = true;
 }
 
