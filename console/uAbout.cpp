@@ -20,6 +20,8 @@ QLabel* label(QWidget* parent, const char* name, const QString& text) {
 
 }  // namespace
 
+QIcon ProgramIcon() { return QApplication::style()->standardIcon(QStyle::SP_ComputerIcon); }
+
 TfAbout::TfAbout(QWidget* parent) : QDialog(parent) {
   setObjectName("fAbout");
   setWindowTitle(Txt(402) + " " + "Monitor ZRN - version 3.0");
@@ -27,7 +29,7 @@ TfAbout::TfAbout(QWidget* parent) : QDialog(parent) {
   auto* grid = new QGridLayout(this);
   auto* icon = new QLabel(this);
   icon->setObjectName("ProgramIcon");
-  icon->setPixmap(style()->standardIcon(QStyle::SP_ComputerIcon).pixmap(32, 32));
+  icon->setPixmap(ProgramIcon().pixmap(32, 32));
   grid->addWidget(icon, 0, 0, 3, 1);
   grid->addWidget(label(this, "ProductName", Txt(405)), 0, 1, 1, 2);
   grid->addWidget(label(this, "lbVersion", g.VersionText + " (" + AppData::AboutText() + ")"), 1,

@@ -3,6 +3,10 @@
 // Made once by the main window and shown modally; GUI thread.
 
 #include <QDialog>
+#include <QIcon>
+
+// The console's own icon: the about box's picture, and every window's.
+QIcon ProgramIcon();
 
 class TfAbout : public QDialog {
  public:

@@ -336,7 +336,7 @@ void TfAlarm::ShowModal() {
   setWindowModality(Qt::ApplicationModal);
   QEventLoop loop;
   modalLoop_ = &loop;
-  show();
+  Glb::ShowOnScreen(this);
   raise();
   activateWindow();
   if (isVisible()) loop.exec();
@@ -438,7 +438,7 @@ void TfAlarm::SetStayOnTop(bool on) {
 void TfAlarm::showStayOnTop() {
   SetStayOnTop(true);
   if (isMinimized()) showNormal();
-  show();
+  Glb::ShowOnScreen(this);
   raise();
   activateWindow();
 }
@@ -521,7 +521,7 @@ void TfAlarm::WMMsgShowAlarm(quintptr wParam) {
   if (stayOnTop_)
     showStayOnTop();
   else if (windowType() == Qt::Window)
-    show();
+    Glb::ShowOnScreen(this);
   else
     Glb::ShowAsMDIChild(this);
   afterReopen();

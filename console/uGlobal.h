@@ -105,6 +105,11 @@ class Glb {
 
   // Shows a form as an MDI child of the main window (console_ui).
   static void ShowAsMDIChild(QWidget* form);
+  // Shows a top-level window inside its screen's available area, frame and
+  // all (console_ui): where it would open (over the middle of its owner
+  // the first time, else where it stood), pushed in from the edges, and
+  // made smaller when it is larger than the area.
+  static void ShowOnScreen(QWidget* window);
 
   // A shared text fetched once by InitGlobals (190, 191, 196, 197, 205,
   // 206, 211, 217, 224, 233).

@@ -64,6 +64,30 @@ void placeForm(QWidget* form, const TPanelPlacement& p) {
   if (p.height) form->resize(form->width(), *p.height);
 }
 
+// The area's shown windows in strips, the front one first: one above the
+// other at the area's full width (vertical), or side by side at its full
+// height. A maximised window comes back to its normal frame to take its
+// strip; minimised ones keep their place.
+void tileInStrips(QMdiArea* area, Qt::Orientation orientation) {
+  QList<QMdiSubWindow*> tiled;
+  const QList<QMdiSubWindow*> stack = area->subWindowList(QMdiArea::StackingOrder);
+  for (auto it = stack.rbegin(); it != stack.rend(); ++it)
+    if ((*it)->isVisible() && !(*it)->isMinimized()) tiled << *it;
+  if (tiled.isEmpty()) return;
+  const QRect room = area->viewport()->rect();
+  const bool vertical = orientation == Qt::Vertical;
+  const int length = vertical ? room.height() : room.width();
+  const int n = int(tiled.size());
+  for (int i = 0; i < n; ++i) {
+    const int from = length * i / n;
+    const int to = length * (i + 1) / n;
+    if (tiled[i]->isMaximized()) tiled[i]->showNormal();
+    tiled[i]->setGeometry(vertical
+                              ? QRect(room.left(), room.top() + from, room.width(), to - from)
+                              : QRect(room.left() + from, room.top(), to - from, room.height()));
+  }
+}
+
 }  // namespace
 
 bool TWindowFinder::TopLevelWindowExists(const QString& title) const {
@@ -93,6 +117,9 @@ TfMain::TfMain(TdmBase& dm, const TWindowFinder* finder, QWidget* parent)
   }
   setObjectName("fMain");
   setWindowTitle("Монитор ЗРН");
+  // Every window of the console carries its icon, a maximised list window's
+  // in the menu bar too (not the toolkit's).
+  QApplication::setWindowIcon(ProgramIcon());
   bus_ = std::make_unique<TMainBus>("TfMain", windowTitle(),
                                     [this](const wb::Message& m) { return BusMessage(m); });
   buildUi();
@@ -275,9 +302,9 @@ void TfMain::buildUi() {
   connect(addItem(window, "miCascade", "Каскадом"), &QAction::triggered, mdi_,
           &QMdiArea::cascadeSubWindows);
   connect(addItem(window, "miTileHorizontal", "Сверху вниз"), &QAction::triggered, mdi_,
-          &QMdiArea::tileSubWindows);
+          [this] { tileInStrips(mdi_, Qt::Vertical); });
   connect(addItem(window, "miTileVertical", "Слева направо"), &QAction::triggered, mdi_,
-          &QMdiArea::tileSubWindows);
+          [this] { tileInStrips(mdi_, Qt::Horizontal); });
 
   QMenu* help = bar->addMenu("Помощь");
   help->setObjectName("miHelp");

@@ -88,7 +88,7 @@ void TfShowDetails::ShowCard(TdmBase& dm, QWidget* owner, int objectId) {
   card->setWindowModality(Qt::ApplicationModal);
   QEventLoop loop;
   card->loop_ = &loop;
-  card->show();
+  Glb::ShowOnScreen(card.get());
   if (card->isVisible()) loop.exec();
   // An owner that went while the card was open took the card with it.
   if (alive.isNull()) {

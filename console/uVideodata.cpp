@@ -76,7 +76,7 @@ void TfVideodata::ShowForObject(TdmBase& dm, QWidget* owner, int acId) {
   form.resize(800, 500);
   QEventLoop loop;
   form.loop_ = &loop;
-  form.show();
+  Glb::ShowOnScreen(&form);
   // The window hides when closed; the loop ends then, or with the program.
   if (form.isVisible()) loop.exec();
   form.loop_ = nullptr;

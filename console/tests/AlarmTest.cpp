@@ -14,10 +14,12 @@
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 #include <functional>
 
 #include "OperatorHand.h"
@@ -96,6 +98,30 @@ class AlarmWindow : public ViewDatabase {
     memo->setPlainText(text);
   }
   int rows(TfAlarm& j) { return j.logic().qRef().recordCount(); }
+  // The panels to come show the icon of the access-control alarms
+  // (category 6).
+  void showAccessIcons() {
+    Globals().IconSlots = view2::InitialSlots();
+    Globals().IconSlots[5].visible = true;
+    Globals().IconColumns = 4;
+    Globals().IconRows = 2;
+  }
+  void showPanel(TfView2& panel) {
+    panel.show();
+    ASSERT_TRUE(waitFor([&] { return panel.isVisible(); }));
+    QCoreApplication::processEvents();
+  }
+  // The point of the first tile's access-control icon in the panel's grid;
+  // null when there is none.
+  QPoint accessIcon(TfView2& panel) {
+    const QRect tile = panel.Grid()->CellRect(0, 0);
+    for (int y = tile.top(); y <= tile.bottom(); ++y)
+      for (int x = tile.left() + 1; x <= tile.right(); ++x)
+        if (view2::GetTypeGrAlarm(Globals().IconSlots,
+                                  view2::HitIcon(panel.TileGeometry(), 4, 2, tile, x, y)) == 6)
+          return QPoint(x, y);
+    return {};
+  }
 
   TScriptedPrompter prompter_;
   int accepted_ = 0, first_ = 0, second_ = 0;
@@ -395,25 +421,13 @@ TEST_F(AlarmWindow, PagesForwardAndBackWithTheButtons) {
 // journal of that object and category; accepting there turns the icon to
 // answered; the toolbar button opens the journal of all objects.
 TEST_F(AlarmWindow, ThePanelsIconOpensItsJournalAndTheTileIsAnsweredAfter) {
-  Globals().IconSlots = view2::InitialSlots();
-  Globals().IconSlots[5].visible = true;  // access control (category 6)
-  Globals().IconColumns = 4;
-  Globals().IconRows = 2;
+  showAccessIcons();
   TfView2 panel(dm_);
   panel.resize(800, 400);
-  panel.show();
-  ASSERT_TRUE(waitFor([&] { return panel.isVisible(); }));
-  QCoreApplication::processEvents();
+  showPanel(panel);
   ASSERT_GT(panel.Logic().Tiles()[0].SKD, 0);
   TTileGrid* grid = panel.Grid();
-  // The point of the tile's icon of category 6.
-  const QRect tile = grid->CellRect(0, 0);
-  QPoint icon;
-  for (int y = tile.top(); y <= tile.bottom() && icon.isNull(); ++y)
-    for (int x = tile.left() + 1; x <= tile.right() && icon.isNull(); ++x)
-      if (view2::GetTypeGrAlarm(Globals().IconSlots,
-                                view2::HitIcon(panel.TileGeometry(), 4, 2, tile, x, y)) == 6)
-        icon = QPoint(x, y);
+  const QPoint icon = accessIcon(panel);
   ASSERT_FALSE(icon.isNull());
   bool shown = false;
   QTimer::singleShot(0, [&] {
@@ -439,6 +453,45 @@ TEST_F(AlarmWindow, ThePanelsIconOpensItsJournalAndTheTileIsAnsweredAfter) {
   });
   QTest::mouseClick(panel.findChild<QToolButton*>("tbJournal"), Qt::LeftButton);
   EXPECT_TRUE(journalMode);
+}
+
+// The panel's journals, of an object (its icon) and of every object (the
+// toolbar button), open inside the screen, frame and all, wherever the
+// panel stands.
+TEST_F(AlarmWindow, ThePanelsJournalsOpenInsideTheScreen) {
+  showAccessIcons();
+  TfView2 panel(dm_);
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  panel.resize(area.width() / 2, area.height() / 2);
+  panel.move(area.center());
+  showPanel(panel);
+  ASSERT_TRUE(waitFor([&] { return panel.windowHandle()->isExposed(); }));
+  QCoreApplication::processEvents();
+  const struct {
+    const char* name;
+    std::function<void()> open;
+  } cases[] = {
+      {"ByTheIcon",
+       [&] { QTest::mouseClick(panel.Grid()->viewport(), Qt::LeftButton, {}, accessIcon(panel)); }},
+      {"ByTheButton",
+       [&] { QTest::mouseClick(panel.findChild<QToolButton*>("tbJournal"), Qt::LeftButton); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QRect frame;
+    QTimer::singleShot(0, [&] {
+      auto* j = dynamic_cast<TfAlarm*>(panel.findChild<QWidget*>("fAlarm"));
+      if (j == nullptr || !j->isVisible()) return;
+      waitFor([&] { return j->windowHandle() != nullptr && j->windowHandle()->isExposed(); });
+      QCoreApplication::processEvents();
+      frame = j->frameGeometry();
+      j->close();
+    });
+    c.open();
+    ASSERT_FALSE(frame.isNull()) << "the journal opened";
+    EXPECT_TRUE(area.contains(frame))
+        << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+  }
 }
 
 // The journal made by name, in the main window's MDI area: stay-on-top

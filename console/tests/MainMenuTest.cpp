@@ -10,6 +10,9 @@
 #include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
 #include <QTimer>
 #include <functional>
 
@@ -24,11 +27,17 @@
 #include "sealkit/Sealkit.h"
 #include "zelkolvex/Zelkolvex.h"
 #include "registry/RegKey.h"
+#include "uAbout.h"
 #include "uFormat.h"
 #include "uStartup.h"
 #include "winpath/WinPath.h"
 
 namespace reg = platform::registry;
+
+// A rectangle reads as its place and size in a failure.
+void PrintTo(const QRect& r, std::ostream* os) {
+  *os << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
+}
 
 namespace {
 
@@ -60,6 +69,18 @@ class MainMenuTest : public TMainWindowTest {
     auto* action = fMain_->findChild<QAction*>(item);
     ASSERT_NE(action, nullptr) << item;
     action->trigger();
+    QCoreApplication::processEvents();
+  }
+  // The operator's clicks on a menu of the menu bar and then on its item.
+  void chooseFromMenu(const char* menuName, const char* item) {
+    QMenuBar* bar = fMain_->menuBar();
+    auto* menu = fMain_->findChild<QMenu*>(menuName);
+    auto* action = fMain_->findChild<QAction*>(item);
+    ASSERT_TRUE(menu != nullptr && action != nullptr) << item;
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
+    ASSERT_TRUE(waitFor([&] { return menu->isVisible(); })) << menuName;
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+    ASSERT_TRUE(waitFor([&] { return !menu->isVisible(); }));
     QCoreApplication::processEvents();
   }
   // A stand-in for an outside program under the video host's folder that
@@ -206,19 +227,56 @@ TEST_F(MainMenuTest, EachOtherItemDoesWhatItSays) {
   EXPECT_FALSE(archive->isEnabled());
 }
 
+// The window menu over two windows, its items chosen with the mouse: the
+// tiles give the front window the top or the left strip and the other the
+// rest, each the area's full width or height.
 TEST_F(MainMenuTest, WindowItemsArrangeTheChildren) {
+  QMdiArea* area = fMain_->mdiArea();
   QList<QMdiSubWindow*> subs;
   for (int i = 0; i < 2; ++i) {
-    subs << fMain_->mdiArea()->addSubWindow(new QWidget);
-    subs.last()->setGeometry(0, 0, 50, 50);
+    subs << area->addSubWindow(new QWidget);
     subs.last()->show();
   }
-  for (const char* item : {"miCascade", "miTileHorizontal", "miTileVertical"}) {
-    SCOPED_TRACE(item);
+  const QRect room = area->viewport()->rect();
+  const int w = room.width(), h = room.height();
+  const struct {
+    const char* item;
+    QRect front, back;  // empty: the two only apart
+  } cases[] = {
+      {"miCascade", {}, {}},
+      {"miTileHorizontal", QRect(0, 0, w, h / 2), QRect(0, h / 2, w, h - h / 2)},
+      {"miTileVertical", QRect(0, 0, w / 2, h), QRect(w / 2, 0, w - w / 2, h)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.item);
     for (QMdiSubWindow* s : subs) s->setGeometry(0, 0, 50, 50);
-    trigger(item);
-    EXPECT_NE(subs[0]->geometry(), subs[1]->geometry());
+    area->setActiveSubWindow(subs[0]);
+    chooseFromMenu("miWindow", c.item);
+    if (c.front.isEmpty()) {
+      EXPECT_NE(subs[0]->geometry(), subs[1]->geometry());
+      continue;
+    }
+    EXPECT_EQ(subs[0]->geometry(), c.front);
+    EXPECT_EQ(subs[1]->geometry(), c.back);
   }
+}
+
+// A maximised list window shows its icon in the main window's menu bar:
+// the console's own, not the toolkit's.
+TEST_F(MainMenuTest, AMaximisedListWindowShowsTheConsolesIcon) {
+  const QImage own = ProgramIcon().pixmap(16).toImage();
+  ASSERT_FALSE(own.isNull());
+  chooseFromMenu("miRefs", "miAtmOwner");
+  auto* sub = qobject_cast<QMdiSubWindow*>(form("atm_owner")->parentWidget());
+  ASSERT_NE(sub, nullptr);
+  sub->showMaximized();
+  QWidget* corner = nullptr;
+  ASSERT_TRUE(waitFor([&] {
+    corner = fMain_->menuBar()->cornerWidget(Qt::TopLeftCorner);
+    return corner != nullptr && corner->isVisible();
+  }));
+  EXPECT_EQ(corner->windowIcon().pixmap(16).toImage(), own);
+  EXPECT_EQ(sub->windowIcon().pixmap(16).toImage(), own);
 }
 
 TEST_F(MainMenuTest, ExitClosesTheMainWindow) {

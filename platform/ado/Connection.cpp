@@ -96,13 +96,23 @@ static qsizetype statementStart(QStringView sql) {
 }
 
 QString useStatementCatalog(const QString& sql) {
+  // A bare name ends where a comment begins, as the server reads it.
   static const QRegularExpression re(
-      R"(^use\s+(\[(?:[^\]]|\]\])+\]|"(?:[^"]|"")+"|[^\s;\[\]"]+)\s*;?\s*$)",
+      R"(^use\s+(\[(?:[^\]]|\]\])+\]|"(?:[^"]|"")+"|(?:(?!--|/\*)[^\s;\[\]"])+))",
       QRegularExpression::CaseInsensitiveOption);
   const qsizetype start = statementStart(sql);
   if (start < 0) return QString();
-  auto m = re.match(sql.mid(start));
+  const QStringView statement = QStringView(sql).mid(start);
+  auto m = re.match(statement);
   if (!m.hasMatch()) return QString();
+  // Past the name only blanks and comments, with at most one ";" among them.
+  QStringView rest = statement.mid(m.capturedEnd(0));
+  qsizetype at = statementStart(rest);
+  if (at >= 0 && at < rest.size() && rest[at] == ';') {
+    rest = rest.mid(at + 1);
+    at = statementStart(rest);
+  }
+  if (at != rest.size()) return QString();
   QString name = m.captured(1);
   if (name.startsWith('[')) return name.mid(1, name.size() - 2).replace("]]", "]");
   if (name.startsWith('"')) return name.mid(1, name.size() - 2).replace("\"\"", "\"");

@@ -81,8 +81,8 @@ QVariant boundValue(const QVariant& value);
 QVariant columnValue(const QSqlQuery& query, int column);
 
 // The catalog a batch switches to when it is a "use" statement ("use x",
-// "use [x]", "use \"x\"", with or without ";"), after any blank lines and
-// comments; empty otherwise.
+// "use [x]", "use \"x\"", with or without ";"), with blank lines and
+// comments before and after it; empty otherwise.
 QString useStatementCatalog(const QString& sql);
 
 }  // namespace platform::ado

@@ -2,6 +2,7 @@
 // none of their own.
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QPainter>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QStyle>
@@ -45,6 +46,43 @@ BandedView::HeaderCell BandedView::layoutHeaderCell(const QRect& cell, const QSt
   return h;
 }
 
+int BandedView::headerCellWidth(const QString& caption, bool filterMark, const QFontMetrics& fm,
+                                int margin, bool sortMark) {
+  // What the layout leaves of a wide cell for the caption tells what the
+  // margins and marks take.
+  const QRect wide(0, 0, 10000, 20);
+  const int taken =
+      wide.width() -
+      layoutHeaderCell(wide, caption, filterMark, fm, margin, sortMark).captionRect.width();
+  return fm.horizontalAdvance(caption) + taken;
+}
+
+void BandedView::paintSortMark(QPainter& p, const QRect& rect, bool ascending, const QColor& ink) {
+  const QPoint c = rect.center();
+  const int tip = ascending ? -3 : 3;
+  const QPoint points[] = {
+      {c.x() - 4, c.y() - tip}, {c.x() + 4, c.y() - tip}, {c.x(), c.y() + tip}};
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing, false);
+  p.setPen(ink);
+  p.setBrush(ink);
+  p.drawPolygon(points, 3);
+  p.restore();
+}
+
+void BandedView::paintFilterMark(QPainter& p, const QRect& rect, bool filtered, const QColor& ink) {
+  // A funnel: a wide top narrowing to a stem.
+  const int x = rect.center().x(), y = rect.top() + 3;
+  const QPoint points[] = {{x - 5, y},      {x + 5, y},      {x + 1, y + 5},
+                           {x + 1, y + 10}, {x - 1, y + 10}, {x - 1, y + 5}};
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing, false);
+  p.setPen(ink);
+  p.setBrush(filtered ? QBrush(ink) : QBrush(Qt::NoBrush));
+  p.drawPolygon(points, 6);
+  p.restore();
+}
+
 BandedView::HeaderCell BandedView::headerCell(int viewColumn) const {
   const QHeaderView* header = horizontalHeader();
   if (model_ == nullptr || viewColumn < 0 || viewColumn >= header->count()) return {};
@@ -77,8 +115,8 @@ BandedView::ColumnNeed BandedView::neededWidth(int viewColumn) const {
   const QHeaderView* header = horizontalHeader();
   const Column& c = model_->column(modelColumn(viewColumn));
   const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
-  int caption = header->fontMetrics().horizontalAdvance(c.caption) + 2 * margin;
-  if (c.filtering) caption += kMarkWidth + kMarkGap;
+  const int caption = headerCellWidth(c.caption, c.filtering, header->fontMetrics(), margin,
+                                      model_->sortColumn() == modelColumn(viewColumn));
   // The cells' own measure, from the rows the view holds.
   const int cells = sizeHintForColumn(viewColumn);
   auto bounded = [](int w) {

@@ -214,19 +214,27 @@ class BandHeader : public QHeaderView {
     const Qt::Alignment align =
         shown.text == shown.caption ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter;
     p->drawText(shown.captionRect, int(align), shown.text);
-    if (opt.sortIndicator != QStyleOptionHeader::None && !shown.sortRect.isEmpty()) {
-      // The style's own sort arrow, in its place clear of the caption.
-      opt.rect = shown.sortRect;
-      style()->drawPrimitive(QStyle::PE_IndicatorHeaderArrow, &opt, p, this);
-    }
-    p->restore();
+    const QColor ink = palette().color(QPalette::ButtonText);
+    if (!shown.sortRect.isEmpty())
+      BandedView::paintSortMark(*p, shown.sortRect, sortIndicatorOrder() == Qt::AscendingOrder,
+                                ink);
     const BandedModel* m = view_->bandedModel();
     const int col = view_->modelColumn(logical);
-    if (m != nullptr && col >= 0 && m->column(col).filtering) {
-      // The filter drop-down's arrow, filled while the column is filtered.
-      p->drawText(arrowRect(cell), Qt::AlignCenter,
-                  QString::fromUtf8(m->valueFilter(col) ? "\u25BC" : "\u25BD"));
-    }
+    if (!shown.markRect.isEmpty())
+      BandedView::paintFilterMark(*p, shown.markRect, m->valueFilter(col).has_value(), ink);
+    p->restore();
+  }
+  // Room for the caption whole beside its marks: the header's best fit.
+  QSize sectionSizeFromContents(int logical) const override {
+    QSize size = QHeaderView::sectionSizeFromContents(logical);
+    const BandedModel* m = view_->bandedModel();
+    const int col = view_->modelColumn(logical);
+    if (m == nullptr || col < 0) return size;
+    size.setWidth(
+        BandedView::headerCellWidth(m->column(col).caption, m->column(col).filtering, fontMetrics(),
+                                    style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this),
+                                    isSortIndicatorShown() && sortIndicatorSection() == logical));
+    return size;
   }
   void mousePressEvent(QMouseEvent* e) override {
     const int logical = logicalIndexAt(e->position().toPoint());

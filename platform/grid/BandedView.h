@@ -15,6 +15,7 @@
 #include "grid/BandedModel.h"
 #include "grid/DataSet.h"
 
+class QColor;
 class QFontMetrics;
 
 namespace platform::grid {
@@ -112,6 +113,15 @@ class BandedView : public QTableView {
   static QRect filterMarkRect(const QRect& cell);
   static HeaderCell layoutHeaderCell(const QRect& cell, const QString& caption, bool filterMark,
                                      const QFontMetrics& fm, int margin, bool sortMark = false);
+  // The least width of a header cell that shows its caption whole beside
+  // its marks.
+  static int headerCellWidth(const QString& caption, bool filterMark, const QFontMetrics& fm,
+                             int margin, bool sortMark);
+  // The header's marks, which are never taken for each other: the sort a
+  // triangle pointing up for an ascending sort and down for a descending
+  // one, the filter button a funnel, filled while the column is filtered.
+  static void paintSortMark(QPainter& p, const QRect& rect, bool ascending, const QColor& ink);
+  static void paintFilterMark(QPainter& p, const QRect& rect, bool filtered, const QColor& ink);
   // A shown view column's header cell, in the header's coordinates.
   HeaderCell headerCell(int viewColumn) const;
   // Opens or shuts a group row (a click on it, +/- or the arrow keys).

@@ -88,7 +88,15 @@ INSTANTIATE_TEST_SUITE_P(
         UseCase{"only_a_commented_use", "-- use x\n", ""},
         UseCase{"in_a_block_comment", "/* use x */ select 1", ""},
         UseCase{"behind_an_unended_comment", "/* a /* b */ use x", ""},
-        UseCase{"comments_before_a_statement", "-- switch\ncreate table use_x(i int)", ""}),
+        UseCase{"comments_before_a_statement", "-- switch\ncreate table use_x(i int)", ""},
+        UseCase{"a_line_comment_after_it", "use x -- after", "x"},
+        UseCase{"a_line_comment_on_the_next_line", "use x;\n-- after\n", "x"},
+        UseCase{"a_block_comment_after_it", "use [x] /* after */", "x"},
+        UseCase{"a_comment_before_its_semicolon", "use \"x\" /* a */ ; -- b", "x"},
+        UseCase{"a_comment_straight_after_the_name", "use x--after", "x"},
+        UseCase{"a_statement_after_a_comment", "use x -- after\nselect 1", ""},
+        UseCase{"an_unended_comment_after_it", "use x /* after", ""},
+        UseCase{"two_semicolons", "use x;;", ""}),
     [](const ::testing::TestParamInfo<UseCase>& p) { return std::string(p.param.name); });
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QImage>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -13,6 +14,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <set>
@@ -412,6 +414,102 @@ TEST_F(BandedViewTest, TheSortMarkIsDrawnBesideTheCaption) {
   const QImage marked = h->grab().toImage();
   const QRect at = sorted.sortRect.intersected(marked.rect());
   EXPECT_NE(marked.copy(at), unsorted.copy(at)) << "the mark is painted";
+}
+
+// The spans of a mark's rows, top to bottom: from its leftmost to its
+// rightmost pixel that differs from the picture without it.
+std::vector<int> markSpans(const QImage& with, const QImage& without, const QRect& rect) {
+  std::vector<int> spans;
+  for (int y = rect.top(); y <= rect.bottom(); ++y) {
+    int left = -1, right = -1;
+    for (int x = rect.left(); x <= rect.right(); ++x)
+      if (with.pixel(x, y) != without.pixel(x, y)) {
+        if (left < 0) left = x;
+        right = x;
+      }
+    if (left >= 0) spans.push_back(right - left + 1);
+  }
+  return spans;
+}
+
+// An ascending sort's mark points up, a descending one's down; the filter
+// button's mark, set or not, is a funnel (a wide top over a stem), never a
+// triangle of either direction.
+TEST_F(BandedViewTest, TheSortMarkShowsTheDirectionAndTheFilterMarkIsNoArrow) {
+  QHeaderView* h = view_.horizontalHeader();
+  const QImage bare = h->grab().toImage();
+  for (const bool ascending : {true, false}) {
+    SCOPED_TRACE(ascending ? "ascending" : "descending");
+    model_.sortAlone(0, ascending);
+    const BandedView::HeaderCell cell = view_.headerCell(0);
+    const std::vector<int> spans = markSpans(h->grab().toImage(), bare, cell.sortRect);
+    ASSERT_GE(spans.size(), 3u);
+    if (ascending)
+      EXPECT_LT(spans.front() * 2, spans.back()) << "a point at the top";
+    else
+      EXPECT_GT(spans.front(), spans.back() * 2) << "a point at the bottom";
+  }
+  model_.sortAlone(-1, true);
+  model_.column(1).filtering = false;
+  view_.sync();
+  const QImage plain = h->grab().toImage();
+  model_.column(1).filtering = true;
+  for (const bool filtered : {false, true}) {
+    SCOPED_TRACE(filtered ? "filtered" : "not filtered");
+    if (filtered) model_.setValueFilter(1, "Oslo");
+    view_.sync();
+    const BandedView::HeaderCell cell = view_.headerCell(1);
+    ASSERT_FALSE(cell.markRect.isEmpty());
+    const std::vector<int> spans = markSpans(h->grab().toImage(), plain, cell.markRect);
+    ASSERT_GE(spans.size(), 6u);
+    const std::vector<int> stem(spans.end() - 3, spans.end());
+    EXPECT_EQ(stem, std::vector<int>(3, stem[0])) << "a stem of one width";
+    EXPECT_GE(*std::max_element(spans.begin(), spans.end()), stem[0] * 3) << "under a wide top";
+  }
+}
+
+// A column's fit, by the header menu's best fit or by the grid's share of
+// its width where the columns beside it give way: the caption whole, clear
+// of the filter button and of the sort mark.
+TEST(BandedViewFit, TheFitLeavesRoomForTheCaptionsMarks) {
+  const QString caption = "Наименование объекта";
+  MemoryRecords records{{"name", "note", "more"}};
+  records.append({"beta", QString(100, 'w'), QString(100, 'w')});
+  const struct {
+    const char* name;
+    bool sorted;
+    bool autoWidth;
+  } cases[] = {{"BestFit", false, false},
+               {"BestFitSorted", true, false},
+               {"TheGridsShareSorted", true, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    BandedModel model;
+    const int main = model.addBand("Main");
+    for (const char* field : {"name", "note", "more"}) {
+      Column col;
+      col.fieldName = col.caption = field;
+      col.band = main;
+      col.filtering = true;
+      col.autoWidth = c.autoWidth;
+      model.addColumn(col);
+    }
+    model.column(0).caption = caption;
+    model.setSource(&records);
+    BandedView view;
+    view.setModels(&model, nullptr);
+    // Room for the caption and its marks in half the grid, the long texts
+    // beside it taking the rest.
+    view.resize(2 * view.horizontalHeader()->fontMetrics().horizontalAdvance(caption) + 150, 200);
+    view.show();
+    if (c.sorted) model.sortAlone(0, true);
+    if (!c.autoWidth) view.bestFit(0);
+    QCoreApplication::processEvents();
+    const BandedView::HeaderCell cell = view.headerCell(0);
+    EXPECT_EQ(cell.text.toStdString(), caption.toStdString());
+    EXPECT_FALSE(cell.captionRect.intersects(cell.markRect));
+    EXPECT_FALSE(cell.captionRect.intersects(cell.sortRect));
+  }
 }
 
 // A column whose cells show and take a text for their value (a duration in
