@@ -8,11 +8,11 @@
 #include <QElapsedTimer>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QMessageBox>
 #include <QTest>
 #include <QTimer>
 #include <functional>
 
+#include "BoxPrompter.h"
 #include "ListHand.h"
 #include "RefDbWindow.h"
 #include "WaitFor.h"
@@ -20,53 +20,11 @@
 #include "grid/Navigator.h"
 #include "uGridTexts.h"
 #include "uRef.h"
-#include "uWidgetPrompter.h"
 #include "ui18n.h"
 
 namespace pg = platform::grid;
 
 namespace {
-
-// Real boxes, shown over the active window and answered by the script:
-// a box takes the main window's activation away as the operator's does.
-class TBoxPrompter : public TPrompter {
- public:
-  explicit TBoxPrompter(TScriptedPrompter& script) : script_(script) {}
-
-  TModalResult message(TMsgKind kind, const QString& text, int buttons) override {
-    const TModalResult answer = script_.message(kind, text, buttons);
-    QTimer press;
-    press.setInterval(0);
-    QObject::connect(&press, &QTimer::timeout, &press, [&press, answer] {
-      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-      if (box == nullptr || !box->isVisible()) return;
-      press.stop();
-      QAbstractButton* button = box->button(standardOf(answer));
-      if (button == nullptr && !box->buttons().isEmpty()) button = box->buttons().first();
-      if (button != nullptr) button->click();
-    });
-    press.start();
-    return TWidgetPrompter().message(kind, text, buttons);
-  }
-  bool input(const QString& caption, const QString& prompt, QString& value,
-             const QString& mask) override {
-    return script_.input(caption, prompt, value, mask);
-  }
-  std::optional<QString> selectFolder(const QString& start) override {
-    return script_.selectFolder(start);
-  }
-
- private:
-  static QMessageBox::StandardButton standardOf(TModalResult r) {
-    switch (r) {
-      case TModalResult::Yes: return QMessageBox::Yes;
-      case TModalResult::No: return QMessageBox::No;
-      case TModalResult::Cancel: return QMessageBox::Cancel;
-      default: return QMessageBox::Ok;
-    }
-  }
-  TScriptedPrompter& script_;
-};
 
 // Focus changes while a spell of events runs.
 class TFocusCount {
