@@ -409,10 +409,11 @@ bool TfMain::WindowsCloseQuery() {
     if (w != this && dynamic_cast<TFormEntry*>(w) != nullptr && !forms.contains(w)) forms << w;
   for (const QPointer<QWidget>& form : forms) {
     auto* entry = dynamic_cast<TFormEntry*>(form.data());
-    if (entry != nullptr && !entry->ProgramCloseQuery() && !quitRequested_) return false;
+    const bool kept = entry != nullptr && !entry->ProgramCloseQuery();
     // A shutdown that came during a question has ended it: the rest goes
     // unasked and the close goes on as the program's end.
     if (quitRequested_) return true;
+    if (kept) return false;
   }
   return true;
 }
