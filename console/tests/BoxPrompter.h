@@ -21,8 +21,10 @@ class TBoxPrompter : public TPrompter {
     QTimer press;
     press.setInterval(0);
     QObject::connect(&press, &QTimer::timeout, &press, [&press, answer] {
+      // Answered once it has the activation, as the operator answers it (a
+      // window manager gives it a while after the box shows).
       auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-      if (box == nullptr || !box->isVisible()) return;
+      if (box == nullptr || !box->isVisible() || !box->isActiveWindow()) return;
       press.stop();
       QAbstractButton* button = box->button(standardOf(answer));
       if (button == nullptr && !box->buttons().isEmpty()) button = box->buttons().first();
