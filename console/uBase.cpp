@@ -317,7 +317,8 @@ bool TdmBase::CheckVersion(int& stepCount, QString& message) {
       updateWindow_ = window.get();
       state = window->WaitForDecision(version + " " + Txt(727) + " " + target);
     }
-    if (state == TUpdatePrompt::Refused) {
+    // Only the countdown's end runs the update.
+    if (state != TUpdatePrompt::Go) {
       Glb::WriteLog("User refused an update", 0);
       finish();
       return true;

@@ -20,7 +20,8 @@ class TUpdatePrompt {
   enum State { Waiting = -1, Go = 0, Refused = 1, Finished = 2 };
   virtual ~TUpdatePrompt() = default;
   // Shows the two versions, counts down and waits (processing messages)
-  // until the countdown ends (Go) or the operator refuses (Refused).
+  // until the countdown ends (Go) or the operator refuses (Refused); the
+  // program's end during the countdown is a refusal.
   virtual int WaitForDecision(const QString& versions) = 0;
   // A new step: its text and the number of statements it announces.
   virtual void Step(const QString& text, int max) = 0;

@@ -119,6 +119,9 @@ class TFormEntry {
   virtual void CmdExec(TCmd& cmd);
 
   bool IsReferenceList() const { return referenceList_; }
+  // The operator closes the main window: the window asks about a change it
+  // holds as its own close does; false keeps the program running.
+  virtual bool ProgramCloseQuery() { return true; }
 
  private:
   bool referenceList_;

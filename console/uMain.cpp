@@ -6,6 +6,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QPointer>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QThread>
 #include <QToolBar>
@@ -407,7 +409,8 @@ bool TfMain::FormCloseQuery() const {
 }
 
 void TfMain::closeEvent(QCloseEvent* event) {
-  if (!FormCloseQuery()) {
+  // The platform's end asks no window; the operator's asks each.
+  if (!FormCloseQuery() || (!quitRequested_ && !WindowsCloseQuery())) {
     event->ignore();
     return;
   }
@@ -421,6 +424,25 @@ void TfMain::closeEvent(QCloseEvent* event) {
   // end, and exit() would end the next one as it starts; start-up sees
   // Closed().
   if (QThread::currentThread()->loopLevel() > 0) QCoreApplication::exit(0);
+}
+
+bool TfMain::WindowsCloseQuery() {
+  const QScopedValueRollback<bool> asking(askingWindows_, true);
+  QList<QPointer<QWidget>> forms;
+  const QList<QMdiSubWindow*> children = mdi_->subWindowList(QMdiArea::StackingOrder);
+  for (auto it = children.rbegin(); it != children.rend(); ++it)
+    if ((*it)->widget() != nullptr) forms << (*it)->widget();
+  for (QWidget* w : QApplication::allWidgets())
+    if (w != this && dynamic_cast<TFormEntry*>(w) != nullptr && !forms.contains(w)) forms << w;
+  for (const QPointer<QWidget>& form : forms) {
+    auto* entry = dynamic_cast<TFormEntry*>(form.data());
+    const bool kept = entry != nullptr && !entry->ProgramCloseQuery();
+    // A shutdown that came during a question has ended it: the rest goes
+    // unasked and the close goes on as the program's end.
+    if (quitRequested_) return true;
+    if (kept) return false;
+  }
+  return true;
 }
 
 void TfMain::FormClose() {
@@ -488,7 +510,12 @@ void TfMain::WinMessage(int msg, quintptr wParam, qintptr lParam, bool posted) {
       if (!posted) break;
       CloseChildProcesses();
       quitRequested_ = true;
-      close();
+      // While the operator's close asks, the close is under way already: the
+      // question's loop ends and the close goes on without asking more.
+      if (askingWindows_)
+        QCoreApplication::exit(0);
+      else
+        close();
       break;
     case kMsgSavePanelPictures:
       if (const QString folder = PanelPicturesFolder(); posted && !folder.isEmpty())

@@ -108,6 +108,10 @@ class TfMain : public QMainWindow, public TFormEntry {
   void addFormItem(QMenu* menu, const char* name, const QString& caption, const QString& form,
                    bool show = true);
   void FormShow();
+  // The operator's own close: each window with a change is asked as its
+  // own close asks (the front one first); false once one keeps it, true
+  // when a shutdown comes during a question.
+  bool WindowsCloseQuery();
   void FormClose();
   void runHostProgram(const QString& relative, int missingText);
   std::int64_t BusMessage(const platform::windowbus::Message& m);
@@ -121,6 +125,7 @@ class TfMain : public QMainWindow, public TFormEntry {
   bool firstShow_ = true;
   bool quitRequested_ = false;
   bool closed_ = false;
+  bool askingWindows_ = false;  // the operator's close asks the windows
   TMainMessages messages_;
   std::unique_ptr<TMainBus> bus_;
 

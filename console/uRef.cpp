@@ -358,6 +358,8 @@ void TfRef::RunPendingReread() {
 
 bool TfRef::CheckCellSaved() { return CheckSaved() && TakeOpenEditors(); }
 
+bool TfRef::ProgramCloseQuery() { return Settled() || CheckSaved(); }
+
 bool TfRef::CheckSaved() {
   // A record with nothing changed, not even a text typed, goes unasked.
   if (!logic_->qRef().modified()) return IsBrowse() || EndEdit(false);

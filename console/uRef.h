@@ -105,6 +105,9 @@ class TfRef : public QWidget, public TFormEntry {
   // CheckSaved (what is typed in the list's own data set among the
   // changes), then TakeOpenEditors for the rest: what a reopen asks first.
   bool CheckCellSaved();
+  // The main window's close by the operator: CheckSaved, when anything is
+  // typed or being changed in the window.
+  bool ProgramCloseQuery() override;
   // A button of the window's navigator, after every open editor was taken:
   // true lets the navigator do what the button does, false means done here.
   virtual bool NavigatorAction(platform::grid::Navigator::Button b);

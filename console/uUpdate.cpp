@@ -110,6 +110,9 @@ int TfUpdate::WaitForDecision(const QString& versions) {
     loop.exec();
     loop_ = nullptr;
   }
+  // Only the program's end ends the loop from outside (the main window's
+  // close ends every loop): that is a refusal, and the end goes on.
+  if (state_ == Waiting) decided(Refused);
   return state_;
 }
 

@@ -26,7 +26,9 @@ class TBoxPrompter : public TPrompter {
     press.setInterval(0);
     QObject::connect(&press, &QTimer::timeout, &press, [this, &press, answer] {
       auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-      if (box == nullptr || !box->isVisible()) return;
+      // Answered once it has the activation, as the operator answers it (a
+      // window manager gives it a while after the box shows).
+      if (box == nullptr || !box->isVisible() || !box->isActiveWindow()) return;
       if (beforeAnswer && !beforeAnswer(*box)) return;
       press.stop();
       QAbstractButton* button = box->button(standardOf(answer));

@@ -105,6 +105,29 @@ inline void typeCell(platform::grid::VerticalGrid* vg, const QString& field, con
   QCoreApplication::processEvents();
 }
 
+// Types text into field of the record whose key holds id and leaves it
+// open: in the inspector, or in the grid's cell (a click on the cell, not
+// yet selected so no editor opens, and the keys to the grid, as the
+// operator types over a focused cell). The editor the keys went to.
+inline QLineEdit* typeLeftOpen(const TListHand& list, const QVariant& id, const char* field,
+                               const QString& text, bool inspector) {
+  if (inspector) {
+    EXPECT_TRUE(list.click(id));
+    list.openInspector();
+    typeCell(list.ref->vg(), field, text);
+    return qobject_cast<QLineEdit*>(platform::grid::openEditorOf(list.ref->vg()));
+  }
+  platform::grid::BandedView* gv = list.ref->gv();
+  const QModelIndex cell = gv->model()->index(list.model().rowOfRecord(list.data().locate({id})),
+                                              gv->viewColumn(list.column(field)));
+  QTest::mouseClick(gv->viewport(), Qt::LeftButton, {}, gv->visualRect(cell).center());
+  if (text.isEmpty()) return nullptr;
+  QTest::keyClicks(gv, text.left(1));
+  auto* line = qobject_cast<QLineEdit*>(platform::grid::openEditorOf(gv));
+  if (line != nullptr) QTest::keyClicks(line, text.mid(1));
+  return line;
+}
+
 // The rows of a table as "a/b/c" texts (nulls as "-"), in the order given.
 inline QStringList tableRows(const QSqlDatabase& db, const QString& select) {
   QSqlQuery q(db);

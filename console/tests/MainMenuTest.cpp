@@ -12,6 +12,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -30,6 +31,7 @@
 #include "uAbout.h"
 #include "uFormat.h"
 #include "uStartup.h"
+#include "uUpdate.h"
 #include "winpath/WinPath.h"
 
 namespace reg = platform::registry;
@@ -377,6 +379,45 @@ TEST_F(MainStartTest, ADatabaseErrorOfTheImportIsReportedAndTheConsoleRuns) {
   EXPECT_TRUE(prompter_.asked()[0].text.contains("ismaydel", Qt::CaseInsensitive))
       << prompter_.asked()[0].text.toStdString();
   EXPECT_TRUE(zelConnectCalled());
+}
+
+// The platform's shutdown while "Обновление базы" counts down, with the
+// application's loop running: the end is a refusal, no step of the update
+// runs, and the end goes on.
+TEST_F(MainStartTest, AShutdownDuringTheUpdatesCountdownRefusesTheUpdate) {
+  execOnDatabase("update sys_constant set clientversion = '1.1.3'");
+  QPointer<QWidget> countdown;
+  dm_.SetUpdatePromptFactory([this, &countdown]() -> std::unique_ptr<TUpdatePrompt> {
+    auto window = std::make_unique<TfUpdate>(fMain_.get());
+    countdown = window.get();
+    return window;
+  });
+  bool posted = false;
+  QTimer shutdown;
+  QObject::connect(&shutdown, &QTimer::timeout, [&] {
+    if (posted || countdown.isNull() || !countdown->isVisible()) return;
+    posted = true;
+    PostWinMessage(fMain_.get(), WinMsg::kMsgBD0);
+  });
+  shutdown.start(10);
+  QTimer guard;
+  guard.setSingleShot(true);
+  QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+  guard.start(15000);
+  bool created = true;
+  QTimer::singleShot(0, fMain_.get(), [&] { created = fMain_->FormCreate(); });
+  EXPECT_EQ(QCoreApplication::exec(), 0);
+  guard.stop();
+  shutdown.stop();
+  dm_.SetUpdatePromptFactory(nullptr);
+  EXPECT_TRUE(posted) << "the countdown was shown";
+  EXPECT_FALSE(created);
+  EXPECT_TRUE(fMain_->Closed());
+  EXPECT_TRUE(countdown.isNull()) << "the window went with the refusal";
+  QSqlQuery q(dm_.cBase().database());
+  ASSERT_TRUE(q.exec("select clientversion from sys_constant") && q.next());
+  EXPECT_EQ(q.value(0).toString(), "1.1.3") << "no step of the update ran";
+  EXPECT_EQ(prompter_.messageTexts(), QStringList{});
 }
 
 }  // namespace

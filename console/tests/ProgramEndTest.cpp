@@ -2,8 +2,9 @@
 // loop running, both panels up and a window of the operator's open (the
 // control panel's journals, its video data window and object card, a
 // journal on top outside the main window, a box, a range dialog asked
-// until answered, a list window with an edit not posted), a posted 0xBD0
-// ends the loop; nothing more is asked and the edit is not written.
+// until answered, a list window with an edit not posted, Выход's question
+// about it), a posted 0xBD0 ends the loop; nothing more is asked and the
+// edit is not written.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -35,6 +36,7 @@
 #include "uAlarmLogic.h"
 #include "uDateDlgEx.h"
 #include "uFailCount.h"
+#include "uFormat.h"
 #include "uForms.h"
 #include "uMain.h"
 #include "uMessages.h"
@@ -112,7 +114,7 @@ struct TEndCase {
   std::function<void(ProgramEnd&)> open;
   // Whether the window is open: the shutdown is posted then.
   std::function<bool(ProgramEnd&)> isOpen;
-  int asked = 0;  // the text of the box asked before the end, 0: none
+  std::function<QString()> asked;  // the text of the box asked before the end
   // Checked once the windows are freed.
   std::function<void(ProgramEnd&)> after;
 };
@@ -254,7 +256,9 @@ TEST_P(ProgramEnd, APostedShutdownEndsTheApplicationsLoop) {
   // Should the end not come, the loops end with 99 and the windows hide.
   QTimer guard;
   guard.setSingleShot(true);
-  QObject::connect(&guard, &QTimer::timeout, [] {
+  bool guarded = false;  // a close that went on after the guard may end with 0
+  QObject::connect(&guard, &QTimer::timeout, [&guarded] {
+    guarded = true;
     QCoreApplication::exit(99);
     for (QWidget* w : QApplication::topLevelWidgets()) w->hide();
   });
@@ -262,10 +266,11 @@ TEST_P(ProgramEnd, APostedShutdownEndsTheApplicationsLoop) {
   QTimer::singleShot(0, main_.get(), [&] { c.open(*this); });
   EXPECT_EQ(QApplication::exec(), 0);
   guard.stop();
+  EXPECT_FALSE(guarded) << "the end came";
   shutdown.stop();
   EXPECT_TRUE(posted) << "the window was open";
   EXPECT_TRUE(main_->Closed());
-  EXPECT_EQ(box_.messageTexts(), c.asked ? QStringList{Txt(c.asked)} : QStringList{});
+  EXPECT_EQ(box_.messageTexts(), c.asked ? QStringList{c.asked()} : QStringList{});
   setPrompter(&after_);
   main_.reset();
   uForms::FreeForms();
@@ -280,7 +285,7 @@ const TEndCase kCases[] = {
        TfAlarm* j = t.panelJournal();
        return j != nullptr && j->windowTitle().startsWith(Txt(181) + ": Alpha");
      },
-     0,
+     {},
      {}},
     {"ThePanelsJournalButton",
      [](ProgramEnd& t) {
@@ -290,19 +295,19 @@ const TEndCase kCases[] = {
        TfAlarm* j = t.panelJournal();
        return j != nullptr && j->Alarms().JournalMode;
      },
-     0,
+     {},
      {}},
     {"TheTilesPicturesAndVideo",
      [](ProgramEnd& t) { t.tileMenuItem("miVideoData"); },
      [](ProgramEnd&) { return shownWindow<TfVideodata>() != nullptr; },
-     0,
+     {},
      {}},
     {"TheObjectCard",
      [](ProgramEnd& t) {
        QTest::mouseClick(t.panel_->findChild<QToolButton*>("tbShowDetails"), Qt::LeftButton);
      },
      [](ProgramEnd&) { return shownWindow<TfShowDetails>() != nullptr; },
-     0,
+     {},
      {}},
     {"AJournalOnTopOutsideTheMainWindow",
      [](ProgramEnd& t) {
@@ -313,7 +318,7 @@ const TEndCase kCases[] = {
        PostWinMessage(j, TfAlarm::kMsgShowAlarm, 0);  // a new alarm
      },
      [](ProgramEnd& t) { return t.journalOnTop() != nullptr; },
-     0,
+     {},
      {}},
     {"ABoxTheTilesJournalAsks",
      [](ProgramEnd& t) {
@@ -325,12 +330,12 @@ const TEndCase kCases[] = {
        t.clickIcon();
      },
      [](ProgramEnd& t) { return t.box_.open(); },
-     193,
+     [] { return Txt(193); },
      {}},
     {"TheFailureCountsRangeAskedUntilGiven",
      [](ProgramEnd& t) { t.menuItem("aFailCount"); },
      [](ProgramEnd&) { return shownWindow<TfDateDlgEx>() != nullptr; },
-     0,
+     {},
      {}},
     {"AListWindowWithAnEditNotPosted",
      [](ProgramEnd& t) {
@@ -343,7 +348,18 @@ const TEndCase kCases[] = {
        TfRef* models = t.models();
        return models != nullptr && models->isVisible() && !models->IsBrowse();
      },
-     0,
+     {},
+     [](ProgramEnd& t) { EXPECT_EQ(t.modelName(), "Alpha") << "the edit is given up"; }},
+    {"TheExitsQuestionAboutAnEditNotPosted",
+     [](ProgramEnd& t) {
+       t.menuItem("miAtmModel");
+       TfRef* models = t.models();
+       ASSERT_NE(models, nullptr);
+       t.typeInto(*models, "name", "Typed");
+       t.menuItem("miExit");
+     },
+     [](ProgramEnd& t) { return t.box_.open(); },
+     [] { return FormatText(Txt(805), {Txt(105)}); },
      [](ProgramEnd& t) { EXPECT_EQ(t.modelName(), "Alpha") << "the edit is given up"; }},
 };
 

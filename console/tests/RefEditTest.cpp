@@ -507,22 +507,7 @@ class RefTypedCellTest : public RefEditTest, public ::testing::WithParamInterfac
  protected:
   // The editor the keys went to, "Petrov" typed for Bravo and not entered.
   QLineEdit* typePerson(const TListHand& list, bool inspector) {
-    if (inspector) {
-      EXPECT_TRUE(list.click(2));
-      list.openInspector();
-      typeCell(list.ref->vg(), "person", "Petrov");
-      return qobject_cast<QLineEdit*>(pg::openEditorOf(list.ref->vg()));
-    }
-    // A click on Bravo's cell (not yet selected, so no editor opens) and
-    // the keys to the grid.
-    pg::BandedView* gv = list.ref->gv();
-    const QModelIndex cell = gv->model()->index(list.model().rowOfRecord(list.data().locate({2})),
-                                                gv->viewColumn(list.column("person")));
-    QTest::mouseClick(gv->viewport(), Qt::LeftButton, {}, gv->visualRect(cell).center());
-    QTest::keyClick(gv, 'P');
-    auto* line = qobject_cast<QLineEdit*>(pg::openEditorOf(gv));
-    if (line != nullptr) QTest::keyClicks(line, "etrov");
-    return line;
+    return typeLeftOpen(list, 2, "person", "Petrov", inspector);
   }
   bool postEnabled(const TListHand& list) const {
     return list.ref->nvRef()->button(pg::Navigator::Post)->isEnabled() &&

@@ -8,7 +8,6 @@
 #include <QElapsedTimer>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QMessageBox>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -21,7 +20,6 @@
 #include "grid/Navigator.h"
 #include "uGridTexts.h"
 #include "uRef.h"
-#include "uWidgetPrompter.h"
 #include "ui18n.h"
 
 namespace pg = platform::grid;

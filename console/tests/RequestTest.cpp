@@ -718,7 +718,8 @@ TEST_F(RequestWindowTest, TheRequestEditorsTerminalButtonAndActionList) {
         failure->viewColumn(failure->bandedModel()->columnIndex("oa_id")));
     failure->setCurrentIndex(cell);
     failure->edit(cell);
-    combo = failure->findChild<pg::LookupCombo*>("lookupEditor");
+    // The editor open now, not one closed before and not yet freed.
+    combo = dynamic_cast<pg::LookupCombo*>(pg::openEditorOf(failure));
   };
   auto closeActionEditor = [&] {
     if (combo) failure->closeOpenEditor(true);
@@ -772,7 +773,6 @@ TEST_F(RequestWindowTest, TheRequestEditorsTerminalButtonAndActionList) {
          EXPECT_EQ(entries().size(), 5);
          EXPECT_EQ(combo->currentText(), manual);
        }},
-      // The in-place editor closes when its list takes the focus away.
       {"closed up without a pick, every action again and the cell kept",
        [&] {
          combo->hidePopup();

@@ -278,6 +278,11 @@ bool LookupDelegate::refusesTyped(QWidget* editor) const {
 
 bool LookupDelegate::eventFilter(QObject* object, QEvent* e) {
   if (e->type() == QEvent::FocusOut) {
+    // Another window taking the activation (a box, a window the operator
+    // went to) leaves what is typed open as it was: only the operator's
+    // keys, clicks and answers take or give it up.
+    if (static_cast<QFocusEvent*>(e)->reason() == Qt::ActiveWindowFocusReason)
+      return QObject::eventFilter(object, e);
     // A refused text stays open, for whatever would take it to refuse.
     auto* field = dynamic_cast<FieldEditor*>(object);
     QVariant value;

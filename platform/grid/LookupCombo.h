@@ -96,7 +96,8 @@ class LookupDelegate : public QStyledItemDelegate {
  protected:
   // Tab and Enter over a typed text that is no value say so and leave the
   // editor open, for the operator to mend or give up with Escape; the focus
-  // leaving it leaves it open too.
+  // leaving it leaves it open too. Any editor stays open, its text and
+  // caret as they were, while another window has the activation.
   bool eventFilter(QObject* object, QEvent* e) override;
   // True (the box shown) when the editor holds such a text.
   bool refusesTyped(QWidget* editor) const;
