@@ -29,6 +29,7 @@ class BandedView : public QTableView {
 
   explicit BandedView(QWidget* parent = nullptr);
   ~BandedView() override;
+  using QTableView::edit;
 
   // Both borrowed; the data set may be null (a plain list).
   void setModels(BandedModel* model, DataSet* dataSet);
@@ -144,6 +145,9 @@ class BandedView : public QTableView {
   // Runs a view's own focus-in (this one's or its fixed columns') so that
   // the focus arriving makes no row current where none is.
   void focusArrives(const std::function<void()>& base);
+  // What a cell clicked to edit stands for: the editor opens after the
+  // wait only while it is the same (ClickEdit).
+  std::vector<int> clickStamp(const QModelIndex& at) const;
 
  protected:
   void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
@@ -154,6 +158,9 @@ class BandedView : public QTableView {
   void mousePressEvent(QMouseEvent* event) override;
   QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
   void focusInEvent(QFocusEvent* event) override;
+  // A click on the focused row's cell waits for a second click with its
+  // editor (ClickEdit), never with Qt's own timer.
+  bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
 
  private:
   void applyWidths();
@@ -215,6 +222,7 @@ class BandedView : public QTableView {
   QString groupByBoxHint_ = "Drag a column header here to group by that column";
   class FrozenView* frozen_ = nullptr;  // child widget, when fixed columns show
   class QToolButton* cellButton_ = nullptr;  // child of the viewport, made on first use
+  class ClickEdit* clickEdit_ = nullptr;     // child QObject
   bool syncing_ = false;
   int seenGeneration_ = -1;  // the data set as the grid last followed it
   int seenCurrent_ = -1;
