@@ -1,7 +1,8 @@
 // The list grid's click on a cell where the operator types right after it:
 // every key reaches the cell's text, whether or not the click still waits
 // to open its editor, and a click that waits opens nothing once the row,
-// the rows, the focus or the window it was made for have gone.
+// the rows, the focus or the window it was made for have gone. A refused
+// text given up under a filter leaves a row in sight focused.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -169,5 +170,46 @@ TEST_P(RefPendingClickTest, AClickWaitingToEditOpensNothingOnceItsCellIsGone) {
 
 INSTANTIATE_TEST_SUITE_P(Meanwhile, RefPendingClickTest, ::testing::ValuesIn(kPendingCases),
                          [](const auto& p) { return std::string(p.param.name); });
+
+// A refused text typed for Slow, a filter that hides Slow and keeps Fast,
+// Escape on the grid: the grid focuses Fast, as the filter alone does, and
+// the data set stands on it.
+enum class TRefusedIn { Inspector, RecordEditor };
+const char* nameOf(TRefusedIn in) { return in == TRefusedIn::Inspector ? "Inspector" : "RecordEditor"; }
+void PrintTo(TRefusedIn in, std::ostream* os) { *os << nameOf(in); }
+
+class RefRefusedFilterTest : public RefClickTypeTest,
+                             public ::testing::WithParamInterface<TRefusedIn> {};
+
+TEST_P(RefRefusedFilterTest, GivenUpUnderAFilterItLeavesARowInSightFocused) {
+  const TListHand list{openFromMenu<TfRef>("miAtmServiceType", "atm_service_type")};
+  ASSERT_NE(list.ref, nullptr);
+  ASSERT_TRUE(list.click(2));
+  pg::VerticalGrid* rows = nullptr;
+  if (GetParam() == TRefusedIn::Inspector) {
+    list.openInspector();
+    rows = list.ref->vg();
+  } else {
+    TfRefRcd* editor = list.openRecordEditor();
+    ASSERT_NE(editor, nullptr);
+    rows = editor->vg();
+  }
+  typeCell(rows, "Arrival", "99999999999", Qt::Key_Return);
+  ASSERT_EQ(prompter_.messageTexts(), QStringList{pg::message(pg::Message::InvalidInput)});
+  list.filter("Name", "Fa");
+  QCoreApplication::processEvents();
+  list.key(Qt::Key_Escape);
+  QCoreApplication::processEvents();
+  const int fast = list.data().locate({1});
+  EXPECT_FALSE(list.data().typing());
+  EXPECT_EQ(list.data().current(), fast);
+  EXPECT_EQ(list.model().focusedRecord(), fast);
+  EXPECT_EQ(list.ref->gv()->currentIndex().row(), list.model().rowOfRecord(fast));
+  EXPECT_EQ(prompter_.messageTexts().size(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Views, RefRefusedFilterTest,
+                         ::testing::Values(TRefusedIn::Inspector, TRefusedIn::RecordEditor),
+                         [](const auto& p) { return std::string(nameOf(p.param)); });
 
 }  // namespace clicktype

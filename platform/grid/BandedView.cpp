@@ -591,7 +591,10 @@ void BandedView::followDataSet(int& generation) {
     // focused instead, after a re-read the first, as after a filter. An
     // insert or edit keeps its record until it is posted or cancelled.
     syncing_ = true;
-    if (reread) model_->setFocusedRow(model_->rowCount() > 0 ? 0 : -1);
+    if (reread)
+      model_->setFocusedRow(model_->rowCount() > 0 ? 0 : -1);
+    else
+      focusRowInSight();
     followed();
     followFocus();
     showFocus(currentIndex().column());
@@ -685,6 +688,7 @@ void BandedView::followWhenSettled() {
           if (self->syncing_) return;
           if (!ds->settled()) return self->followWhenSettled();
           self->syncing_ = true;
+          self->focusRowInSight();
           self->followFocus();
           self->showFocus(self->currentIndex().column());
           self->syncing_ = false;
@@ -692,6 +696,12 @@ void BandedView::followWhenSettled() {
         },
         Qt::QueuedConnection);
   });
+}
+
+void BandedView::focusRowInSight() {
+  if (model_->focusedRow() < 0 && model_->rowCount() > 0 &&
+      model_->rowOfRecord(dataSet_->current()) < 0)
+    model_->setFocusedRow(0);
 }
 
 void BandedView::reportError(const QString& text) const {

@@ -190,6 +190,9 @@ class BandedView : public QTableView {
   // is not: once that text is mended or given up, the data set follows the
   // grid after all.
   void followWhenSettled();
+  // No row focused while the data set stands on one out of sight (a text
+  // that held it there given up): the first row in sight, as after a filter.
+  void focusRowInSight();
   // The rows placed anew over what was posted since they last were.
   void placePosted();
   // The same after a move that dropped an insert with nothing changed:
