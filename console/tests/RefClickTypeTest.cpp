@@ -101,7 +101,11 @@ TEST_P(RefClickKeysTest, EveryKeyTypedAfterTheClickIsStored) {
   for (int i = c.windowBehind ? 1 : 0; i < c.clicks; ++i) clickCell(*list.ref, 2, "name");
   ASSERT_EQ(list.data().fieldValue("name").toString(), "Post");
   if (c.waitForEditor) {
-    ASSERT_TRUE(waitFor([&] { return list.ref->gv()->editing(); }));
+    // Open, its text as the click left it: unselected, the caret at its end.
+    ASSERT_TRUE(waitFor([&] {
+      auto* line = qobject_cast<QLineEdit*>(pg::openEditorOf(list.ref->gv()));
+      return line != nullptr && !line->hasSelectedText();
+    }));
   }
   typeAtFocus("qwerty", c.msPerKey);
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
