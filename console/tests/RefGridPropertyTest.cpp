@@ -699,6 +699,10 @@ class TGridSut {
     if (d.isBrowse() && d.current() != m.focusedRecord() && !refusedKept)
       fail("the data set stands on record " + std::to_string(d.current()) +
            ", the grid shows record " + std::to_string(m.focusedRecord()) + " focused");
+    // Rows in sight: one is focused, as after a filter, once nothing holds
+    // the data set elsewhere.
+    if (d.isBrowse() && !refusedKept && m.rowCount() > 0 && m.focusedRow() < 0)
+      fail("rows are in sight and none is focused");
     for (int row = 0; row < m.rowCount(); ++row)
       if (m.row(row).kind == pg::BandedModel::Row::Data && m.row(row).record >= d.recordCount())
         fail("the grid shows row " + std::to_string(row) + " of no record");
@@ -1570,6 +1574,24 @@ void typeAndEnd(TGridSut& s, TStep& step, TWhere where, QWidget* editor, const Q
   QCoreApplication::processEvents();
 }
 
+// A click on the focused row's cell of field, then the text's keys at once:
+// the first opens the cell's editor as a new text, as a key over a cell
+// does without a click; the rest go on after it.
+void clickThenType(TGridSut& s, TStep& step, const QString& field, Qt::Key key) {
+  pg::BandedView* gv = s.list().ref->gv();
+  const int column = gv->viewColumn(s.list().column(field.toUtf8().constData()));
+  const QModelIndex cell = gv->model()->index(s.model().focusedRow(), column);
+  QTest::mouseClick(gv->viewport(), Qt::LeftButton, {}, gv->visualRect(cell).center());
+  const QString text = step.typed.text;
+  QTest::keyClick(QApplication::focusWidget(), text.at(0).toLatin1());
+  QWidget* editor = pg::openEditorOf(gv);
+  if (editor == nullptr || lineOf(editor) == nullptr || !lineOf(editor)->isModified()) {
+    step.fault = "the first key after a click on the cell opened no editor with it";
+    return typeAndEnd(s, step, TWhere::Inline, nullptr, text, -1, key);
+  }
+  typeAndEnd(s, step, TWhere::Inline, editor, text.mid(1), lineOf(editor)->cursorPosition(), key);
+}
+
 struct TType : TCmd {
   TWhere where = *rc::gen::element(TWhere::Inspector, TWhere::RecordEditor, TWhere::Inline);
   QString field;
@@ -1580,6 +1602,9 @@ struct TType : TCmd {
                                                     {2, Qt::Key_Escape},
                                                     {2, Qt::Key_unknown}});
   bool clear = *rc::gen::weightedElement<bool>({{4, false}, {1, true}});
+  // In the grid: a click on the cell, then the keys at once, the first of
+  // them opening its editor (else the editor opened as by F2).
+  bool clickFirst = *rc::gen::weightedElement<bool>({{2, false}, {1, true}});
   TForm form = *rc::gen::weightedElement<TForm>(
       {{6, TForm::Whole}, {2, TForm::Half}, {1, TForm::Refused}});
   QString stem = typedStem();
@@ -1617,8 +1642,13 @@ struct TType : TCmd {
       clickInto(s, gv, "the grid");
       const int column = gv->viewColumn(s.list().column(field.toUtf8().constData()));
       if (s.model().focusedRecord() < 0 || column < 0) return;
-      // The cell's editor opened on the focused row (Qt opens none for a
-      // while after a click on a selected row): nothing is typed without.
+      if (clickFirst && !step.typed.text.isEmpty() && kind != TKind::Lookup) {
+        s.run("click on the cell, then " + what, step, [&] {
+          clickThenType(s, step, field, key);
+        });
+        return;
+      }
+      // The cell's editor opened on the focused row: nothing is typed without.
       s.run(what, step, [&] {
         typeAndEnd(s, step, where, openCellEditor(s, field), step.typed.text, -1, key);
       });
@@ -1634,7 +1664,8 @@ struct TType : TCmd {
   }
   void show(std::ostream& os) const override {
     const char* forms[] = {"", " half", " refused"};
-    os << whereName(where) << " " << field.toStdString() << (clear ? " cleared " : " typed")
+    os << whereName(where) << (where == TWhere::Inline && clickFirst ? " clicked" : "") << " "
+       << field.toStdString() << (clear ? " cleared " : " typed")
        << forms[int(form)] << " " << keyName(end);
   }
 };
@@ -1997,7 +2028,12 @@ struct TTypedThen : TCmd {
   TCancel cancel;
   TModalResult answer = answerOf(choice(0, 3));
   bool otherEditor = *rc::gen::arbitrary<bool>();
+  // The filter over the text: one that hides every row, or one of the
+  // list's own, which may keep others in sight.
+  QString filterText;
   explicit TTypedThen(const TModel& m) : type(m) {
+    filterText = *rc::gen::arbitrary<bool>() ? QString("qq")
+                                             : *rc::gen::elementOf(profileOf(m).filterTexts);
     if (then == 3) type.where = TWhere::RecordEditor;
     type.end = Qt::Key_unknown;
     type.clear = false;
@@ -2034,8 +2070,8 @@ struct TTypedThen : TCmd {
       TStep filter;
       filter.filters = true;
       const QByteArray field = s.profile().filterField.toUtf8();
-      s.run("filter 'qq', which no row holds", filter,
-            [&] { s.list().filter(field.constData(), "qq"); });
+      s.run("filter '" + filterText.toStdString() + "'", filter,
+            [&] { s.list().filter(field.constData(), filterText); });
       if (otherEditor && s.windowCount() > 1) {
         turnToOther(s);
         s.run("Alt+Enter: the record editor", {}, [&] { verticalGrid(s, TWhere::RecordEditor); });
@@ -2057,7 +2093,7 @@ struct TTypedThen : TCmd {
     else if (then == 2)
       os << "close " << answerName(answer);
     else
-      os << "filter hiding every row, "
+      os << "filter '" << filterText.toStdString() << "', "
          << (otherEditor ? "record editor elsewhere" : "escape grid");
   }
 };

@@ -14,6 +14,7 @@
 #include <QStyledItemDelegate>
 #include <set>
 
+#include "grid/ClickEdit.h"
 #include "grid/DataSet.h"
 #include "grid/EditorText.h"
 #include "grid/FieldEditor.h"
@@ -351,6 +352,9 @@ class FrozenView : public QTableView {
  public:
   explicit FrozenView(BandedView* view) : QTableView(view) {
     setObjectName("fixedBand");
+    clickEdit_ = new ClickEdit(
+        this, [view](const QModelIndex& at) { return view->clickStamp(at); },
+        [view] { return view->dataSet(); });
     setHorizontalHeader(new BandHeader(view));
     verticalHeader()->hide();
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -376,6 +380,10 @@ class FrozenView : public QTableView {
   QModelIndex moveCursor(CursorAction a, Qt::KeyboardModifiers m) override {
     return movedTo(dataSet(), currentIndex(), QTableView::moveCursor(a, m));
   }
+  bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override {
+    if (trigger != SelectedClicked) return QTableView::edit(index, trigger, event);
+    return QTableView::edit(index, NoEditTriggers, event) || clickEdit_->arm(index);
+  }
   DataSet* dataSet() const { return static_cast<BandedView*>(parentWidget())->dataSet(); }
   void setExtra(int top, int bottom) {
     top_ = top;
@@ -392,6 +400,7 @@ class FrozenView : public QTableView {
   }
 
  private:
+  ClickEdit* clickEdit_ = nullptr;  // child QObject
   int top_ = 0;
   int bottom_ = 0;
 };
@@ -405,6 +414,8 @@ BandedView::BandedView(QWidget* parent) : QTableView(parent) {
   setSelectionMode(QAbstractItemView::ExtendedSelection);
   setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                   QAbstractItemView::AnyKeyPressed);
+  clickEdit_ = new ClickEdit(
+      this, [this](const QModelIndex& at) { return clickStamp(at); }, [this] { return dataSet_; });
   verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
   connect(horizontalHeader(), &QHeaderView::sectionClicked, this,
           [this](int section) { sortFromHeader(modelColumn(section)); });
@@ -455,6 +466,21 @@ void BandedView::mousePressEvent(QMouseEvent* e) {
   // A refused text in the inspector stays open when the focus leaves it.
   if (keepsTyping(dataSet_, currentIndex(), indexAt(e->position().toPoint()))) return e->accept();
   QTableView::mousePressEvent(e);
+}
+
+bool BandedView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
+  if (trigger != SelectedClicked) return QTableView::edit(index, trigger, event);
+  // The cell's own answer to the click (a check box) first.
+  return QTableView::edit(index, NoEditTriggers, event) || clickEdit_->arm(index);
+}
+
+std::vector<int> BandedView::clickStamp(const QModelIndex& at) const {
+  const bool onData = model_ != nullptr && at.row() >= 0 && at.row() < model_->rowCount() &&
+                    model_->row(at.row()).kind == BandedModel::Row::Data;
+  const int record = onData ? model_->row(at.row()).record : -1;
+  if (dataSet_ == nullptr) return {record};
+  return {record, dataSet_->current(), dataSet_->generation(),
+          dataSet_->posts()};
 }
 
 QModelIndex BandedView::moveCursor(CursorAction a, Qt::KeyboardModifiers m) {
@@ -573,7 +599,10 @@ void BandedView::followDataSet(int& generation) {
     // focused instead, after a re-read the first, as after a filter. An
     // insert or edit keeps its record until it is posted or cancelled.
     syncing_ = true;
-    if (reread) model_->setFocusedRow(model_->rowCount() > 0 ? 0 : -1);
+    if (reread)
+      model_->setFocusedRow(model_->rowCount() > 0 ? 0 : -1);
+    else
+      focusRowInSight();
     followed();
     followFocus();
     showFocus(currentIndex().column());
@@ -667,6 +696,7 @@ void BandedView::followWhenSettled() {
           if (self->syncing_) return;
           if (!ds->settled()) return self->followWhenSettled();
           self->syncing_ = true;
+          self->focusRowInSight();
           self->followFocus();
           self->showFocus(self->currentIndex().column());
           self->syncing_ = false;
@@ -674,6 +704,12 @@ void BandedView::followWhenSettled() {
         },
         Qt::QueuedConnection);
   });
+}
+
+void BandedView::focusRowInSight() {
+  if (model_->focusedRow() < 0 && model_->rowCount() > 0 &&
+      model_->rowOfRecord(dataSet_->current()) < 0)
+    model_->setFocusedRow(0);
 }
 
 void BandedView::reportError(const QString& text) const {

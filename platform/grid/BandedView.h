@@ -30,6 +30,7 @@ class BandedView : public QTableView {
 
   explicit BandedView(QWidget* parent = nullptr);
   ~BandedView() override;
+  using QTableView::edit;
 
   // Both borrowed; the data set may be null (a plain list).
   void setModels(BandedModel* model, DataSet* dataSet);
@@ -154,6 +155,9 @@ class BandedView : public QTableView {
   // Runs a view's own focus-in (this one's or its fixed columns') so that
   // the focus arriving makes no row current where none is.
   void focusArrives(const std::function<void()>& base);
+  // What a cell clicked to edit stands for: the editor opens after the
+  // wait only while it is the same (ClickEdit).
+  std::vector<int> clickStamp(const QModelIndex& at) const;
 
  protected:
   void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
@@ -164,6 +168,9 @@ class BandedView : public QTableView {
   void mousePressEvent(QMouseEvent* event) override;
   QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
   void focusInEvent(QFocusEvent* event) override;
+  // A click on the focused row's cell waits for a second click with its
+  // editor (ClickEdit), never with Qt's own timer.
+  bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
 
  private:
   void applyWidths();
@@ -193,6 +200,9 @@ class BandedView : public QTableView {
   // is not: once that text is mended or given up, the data set follows the
   // grid after all.
   void followWhenSettled();
+  // No row focused while the data set stands on one out of sight (a text
+  // that held it there given up): the first row in sight, as after a filter.
+  void focusRowInSight();
   // The rows placed anew over what was posted since they last were.
   void placePosted();
   // The same after a move that dropped an insert with nothing changed:
@@ -225,6 +235,7 @@ class BandedView : public QTableView {
   QString groupByBoxHint_ = "Drag a column header here to group by that column";
   class FrozenView* frozen_ = nullptr;  // child widget, when fixed columns show
   class QToolButton* cellButton_ = nullptr;  // child of the viewport, made on first use
+  class ClickEdit* clickEdit_ = nullptr;     // child QObject
   bool syncing_ = false;
   int seenGeneration_ = -1;  // the data set as the grid last followed it
   int seenCurrent_ = -1;
