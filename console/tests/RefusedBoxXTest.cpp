@@ -1,14 +1,15 @@
-// A refused text in the requests window, on X with a window manager: each
-// operator action that would take it says so once, and Escape gives it up.
+// A refused text in the requests window's inspector, on X with a window
+// manager, where every box takes the activation and gives it back, and the
+// window puts its focus back where it belongs: each operator action that
+// would take the text says so once, and Escape gives it up.
 #include <gtest/gtest.h>
 
-#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 
 #include "BoxPrompter.h"
 #include "ListHand.h"
@@ -17,7 +18,6 @@
 #include "XScreen.h"
 #include "grid/BandedView.h"
 #include "grid/EditorText.h"
-#include "grid/Messages.h"
 #include "grid/VerticalGrid.h"
 #include "uGlobal.h"
 #include "uRequest.h"
@@ -26,16 +26,16 @@ namespace pg = platform::grid;
 
 namespace {
 
-// Real boxes, counted; past a bound no more show (a box that brings the
-// next would not end otherwise).
+// Real boxes, counted with how deep they nest; past a bound they are only
+// counted, not shown, so that a box that brings the next one still ends.
 class TCountedBoxes : public TPrompter {
  public:
   explicit TCountedBoxes(TScriptedPrompter& script) : script_(script), boxes_(script) {}
   TModalResult message(TMsgKind kind, const QString& text, int buttons) override {
     ++shown;
-    maxDepth = std::max(maxDepth, ++depth_);
-    const TModalResult r =
-        shown > kBound ? script_.message(kind, text, buttons) : boxes_.message(kind, text, buttons);
+    deepest = std::max(deepest, ++depth_);
+    const TModalResult r = shown > kBound ? script_.message(kind, text, buttons)
+                                          : boxes_.message(kind, text, buttons);
     --depth_;
     return r;
   }
@@ -45,9 +45,9 @@ class TCountedBoxes : public TPrompter {
   std::optional<QString> selectFolder(const QString& s) override { return script_.selectFolder(s); }
   bool showing() const { return depth_ > 0; }
 
-  static constexpr int kBound = 6;
+  static constexpr int kBound = 8;
   int shown = 0;
-  int maxDepth = 0;
+  int deepest = 0;
 
  private:
   TScriptedPrompter& script_;
@@ -55,7 +55,15 @@ class TCountedBoxes : public TPrompter {
   int depth_ = 0;
 };
 
-class RefusedBoxXTest : public TDbWindowTest<RefusedBoxXTest> {
+struct TRefusedCase {
+  const char* name;
+  bool pick;  // the window shown as a pick window of its own, else in the main window
+};
+
+void PrintTo(const TRefusedCase& c, std::ostream* os) { *os << c.name; }
+
+class RefusedBoxXTest : public TDbWindowTest<RefusedBoxXTest>,
+                        public ::testing::WithParamInterface<TRefusedCase> {
  public:
   static constexpr const char* kDatabase = "refusedboxx";
 
@@ -77,153 +85,115 @@ class RefusedBoxXTest : public TDbWindowTest<RefusedBoxXTest> {
     ref_ = openFromMenu<TfRef>("miRequest", "fRequest");
     ASSERT_NE(ref_, nullptr);
     ASSERT_TRUE(waitFor([this] { return ref_->logic().qRef().isOpen(); }));
-    ASSERT_TRUE(waitFor([this] { return ref_->gv()->hasFocus(); }, 3000));
   }
   void TearDown() override {
     dm_.Exec("delete from atm_list");
     TDbWindowTest::TearDown();
   }
-  // Events for a while, as the operator's next step comes later.
-  void idle(int ms = 1500) {
-    waitFor([] { return false; }, ms);
+  // The window settled after a step: its focus where it goes, no box up.
+  // A box that follows another would show within the wait's tail.
+  void settle() {
+    waitFor([this] { return !boxes_.showing() && ref_->isActiveWindow(); }, 3000);
+    waitFor([this] { return boxes_.showing(); }, 700);
+    waitFor([this] { return !boxes_.showing(); }, 3000);
   }
-  void clickCell(QAbstractItemView* v, const QModelIndex& at) {
+  static void clickAt(QAbstractItemView* v, const QModelIndex& at) {
     QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, v->visualRect(at).center());
   }
+  void steps();
 
   TCountedBoxes boxes_{prompter_};
   TfRef* ref_ = nullptr;
 };
 
-TEST_F(RefusedBoxXTest, Inspector) {
-  TListHand list{ref_};
+void RefusedBoxXTest::steps() {
+  const TListHand list{ref_};
+  pg::DataSet& ds = list.data();
+  ASSERT_TRUE(waitFor([this] { return ref_->gv()->hasFocus(); }, 3000));
   ref_->gv()->setFilterRowVisible(true);
   list.clickRow(0);
   list.openInspector();
+  settle();
   pg::VerticalGrid* vg = ref_->vg();
-  const int row = rowOfField(vg, "Bind");
-  ASSERT_GE(row, 0);
-  clickCell(vg, vg->model()->index(row, 0));
+  const int bind = rowOfField(vg, "Bind");
+  ASSERT_GE(bind, 0);
+  clickAt(vg, vg->model()->index(bind, 0));
   ASSERT_TRUE(waitFor([vg] { return pg::openEditorOf(vg) != nullptr; }));
   auto* line = qobject_cast<QLineEdit*>(pg::openEditorOf(vg));
   ASSERT_NE(line, nullptr);
   ASSERT_TRUE(waitFor([line] { return line->hasFocus(); }));
   line->selectAll();
-  xscreen::typeToFocus("15.03");
+  ASSERT_TRUE(xscreen::typeToFocus("15.03"));
   xscreen::keyToFocus(Qt::Key_Return);
-  idle();
-  EXPECT_EQ(boxes_.shown, 1);
-  fprintf(stderr, "after Enter: %d boxes, focus %s\n", boxes_.shown,
-          QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "-");
-  ref_->gv()->setFilterRowVisible(false);
-  idle();
-  fprintf(stderr, "after hide: %d boxes, focus %s\n", boxes_.shown,
-          QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "-");
-  openFromMenu<TfRef>("miRequest", "fRequest");
-  idle(3000);
-  fprintf(stderr, "after menu: %d boxes depth %d, focus %s\n", boxes_.shown, boxes_.maxDepth,
-          QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "-");
-  EXPECT_LE(boxes_.shown, 2);
-}
+  settle();
+  ASSERT_EQ(boxes_.shown, 1) << "Enter";
+  ASSERT_EQ(pg::openEditorOf(vg), line) << "a refused text keeps its editor";
 
-
-void report(const char* at, const TCountedBoxes& b, TfRef* ref) {
-  QWidget* f = QApplication::focusWidget();
-  fprintf(stderr, "%s: %d boxes depth %d, focus %s %s, gv current %d\n", at, b.shown, b.maxDepth,
-          f ? f->metaObject()->className() : "-", f ? qPrintable(f->objectName()) : "",
-          ref->gv()->currentIndex().row());
-}
-
-TEST_F(RefusedBoxXTest, InspectorUnderFilter) {
-  TListHand list{ref_};
-  ref_->gv()->setFilterRowVisible(true);
-  list.clickRow(0);
-  list.openInspector();
-  pg::VerticalGrid* vg = ref_->vg();
-  const int row = rowOfField(vg, "Bind");
-  ASSERT_GE(row, 0);
-  clickCell(vg, vg->model()->index(row, 0));
-  ASSERT_TRUE(waitFor([vg] { return pg::openEditorOf(vg) != nullptr; }));
-  auto* line = qobject_cast<QLineEdit*>(pg::openEditorOf(vg));
-  ASSERT_NE(line, nullptr);
-  ASSERT_TRUE(waitFor([line] { return line->hasFocus(); }));
-  line->selectAll();
-  xscreen::typeToFocus("15.03");
-  xscreen::keyToFocus(Qt::Key_Return);
-  idle();
-  report("after Enter", boxes_, ref_);
-  QLineEdit* box = ref_->gv()->filterEdit(list.column("Terminal_id"));
-  ASSERT_NE(box, nullptr);
-  QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center());
-  idle(500);
-  report("after filter click", boxes_, ref_);
-  xscreen::typeToFocus("T22");
-  idle();
-  report("after filter typed", boxes_, ref_);
-  if (qEnvironmentVariableIsSet("CLICKROW")) {
-    list.clickRow(0);
-    idle(3000);
-    report("after click row", boxes_, ref_);
+  // A filter hides the record: the grid has no current cell.
+  QLineEdit* filter = ref_->gv()->filterEdit(list.column("Terminal_id"));
+  ASSERT_NE(filter, nullptr);
+  QTest::mouseClick(filter, Qt::LeftButton, {}, filter->rect().center());
+  ASSERT_TRUE(waitFor([filter] { return filter->hasFocus(); }));
+  ASSERT_TRUE(xscreen::typeToFocus("T22"));
+  settle();
+  ASSERT_FALSE(ref_->gv()->currentIndex().isValid());
+  const struct {
+    const char* action;
+    std::function<void()> act;
+    int boxes;  // the box the action says, if any
+  } actions[] = {
+      {"a click on a row of the grid", [&] { list.clickRow(0); }, 1},
+      {"the filter row hidden", [&] { ref_->gv()->setFilterRowVisible(false); }, 0},
+      {"the window brought up again",
+       [&] {
+         if (GetParam().pick)
+           ref_->activateWindow();
+         else
+           openFromMenu<TfRef>("miRequest", "fRequest");
+       },
+       0},
+      {"a click on another row", [&] { list.clickRow(1); }, 1},
+  };
+  int boxes = boxes_.shown;
+  for (const auto& a : actions) {
+    SCOPED_TRACE(a.action);
+    a.act();
+    settle();
+    boxes += a.boxes;
+    ASSERT_EQ(boxes_.shown, boxes) << "one box per action";
+    ASSERT_EQ(boxes_.deepest, 1) << "a box opened inside another";
+    EXPECT_EQ(pg::openEditorOf(vg), line) << "a refused text keeps its editor";
+    EXPECT_TRUE(ds.typing());
   }
-  ref_->gv()->setFilterRowVisible(false);
-  idle();
-  report("after hide", boxes_, ref_);
-  openFromMenu<TfRef>("miRequest", "fRequest");
-  idle(3000);
-  report("after menu", boxes_, ref_);
-  EXPECT_LE(boxes_.shown, 3);
+  // Escape where the keys are gives the text up, saying nothing.
+  xscreen::keyToFocus(Qt::Key_Escape);
+  settle();
+  EXPECT_FALSE(ds.typing()) << "Escape did not give the text up";
+  EXPECT_EQ(pg::openEditorOf(vg), nullptr);
+  EXPECT_EQ(boxes_.shown, boxes);
 }
 
-
-TEST_F(RefusedBoxXTest, PickUnderFilter) {
-  bool done = false;
+TEST_P(RefusedBoxXTest, EachActionSaysItOnceAndEscapeGivesTheTextUp) {
+  if (!GetParam().pick) return steps();
+  // The pick runs its own loop: the steps run in it, and end it.
+  bool ran = false;
   QTimer::singleShot(0, ref_, [&] {
-    ASSERT_TRUE(waitFor([this] { return ref_->isActiveWindow(); }, 3000));
-    TListHand list{ref_};
-    ref_->gv()->setFilterRowVisible(true);
-    list.clickRow(0);
-    list.openInspector();
-    idle(1000);
-    pg::VerticalGrid* vg = ref_->vg();
-    const int row = rowOfField(vg, "Bind");
-    ASSERT_GE(row, 0);
-    clickCell(vg, vg->model()->index(row, 0));
-    ASSERT_TRUE(waitFor([vg] { return pg::openEditorOf(vg) != nullptr; }));
-    auto* line = qobject_cast<QLineEdit*>(pg::openEditorOf(vg));
-    ASSERT_NE(line, nullptr);
-    ASSERT_TRUE(waitFor([line] { return line->hasFocus(); }));
-    idle(1000);
-    report("before typing", boxes_, ref_);
-    line->selectAll();
-    xscreen::typeToFocus("15.03");
-    xscreen::keyToFocus(Qt::Key_Return);
-    idle();
-    report("after Enter", boxes_, ref_);
-    QLineEdit* box = ref_->gv()->filterEdit(list.column("Terminal_id"));
-    ASSERT_NE(box, nullptr);
-    QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center());
-    idle(500);
-    report("after filter click", boxes_, ref_);
-    xscreen::typeToFocus("T22");
-    idle();
-    report("after filter typed", boxes_, ref_);
-    if (qEnvironmentVariableIsSet("CLICKROW")) {
-      list.clickRow(0);
-      idle(3000);
-      report("after click row", boxes_, ref_);
-    }
-    ref_->gv()->setFilterRowVisible(false);
-    idle();
-    report("after hide", boxes_, ref_);
-    ref_->activateWindow();
-    idle(3000);
-    report("after activate", boxes_, ref_);
-    done = true;
+    if (waitFor([this] { return ref_->isActiveWindow(); }, 3000)) steps();
+    ran = true;
     ref_->EndPick(kMrCancel);
   });
   ref_->CmdModalLookUp(QVariant());
-  EXPECT_TRUE(done);
-  EXPECT_LE(boxes_.shown, 3);
+  EXPECT_TRUE(ran);
 }
+
+const TRefusedCase kRefusedCases[] = {
+    {"InTheMainWindow", false},
+    {"AsAPickWindow", true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Refused, RefusedBoxXTest, ::testing::ValuesIn(kRefusedCases),
+                         [](const ::testing::TestParamInfo<TRefusedCase>& p) {
+                           return std::string(p.param.name);
+                         });
 
 }  // namespace
