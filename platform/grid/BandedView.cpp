@@ -378,6 +378,7 @@ class FrozenView : public QTableView {
     QTableView::mousePressEvent(e);
   }
   QModelIndex moveCursor(CursorAction a, Qt::KeyboardModifiers m) override {
+    if (static_cast<BandedView*>(parentWidget())->focusArriving()) return {};
     return movedTo(dataSet(), currentIndex(), QTableView::moveCursor(a, m));
   }
   bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override {
@@ -484,6 +485,9 @@ std::vector<int> BandedView::clickStamp(const QModelIndex& at) const {
 }
 
 QModelIndex BandedView::moveCursor(CursorAction a, Qt::KeyboardModifiers m) {
+  // Qt's focus-in asks for the first cell where none is current: the focus
+  // arriving is no move of the operator's.
+  if (arriving_) return {};
   return movedTo(dataSet_, currentIndex(), QTableView::moveCursor(a, m));
 }
 
@@ -636,9 +640,12 @@ void BandedView::focusArrives(const std::function<void()>& base) {
   // the data set.
   const bool none = !selectionModel()->currentIndex().isValid();
   const bool was = syncing_;
+  const bool wasArriving = arriving_;
   syncing_ = true;
+  arriving_ = true;
   base();
   if (none) selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+  arriving_ = wasArriving;
   syncing_ = was;
 }
 

@@ -153,8 +153,10 @@ class BandedView : public QTableView {
   // a button hook; nullptr while none is shown.
   class QToolButton* cellButton() const;
   // Runs a view's own focus-in (this one's or its fixed columns') so that
-  // the focus arriving makes no row current where none is.
+  // the focus arriving makes no row current where none is, and takes no
+  // text typed elsewhere (it comes back after every box).
   void focusArrives(const std::function<void()>& base);
+  bool focusArriving() const { return arriving_; }
   // What a cell clicked to edit stands for: the editor opens after the
   // wait only while it is the same (ClickEdit).
   std::vector<int> clickStamp(const QModelIndex& at) const;
@@ -237,6 +239,7 @@ class BandedView : public QTableView {
   class QToolButton* cellButton_ = nullptr;  // child of the viewport, made on first use
   class ClickEdit* clickEdit_ = nullptr;     // child QObject
   bool syncing_ = false;
+  bool arriving_ = false;  // focusArrives is under way
   int seenGeneration_ = -1;  // the data set as the grid last followed it
   int seenCurrent_ = -1;
   int seenPosts_ = 0;

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QWheelEvent>
 #include <QAbstractItemView>
+#include <algorithm>
 
 #include "grid/EditorText.h"
 #include "grid/FieldEditor.h"
@@ -219,10 +220,14 @@ QWidget* LookupDelegate::createEditor(QWidget* parent, const QStyleOptionViewIte
   DataSet::Typing typing;
   typing.take = [self, ed] {
     if (self.isNull() || ed.isNull()) return true;
-    if (self->refusesTyped(ed)) {
-      // Back where it was typed, in whichever window that is.
-      ed->activateWindow();
-      ed->setFocus();
+    bool said = false;
+    if (self->refusesTyped(ed, &said)) {
+      // Back where it was typed, in whichever window that is, once its box
+      // has gone (the editor may have gone with it).
+      if (said && !ed.isNull()) {
+        ed->activateWindow();
+        ed->setFocus();
+      }
       return false;
     }
     endEditor(ed, true);
@@ -268,11 +273,23 @@ void LookupDelegate::setEditorData(QWidget* editor, const QModelIndex& index) co
   QStyledItemDelegate::setEditorData(editor, index);
 }
 
-bool LookupDelegate::refusesTyped(QWidget* editor) const {
+bool LookupDelegate::refusesTyped(QWidget* editor, bool* said) const {
   auto* field = dynamic_cast<FieldEditor*>(editor);
   QVariant value;
   if (field == nullptr || !field->changed() || field->value(value)) return false;
+  const bool shown = sayRefused(editor);
+  if (said != nullptr) *said = shown;
+  return true;
+}
+
+bool LookupDelegate::sayRefused(QWidget* editor) const {
+  auto same = [editor](const QPointer<QWidget>& p) { return p.isNull() || p == editor; };
+  if (std::any_of(saying_.begin(), saying_.end(),
+                  [editor](const QPointer<QWidget>& p) { return !p.isNull() && p == editor; }))
+    return false;
+  saying_.emplace_back(editor);
   reportInvalid(message(Message::InvalidInput));
+  saying_.erase(std::remove_if(saying_.begin(), saying_.end(), same), saying_.end());
   return true;
 }
 
@@ -319,7 +336,7 @@ void LookupDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
   QVariant value;
   if (!field->value(value)) {
     refused_.insert(editor);
-    reportInvalid(message(Message::InvalidInput));
+    sayRefused(editor);
     return;
   }
   // Taken: the editor holds the value now, and a repaint may show it anew.

@@ -9,11 +9,13 @@
 // thread.
 
 #include <QComboBox>
+#include <QPointer>
 #include <QStyledItemDelegate>
 #include <functional>
 #include <map>
 #include <memory>
 #include <set>
+#include <vector>
 
 #include "grid/Band.h"
 #include "grid/DataSet.h"
@@ -99,8 +101,11 @@ class LookupDelegate : public QStyledItemDelegate {
   // leaving it leaves it open too. Any editor stays open, its text and
   // caret as they were, while another window has the activation.
   bool eventFilter(QObject* object, QEvent* e) override;
-  // True (the box shown) when the editor holds such a text.
-  bool refusesTyped(QWidget* editor) const;
+  // True when the editor holds such a text; said is set when the box was
+  // shown for it now (never while the box for that text shows: whatever
+  // asks under it, the focus coming back among others, is not the
+  // operator's next step).
+  bool refusesTyped(QWidget* editor, bool* said = nullptr) const;
   // The data set the cells or rows edit; nullptr for a plain list.
   virtual DataSet* dataSetOf() const = 0;
   // The list of the cell's column or row; nullptr without one.
@@ -118,6 +123,8 @@ class LookupDelegate : public QStyledItemDelegate {
 
   mutable std::map<const QWidget*, Subscription> holds_;  // the open editors' holds
   mutable std::set<const QWidget*> refused_;  // editors whose text was refused as it closed
+  mutable std::vector<QPointer<QWidget>> saying_;  // editors whose box shows
+  bool sayRefused(QWidget* editor) const;
 };
 
 }  // namespace platform::grid

@@ -173,8 +173,18 @@ void VerticalGrid::mousePressEvent(QMouseEvent* e) {
 }
 
 QModelIndex VerticalGrid::moveCursor(CursorAction a, Qt::KeyboardModifiers m) {
+  // Qt's focus-in makes the first row current where none is; no editor
+  // opens over what is typed elsewhere (edit), and nothing is taken.
+  if (arriving_) return QTableView::moveCursor(a, m);
   DataSet* ds = model_ != nullptr ? model_->dataSet() : nullptr;
   return movedTo(ds, currentIndex(), QTableView::moveCursor(a, m));
+}
+
+void VerticalGrid::focusInEvent(QFocusEvent* e) {
+  const bool was = arriving_;
+  arriving_ = true;
+  QTableView::focusInEvent(e);
+  arriving_ = was;
 }
 
 bool VerticalGrid::takeOpenEditor() {

@@ -49,6 +49,8 @@ class VerticalGrid : public QTableView {
   void keyPressEvent(QKeyEvent* e) override;
   void mousePressEvent(QMouseEvent* e) override;
   QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+  // The focus arriving (after every box too) takes no text typed elsewhere.
+  void focusInEvent(QFocusEvent* e) override;
   bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
 
  private:
@@ -58,6 +60,7 @@ class VerticalGrid : public QTableView {
   std::function<void(const QString&)> onError_;
   std::function<bool(Qt::KeyboardModifiers)> enterHook_;
   bool autoSelect_ = true;
+  bool arriving_ = false;  // in focusInEvent
 };
 
 }  // namespace platform::grid
