@@ -1,5 +1,6 @@
 // The banded view's filter row and footer: strips beside the viewport that
 // follow the header's sections.
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -15,6 +16,8 @@
 #include <memory>
 
 #include "grid/BandedView.h"
+
+#include <QApplication>
 #include "grid/DataSet.h"
 #include "grid/EditorText.h"
 
@@ -153,9 +156,12 @@ void BandedView::setFilterRowVisible(bool on) {
     buildFilterRow();
     filterRow_->show();
   } else {
+    // The keys held by one of its boxes stay in the grid the row is part of.
+    const bool heldKeys = filterRow_->isAncestorOf(QApplication::focusWidget());
     delete filterRow_;
     filterRow_ = nullptr;
     if (model_) model_->clearFilters();
+    if (heldKeys) setFocus(Qt::OtherFocusReason);
   }
   updateGeometries();
 }

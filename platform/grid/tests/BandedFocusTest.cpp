@@ -231,5 +231,21 @@ TEST(BandedFocusNone, TabbingThroughCellsStartsNoEdit) {
   EXPECT_EQ(grid.ds_.value(grid.ds_.locate({"alpha"}), 1).toString(), "Rome");
 }
 
+// The filter row hidden while its box holds the keys leaves them in the
+// grid, not nowhere in the window.
+TEST(BandedFocusNone, HidingTheFilterRowLeavesTheKeysInTheGrid) {
+  FocusGrid grid;
+  grid.click("alpha");
+  grid.typeFilter(0, "a");
+  grid.view_.filterEdit(0)->setFocus();
+  QCoreApplication::processEvents();
+  ASSERT_EQ(QApplication::focusWidget(), grid.view_.filterEdit(0));
+  grid.view_.setFilterRowVisible(false);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(QApplication::focusWidget(), &grid.view_);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+  EXPECT_FALSE(grid.current().isEmpty());
+}
+
 }  // namespace
 }  // namespace platform::grid
