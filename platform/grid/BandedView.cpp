@@ -480,8 +480,7 @@ std::vector<int> BandedView::clickStamp(const QModelIndex& at) const {
                     model_->row(at.row()).kind == BandedModel::Row::Data;
   const int record = onData ? model_->row(at.row()).record : -1;
   if (dataSet_ == nullptr) return {record};
-  return {record, dataSet_->current(), dataSet_->generation(),
-          dataSet_->posts()};
+  return {record, dataSet_->current(), dataSet_->generation(), dataSet_->posts()};
 }
 
 QModelIndex BandedView::moveCursor(CursorAction a, Qt::KeyboardModifiers m) {

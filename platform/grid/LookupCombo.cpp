@@ -283,13 +283,14 @@ bool LookupDelegate::refusesTyped(QWidget* editor, bool* said) const {
 }
 
 bool LookupDelegate::sayRefused(QWidget* editor) const {
-  auto same = [editor](const QPointer<QWidget>& p) { return p.isNull() || p == editor; };
-  if (std::any_of(saying_.begin(), saying_.end(),
-                  [editor](const QPointer<QWidget>& p) { return !p.isNull() && p == editor; }))
-    return false;
+  // One box per editor at a time: a focus or a take that comes while it
+  // shows says nothing more.
+  auto saying = [editor](const QPointer<QWidget>& p) { return !p.isNull() && p == editor; };
+  if (std::any_of(saying_.begin(), saying_.end(), saying)) return false;
   saying_.emplace_back(editor);
   reportInvalid(message(Message::InvalidInput));
-  saying_.erase(std::remove_if(saying_.begin(), saying_.end(), same), saying_.end());
+  std::erase_if(saying_,
+                [editor](const QPointer<QWidget>& p) { return p.isNull() || p == editor; });
   return true;
 }
 
