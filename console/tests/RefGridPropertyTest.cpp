@@ -699,9 +699,11 @@ class TGridSut {
     if (d.isBrowse() && d.current() != m.focusedRecord() && !refusedKept)
       fail("the data set stands on record " + std::to_string(d.current()) +
            ", the grid shows record " + std::to_string(m.focusedRecord()) + " focused");
-    // Rows in sight: one is focused, as after a filter, once nothing holds
-    // the data set elsewhere.
-    if (d.isBrowse() && !refusedKept && m.rowCount() > 0 && m.focusedRow() < 0)
+    // A refused text given up over a stored record, with rows in sight,
+    // leaves one focused, as a filter does. (None before it, after a click
+    // on a group row or over an insert it began, stays none.)
+    const bool heldStored = b.refusedOpen && rowsAfter.count(b.currentKey) > 0;
+    if (heldStored && d.isBrowse() && !refusedKept && m.rowCount() > 0 && m.focusedRow() < 0)
       fail("rows are in sight and none is focused");
     for (int row = 0; row < m.rowCount(); ++row)
       if (m.row(row).kind == pg::BandedModel::Row::Data && m.row(row).record >= d.recordCount())
